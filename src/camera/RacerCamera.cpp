@@ -382,6 +382,10 @@ void RacerCamera::Update(unsigned int)
     m_vOldTarget = m_Target;
     if (m_pRacer == nullptr || m_pRacer->m_pVehicle == nullptr)
         return;
+    if (m_pRobot != nullptr) {
+        UpdateRobotOrbit();
+        return;
+    }
     if (m_iFreeze >= 0)
         ++m_iFreeze;
     // Twice, with the road wobble's step between them: each runs the

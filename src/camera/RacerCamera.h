@@ -7,6 +7,7 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector4.h"
 
+class BKTDynamicObject;
 class Racer;
 class RacerCameraEffect;
 class TriggerBase;
@@ -78,6 +79,12 @@ public:
     void ApplyElevationEffects(bool reset);
     void ApplyCollisionLeanEffects(KoVector4& basePoint);
 
+    // Looks at a robot (a boss's model) instead of the racer: the camera
+    // circles its "Pelvis" branch, drifting out to 64 m and rising; null
+    // goes back to the racer.
+    void SetRobotTarget(const BKTDynamicObject* robot);
+    const BKTDynamicObject* GetRobotTarget() const { return m_pRobot; }
+
     // 0 looks forward, 2 back; asking again for the direction set, or for
     // 0, looks forward. With `resetInterpolation` the next step jumps.
     // Ignored while m_bSuspendViewControl.
@@ -142,6 +149,11 @@ public:
     KoFloatInVec m_CurrentElevation{8.2f};
     CameraSet m_CameraSet;
     Racer* m_pRacer = nullptr; // not owned
+    const BKTDynamicObject* m_pRobot = nullptr; // not owned
+    float m_fRobotX = 0.0f;    // orbit pitch
+    float m_fRobotY = 0.0f;    // orbit yaw
+    float m_fRobotDist = 0.0f; // orbit distance
+    bool m_bRobotInit = false;
     uint32_t m_currentCameraSet = 0;
     uint32_t m_uLookDirection = kLookForward;
     float m_driftAngle = 0.8f;
@@ -197,6 +209,8 @@ private:
     DistanceProbe ProbeDistance(float wanted) const;
     void UpdateFieldOfView();
     void UpdateIntroOrbit();
+    // One step of the orbit round the robot target.
+    void UpdateRobotOrbit();
     void ApplySpring(const KoVector3& position, const KoVector3& target);
     void UpdateRoll();
     // Every effect of `type` steps by the frame time; the sums of their

@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "../collision/FakeBody.h"
+#include "CameraForest.h"
 #include "ChaseFixture.h"
 #include "collision/EmCollShapeBox.h"
 #include "collision/EmCollisionCache.h"
 #include "collision/EmCollisionWorld.h"
 #include "foundation/maths/KoMathsConstants.h"
+#include "objects/BKTDynamicObject.h"
 #include "resources/CollidableBodySetup.h"
 #include "track/TrackGameServices.h"
 #include "track/TriggerEvent.h"
@@ -199,6 +201,51 @@ TEST_F(ChaseCameraTest, TheIntroOrbitStartsOneUnitLowOnTheOrbitAndEndsOnTheChase
     // half of the last step's unit.
     EXPECT_NEAR(camera.m_Target.y, target.y - 0.5f, 1e-5f);
     EXPECT_EQ(camera.m_fIntroRotationDuration, 0.0f) << "over";
+}
+
+// A defeated boss: the camera leaves the racer and circles the robot's
+// "Pelvis" from where it stood, easing out to 64 m and rising while it
+// turns, its aim easing onto the pelvis; dropping the robot goes back to
+// the chase.
+TEST_F(ChaseCameraTest, ARobotTargetIsCircledFromWhereTheCameraStood)
+{
+    model::Tree tree;
+    tree.branches.push_back({.name = "robot"});
+    tree.branches.push_back({.name = "Pelvis", .parent = 0, .translation = {0, 1.5f, 0}});
+    model::Forest forest;
+    forest.trees.push_back(tree);
+    LinkedForests linked({{"robot", forest}});
+    ASSERT_TRUE(linked.linked);
+    std::unique_ptr<BKTDynamicObject> robot(
+        BKTDynamicObject::CreateObject(g_forestManager.FindForest(Hash("robot"), 0u)->m_pForest.get(), Hash("robot"),
+                                       "robot"));
+    ASSERT_NE(robot, nullptr);
+    robot->UpdatePosition(KoVector3(20.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, true);
+    robot->Update(true);
+    robot->PrepareForRendering(1.0f, 0);
+    const KoVector3 pelvis(20.0f, 1.5f, 0.0f);
+    ASSERT_NEAR((robot->GetWorldMatrixPtrByName(Hash("Pelvis"))->GetRowW().AsKoVector3() - pelvis).GetLength().v,
+                0.0f, 1e-5f);
+
+    Follow();
+    const KoVector3 chasing = camera.m_Position;
+    camera.SetRobotTarget(robot.get());
+    camera.Update(0);
+    const KoVector3 start = chasing - pelvis;
+    EXPECT_NEAR(camera.m_fRobotY, std::atan2(start.x, start.z) + 0.005f, 1e-4f) << "the orbit starts behind";
+    EXPECT_NEAR(camera.m_fRobotDist, start.GetLength().v + (64.0f - start.GetLength().v) * 0.0625f, 1e-3f);
+    for (int step = 0; step < 400; ++step)
+        camera.Update(0);
+    EXPECT_NEAR(camera.m_fRobotDist, 64.0f, 0.01f);
+    EXPECT_LT((camera.m_Target - pelvis).GetLength().v, 1e-3f);
+    const KoVector3 off = camera.m_Position - pelvis;
+    EXPECT_NEAR(std::sqrt(off.x * off.x + off.z * off.z), 64.0f * std::cos(camera.m_fRobotX), 8.0f);
+    EXPECT_GT(camera.m_Position.y, pelvis.y) << "above the robot";
+
+    camera.SetRobotTarget(nullptr);
+    for (int step = 0; step < 20; ++step)
+        camera.Update(0);
+    EXPECT_LT((camera.m_Target - racer->m_vPosition).GetLength().v, 5.0f) << "back on the racer";
 }
 
 TEST_F(ChaseCameraTest, ARollToAFullTurnEndsAtNoRoll)

@@ -4,6 +4,7 @@
 
 #include "camera/effects/BKTEffectSetup.h"
 #include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoVector3.h"
 
 class BKTDynamicObject;
 class BKTEffect;

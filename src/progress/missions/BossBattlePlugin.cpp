@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "camera/BKTCameraManager.h"
+#include "camera/RacerCamera.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -79,6 +81,9 @@ void BossBattlePlugin::UpdateState()
         MessageManager::Send(MSG_MISSIONOVER_INVISIBLE, nullptr, nullptr, 4, 1);
         m_uSubState = 1;
         m_iSlowDownCount = static_cast<int>(kBossSlowDownSeconds * GameTime::ms_uiLogicRate);
+        // The winner's camera circles the fallen boss.
+        if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(racer))
+            camera->SetRobotTarget(lpRobot->m_pDynObjectModel);
         DoCompleteLogic(true);
         return;
     }
@@ -132,6 +137,10 @@ float BossBattlePlugin::fGetBossHealth()
 
 void BossBattlePlugin::DeactivateBoss()
 {
+    const Mission* mission = Mission::Get();
+    const Racer* racer = mission != nullptr ? MissionKind::RacerOfId(mission->iMissionRacerID) : nullptr;
+    if (RacerCamera* camera = BKTCameraManager::GetCameraFromRacer(racer))
+        camera->SetRobotTarget(nullptr);
     if (lpRobot != nullptr)
         BossDeactivate(*lpRobot);
 }
