@@ -880,21 +880,31 @@ void KoApplication::RenderFrontEnd()
     m_platform.BeginFrame();
     PrepareForRendering();
     m_platform.Begin3DScene();
+    AddCPUGPUPerfMarker("BG Scenes1", GXColor{255, 255, 255, 200});
     KoFEScriptManager::OnRenderToTexture();
+    AddCPUGPUPerfMarker("BG Scenes2", GXColor{0, 0, 255, 200});
+    AddCPUGPUPerfMarker("BG Scenes", GXColor{255, 0, 0, 200});
     if (KoCameraManager::ActivateView(0)) {
         PostEffect::RenderViewportStart(0);
         StartAlphaPrimCollector();
         KoGlobalRenderState::ms_PlatformStates.m_mapNo = 0;
         KoFEScriptManager::OnRender();
         Tool3D_Render(1);
+        AddCPUGPUPerfMarker("Tool3D_Render1", GXColor{0, 255, 0, 200});
         RenderAlpha(true);
+        AddCPUGPUPerfMarker("Tool3D_Render1 Alpha", GXColor{0, 127, 0, 200});
+        // The second pass collects its own post-effect geometry.
+        PostEffect::ClearCollectors();
         Tool3D_Render(0);
+        AddCPUGPUPerfMarker("Tool3D_Render0", GXColor{255, 127, 0, 200});
         PostEffect::RenderViewportPreAlpha(0);
         LensFlare::Render(0);
         RenderAlpha(true);
+        AddCPUGPUPerfMarker("Tool3D_Render0 alpha", GXColor{127, 63, 0, 200});
         StopAlphaPrimCollector();
         Debug_ResetBatchedPrims(0);
         PostEffect::RenderViewportEnd(0);
+        AddCPUGPUPerfMarker("Render 3d End", GXColor{255, 255, 0, 200});
     }
     m_platform.End3DScene();
     PostEffect::RenderFinish();
