@@ -154,24 +154,22 @@ void Racer::SetOnPodium(uint8_t position)
 {
     RacerRaceServices& race = RacerRaceServices::Get();
     // A mission scored otherwise than as a race has one racer up there.
-    if (race.GetGameType() == RacerRaceServices::kGameMission &&
-        !RacerProgressServices::Get().HasMissionRule(RacerProgressServices::MissionRule::ScoreRace) &&
-        race.GetNumHumanRacers() == 1) {
-        if (m_pRenderComponent != nullptr)
+    const bool alone = race.GetGameType() == RacerRaceServices::kGameMission &&
+                       !RacerProgressServices::Get().HasMissionRule(RacerProgressServices::MissionRule::ScoreRace) &&
+                       race.GetNumHumanRacers() == 1;
+    const bool winner = alone || position == 0;
+    if (m_pRenderComponent != nullptr) {
+        if (winner)
             m_pRenderComponent->SetOnPodium(true);
-        if (race.GetNumActiveRacers() > 2)
-            m_pVehicle->VOTriggerWin();
-        return;
+        else
+            m_pRenderComponent->SetApplauding(true);
     }
-    if (position == 0) {
-        if (m_pRenderComponent != nullptr)
-            m_pRenderComponent->SetOnPodium(true);
+    if (m_pVehicle == nullptr)
+        return;
+    if (!winner)
+        m_pVehicle->VOTriggerLose();
+    else if (!alone || race.GetNumActiveRacers() > 2)
         m_pVehicle->VOTriggerWin();
-        return;
-    }
-    m_pVehicle->VOTriggerLose();
-    if (m_pRenderComponent != nullptr)
-        m_pRenderComponent->SetApplauding(true);
 }
 
 void Racer::GoToRaceReady()
