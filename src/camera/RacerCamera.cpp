@@ -1,5 +1,6 @@
 #include "camera/RacerCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "camera/BKTCameraManager.h"
@@ -427,12 +428,25 @@ void RacerCamera::Update(unsigned int)
         m_Target = m_vOldTarget = m_Position + KoVector3(0.0f, 0.0f, 1.0f);
 
     UpdateFieldOfView();
+    ApplyPullOut();
     UpdateIntroOrbit();
     ApplySpring(m_Position, m_Target);
     if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
         triggers->CheckTriggers(m_vOldPosition, m_Position, TriggerCallback, this);
     UpdateRoll();
     ApplySinWaveEffects();
+}
+
+void RacerCamera::ApplyPullOut()
+{
+    if (!Racer::g_bParticleTestButtonActive)
+        return;
+    constexpr float kMostPull = 3.0f, kPullStep = 0.05f, kEaseBack = 0.95f;
+    if (ms_pPullOutHeld != nullptr && ms_pPullOutHeld())
+        ms_fPullOutScale = std::min(ms_fPullOutScale + kPullStep, kMostPull);
+    else
+        ms_fPullOutScale = 1.0f + (ms_fPullOutScale - 1.0f) * kEaseBack;
+    m_Position = m_Target - (m_Target - m_Position) * ms_fPullOutScale;
 }
 
 void RacerCamera::TriggerCallback(TriggerEvent* event, void* camera, TriggerBase*)

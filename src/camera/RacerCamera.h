@@ -117,6 +117,12 @@ public:
     // without the tools.
     using EffectsMenuHook = void (*)(RacerCamera& camera, bool show);
     static EffectsMenuHook ms_pEffectsMenuHook;
+    // The developer pull-out: while the racers' switch is on, holding the
+    // input this hook reads (set by the tools) draws every chase camera back
+    // from its target, up to three times as far; let go, it eases back.
+    using PullOutHeld = bool (*)();
+    static inline PullOutHeld ms_pPullOutHeld = nullptr;
+    static inline float ms_fPullOutScale = 1.0f;
 
     // Shared by every racer camera: slope tilt on (missions switch it off),
     // and a scale of the field of view that the wanted framing is made for.
@@ -209,6 +215,7 @@ private:
     DistanceProbe ProbeDistance(float wanted) const;
     void UpdateFieldOfView();
     void UpdateIntroOrbit();
+    void ApplyPullOut();
     // One step of the orbit round the robot target.
     void UpdateRobotOrbit();
     void ApplySpring(const KoVector3& position, const KoVector3& target);

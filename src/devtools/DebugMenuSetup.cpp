@@ -9,6 +9,7 @@
 #include "devtools/DebugMenuActions.h"
 #include "devtools/DebugMenuColours.h"
 #include "devtools/DebugMenuRows.h"
+#include "devtools/DevToolsAppHooks.h"
 #include "devtools/KoGui.h"
 #include "engine/camera/KoHWCamera.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -206,6 +207,7 @@ void DebugMenuSetup::SetupDebugMenu()
     for (const DebugGadgets::Entry& entry : DebugGadgets::Entries())
         DebugMenu::Function(gadgets, entry.label, entry.callback, nullptr);
     RacerCamera::ms_pEffectsMenuHook = CameraEffectsMenu;
+    RacerCamera::ms_pPullOutHeld = [] { return DevToolsHeld(DevToolsInput::ButtonAccept); };
     if (g_pUI != nullptr)
         SetupDebugUI();
     if (g_pSimpleUI != nullptr)

@@ -629,6 +629,7 @@ void DebugMenuSetup::AddMenu_Graphics()
         DebugMenu::Bool(s_pMenuGraphics, "show render metrics", app.showRenderMetrics);
     if (app.drawAlphaObjects != nullptr)
         DebugMenu::Bool(s_pMenuGraphics, "render alpha objects", app.drawAlphaObjects);
+    DebugMenu::Bool(s_pMenuGraphics, "particle test button Active", &Racer::g_bParticleTestButtonActive);
 }
 
 void DebugMenuSetup::AddMenu_Wobble(const char* name)

@@ -21,6 +21,7 @@
 #include "race/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/TournamentHandler.h"
+#include "racer/Racer.h"
 #include "track/TriggerManager.h"
 
 namespace {
@@ -379,6 +380,7 @@ void DebugMenuSetup::SetupGraphicsDebugUI()
                           {"Show render metrics", app.showRenderMetrics, -1, nullptr},
                           {"Render alpha objects", app.drawAlphaObjects, -1, nullptr},
                           {"Render Envmap", app.renderEnvmap, -1, nullptr},
+                          {"Particle test button active", &Racer::g_bParticleTestButtonActive, -1, nullptr},
                           {"Deactivate Items", &sbItemsDeactivated, 32897, GraphicsWindowGenericCallback},
                       });
     AddButtonToWindow(kGwLeft, y, window, 250, 20, "Edit Lights", false, -1, LightEditingMenu, nullptr);

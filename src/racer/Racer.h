@@ -784,6 +784,8 @@ public:
     static inline bool g_bPermanentRevenge = false;
     static bool g_bShowSkeleton;
     static bool g_bShowAnimList;
+    // Lets the chase cameras' developer pull-out work.
+    static inline bool g_bParticleTestButtonActive = false;
 
     // The developer's cheats: bit values of m_uCheats, and the switches the
     // cheats menu edits before they are written into a racer's bits.

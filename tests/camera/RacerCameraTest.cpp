@@ -248,6 +248,36 @@ TEST_F(ChaseCameraTest, ARobotTargetIsCircledFromWhereTheCameraStood)
     EXPECT_LT((camera.m_Target - racer->m_vPosition).GetLength().v, 5.0f) << "back on the racer";
 }
 
+// The developer pull-out, with the racers' switch on: holding the input
+// draws the camera back to three times its distance from the target; let
+// go, the pull eases back by a twentieth of what is left each step; with
+// the switch off the input does nothing.
+TEST_F(ChaseCameraTest, TheDeveloperPullOutDrawsTheCameraBackWhileHeld)
+{
+    static bool held = false;
+    RacerCamera::ms_pPullOutHeld = [] { return held; };
+    Follow();
+    const auto distance = [this] { return (camera.m_Position - camera.m_Target).GetLength().v; };
+    const float chase = distance();
+    held = true;
+    for (int step = 0; step < 50; ++step)
+        camera.Update(0);
+    EXPECT_NEAR(distance(), chase, 1e-3f) << "the switch is off";
+
+    Racer::g_bParticleTestButtonActive = true;
+    for (int step = 0; step < 60; ++step)
+        camera.Update(0);
+    EXPECT_NEAR(RacerCamera::ms_fPullOutScale, 3.0f, 1e-5f);
+    EXPECT_NEAR(distance(), 3.0f * chase, 0.05f);
+    held = false;
+    camera.Update(0);
+    EXPECT_NEAR(RacerCamera::ms_fPullOutScale, 1.0f + 2.0f * 0.95f, 1e-5f);
+
+    Racer::g_bParticleTestButtonActive = false;
+    RacerCamera::ms_fPullOutScale = 1.0f;
+    RacerCamera::ms_pPullOutHeld = nullptr;
+}
+
 TEST_F(ChaseCameraTest, ARollToAFullTurnEndsAtNoRoll)
 {
     Follow();
