@@ -73,8 +73,8 @@ size_t Find(const std::string& text, const std::string& what, size_t from = 0)
 // front end's scripts to the retry menu, and the race is left: a lap line
 // for each lap of each racer, then every place once, and the same race
 // again from the same seed on the storage the first run saved to (whose
-// front end reaches the race in fewer steps); the race plays a special
-// move to its end.
+// front end reaches the race in fewer steps); another seed's race plays a
+// special move to its end.
 TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 {
     TempDir work;
@@ -147,9 +147,8 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
-    // its draws (the announcer's among them, which the items' hit sounds
-    // call): the race from seed 1 does.
-    const std::string& moved = output;
+    // the game's draws: the race from seed 3 does.
+    const std::string moved = RunRace("-autotest 1 -seed 3");
     std::smatch played;
     ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
@@ -210,7 +209,7 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 4700 --video gl --frame-out " + (work / "frames") +
+                                (work / "nand") + " --frames 4800 --video gl --frame-out " + (work / "frames") +
                                 ":100 -mode race -autotest 1 -seed 1 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* picture : {"race", "podium"}) {
@@ -218,7 +217,7 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
         const bool race = std::string(picture) == "race";
         std::vector<uint8_t> rgb;
         uint32_t width = 0, height = 0;
-        ASSERT_TRUE(gl_test::ReadPng(work / (race ? "frames/frame_001100.png" : "frames/frame_004700.png"), rgb,
+        ASSERT_TRUE(gl_test::ReadPng(work / (race ? "frames/frame_001200.png" : "frames/frame_004800.png"), rgb,
                                      width, height));
         ASSERT_EQ(size_t{width} * height * 3, rgb.size());
         const PictureStats stats = Stats(rgb);
@@ -418,12 +417,12 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 // racer parked alone captures the zone; in musical parking all but one
 // racer park when the music stops, and the one left is knocked out. Whether
 // a racer is left out within the run is the luck of its draws: the run
-// from seed 3 has one.
+// from seed 2 has one.
 TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 {
     const std::string hill = RunRace("-track mission_king_of_the_hill -autotest 1", "mission_mode");
     Find(hill, "hud: instruction " + std::to_string(Hash("ZONE_CAPTURED")) + " racer 100\n");
-    const std::string parking = RunRace("-track mission_musical_parking -autotest 1 -seed 3", "mission_mode");
+    const std::string parking = RunRace("-track mission_musical_parking -autotest 1 -seed 2", "mission_mode");
     Find(parking, "SENDING MSG_RACE_ELIMINATED");
 }
 
