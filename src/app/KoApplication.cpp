@@ -872,6 +872,14 @@ void KoApplication::Render()
 // factory 0 and its alpha, under the UI scenes.
 void KoApplication::RenderFrontEnd()
 {
+    // A full-screen movie covers everything: it is drawn alone.
+    if (BKTMoviePlayer::IsMovieRunning() && BKTMoviePlayer::IsReadyToRender() && BKTMoviePlayer::IsMovieFullscreen()) {
+        m_platform.BeginFrame();
+        BKTMoviePlayer::Render(true);
+        m_platform.EndFrame();
+        m_platform.Flip();
+        return;
+    }
     if (!GameTime::IsPaused())
         ++KoGlobalRenderState::ms_iParticleUpdateFrame;
     KoGlobalRenderState::FrameUpdate();
