@@ -227,6 +227,7 @@ void InstallDevToolsAppHooks()
     hooks.drawAlphaObjects = &KoApplication::s_bDrawAlphaObjects;
     hooks.renderEnvmap = &KoApplication::s_bRenderEnvmap;
     hooks.showTimingBars = &ShowTimingBars;
+    hooks.allowDebugFunctionality = &KoApplication::s_bAllowDebugFunctionality;
     hooks.drawToolFrame = DrawToolFrame;
     hooks.setupScreenshotUI = SetupScreenshotUI;
     hooks.highResScreenShotMenu = HighResScreenShotMenu;

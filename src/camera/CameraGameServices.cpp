@@ -35,11 +35,15 @@ bool CameraGameServices::IsApprovalViewerActive() const { return false; }
 bool CameraGameServices::IsVideoCaptureMode() const { return false; }
 
 bool CameraGameServices::IsTrackViewerActive() const { return false; }
+
 const Circuit* CameraGameServices::GetCircuit() const { return nullptr; }
 
 bool CameraGameServices::IsDebugMenuActive() const { return RacerToolServices::Get().IsDebugMenuShown(); }
 
-bool CameraGameServices::IsDebugFunctionalityAllowed() const { return false; }
+bool CameraGameServices::IsDebugFunctionalityAllowed() const
+{
+    return RacerToolServices::Get().IsDebugFunctionalityAllowed();
+}
 
 uint32_t CameraGameServices::GetCarViewerOrthogonalView() const
 {

@@ -76,6 +76,8 @@ struct DevToolsAppHooks {
     // and the capture controls added to another window at (x, y), moving y
     // below them.
     bool* showTimingBars = nullptr;
+    // The application allows developer functions; null: it does not.
+    const bool* allowDebugFunctionality = nullptr;
     // One whole frame through the platform object outside the main loop:
     // `draw` (may be null) runs after the 3-D scene begins.
     void (*drawToolFrame)(void (*draw)(void* context), void* context) = nullptr;

@@ -1,6 +1,7 @@
 #include "devtools/DevToolsRacerServices.h"
 
 #include "devtools/CarViewerState.h"
+#include "devtools/DevToolsAppHooks.h"
 #include "devtools/DebugMenu.h"
 #include "racer/RacerToolServices.h"
 
@@ -9,6 +10,11 @@ namespace {
 class DevToolsRacerServices : public RacerToolServices {
 public:
     bool IsDebugMenuShown() const override { return DebugMenu::IsActive(); }
+    bool IsDebugFunctionalityAllowed() const override
+    {
+        const bool* allowed = GetDevToolsAppHooks().allowDebugFunctionality;
+        return allowed != nullptr && *allowed;
+    }
     void ShowDebugMenu(bool show) override { DebugMenu::Show(show); }
     void ApprovalViewerShowAnimations(int32_t command) override
     {

@@ -199,6 +199,11 @@ class ItemRacerServices final : public RacerItemServices {
 public:
     uint32_t GetAttachedToRacerTypeFlag(const Item& item) const override { return item.GetAttachedToRacerTypeFlag(); }
     uint16_t GetCollidableUniqueID(const Item& item) const override { return item.m_collidableUniqueID.collidableUID; }
+    // The items' per-step gate (half-speed items think every other step).
+    void ThinkAttachedItems(Racer& racer) override
+    {
+        ForEachAttachedItem(racer, [](Item& item) { item.Think(); });
+    }
     void UpdateAttachedItemsLogic(Racer& racer) override
     {
         ForEachAttachedItem(racer, [](Item& item) { item.UpdateLogicAlways(); });
@@ -290,6 +295,11 @@ public:
     {
         return RacerGadgets::GetIsTargetedByRacer(racer, &targeter);
     }
+    void DropItemTargetsOn(Racer& racer) override
+    {
+        if (Item* item = racer.m_pTargetedByItem)
+            item->SetTargetRacer(nullptr, false);
+    }
     Item* GetNextInactiveItemOfSetupType(uint32_t type, Item* after) override
     {
         return ItemManager::GetNextInactiveItemOfSetupType(type, after);
@@ -377,55 +387,32 @@ public:
         return ItemManager::PlaceAllActiveItemsInArray(hash, items, capacity);
     }
     bool CanFireAtThisTime(const Racer& racer) const override { return RacerGadgets::CanFireAtThisTime(racer); }
-};
-
-class ItemTrackServices final : public TrackItemServices {
-public:
-    void SetLogicDataPtr(const Viff::LogicData::LogicHeader* logicData) override
+    uint32_t GetActiveDynamicItems(HudItemView* items, uint32_t capacity) const override
     {
-        ItemManager::SetLogicDataPtr(logicData);
+        uint32_t count = 0;
+        for (int32_t volume = 0; volume < ItemManager::GetItemSingleListCount(); ++volume)
+            for (Item* item = ItemManager::GetDynamicList(volume)->GetFirst(); item != nullptr && count < capacity;
+                 item = ItemManager::ItemList::GetNext(item)) {
+                if (!item->GetFlag(CollidableBody::kActive))
+                    continue;
+                HudItemView& view = items[count++];
+                view.pItem = item;
+                view.pOwner = item->GetLaunchRacer();
+                view.pTarget = item->m_pTargetRacer;
+                view.pTracker = item->m_pNavTracker;
+                view.vPosition = item->GetPosFromNavTrackerMatrix();
+                view.uSetupNameHash = item->GetSetupObjNameHash();
+                view.uStateHash = item->GetCurrentState();
+                view.bFiredBackDownTrack = item->Get(Item::kFiredBackDownTrack);
+            }
+        return count;
     }
-    void SetDataFromEditFile(bool use, const Viff::LogicData::Locator* locators, uint32_t count) override
-    {
-        ItemManager::SetDataFromEditFile(use, locators, count);
-    }
-    void CreateItemLists(uint32_t itemVolumes) override
-    {
-        ItemManager::CreateItemLists(static_cast<int32_t>(std::min<uint32_t>(itemVolumes, INT32_MAX)));
-    }
-    void DestroyItemLists() override { ItemManager::DestroyItemLists(); }
-    void ActivateItemByHash(uint32_t nameHash, bool on) override { ItemManager::ActivateItemByHash(nameHash, on); }
-    void ActivateAllItemsInLocatorGroup(uint32_t groupHash, bool on) override
-    {
-        ItemManager::ActivateAllItemsInLocatorGroup(groupHash, on, true, true, true);
-    }
-    void TriggerItemByHash(uint32_t nameHash, uint32_t racerId) override
-    {
-        ItemManager::TriggerItemByHash(nameHash, racerId);
-    }
-    void TriggerAllItemsInLocatorGroup(uint32_t groupHash, uint32_t) override
-    {
-        ItemManager::TriggerAllItemsInLocatorGroup(groupHash);
-    }
-    void SetStaticItemsOfSetupToState(uint32_t setupHash, uint32_t stateHash, bool noRespawn, bool fade) override
-    {
-        ItemManager::ChangeStateOfAllItemsOfSetupType(setupHash, stateHash, noRespawn, fade, true, false);
-    }
-    Item* PickRandomStaticItemOfSetup(uint32_t setupHash) override
-    {
-        return ItemManager::PickRandomStaticItemOfSetupType(setupHash, false);
-    }
-    uint32_t PickRandomGadgetGroup() override { return GadgetWeighting::PickRandomGadgetGroup(); }
-    uint32_t PickRandomGadgetFromGroup(uint32_t group) override
-    {
-        return GadgetWeighting::PickRandomGadgetFromGroup(group, false);
-    }
+    bool IsLaunchedBackwards(const Item& item) const override { return item.Get(Item::kLaunchedBackwards); }
 };
 
 ItemRaceServices g_raceServices;
 ItemRacerServices g_racerServices;
 ItemControlServices g_controlServices;
-ItemTrackServices g_trackServices;
 
 } // namespace
 
@@ -434,7 +421,7 @@ void InstallItemGameServices()
     RaceItemServices::Set(&g_raceServices);
     RacerItemServices::Set(&g_racerServices);
     ControlItemServices::Set(&g_controlServices);
-    TrackItemServices::Set(&g_trackServices);
+    TrackItemServices::Set(&ItemTrackServicesInstance());
     SetupManager::ms_pfnPostLoad = &ItemManager::FixupAudioPools;
     RegisterDeterministicEvent<NetworkItemPickupEvent>(Determinism::EVENT_ITEM_PICKUP);
     RegisterDeterministicEvent<NetworkItemActivateEvent>(Determinism::EVENT_RACER_ACTIVATE_ITEM);

@@ -7,3 +7,7 @@
 // removes them at shutdown.
 void InstallItemGameServices();
 void RemoveItemGameServices();
+
+class TrackItemServices;
+// The item layer's answers to the circuit (ItemTrackServices.cpp).
+TrackItemServices& ItemTrackServicesInstance();

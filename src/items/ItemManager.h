@@ -157,6 +157,10 @@ public:
     // The active static items of the set-up, at most `capacity` of them.
     static uint32_t PlaceAllActiveItemsInArray(uint32_t uItemSetupHash, Item** items, uint32_t capacity);
     static Item* FindItemByTreeNameHash(uint32_t uTreeNameHash);
+    // Calls the script function on every static item of the set-up, each
+    // item put in element 0 of `args` first; nothing for an unknown set-up.
+    static void CallScriptFunctionOnAllItemsOfSetupType(uint32_t uItemSetupNameHash, uint32_t uFunctionNameHash,
+                                                        const VrnScriptVM::VMValue& args);
     // The item whose whole 16-bit id matches, in the static or the dynamic
     // lists.
     static Item* FindItemFromCollidableUniqueID(const CollidableUniqueID& id, bool bStaticLists);

@@ -7,6 +7,9 @@
 #include "race/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
+#include "resources/SetupManager.h"
+#include "script/VrnScriptVMArrayTypeHandler.h"
+#include "scripthost/core/ScriptHandleTypes.h"
 
 template <typename Visit>
 void ItemManager::ForEachRacer(Visit visit)
@@ -171,6 +174,19 @@ uint32_t ItemManager::FindAllItemsBySetupHash(uint32_t uItemSetupHash, Item** it
 uint32_t ItemManager::PlaceAllActiveItemsInArray(uint32_t uItemSetupHash, Item** items, uint32_t capacity)
 {
     return FindAllItemsBySetupHash(uItemSetupHash, items, capacity, true);
+}
+
+void ItemManager::CallScriptFunctionOnAllItemsOfSetupType(uint32_t uItemSetupNameHash, uint32_t uFunctionNameHash,
+                                                          const VrnScriptVM::VMValue& args)
+{
+    if (SetupManager::FindItemSetup(uItemSetupNameHash) == nullptr)
+        return;
+    ForEachItem(true, false, [&](Item& item) {
+        if (item.GetSetupObjNameHash() != uItemSetupNameHash)
+            return;
+        VrnScriptVMArrayTypeHandler::Set(args, 0, ScriptObject::PointerValue(&item, VM::gCollidableBodyPointerType.type));
+        item.CallScriptFunction(uFunctionNameHash, args);
+    });
 }
 
 Item* ItemManager::FindItemByTreeNameHash(uint32_t uTreeNameHash)

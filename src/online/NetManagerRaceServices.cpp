@@ -158,6 +158,21 @@ public:
     {
         return racer.m_bReceivedArbitratedRaceResults;
     }
+    // The record codec keeps the last controls a record carried; a racer
+    // no record has reached since its reset has none.
+    bool GetReceivedControls(const Racer& racer, ControlGameServices::ReceivedControls& controls) const override
+    {
+        if (racer.m_iLastPacketTime < 0)
+            return false;
+        const PackedControlData& received = racer.m_PackedControlData;
+        controls.leftRight = received.mfLeftRight.m_Data;
+        controls.upDown = received.mfUpDown.m_Data;
+        controls.accelerator = received.mfAccelerator.m_Data;
+        controls.brake = received.mfBrake.m_Data;
+        controls.horn = received.mbDoHorn.m_Data;
+        controls.inStunt = received.mbInStunt.m_Data;
+        return true;
+    }
     void UpdateRankingsCheck(uint32_t winner) override
     {
         if (NetMatch* match = g_NetManager.GetMatch())

@@ -253,6 +253,8 @@ public:
     EditorFile& GetEditorFile() { return m_EditorFile; }
     uint32_t GetNumActiveRacers() const { return m_uNumActiveRacers; }
     uint32_t GetNumHumanRacers() const { return m_uNumHumanRacers; }
+    // A human left an online race: the AI drives its racer from now on.
+    void OnHumanLeftRace() { m_uNumHumanRacers -= m_uNumHumanRacers > 0 ? 1 : 0; }
     uint32_t GetNumActiveGhosts() const { return m_uNumActiveGhosts; }
     uint32_t GetNumActiveTraffic() const { return m_uNumActiveTraffic; }
     bool HasTrafficArray() const { return m_aTraffic != nullptr; }
@@ -315,6 +317,7 @@ public:
     void InitObjectManager();
     void ResetObjectManager();
     DeterministicEventManager* GetEventManager() const { return m_pEventManager.get(); }
+    const DeterministicEventFactory* GetEventFactory() const { return m_pEventFactory.get(); }
     DeterministicObjectManager* GetObjectManager() const { return m_pObjectManager.get(); }
     // The event managers' receiver.
     static void RecvEventCallback(Determinism::EventCallbackType callbackType, const DeterministicEvent* event, const NetId& source,

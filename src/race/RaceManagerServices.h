@@ -42,6 +42,9 @@ public:
     PostEffectDefinitionList<BloomParameters> GetBloomDefinitions() override;
     PostEffectDefinitionList<FogParameters> GetFogDefinitions() override;
     PostEffectDefinitionList<ExposureParameters> GetExposureDefinitions() override;
+    void ClearRacingPacks() override;
+    void StopLevelMusic() override;
+    void StopCrowdNoise() override;
 
 private:
     RaceManager& m_manager;
@@ -60,6 +63,15 @@ public:
     uint32_t GetCurrentPosition(uint32_t racerId) const override;
     uint32_t GetRacerHeadTextureHash(const Racer& racer) const override;
     float GetCurrentTrackDistance(uint32_t racerId) const override;
+    float GetCurrentRelativeTrackDistance(uint32_t racerId) const override;
+    bool GetIsFinished(uint32_t racerId) const override;
+    uint32_t GetNumHumanRacers() const override;
+    Racer* GetNearestHumanRacer_AnyLap(const Racer* racer) const override;
+    bool IsTournamentLeader(uint32_t setupHash) const override;
+    uint32_t GetEliminatorRacersLeft() const override;
+    bool IsTournamentInProgress() const override;
+    Racer* GetTournamentLeaderboardRacer(uint32_t slot) const override;
+    void NotifyRacerOffCourse(uint32_t racerId) override;
     Racer* GetRacer(uint32_t id) const override;
     uint32_t GetNumRacers() const override;
     Circuit* GetCircuit() const override;
@@ -74,6 +86,7 @@ public:
     uint32_t GetMissionAIWeapon() const override;
     uint32_t GetControllerConfig(uint32_t pad) const override;
     bool PostMissionMessage(uint32_t type, void* dataA, void* dataB, float value) override;
+    bool GetReceivedControls(uint32_t racerId, ReceivedControls* controls) const override;
 
 private:
     RaceManager& m_manager;
@@ -94,6 +107,7 @@ public:
     bool IsCarViewerActive() const override;
     bool IsApprovalViewerActive() const override;
     bool IsVideoCaptureMode() const override;
+    bool IsTrackViewerActive() const override;
     const Circuit* GetCircuit() const override;
 
 private:
@@ -123,6 +137,7 @@ public:
     void ChangeControlState(RacerBody::RacerControlsState_t state, int32_t racer) override;
     uint32_t GetNumHumanRacers() const override;
     uint32_t GetNumActiveRacers() const override;
+    void OnHumanLeftRace() override;
     BKTObjectFactory* GetObjectFactory() const override;
     bool IsCarViewerActive() const override;
     bool IsApprovalViewerActive() const override;
@@ -166,6 +181,16 @@ public:
     void SetRaceTimerActive(bool active) override;
     bool IsExitFromPause() const override;
     bool IsRetryFromPause() const override;
+    bool IsWaitingForFinishers() const override;
+    bool IsTournament() const override;
+    Racer* GetLeaderboardRacer(uint32_t slot) const override;
+
+    // --- the racers' lap records (RaceManagerServices_Laps.cpp) --------------------
+    void ResetLapsCompleted(uint32_t id) override;
+    bool GetLapRecord(uint32_t id, LapRecord& lap) const override;
+    void ClearNewBestLap(uint32_t id) override;
+    void InvalidateRaceTime(uint32_t id) override;
+    void ExtendRaceTime() override;
 
     // --- the cameras, for the racers -----------------------------------------------
     int32_t GetViewNumber(const Racer& racer) const override;
@@ -176,6 +201,21 @@ public:
     Racer* GetRacerInfoRacer(uint32_t id) const override;
     bool IsFirstRacerCameraTarget(const Racer& racer) const override;
     Racer* GetFirstRacerCameraTarget() const override;
+    bool GetScreenPosition(const KoVector3& world, float& x, float& y) const override;
+    bool GetScreenPositionAndDepth(const KoVector3& world, float& x, float& y, float& depth) const override;
+    void ResetRacerCamera(Racer& racer, const KoVector3& position) override;
+    bool BeginLandingWobble(Racer& racer, float magnitude) override;
+    void SetCameraWobbleMul(Racer& racer, uint32_t effect, float multiplier) override;
+    void SetRacerCameraRotation(Racer& racer, float angle, float time) override;
+    void SetToViewerCamera(uint32_t view) override;
+
+    // --- the HUD and the race's events, for the racers ------------------------------
+    void InitialiseProgressBar() override;
+    void ProgressBarRespotRacer(Racer& racer) override;
+    void ResetTimeWarning() override;
+    void StopHudAudio() override;
+    const DeterministicEventFactory* GetEventFactory() const override;
+    DeterministicEventManager* GetEventManager() override;
 
     uint32_t GetNumLaps() const override;
     bool GetFinishReason(uint32_t place, uint32_t& reason) const override;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "control/ControlGameServices.h"
 #include "framework/determinism/DeterministicEventManager.h"
 
 class Racer;
@@ -76,6 +77,11 @@ public:
     virtual uint16_t GetRandomSeed() const { return 0; }
     // Remote racers are drawn between their received states.
     virtual void SetRacerInterpolation(bool) {}
+
+    // --- remote racers -----------------------------------------------------------------
+    // The controls last received from the console that drives `racer`;
+    // false (nothing written) while none have arrived.
+    virtual bool GetReceivedControls(const Racer&, ControlGameServices::ReceivedControls&) const { return false; }
 
     // --- race results -------------------------------------------------------------------
     // The host's agreed results have reached `racer`'s console.

@@ -23,10 +23,13 @@ public:
     virtual bool IsInOnlineMatch() const { return false; }
     // Racing-line changes of locally driven racers go to the other consoles.
     virtual bool IsRacerInterpolationEnabled() const { return false; }
+    // A racer's network records live in the racer and are reset when it is
+    // initialised: neutral-by-design, there is nothing else to free.
     virtual void NetworkCleanup(Racer&) {}
     // Every logic step of every racer: a remote racer follows the records
     // its console sent (the racer then takes its travel direction).
     virtual void UpdateNetwork(Racer&) {}
+    // neutral-by-design: the racer's debug draw has no network view to add.
     virtual void NetworkRender(Racer&) {}
     // The racer's result goes to the other consoles of the online race.
     virtual void SynchroniseRaceResult(Racer&) {}

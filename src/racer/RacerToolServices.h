@@ -13,6 +13,9 @@ public:
     virtual ~RacerToolServices() = default;
 
     virtual bool IsDebugMenuShown() const { return false; }
+    // The application allows developer functions (debug menu input, the
+    // cameras' racer jumps).
+    virtual bool IsDebugFunctionalityAllowed() const { return false; }
     virtual void ShowDebugMenu(bool) {}
     // The approval viewer plays the shown racer's animations.
     virtual void ApprovalViewerShowAnimations(int32_t) {}

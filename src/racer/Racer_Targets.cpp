@@ -5,7 +5,7 @@
 
 #include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"
-#include "engine/state/KoGlobalRenderState.h"
+#include "engine/camera/KoViewProjection.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
@@ -28,37 +28,18 @@ struct ToolPoint {
     bool onScreen = false;
 };
 
-// A world point through view and projection (row vectors), divided by w, on
-// the view's rectangle in pixels, then in the scene's tool coordinates.
+// A world point on the view's rectangle in pixels, then in the scene's
+// tool coordinates.
 ToolPoint ProjectToTool(const KoVector3& p, const KoCamera& camera, const float rect[4], const CSceneEntry& scene)
 {
-    // Row vectors: out = in x m.
-    const auto transform = [](const float in[4], const KoMatrix44& m, float out[4]) {
-        const KoVector4* rows[4] = {&m.m_vRowX, &m.m_vRowY, &m.m_vRowZ, &m.m_vTran};
-        out[0] = out[1] = out[2] = out[3] = 0.0f;
-        for (int r = 0; r < 4; ++r) {
-            out[0] += in[r] * rows[r]->x;
-            out[1] += in[r] * rows[r]->y;
-            out[2] += in[r] * rows[r]->z;
-            out[3] += in[r] * rows[r]->w;
-        }
-    };
-    const float world[4] = {p.x, p.y, p.z, 1.0f};
-    float eye[4];
-    float clip[4];
-    transform(world, camera.m_ViewMat, eye);
-    transform(eye, camera.m_ProjMat, clip);
+    const KoViewPoint v = ProjectToViewPixels(p, camera, rect);
     ToolPoint t;
-    t.w = clip[3];
-    if (clip[3] == 0.0f)
+    t.w = v.w;
+    if (v.w == 0.0f)
         return t;
-    const float sx = 0.5f * (1.0f + clip[0] / clip[3]);
-    const float sy = 0.5f * (1.0f + clip[1] / clip[3]);
-    t.onScreen = sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
-    const float px = (rect[0] + sx * rect[2]) * static_cast<float>(KoGlobalRenderState::ms_uScreenWidth);
-    const float py = (rect[1] + (1.0f - sy) * rect[3]) * static_cast<float>(KoGlobalRenderState::ms_uScreenHeight);
-    t.x = ((px - scene.m_PostOffsetX) / scene.m_PostScaleX) / scene.m_ToolScreenWidth;
-    t.y = ((py - scene.m_PostOffsetY) / scene.m_PostScaleY) / scene.m_ToolScreenHeight;
+    t.onScreen = v.onScreen;
+    t.x = ((v.x - scene.m_PostOffsetX) / scene.m_PostScaleX) / scene.m_ToolScreenWidth;
+    t.y = ((v.y - scene.m_PostOffsetY) / scene.m_PostScaleY) / scene.m_ToolScreenHeight;
     return t;
 }
 

@@ -81,7 +81,7 @@ float TrackItemServices::GetItemFollowGroundOffset(const Item*) const
 
 void TrackItemServices::SetItemFollowGroundOffset(Item*, float) {}
 
-bool TrackItemServices::GetItemWorldTransform(const Item*, KoMatrix44&) const
+bool TrackItemServices::GetItemWorldTransform(Item*, KoMatrix44&) const
 {
     return false;
 }

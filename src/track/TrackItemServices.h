@@ -85,7 +85,7 @@ public:
     virtual float GetItemFollowGroundOffset(const Item* item) const;
     virtual void SetItemFollowGroundOffset(Item* item, float offset);
     // The item's world transform; false without one.
-    virtual bool GetItemWorldTransform(const Item* item, KoMatrix44& transform) const;
+    virtual bool GetItemWorldTransform(Item* item, KoMatrix44& transform) const;
     // Sets the item moving: velocity in metres per second, speed and
     // maximum speed in metres per logic step.
     virtual void SetItemMotion(Item* item, const KoVector3& velocity, float speed, float maxSpeed);

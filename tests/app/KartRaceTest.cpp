@@ -127,8 +127,9 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     }
 
     // The item manager's counts each time the leader completes a lap: the
-    // harbour's eight item boxes placed from the start; by the last lap the
-    // racers have been given gadgets, used them and hit one another.
+    // harbour's eight item boxes and the two flag wavers at the line placed
+    // from the start; by the last lap the racers have been given gadgets,
+    // used them and hit one another.
     const std::regex itemsLine(
         "Items: lap ([0-9]): ([0-9]+) placed, [0-9]+ touched, ([0-9]+) awarded, ([0-9]+) fired, ([0-9]+) hits");
     const std::vector<std::string> items = Lines(output, std::regex("Items: .*"));
@@ -137,7 +138,7 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
         std::smatch m;
         ASSERT_TRUE(std::regex_match(items[lap], m, itemsLine)) << items[lap];
         EXPECT_EQ(std::stoul(m[1]), lap + 1) << items[lap];
-        EXPECT_EQ(std::stoul(m[2]), 8u) << items[lap];
+        EXPECT_EQ(std::stoul(m[2]), 10u) << items[lap];
         if (lap + 1 == items.size()) {
             EXPECT_GT(std::stoul(m[3]), 0u) << items[lap];
             EXPECT_GT(std::stoul(m[4]), 0u) << items[lap];

@@ -104,7 +104,7 @@ struct WaverItems : TrackItemServices {
     void SetItemGroundContactNormal(Item* item, const KoVector3& normal) override { Of(item).normal = normal; }
     float GetItemFollowGroundOffset(const Item* item) const override { return Of(item).groundOffset; }
     void SetItemFollowGroundOffset(Item* item, float offset) override { Of(item).groundOffset = offset; }
-    bool GetItemWorldTransform(const Item* item, KoMatrix44& transform) const override
+    bool GetItemWorldTransform(Item* item, KoMatrix44& transform) const override
     {
         const float* q = Of(item).locator.m_fRotationAsFloats;
         transform = KoQuaternion(KoVector4(q[0], q[1], q[2], q[3])).GetAsMatrix();
