@@ -146,6 +146,19 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
         }
     }
 
+    // Every lap the person's racer (racer 0) completes finds its lap record:
+    // the HUD gives it the lap number when it starts its second lap and
+    // "final lap" when it starts its last, each once; the computer racers
+    // have no view and get neither.
+    const std::string lapNumber = "hud: instruction " + std::to_string(Hash("LAP_NUMBER")) + " racer ";
+    const std::string finalLap = "hud: instruction " + std::to_string(Hash("FINAL_LAP")) + " racer ";
+    const size_t second = Find(output, lapNumber + "0\n", Find(output, "race: lap 1/3 racer 0 "));
+    const size_t last = Find(output, finalLap + "0\n", Find(output, "race: lap 2/3 racer 0 "));
+    EXPECT_LT(second, output.find("race: lap 2/3 racer 0 "));
+    EXPECT_LT(last, output.find("race: lap 3/3 racer 0 "));
+    EXPECT_EQ(Lines(output, std::regex(lapNumber + ".*")).size(), 1u);
+    EXPECT_EQ(Lines(output, std::regex(finalLap + ".*")).size(), 1u);
+
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
     // the game's draws: the race from seed 3 does.

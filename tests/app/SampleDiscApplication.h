@@ -64,7 +64,9 @@ public:
     // the application's frames (answering the loading screens at once);
     // the first race camera follows the first racer, as the race scripts'
     // RM_AddCamera sets it. That racer, or null when the race did not start.
-    Racer* RaceEightOnTheHarbour()
+    // With `human` the first racer is a person on controller 0 (driven as
+    // a computer racer in the automatic run); `racers` of them in all.
+    Racer* RaceEightOnTheHarbour(bool human = false, uint32_t racers = 8)
     {
         for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
             Frame();
@@ -80,9 +82,11 @@ public:
         race->SetupRace(kGameType_Race, 0, 3, 0);
         Racer* first = nullptr;
         if (race->AddCircuit("harbour_easy"))
-            for (uint32_t i = 0; i < 8; ++i) {
-                Racer* racer =
-                    race->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu);
+            for (uint32_t i = 0; i < racers; ++i) {
+                const bool person = human && i == 0;
+                Racer* racer = race->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"),
+                                              person ? "STATE_Control_StartingGridHuman" : "STATE_Control_StartingGridAI",
+                                              person ? 0u : 0xFFFFFFFFu);
                 first = first != nullptr ? first : racer;
             }
         if (first == nullptr)
