@@ -10,11 +10,14 @@
 #include "TTYCapture.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/EmCollisionResult.h"
+#include "control/ControlItemServices.h"
+#include "framework/determinism/AmmoLaunchData.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "items/Item.h"
 #include "items/ItemGameServices.h"
 #include "items/ItemManager.h"
 #include "items/ItemProfileManager.h"
+#include "items/RacerGadgets.h"
 #include "platform/os/HostArena.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/RacerItemServices.h"
@@ -372,6 +375,53 @@ TEST_F(ItemHarbour, ARocketPassesItsLauncherAndGoesOnHittingAnother)
     EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive));
     EXPECT_EQ(ItemManager::GetCounts().touched, before.touched + 2);
     EXPECT_EQ(ItemManager::GetCounts().hits, before.hits + 1);
+}
+
+// What the HUD's item pass sees of the race's flying items: a rocket fired
+// ahead and one fired back, each with its launcher, set-up and tracker, the
+// one fired back known as launched backwards; a rocket switched off drops
+// out of the list.
+TEST_F(ItemHarbour, TheHudsItemPassListsTheLiveRocketsAndWhichFliesBackwards)
+{
+    DiscItemScripts scripts;
+    Racer& racer = *manager->GetRacer(0);
+    Item* fired[2] = {};
+    for (const AmmoFireDirection_t direction : {kAmmoFireForwardRacer, kAmmoFireBackwardRacer}) {
+        AmmoLaunchData data;
+        RacerGadgets::GetAmmoLaunchData(racer, Hash("Rocket_Standard"), AmmoLaunchData::kNoTarget, kAmmoAttachFront,
+                                        direction, data);
+        fired[direction == kAmmoFireBackwardRacer] = RacerGadgets::LaunchWeapon(racer, data, 0.0f, false, true);
+    }
+    ASSERT_NE(fired[0], nullptr);
+    ASSERT_NE(fired[1], nullptr);
+    RaceSteps(2);
+
+    const ControlItemServices& items = ControlItemServices::Get();
+    HudItemView views[8];
+    const auto listed = [&] {
+        const uint32_t count = items.GetActiveDynamicItems(views, 8);
+        return std::vector<HudItemView>(views, views + count);
+    };
+    const std::vector<HudItemView> both = listed();
+    ASSERT_EQ(both.size(), 2u);
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "fired back" : "fired ahead");
+        const Item* rocket = fired[backwards];
+        const auto view = std::find_if(both.begin(), both.end(), [&](const HudItemView& v) { return v.pItem == rocket; });
+        ASSERT_NE(view, both.end());
+        EXPECT_EQ(view->pOwner, &racer);
+        EXPECT_EQ(view->uSetupNameHash, Hash("Rocket_Standard"));
+        EXPECT_EQ(view->pTracker, rocket->m_pNavTracker);
+        EXPECT_NE(view->uStateHash, Item::kState_Deactivated);
+        EXPECT_EQ(items.IsLaunchedBackwards(*rocket), backwards);
+    }
+
+    // The list holds no more than it is given room for.
+    EXPECT_EQ(items.GetActiveDynamicItems(views, 1), 1u);
+    fired[0]->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+    const std::vector<HudItemView> one = listed();
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].pItem, fired[1]);
 }
 
 // An item's script launches another item from the item: with only the

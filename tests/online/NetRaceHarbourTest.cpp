@@ -5,9 +5,15 @@
 #include "RaceManagerHarbour.h"
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "control/ControlGameServices.h"
 #include "online/NetGameLogic.h"
+#include "online/NetManagerRaceServices.h"
 #include "online/NetRacerServices.h"
+#include "online/racer/NetRacerRecord.h"
+#include "race/RaceNetServices.h"
 #include "race/RaceHandler.h"
+#include "racer/RacerControlBase.h"
+#include "resources/GameSetup.h"
 #include "vehicle/Vehicle.h"
 
 namespace {
@@ -109,6 +115,59 @@ TEST_F(NetRaceHarbour, AnOfflineRaceIsLocalAndItsLobbyViewReadsBack)
     g_NetGameLogic.Reset(true);
     EXPECT_FALSE(host.IsDataAvailable());
     EXPECT_FALSE(manager->GetRacer(3)->m_bHumanLeftNetGame);
+    manager->CleanupRace(false);
+}
+
+// The same with the network manager's answers to the race installed.
+class NetRaceHarbourWithMatchServices : public NetRaceHarbour {
+protected:
+    void SetUp() override
+    {
+        NetRaceHarbour::SetUp();
+        InstallNetManagerRaceServices();
+    }
+    void TearDown() override
+    {
+        RaceNetServices::Set(nullptr);
+        GameSetup::SetNetworkRaceSeedHook(nullptr);
+        NetRaceHarbour::TearDown();
+    }
+};
+
+// The controls another console sent for its racer reach the racer's driver
+// through the race: none before a record has come, then the steering,
+// pedals, horn and stunt the sender's record carried, as packed.
+TEST_F(NetRaceHarbourWithMatchServices, TheControlsARecordCarriedReachTheRemoteRacersDriver)
+{
+    PlaceRace();
+    Racer& sender = *manager->GetRacer(0);
+    Racer& remote = *manager->GetRacer(5);
+    NetRacerRecord::Reset(remote);
+    ControlGameServices::ReceivedControls got;
+    EXPECT_FALSE(ControlGameServices::Get().GetReceivedControls(5, &got));
+
+    ControlData& controls = sender.m_pControl->m_ControlData;
+    controls.SetLeftRight(-0.5f);
+    controls.SetUpDown(0.25f);
+    controls.SetAccelerator(1.0f);
+    controls.SetBrake(0.0f);
+    controls.PressButton(ControlData::BUTTON_FIRE);
+    controls.PressButton(ControlData::BUTTON_STUNT);
+    constexpr int32_t kTimeWithControls = 9; // the controls travel in every third record
+    NetSizedOutPacket<64> out;
+    NetRacerRecord::CompressPacket(sender, kTimeWithControls, out);
+    NetInPacket in(out.GetData(), out.GetBitSize(), false);
+    NetRacerRecord::ReadPacket(remote, kTimeWithControls, in);
+    ASSERT_TRUE(remote.m_PackedPacketHeader.mbHasControlData.m_Data);
+
+    ASSERT_TRUE(ControlGameServices::Get().GetReceivedControls(5, &got));
+    EXPECT_NEAR(got.leftRight, -0.5f, 0.07f);
+    EXPECT_NEAR(got.upDown, 0.25f, 0.07f);
+    EXPECT_NEAR(got.accelerator, 1.0f, 0.07f);
+    EXPECT_NEAR(got.brake, 0.0f, 0.07f);
+    EXPECT_TRUE(got.horn);
+    EXPECT_TRUE(got.inStunt);
+    EXPECT_FALSE(ControlGameServices::Get().GetReceivedControls(6, &got)) << "no record reached racer 6";
     manager->CleanupRace(false);
 }
 
