@@ -324,6 +324,8 @@ public:
                                   const void* userData);
     void RecvInstantEvent(const DeterministicEvent* event);
     void RecvScheduledEvent(const DeterministicEvent* event);
+    // Racer `id` of the race when another console controls it; else null.
+    Racer* RemoteRacer(uint32_t id) const;
     void OnReceiveEventActivateTriggerInstant(CollidableUniqueID trigger, CollidableUniqueID by);
     void OnReceiveEventActivateTriggerScheduled(CollidableUniqueID trigger, CollidableUniqueID by);
     void OnReceiveEventCollidedInstant(CollidableUniqueID a, uint8_t indexA, CollidableUniqueID b, uint8_t indexB,

@@ -10,6 +10,8 @@
 #include "framework/determinism/DeterministicEventManagerOffline.h"
 #include "framework/determinism/DeterministicObjectManager.h"
 #include "framework/determinism/GameplayEvents.h"
+#include "framework/determinism/NetworkChangeNavLineEvent.h"
+#include "framework/determinism/NetworkRacerPerformActionEvent.h"
 #include "race/RaceHandler.h"
 #include "race/RaceItemServices.h"
 #include "race/RaceNetServices.h"
@@ -177,11 +179,30 @@ void RaceManager::RecvInstantEvent(const DeterministicEvent* event)
     case Determinism::EVENT_ITEM_ACTIVATE_ITEM:
         RaceItemServices::Get().ReceiveItemLaunchEvent(*event);
         break;
-    default:
-        // Bomb, door, racing-line and racer-action events come with the
-        // items and the online layer.
+    case Determinism::EVENT_CHANGE_NAV_LINE: {
+        const auto& e = static_cast<const NetworkChangeNavLineEvent&>(*event);
+        if (Racer* racer = RemoteRacer(e.m_uRacerID))
+            racer->OnReceiveEventChangeNavLine(e.m_uNavLineIndex);
         break;
     }
+    case Determinism::EVENT_RACER_ACTION_FLIP_OUT:
+    case Determinism::EVENT_RACER_ACTION_SPIN_OUT:
+    case Determinism::EVENT_RACER_ACTION_RESPOT:
+        if (Racer* racer = RemoteRacer(static_cast<const NetworkRacerPerformActionEvent&>(*event).m_uRacerID))
+            racer->OnReceiveActionEvent(event->GetType());
+        break;
+    default:
+        // Bomb and door events come with the items and the online layer.
+        break;
+    }
+}
+
+// The sender has applied its racer's own change already: only the copies of
+// the racer on the other consoles take it from the event.
+Racer* RaceManager::RemoteRacer(uint32_t id) const
+{
+    Racer* racer = id < m_uNumActiveRacers ? GetRacer(id) : nullptr;
+    return racer != nullptr && !racer->IsLocalControl() ? racer : nullptr;
 }
 
 void RaceManager::RecvScheduledEvent(const DeterministicEvent* event)

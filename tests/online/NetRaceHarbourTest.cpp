@@ -118,6 +118,33 @@ TEST_F(NetRaceHarbour, AnOfflineRaceIsLocalAndItsLobbyViewReadsBack)
     manager->CleanupRace(false);
 }
 
+// A racer's spin-out and flip-out travel as action events made by the
+// race's factory and sent through its manager; the copy of a racer another
+// console drives takes the action from the event, while a racer this
+// console drives, which acted when it sent, is left alone.
+TEST_F(NetRaceHarbour, ActionEventsActOnTheRacersOtherConsolesDrive)
+{
+    PlaceRace();
+    manager->CreateObjectManager();
+    manager->InitObjectManager();
+    constexpr uint32_t kRemote = 5;
+    manager->GetRacer(kRemote)->m_pControl->m_eControlType = kControlType_Remote;
+    const struct {
+        uint32_t racer;
+        Determinism::EventType action;
+        RacerBody::CollisionType_t outcome;
+    } cases[] = {{kRemote, Determinism::EVENT_RACER_ACTION_SPIN_OUT, RacerBody::kSpin},
+                 {kRemote, Determinism::EVENT_RACER_ACTION_FLIP_OUT, RacerBody::kFlipOut},
+                 {2, Determinism::EVENT_RACER_ACTION_SPIN_OUT, RacerBody::kNoCollision}};
+    for (const auto& c : cases) {
+        Racer& racer = *manager->GetRacer(c.racer);
+        racer.m_eCollisionType = RacerBody::kNoCollision;
+        racer.SendActionEvent(c.action);
+        EXPECT_EQ(racer.m_eCollisionType, c.outcome) << "racer " << c.racer << ", event " << c.action;
+    }
+    manager->CleanupRace(false);
+}
+
 // The same with the network manager's answers to the race installed.
 class NetRaceHarbourWithMatchServices : public NetRaceHarbour {
 protected:
