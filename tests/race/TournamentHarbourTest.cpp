@@ -6,6 +6,7 @@
 #include "SetupTestArgs.h"
 #include "StateCreatorsScope.h"
 #include "camera/BKTCameraManager.h"
+#include "control/ControlGameServices.h"
 #include "control/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
@@ -123,6 +124,8 @@ TEST_F(TournamentHarbour, ATwoRaceCupGridsTheSecondRaceByItsStandings)
 {
     DefineCup();
     TournamentHandler::StartTournament(1, kCup);
+    // Before its first round a cup has no leaders.
+    EXPECT_FALSE(ControlGameServices::Get().IsTournamentLeader(Hash("blaze")));
     std::map<Racer*, int32_t> points;
     std::map<Racer*, int32_t> wins;
 
@@ -135,6 +138,16 @@ TEST_F(TournamentHarbour, ATwoRaceCupGridsTheSecondRaceByItsStandings)
     std::vector<Racer*> standings;
     for (uint8_t i = 0; i < kRacers; ++i)
         standings.push_back(TournamentHandler::lpGetLeadboardEntry(i)->lpRacer);
+
+    // The drivers see the cup through the race: its leaderboard slot by
+    // slot, and, now that a round is run, the leaders' set-up.
+    const ControlGameServices& drivers = ControlGameServices::Get();
+    EXPECT_TRUE(drivers.IsTournamentInProgress());
+    for (uint8_t k = 0; k < kRacers; ++k)
+        EXPECT_EQ(drivers.GetTournamentLeaderboardRacer(k), standings[k]) << "slot " << k;
+    EXPECT_EQ(drivers.GetTournamentLeaderboardRacer(kRacers), nullptr);
+    EXPECT_TRUE(drivers.IsTournamentLeader(standings[0]->GetRacerSetup()->m_uUniqueObjectNameHash));
+    EXPECT_FALSE(drivers.IsTournamentLeader(Hash("nobody")));
 
     // The scripts leave through the retry menu, which loads the next stage,
     // and set up the next race.
