@@ -124,21 +124,27 @@ TEST(RaceAnswersApplication, ARespotResetsTheRacersCamera)
     EXPECT_TRUE(RunUntil(game, 600, [&] { return tornado->m_fMagMul == 0.0f; })) << "the respot reset the camera";
 }
 
-// The racing packs are emptied when the next race sets its track up: the
-// photo finish the first race drew near its end is not taken as drawn
-// already in the second, whose smaller field races in packs of its own.
+// The racing packs are emptied when the next race sets its track up: a
+// photo finish drawn in the first race is not taken as drawn already in the
+// second, whose smaller field races in packs of its own.
 TEST(RaceAnswersApplication, ASecondRaceInOneRunStartsWithEmptyRacingPacks)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
     ASSERT_NE(game.RaceEightOnTheHarbour(true), nullptr);
-    ASSERT_TRUE(RunUntil(game, kRaceFrames, [] { return RaceHandler::GetCurrentState() == STATE_Race_Results; }));
-    ASSERT_TRUE(AIRacing_PackManager::ms_bCheckedForPhotoFinish) << "the first race drew its photo finish";
+    for (int i = 0; i < 120; ++i)
+        game.Frame();
+    ASSERT_EQ(AIRacing_PackManager::ms_iRacers, static_cast<int32_t>(kRacers));
+    // As a race whose person and a computer racer neared the line together
+    // leaves it (whether one does is the luck of the race).
+    AIRacing_PackManager::ms_bCheckedForPhotoFinish = true;
+    AIRacing_PackManager::ms_aPackMembers[1].m_bPhotoFinish = true;
     RaceManager::s_pInstance->CleanupRace(false);
 
     constexpr uint32_t kSecondField = 4;
     ASSERT_NE(game.RaceEightOnTheHarbour(true, kSecondField), nullptr);
     EXPECT_FALSE(AIRacing_PackManager::ms_bCheckedForPhotoFinish);
+    EXPECT_FALSE(AIRacing_PackManager::ms_aPackMembers[1].m_bPhotoFinish);
     EXPECT_EQ(AIRacing_PackManager::ms_iRacers, static_cast<int32_t>(kSecondField));
     for (int32_t i = 0; i < AIRacing_PackManager::ms_iRacers; ++i)
         EXPECT_LT(AIRacing_PackManager::ms_aPackMembers[i].m_pRacer->m_uRacerID, kSecondField) << "a racer of this race";
