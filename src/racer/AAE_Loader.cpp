@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/interface/XoAudioInterface.h"
 #include "foundation/VornHash.h"
 #include "resources/ResourceManager.h"
 
@@ -30,7 +32,18 @@ bool ReadLong(const char* text, long* value)
 
 } // namespace
 
-AAE_Loader::AAE_Loader(XoAL1_AudioManager* audioManager) : m_AudioManager(audioManager) {}
+AAE_Loader::AAE_Loader(XoAL1_AudioManager* audioManager)
+    : m_AudioManager(audioManager),
+      m_bInGameHeap(audioManager != nullptr &&
+                    audioManager->GetHeapStage() == XoAL1_AudioManager_HeapStage_GameHeapActive),
+      m_uHeapClearsAtLoad(XoAudioInterface::GetDataHeapClears())
+{
+}
+
+bool AAE_Loader::Forgotten() const
+{
+    return m_bInGameHeap && XoAudioInterface::GetDataHeapClears() != m_uHeapClearsAtLoad;
+}
 
 namespace {
 
@@ -46,6 +59,8 @@ void Release(AnimAudioData* record)
 
 AAE_Loader::~AAE_Loader()
 {
+    if (Forgotten())
+        return; // gone with its heap
     if (m_AnimAudioDataList != nullptr) {
         const XoAL0_StaticList<AnimAudioData>& records = m_AnimAudioDataList->m_AnimAudioDataArray;
         for (int32_t i = 0; i < records.GetNumItems(); ++i)

@@ -210,6 +210,7 @@ void XoAudioInterface::Shutdown()
 
 void XoAudioInterface::ForgetHeap(const XoAL0_Heap& dataHeap)
 {
+    ++ms_uDataHeapClears;
     if (dataHeap.Contains(m_LastMixGroup)) {
         m_LastMixGroup = nullptr;
         m_LastMixGroupEventID = kNoEvent;
