@@ -15,6 +15,7 @@
 #include "resources/ForestManager.h"
 #include "resources/ItemSetup.h"
 #include "resources/SetupManager.h"
+#include "track/Flagwaver.h"
 
 uint32_t ItemManager::m_uItemCreateCounter = 0;
 uint32_t ItemManager::m_uDynamicItemStartIndex = 0;
@@ -120,6 +121,8 @@ ItemManager::ItemList* ItemManager::ListHolding(const Item* item)
 
 void ItemManager::DestroyItem(Item* item)
 {
+    // A flag waver let go of here must not be touched by the wavers later.
+    Flagwaver::RegisterDeletionEvent(item);
     if (ItemList* list = ListHolding(item)) {
         list->Remove(item);
         item->m_pCurrentItemList = nullptr;

@@ -454,9 +454,10 @@ TEST_F(MissionItemRace, TheGadgetGroupIsPlacedOnceAndOnceAgainAfterARestart)
     UseGameSetup({});
     ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Race));
     EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("l_Gadgets")), 8u);
+    const uint32_t placed = ItemManager::GetCounts().placed; // the gadgets and the two flag wavers
     manager->SetupRace(true);
     EXPECT_EQ(ItemManager::GetGroupItemCount(Hash("l_Gadgets")), 8u);
-    EXPECT_EQ(ItemManager::GetCounts().placed, 8u);
+    EXPECT_EQ(ItemManager::GetCounts().placed, placed) << "the flag wavers come back with the gadgets";
 }
 
 } // namespace
