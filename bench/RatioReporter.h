@@ -19,11 +19,13 @@ public:
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 m_time[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
-    double Time(const char* name, int count) const
+    // The CPU time of the benchmark of this whole name; -1 when it did not run.
+    double Time(const std::string& name) const
     {
-        const auto it = m_time.find(std::string(name) + "/" + std::to_string(count));
+        const auto it = m_time.find(name);
         return it == m_time.end() ? -1.0 : it->second;
     }
+    double Time(const char* name, int count) const { return Time(std::string(name) + "/" + std::to_string(count)); }
 
     // One line per size: both times and their ratio (sizes not run are
     // shown as -1).

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../RatioReporter.h"
 #include "collision/CollisionAabb.h"
 #include "collision/EmCollisionSweepAndPrune.h"
 #include "collision/EmSAPObject.h"
@@ -234,24 +235,10 @@ void Run(benchmark::State& state, int kind, int phase)
     g_pairs[std::string(kKindNames[kind]) + "/" + kPhaseNames[phase]] = pairs;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_time[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    double Time(int kind, int phase) const
-    {
-        const auto it = m_time.find(std::string(kKindNames[kind]) + "/" + kPhaseNames[phase]);
-        return it == m_time.end() ? -1.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
+double Time(const RatioReporter& reporter, int kind, int phase)
+{
+    return reporter.Time(std::string(kKindNames[kind]) + "/" + kPhaseNames[phase]);
+}
 
 void PrintRatios(const RatioReporter& reporter)
 {
@@ -259,10 +246,10 @@ void PrintRatios(const RatioReporter& reporter)
                 kBoxes, kTrackNodes, kScenery, kKarts);
     for (int phase = 0; phase < kNumPhases; ++phase) {
         std::printf("  %-7s", kPhaseNames[phase]);
-        const double ours = reporter.Time(kOurs, phase);
+        const double ours = Time(reporter, kOurs, phase);
         for (int kind = 0; kind < kNumKinds; ++kind) {
             const std::string key = std::string(kKindNames[kind]) + "/" + kPhaseNames[phase];
-            const double t = reporter.Time(kind, phase);
+            const double t = Time(reporter, kind, phase);
             std::printf("  %s %9.2f us (%4d pairs)", kKindNames[kind], t, g_pairs[key]);
             if (kind != kOurs && t > 0.0 && ours > 0.0)
                 std::printf(" ratio %5.2f", ours / t);
