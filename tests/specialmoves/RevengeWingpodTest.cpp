@@ -45,33 +45,33 @@ TEST(WingpodOverlay, LayoutsAndObjectNames)
     EXPECT_STREQ(name, "VALTOR_WPOD\\2P_HLIGHT_P2");
 }
 
+// Racer 0 is the disc's Wingpod, whose set-up loads the overlay's UI set
+// with it.
 class WeaponSelect : public SpecialMoveHarbour {
 protected:
+    WeaponSelect() { firstRacer = "wingpod"; }
     void SetUp() override
     {
-        SpecialMoveHarbour::SetUp();
-        ParamsOf(kPilot).fRevengeActiveTimeMin = 10.0f;
-        ParamsOf(kPilot).fRevengeActiveTimeMax = 10.0f;
-        wingpod = &UseMove<Revenge_Wingpod>(kPilot, kWingpodKind);
-        for (uint32_t ammo : {Revenge_Wingpod::kSpreadAmmo, Revenge_Wingpod::kSingleAmmo, Revenge_Wingpod::kJetAmmo})
-            ASSERT_NE(SetupManager::RequestItemSetupLoad(ammo), nullptr);
-        SetupManager::DoPostLoadTasks();
-        // The overlay's UI set from the sample disc.
         const VornToolSetHooks hooks = ViffResourceHooks();
         SetVornToolSetHooks(hooks);
         static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
         (void)registered;
-        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kPackage);
-        ResourceManager::s_pResourceManager->WaitLoad(kPackage);
+        SpecialMoveHarbour::SetUp();
+        ParamsOf(kPilot).fRevengeActiveTimeMin = 10.0f;
+        ParamsOf(kPilot).fRevengeActiveTimeMax = 10.0f;
+        ParamsOf(kPilot).fRevengeCutsceneTime = 0.0f; // the tests run the cut-scene's steps themselves
+        wingpod = &UseMove<Revenge_Wingpod>(kPilot, kWingpodKind);
+        for (uint32_t ammo : {Revenge_Wingpod::kSpreadAmmo, Revenge_Wingpod::kSingleAmmo, Revenge_Wingpod::kJetAmmo})
+            ASSERT_NE(SetupManager::RequestItemSetupLoad(ammo), nullptr);
+        SetupManager::DoPostLoadTasks();
         VehicleInputHooks::Set(&pad);
     }
     void TearDown() override
     {
         VehicleInputHooks::Set(nullptr);
         g_scene_manager.KillScene(Revenge_Wingpod::kHASH_WPOD_SCENE);
-        ResourceManager::s_pResourceManager->UnloadResource(kPackage);
+        SpecialMoveHarbour::TearDown(); // the set-ups' resources go before the UI runtime's hooks
         SetVornToolSetHooks({});
-        SpecialMoveHarbour::TearDown();
     }
     // The cut-scene `seconds` in, as the manager runs it.
     void CutsceneAt(float seconds)
@@ -94,6 +94,10 @@ protected:
 // chosen: the active phase then fires nothing.
 TEST_F(WeaponSelect, ACutsceneUnderTwoAndAHalfSecondsShowsNothingAndFiresNothing)
 {
+    // The overlay's set came with the racer's set-up, as plain files.
+    const ResourceManager::ResDataBase* set = ResourceManager::s_pResourceManager->FindRecord(Hash(kPackage), 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->m_eType, Res_VornToolFile);
     ControlData& data = Player(kPilot);
     wingpod->OnBeginCutscene();
     ASSERT_TRUE(g_scene_manager.IsSceneCreated(Revenge_Wingpod::kHASH_WPOD_SCENE));

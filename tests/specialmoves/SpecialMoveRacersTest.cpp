@@ -12,15 +12,19 @@
 #include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 #include "resources/RacerSetup.h"
+#include "specialmoves/Revenge_Wingpod.h"
 
 namespace {
 
-// A racer of the sample disc, the special-move kind its set-up gives and
-// the item set-ups its move launches (none for moves that launch nothing).
+// A racer of the sample disc, the special-move kind its set-up gives, the
+// item set-ups its move launches (none for moves that launch nothing) and
+// the seconds its cut-scene must outlast (the weapon select's overlay comes
+// up 2.5 s in).
 struct DiscRacer {
     const char* name;
     uint32_t kind;
     std::vector<uint32_t> items;
+    float cutsceneOutlasts = 0.0f;
 };
 
 const DiscRacer kDiscRacers[] = {
@@ -41,7 +45,7 @@ const DiscRacer kDiscRacers[] = {
     {"orbitop", 15, {0x4EF41B52u, 0xF257D0FCu, 0xDAF906E0u}},
     {"arenafist", 16, {}},
     {"morbel", 17, {0x13C5C35Cu}},
-    {"wingpod", 18, {0xEDA33BA6u, 0x84AA17C2u, 0x9BA6856Bu}},
+    {"wingpod", 18, {0xEDA33BA6u, 0x84AA17C2u, 0x9BA6856Bu}, Revenge_Wingpod::kShowHudDelay},
     {"rushcab", 19, {}},
     {"liftbike", 20, {}},
     {"forklift", 21, {}},
@@ -92,13 +96,14 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
     const int limit = static_cast<int>(cap / GameTime::ms_fLogicTime.v);
     std::set<eRevengeMode_t> modes;
     std::set<uint32_t> launched;
-    int playing = 0;
+    int playing = 0, cutscene = 0;
     for (int step = 0; step < limit; ++step) {
         RaceSteps(1);
         // Each drawn frame moves the racer's clips on, the cut-scene's too.
         racer.m_pRenderComponent->UpdateActiveAnimations();
         modes.insert(ManagerOf(0).m_eRevengeMode);
         playing += ManagerOf(0).m_eRevengeMode == kRevengePlaying ? 1 : 0;
+        cutscene += ManagerOf(0).m_eRevengeMode == kRevengeCutscene ? 1 : 0;
         for (uint32_t setup : LaunchedByRacer0())
             launched.insert(setup);
         if (modes.count(kRevengePlaying) != 0 && ManagerOf(0).m_eRevengeMode == kRevengeIdle)
@@ -110,6 +115,7 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
     EXPECT_EQ(ManagerOf(0).m_eRevengeMode, kRevengeIdle) << lines;
     EXPECT_GE(static_cast<float>(playing) * GameTime::ms_fLogicTime.v, ParamsOf(0).fRevengeActiveTimeMin.v)
         << "its active phase ran its time";
+    EXPECT_GE(static_cast<float>(cutscene) * GameTime::ms_fLogicTime.v, disc.cutsceneOutlasts);
     if (!disc.items.empty()) {
         bool any = false;
         for (uint32_t setup : disc.items)
