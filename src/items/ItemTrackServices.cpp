@@ -42,9 +42,9 @@ public:
     {
         ItemManager::TriggerAllItemsInLocatorGroup(groupHash);
     }
-    void SetStaticItemsOfSetupToState(uint32_t setupHash, uint32_t stateHash, bool noRespawn, bool fade) override
+    void SetStaticItemsOfSetupToState(uint32_t setupHash, uint32_t stateHash, bool respawn, bool fade) override
     {
-        ItemManager::ChangeStateOfAllItemsOfSetupType(setupHash, stateHash, noRespawn, fade, true, false);
+        ItemManager::ChangeStateOfAllItemsOfSetupType(setupHash, stateHash, !respawn, fade, true, false);
     }
     Item* PickRandomStaticItemOfSetup(uint32_t setupHash) override
     {

@@ -29,6 +29,7 @@ protected:
     {
         InstallItemGameServices();
         RaceManagerHarbour::SetUp();
+        BeforeLoad();
         SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
         SetupManager::RequestItemSetupLoad(Hash("ItemBox"));
         SetupManager::RequestItemSetupLoad(Hash("Mine_Standard"));
@@ -48,6 +49,9 @@ protected:
         RaceManagerHarbour::TearDown();
         RemoveItemGameServices();
     }
+    // What a test adds to the disc and the switches before the race loads
+    // and is placed.
+    virtual void BeforeLoad() {}
     // Racer 0 fires a rocket along its nose.
     Item* Fire()
     {
@@ -90,7 +94,7 @@ public:
         m_package.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),
                                                "ItemScripts.sbn"),
-                  15);
+                  17);
         ScriptObject::SetScriptManager(&m_scripts);
         InstallCollidableBodyNatives(); // what the scripts call
     }

@@ -292,6 +292,10 @@ TEST_F(RaceStatesHarbour, InLapPlaneModeARacerThroughTheStartGateStartsTheCurren
         RunStep(step);
         if (racingFrom < 0 && RaceHandler::GetIsRacing())
             racingFrom = step;
+        // The grip show, whose bit the racers carry (the item shows have
+        // tests of their own).
+        if (!circuit.AreTrackEventsActive() && circuit.GetTrackEvent(0) != nullptr)
+            circuit.m_uCurrentRandomTrackEventID = 0;
     }
     ASSERT_EQ(s_spinWheelRacers.size(), 1u) << "one start within five minutes";
     EXPECT_GE(step - racingFrom, 20 * 50) << "not before the schedule's 20 s of racing";

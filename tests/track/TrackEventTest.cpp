@@ -327,13 +327,14 @@ TEST_F(HarbourEventsTest, ARacerCrossingTheStartGateStartsTheCurrentEventAndTheN
 {
     EventRace& race = m_scope.m_race;
     m_circuit->AddTrackEventsFromTable(*m_table.GetWorksheet("harbour_easy"));
-    ASSERT_NE(m_circuit->GetTrackEvent(1), nullptr);
-    EXPECT_EQ(m_circuit->GetTrackEvent(2), nullptr);
+    ASSERT_NE(m_circuit->GetTrackEvent(4), nullptr);
+    EXPECT_EQ(m_circuit->GetTrackEvent(5), nullptr);
     EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uEventType, kGripKind);
     EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uHUD_TriggerName, Hash("SHOWTIME_GRIP"));
     EXPECT_EQ(m_circuit->GetTrackEvent(1)->m_uEventSubType, TrackEvent::kSubTypeOne);
     EXPECT_EQ(m_circuit->GetTrackEvent(1)->m_fEventDuration, 15.0f);
     m_circuit->Setup(true); // the race's start: the schedule is drawn
+    m_circuit->m_uCurrentRandomTrackEventID = 0; // the grip show, whose bit the racers carry
 
     CrossStartLine(1);
     EXPECT_TRUE(g_posted.empty()) << "nothing before the countdown ends";
@@ -357,12 +358,12 @@ TEST_F(HarbourEventsTest, ARacerCrossingTheStartGateStartsTheCurrentEventAndTheN
     EXPECT_EQ(g_posted[1].message, Hash("HUD_STOPTRACKEVENT"));
     EXPECT_EQ(race.m_flags[1], 0u);
     EXPECT_TRUE(m_circuit->AreTrackEventsActive()) << "lap-plane mode keeps the schedule running";
-    EXPECT_NE(m_circuit->GetCurrentTrackEventID(), first) << "the next event is the other one";
+    EXPECT_NE(m_circuit->GetCurrentTrackEventID(), first) << "the next event is another one";
 
     race.m_laps[1] = 2;
     CrossStartLine(1);
     ASSERT_EQ(g_posted.size(), 3u);
-    EXPECT_NE(race.m_flags[1] & CurrentBit(), 0u);
+    EXPECT_TRUE(m_circuit->GetTrackEvent(m_circuit->GetCurrentTrackEventID())->IsActive());
 }
 
 // A restart draws the current event again: another one whenever there are
@@ -419,6 +420,7 @@ TEST_F(HarbourEventsTest, TheObjectAndGadgetModesDriveTheirItems)
     RaceSwitches::g_bTrackEvents_GadgetTriggered = true;
     m_circuit->AddTrackEventsFromTable(*m_table.GetWorksheet("harbour_easy"));
     m_circuit->Setup(true);
+    m_circuit->m_uCurrentRandomTrackEventID = 0; // a show that leaves the items alone
     const std::string setup = std::to_string(Hash("EventTrigger_Start"));
     auto state = [&](uint32_t hash, int respawn, int fade) {
         return "state " + setup + " " + std::to_string(hash) + " " + std::to_string(respawn) + " " +
