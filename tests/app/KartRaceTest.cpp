@@ -276,6 +276,18 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
     }
 }
 
+// A person switches the race's track events on from the debug menu before
+// the race is set up: the harbour's race places the showtime's four gadget
+// pick-ups, bonus row of four and two targets besides its eight item boxes
+// and two flag wavers.
+TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
+{
+    const std::string input = std::string(KART_CONTENT_DIR) + "/input/trackevents.input";
+    const std::string output = RunRace("-autotest 1 --input " + input, "race", 4000);
+    Find(output, "Show debug menu = 0\n");
+    Find(output, "Items: lap 1: 20 placed, ");
+}
+
 TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 {
     const std::string output =
