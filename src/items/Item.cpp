@@ -18,6 +18,7 @@
 #include "resources/ItemSetup.h"
 #include "resources/LogicDataImage.h"
 #include "resources/SetupManager.h"
+#include "track/Circuit.h"
 #include "track/NavData.h"
 #include "track/NavRacingLineTracker.h"
 
@@ -258,6 +259,14 @@ void Item::ReInitialiseItem(bool full)
 
 void Item::Cleanup(bool restart)
 {
+    // The circuit's showtime pick-up gets its own gadgets back while its
+    // script still runs, and the circuit never keeps a pointer to it (not
+    // even with the track events since switched off).
+    Circuit* circuit = RaceManager::s_pInstance != nullptr ? RaceManager::s_pInstance->GetCircuit() : nullptr;
+    if (circuit != nullptr && circuit->m_pShowtimeGadgetPickup == this) {
+        circuit->ResetShowtimeGadgetPickup();
+        circuit->m_pShowtimeGadgetPickup = nullptr;
+    }
     const ItemSetup* setup = GetItemSetup();
     if (setup != nullptr && setup->m_uBehaviourScriptNameHash != 0) {
         CallStandard(kCleanup, nullptr);

@@ -253,4 +253,22 @@ TEST_F(ShowtimeGadget, TheShowtimeGadgetStartsTheShow)
     EXPECT_EQ(TheCircuit().m_pShowtimeGadgetPickup, nullptr);
 }
 
+// The showtime pick-up that goes (the race's items cleared, or the item
+// removed) is given its own gadgets back and forgotten by the circuit, even
+// once the track events have been switched off, when the circuit itself
+// would no longer let go of it.
+TEST_F(ShowtimeGadget, TheCircuitForgetsAShowtimePickupThatGoes)
+{
+    for (const bool available : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(EndCountdown());
+        Item* pickup = TheCircuit().m_pShowtimeGadgetPickup;
+        ASSERT_NE(pickup, nullptr);
+        RaceSwitches::g_bTrackEvents_Available = available;
+        ItemManager::RemoveItem(pickup);
+        EXPECT_EQ(TheCircuit().m_pShowtimeGadgetPickup, nullptr) << available;
+        RaceSwitches::g_bTrackEvents_Available = true;
+        TheCircuit().m_bTrackEventsActive = false;
+    }
+}
+
 } // namespace
