@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OnlineRaceHarness.h"
@@ -25,6 +27,30 @@ TEST_F(OnlineRace, TwoConsolesRaceOneLapAndPrintTheSameResults)
     const std::vector<std::string> humans = Humans(results);
     ASSERT_EQ(humans.size(), 2u) << Output("a");
     EXPECT_NE(humans[0], humans[1]);
+}
+
+// Each console in turn, the host first, held up mid-race for two seconds
+// (eight seconds of game time at the race's pace), as a machine short of
+// cores can: neither is taken for gone, and both print the same results.
+TEST_F(OnlineRace, ConsolesHeldUpMidRaceStayInIt)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("New state = <STATE_Racing>"))) << Output("a") << Output("b");
+    const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
+    for (ChildProcess* console : {aHosts ? a.get() : b.get(), aHosts ? b.get() : a.get()}) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        console->Pause(std::chrono::seconds(2));
+    }
+    const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+    for (const char* name : {"a", "b"})
+        EXPECT_EQ(Output(name).find("race: abandoned"), std::string::npos) << Output(name);
+    const std::vector<std::string> results = Results("a");
+    EXPECT_EQ(results.size(), 8u) << Output("a");
+    EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
 }
 
 } // namespace

@@ -12,12 +12,15 @@
 #include "online/match/NetMatchesBlocked.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 
 constexpr uint32_t kMatchVoiceContext = 0;
 
 } // namespace
+
+uint32_t NetMatch::RealTimeFrames(uint32_t frames) { return frames * host_clock::GetRealTimeRate(); }
 
 NetMatch::NetMatch()
 {

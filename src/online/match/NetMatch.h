@@ -63,6 +63,13 @@ public:
     static constexpr uint32_t kPeerCheckFrames = 1000;
     static constexpr uint32_t kMigrateTimeoutFrames = 250;
 
+    // The updates that last as long, on a clock run faster than the wall's,
+    // as `frames` do at the console's own pace. The waits that judge a peer
+    // lost are real seconds: at four times the pace a peer or this console
+    // held up for a second by a busy machine has not left, and one that has
+    // left is still found within the same seconds.
+    static uint32_t RealTimeFrames(uint32_t frames);
+
     NetMatch();
     ~NetMatch();
     NetMatch(const NetMatch&) = delete;

@@ -334,7 +334,7 @@ void NetMatch::UpdatePeerToPeerCheck()
         if (peer != nullptr && peer->IsLatencyKnown())
             continue;
         passed = false;
-        if (peer != nullptr && peer->GetAliveTime() >= kPeerCheckFrames) {
+        if (peer != nullptr && peer->GetAliveTime() >= RealTimeFrames(kPeerCheckFrames)) {
             net_printf("NetMatch: Peer to peer connectivity to %d failed\n",
                        static_cast<int>(static_cast<uint16_t>(m_CheckPeers[i])));
             m_pHostPeer->KickMe();

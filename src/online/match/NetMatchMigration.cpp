@@ -83,7 +83,7 @@ NetId NetMatch::ElectNewHost(bool playingOnly) const
 
 void NetMatch::UpdateStartMigration()
 {
-    if (++m_uMigrationTimer > kMigrateTimeoutFrames) {
+    if (++m_uMigrationTimer > RealTimeFrames(kMigrateTimeoutFrames)) {
         net_printf("--> UpdateStartMigration: m_uMigrationTimer>MIGRATE_TIMEOUT\n");
         m_pMyPeer->SetStatus(PEER_DYING);
         m_pMyPeer->SetMigrationState(NetMatchPeer::kMigration_Off);

@@ -160,7 +160,7 @@ void NetMatch::UpdateTeamCheck()
         m_pTeam->SetMatchId(m_Presence.GetId());
         return;
     }
-    if (m_pMyPeer->GetAliveTime() < kTeamCheckFrames)
+    if (m_pMyPeer->GetAliveTime() < RealTimeFrames(kTeamCheckFrames))
         return;
     if (!m_bHost) {
         m_pHostPeer->KickMe();
@@ -248,7 +248,7 @@ bool NetMatch::talk_to_host()
 {
     if (m_pHostPeer->IsDying())
         return false;
-    if (m_pHostPeer->GetIdleTime() >= kHostTimeoutFrames) {
+    if (m_pHostPeer->GetIdleTime() >= RealTimeFrames(kHostTimeoutFrames)) {
         net_printf("NetMatch: host's connection timed out\n");
         m_pHostPeer->SetStatus(PEER_DYING);
         return false;
@@ -281,7 +281,7 @@ bool NetMatch::talk_to_host()
 
 bool NetMatch::talk_to_client(NetMatchPeer& peer)
 {
-    if (peer.GetIdleTime() >= kClientTimeoutFrames) {
+    if (peer.GetIdleTime() >= RealTimeFrames(kClientTimeoutFrames)) {
         net_printf("net: client connection idle timeout for %d\n", static_cast<int>(static_cast<uint16_t>(peer.GetId())));
         return false;
     }

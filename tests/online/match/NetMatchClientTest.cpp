@@ -13,6 +13,7 @@
 #include "online/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
 #include "online/wfc/WfcContext.h"
+#include "platform/os/OSClock.h"
 
 namespace {
 
@@ -155,24 +156,37 @@ TEST_F(ClientMatch, AnUnjoinedClientAsksToJoinAndAnswersNothingElse)
     EXPECT_EQ(CountOf(tty.Take(), "NetMatch warning: received a packet as if we are already joined"), 1);
 }
 
-TEST_F(ClientMatch, AHostSilentFor300FramesFailsTheMatch)
+// The host's silence on a clock at the wall's pace (1) or run four times
+// faster.
+class ClientMatchAtRate : public ClientMatch, public ::testing::WithParamInterface<uint32_t> {};
+
+// Silent for 300 frames at the console's pace, or as many seconds on a clock
+// run faster (at four times, 1,200 of its frames): a host held up by a busy
+// machine for a second is not taken for gone.
+TEST_P(ClientMatchAtRate, AHostSilentForFiveSecondsFailsTheMatch)
 {
+    const uint32_t rate = GetParam();
     TTYCapture tty(tty::kNetwork);
     Joined();
+    host_clock::SetMode(rate == 1 ? host_clock::Mode::Virtual : host_clock::Mode::RealTime, rate);
+    const int silence = 300 * static_cast<int>(rate);
     int frame = 0;
     // A keep-alive from the host at frame 100 restarts the count.
-    for (; frame < 450 && !m_match.IsError(); ++frame) {
+    for (; frame < 100 + silence + 50 && !m_match.IsError(); ++frame) {
         if (frame == 100)
             FromHost(NetPacket::KEEP_ALIVE, NetSizedOutPacket<1>());
         m_match.Update();
         TakeSent();
     }
+    host_clock::SetMode(host_clock::Mode::Virtual);
     EXPECT_TRUE(m_match.IsError());
-    EXPECT_GE(frame, 100 + 300);
-    EXPECT_LE(frame, 100 + 300 + 5); // served every third frame, failed on the next
+    EXPECT_GE(frame, 100 + silence);
+    EXPECT_LE(frame, 100 + silence + 5); // served every third frame, failed on the next
     EXPECT_EQ(m_match.GetHostPeer()->GetStatus(), PEER_DYING);
     EXPECT_EQ(CountOf(tty.Take(), "NetMatch: host's connection timed out\n"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ClientMatchAtRate, ::testing::Values(1u, 4u));
 
 TEST_F(ClientMatch, AKickFromTheHostSetsTheErrorOfItsReason)
 {

@@ -70,6 +70,17 @@ public:
         return m_exit;
     }
 
+    // Holds the process (SIGSTOP) for `pause` and lets it go on, as a
+    // machine too busy to run it would.
+    void Pause(std::chrono::milliseconds pause)
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGSTOP);
+        std::this_thread::sleep_for(pause);
+        kill(m_pid, SIGCONT);
+    }
+
     // SIGTERM, then a bounded wait and SIGKILL; true when it ended cleanly.
     bool Stop()
     {
