@@ -38,14 +38,30 @@ const char* OptionText(const char* option)
     return text;
 }
 
-// A lap count: a whole number of 1 to 99, as given, else as stored.
-bool LapsAccepted(const char* text, int stored)
+// A whole number from `min` to `max`, as given, else as stored.
+bool NumberAccepted(const char* text, int stored, int min, int max)
 {
     if (text == nullptr)
-        return stored >= kMinCommandLineLaps && stored <= kMaxCommandLineLaps;
+        return stored >= min && stored <= max;
     char* end = nullptr;
-    const long laps = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && laps >= kMinCommandLineLaps && laps <= kMaxCommandLineLaps;
+    const long number = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && number >= min && number <= max;
+}
+
+// Refuses the integer `option` (stored under `key`) unless it is a whole
+// number from `min` to `max`: "<option> <value>: <what> <min> to <max> <unit>".
+bool CheckNumberOption(const char* key, const char* option, int min, int max, const char* what, const char* unit)
+{
+    if (!g_GameSettings.Exists(Hash(key)))
+        return true;
+    const int stored = g_GameSettings.Get(key).get<int>();
+    const char* text = OptionText(option);
+    if (NumberAccepted(text, stored, min, max))
+        return true;
+    char value[32];
+    std::snprintf(value, sizeof value, "%d", stored);
+    RefuseRun(kRefusedOptionStatus, "%s %.32s: %s %d to %d %s", option, text != nullptr ? text : value, what, min, max, unit);
+    return false;
 }
 
 bool IsMode(const char* mode)
@@ -87,17 +103,12 @@ bool CheckCommandLineSettings()
         RefuseRun(kRefusedOptionStatus, "-mode %s: no such mode (kart --help lists them)", mode);
         accepted = false;
     }
-    if (const uint32_t key = Hash("cmdline_num_laps"); g_GameSettings.Exists(key)) {
-        const int stored = g_GameSettings.Get(key).get<int>();
-        const char* text = OptionText("-num_laps");
-        if (!LapsAccepted(text, stored)) {
-            char value[32];
-            std::snprintf(value, sizeof value, "%d", stored);
-            RefuseRun(kRefusedOptionStatus, "-num_laps %.32s: a race has %d to %d laps", text != nullptr ? text : value,
-                      kMinCommandLineLaps, kMaxCommandLineLaps);
-            accepted = false;
-        }
-    }
+    accepted = CheckNumberOption("cmdline_num_laps", "-num_laps", kMinCommandLineLaps, kMaxCommandLineLaps,
+                                 "a race has", "laps") &&
+               accepted;
+    accepted = CheckNumberOption("cmdline_num_consoles", "-num_consoles", kMinCommandLineConsoles,
+                                 kMaxCommandLineConsoles, "a network test waits for", "consoles") &&
+               accepted;
     char track[RaceManager::kTrackNameSize + 1] = "";
     if (TextSetting("cmdline_track", track, sizeof track)) {
         if (const char* why = TrackRefusal(track, mode)) {

@@ -15,6 +15,10 @@ inline constexpr const char* kCommandLineModes[] = {
 // "-num_laps" takes 1 to 99.
 inline constexpr int kMinCommandLineLaps = 1;
 inline constexpr int kMaxCommandLineLaps = 99;
+// "-num_consoles" takes 2 to 8: every console brings one player, and a race
+// has eight places.
+inline constexpr int kMinCommandLineConsoles = 2;
+inline constexpr int kMaxCommandLineConsoles = 8;
 
 // The game program's command line (its game options), which the start-up
 // checks: KartProgram gives it for its run and takes it back after (null);
@@ -23,7 +27,7 @@ inline constexpr int kMaxCommandLineLaps = 99;
 void SetCommandLineToCheck(int argc, char** argv);
 bool IsCommandLineToCheck();
 
-// Checks "-mode", "-num_laps", "-track" (a mission of the mission table
+// Checks "-mode", "-num_laps", "-num_consoles", "-track" (a mission of the mission table
 // with "-mode mission_mode", a track or a cup with "-mode race") and "-car". Needs the set-ups registered and
 // the tables loaded. False when one was refused.
 bool CheckCommandLineSettings();

@@ -60,6 +60,8 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
         {"-mode race -num_laps abc", "kart: -num_laps abc: a race has 1 to 99 laps\n"},
         {"-mode race -num_laps 3laps", "kart: -num_laps 3laps: a race has 1 to 99 laps\n"},
         {"-mode race -num_laps 4294967297", "kart: -num_laps 4294967297: a race has 1 to 99 laps\n"},
+        {"-mode race -num_consoles 1", "kart: -num_consoles 1: a network test waits for 2 to 8 consoles\n"},
+        {"-mode race -num_consoles 9x", "kart: -num_consoles 9x: a network test waits for 2 to 8 consoles\n"},
         {"-mode RACE", "kart: -mode RACE: no such mode (kart --help lists them)\n"},
         {"-mode nosuchmode -track harbour_easy", "kart: -mode nosuchmode: no such mode (kart --help lists them)\n"},
         {"-mode race -track harbour_easy -car marla -num_laps 1", nullptr},

@@ -35,11 +35,12 @@ protected:
     }
 
     // Starts console `name` in an online race of one lap, its person driven
-    // by content/input/`input`.
-    std::unique_ptr<ChildProcess> Start(const std::string& name, const std::string& input)
+    // by content/input/`input`, with the game options `extra` added.
+    std::unique_ptr<ChildProcess> Start(const std::string& name, const std::string& input,
+                                        const std::vector<std::string>& extra = {})
     {
         std::filesystem::create_directories(m_dir / ("nand." + name));
-        const std::vector<std::string> args = {KART_PROGRAM,
+        std::vector<std::string> args = {KART_PROGRAM,
                                                "--disc",
                                                KART_SAMPLE_DISC,
                                                "--nand",
@@ -62,6 +63,7 @@ protected:
                                                "script",
                                                "-tty",
                                                "game"};
+        args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<ChildProcess>(args, m_dir / name);
     }
 

@@ -10,15 +10,18 @@
 namespace {
 
 // A third console started once the match exists joins its lobby before the
-// start; the three race; one that is not the host is stopped during the
-// race, and the other two finish and print the same results.
+// start (the host waits for the three consoles it was told of, however slow
+// the third is to start); the three race; one that is not the host is
+// stopped during the race, and the other two finish and print the same
+// results.
 TEST_F(OnlineRace, AConsoleJoinsTheLobbyLateAndAnotherLeavesMidRace)
 {
+    const std::vector<std::string> three = {"-num_consoles", "3"};
     std::vector<std::unique_ptr<ChildProcess>> consoles;
-    consoles.push_back(Start("a", "net_a.input"));
-    consoles.push_back(Start("b", "net_b.input"));
+    consoles.push_back(Start("a", "net_a.input", three));
+    consoles.push_back(Start("b", "net_b.input", three));
     ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("netrace: in a match"))) << Output("a") << Output("b");
-    consoles.push_back(Start("c", "net_b.input"));
+    consoles.push_back(Start("c", "net_b.input", three));
     const std::vector<std::string> names = {"a", "b", "c"};
     ASSERT_TRUE(WaitForAll(names, std::regex("netrace: racing with 3 consoles\n")))
         << Output("a") << Output("b") << Output("c");
