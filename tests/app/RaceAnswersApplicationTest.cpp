@@ -55,7 +55,7 @@ TEST(RaceAnswersApplication, TheDriversLearnWhoFinishedAndWhoIsNearAPerson)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
-    Racer* person = game.RaceEightOnTheHarbour(true);
+    Racer* person = game.RaceEightOnTheHarbour(1);
     ASSERT_NE(person, nullptr);
     ASSERT_TRUE(person->IsControlType_Human());
     const ControlGameServices& race = ControlGameServices::Get();
@@ -106,7 +106,7 @@ TEST(RaceAnswersApplication, ARespotResetsTheRacersCamera)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
-    Racer* person = game.RaceEightOnTheHarbour(true);
+    Racer* person = game.RaceEightOnTheHarbour(1);
     ASSERT_NE(person, nullptr);
     for (int i = 0; i < 120; ++i)
         game.Frame();
@@ -131,7 +131,7 @@ TEST(RaceAnswersApplication, ASecondRaceInOneRunStartsWithEmptyRacingPacks)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
-    ASSERT_NE(game.RaceEightOnTheHarbour(true), nullptr);
+    ASSERT_NE(game.RaceEightOnTheHarbour(1), nullptr);
     for (int i = 0; i < 120; ++i)
         game.Frame();
     ASSERT_EQ(AIRacing_PackManager::ms_iRacers, static_cast<int32_t>(kRacers));
@@ -142,7 +142,7 @@ TEST(RaceAnswersApplication, ASecondRaceInOneRunStartsWithEmptyRacingPacks)
     RaceManager::s_pInstance->CleanupRace(false);
 
     constexpr uint32_t kSecondField = 4;
-    ASSERT_NE(game.RaceEightOnTheHarbour(true, kSecondField), nullptr);
+    ASSERT_NE(game.RaceEightOnTheHarbour(1, kSecondField), nullptr);
     EXPECT_FALSE(AIRacing_PackManager::ms_bCheckedForPhotoFinish);
     EXPECT_FALSE(AIRacing_PackManager::ms_aPackMembers[1].m_bPhotoFinish);
     EXPECT_EQ(AIRacing_PackManager::ms_iRacers, static_cast<int32_t>(kSecondField));

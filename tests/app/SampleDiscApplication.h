@@ -62,11 +62,11 @@ public:
 
     // Eight computer racers on the harbour, run to the racing state through
     // the application's frames (answering the loading screens at once);
-    // the first race camera follows the first racer, as the race scripts'
+    // the first race camera follows racer `viewed`, as the race scripts'
     // RM_AddCamera sets it. That racer, or null when the race did not start.
-    // With `human` the first racer is a person on controller 0 (driven as
-    // a computer racer in the automatic run); `racers` of them in all.
-    Racer* RaceEightOnTheHarbour(bool human = false, uint32_t racers = 8)
+    // The first `people` racers are persons, racer i on controller i (driven
+    // as computer racers in the automatic run); `racers` of them in all.
+    Racer* RaceEightOnTheHarbour(uint32_t people = 0, uint32_t racers = 8, uint32_t viewed = 0)
     {
         for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
             Frame();
@@ -80,18 +80,18 @@ public:
             return true;
         });
         race->SetupRace(kGameType_Race, 0, 3, 0);
-        Racer* first = nullptr;
+        Racer* watched = nullptr;
         if (race->AddCircuit("harbour_easy"))
             for (uint32_t i = 0; i < racers; ++i) {
-                const bool person = human && i == 0;
+                const bool person = i < people;
                 Racer* racer = race->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"),
                                               person ? "STATE_Control_StartingGridHuman" : "STATE_Control_StartingGridAI",
-                                              person ? 0u : 0xFFFFFFFFu);
-                first = first != nullptr ? first : racer;
+                                              person ? i : 0xFFFFFFFFu);
+                watched = i == viewed ? racer : watched;
             }
-        if (first == nullptr)
+        if (watched == nullptr)
             return nullptr;
-        BKTCameraManager::AddRacer(first, 0);
+        BKTCameraManager::AddRacer(watched, 0);
         SetupManager::TriggerLoadResources();
         for (int i = 0; i < 6000 && RaceHandler::GetCurrentState() != STATE_Racing; ++i) {
             if (SetupManager::IsResourceLoadingFinished())
@@ -101,7 +101,7 @@ public:
             Frame();
         }
         m_raced = true;
-        return RaceHandler::GetCurrentState() == STATE_Racing ? first : nullptr;
+        return RaceHandler::GetCurrentState() == STATE_Racing ? watched : nullptr;
     }
 
 private:
