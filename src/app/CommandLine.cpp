@@ -37,7 +37,8 @@ const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
     {"cmdline_quickstart", kCommandLineInteger, "-quickstart", ".. -quickstart <0|1 - off|on>"},
     {"cmdline_master", kCommandLineInteger, "-master", ".. -master <controller num>"},
     {"cmdline_shaderbuild", kCommandLineInteger, "-shaderbuild", ".. -shaderbuild<...>"},
-    {"cmdline_num_consoles", kCommandLineInteger, "-num_consoles", ".. -num_consoles <consoles a network test waits for>"},
+    {"cmdline_num_consoles", kCommandLineInteger, "-num_consoles",
+     ".. -num_consoles <consoles a network test waits for>"},
 };
 
 namespace {

@@ -60,7 +60,8 @@ bool CheckNumberOption(const char* key, const char* option, int min, int max, co
         return true;
     char value[32];
     std::snprintf(value, sizeof value, "%d", stored);
-    RefuseRun(kRefusedOptionStatus, "%s %.32s: %s %d to %d %s", option, text != nullptr ? text : value, what, min, max, unit);
+    RefuseRun(kRefusedOptionStatus, "%s %.32s: %s %d to %d %s", option, text != nullptr ? text : value, what, min, max,
+              unit);
     return false;
 }
 

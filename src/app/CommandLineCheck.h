@@ -27,9 +27,10 @@ inline constexpr int kMaxCommandLineConsoles = 8;
 void SetCommandLineToCheck(int argc, char** argv);
 bool IsCommandLineToCheck();
 
-// Checks "-mode", "-num_laps", "-num_consoles", "-track" (a mission of the mission table
-// with "-mode mission_mode", a track or a cup with "-mode race") and "-car". Needs the set-ups registered and
-// the tables loaded. False when one was refused.
+// Checks "-mode", "-num_laps", "-num_consoles", "-track" (a mission of the
+// mission table with "-mode mission_mode", a track or a cup with "-mode
+// race") and "-car". Needs the set-ups registered and the tables loaded.
+// False when one was refused.
 bool CheckCommandLineSettings();
 
 // A person's run that cannot race as asked: no mode, the front end's menu.
