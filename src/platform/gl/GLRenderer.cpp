@@ -521,6 +521,7 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride)
 {
     const host_memory::HostScope driver;
+    ++m_readBacks;
     // Straight into the caller's rows, then each row put in place: colour
     // bytes R G B A to 0xRRGGBBAA, depth from 32 bits to 24.
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride));

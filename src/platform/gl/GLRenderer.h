@@ -54,6 +54,8 @@ public:
     // Kinds met so far, a bit per Unsupported.
     uint32_t UnsupportedMet() const { return m_unsupported; }
     uint32_t ProgramsBuilt() const { return m_programsBuilt; }
+    // Rectangles read back from the framebuffer so far.
+    uint32_t ReadBacks() const { return m_readBacks; }
     const TextureCache& Textures() const { return m_textures; }
 
 private:
@@ -117,6 +119,7 @@ private:
     HostVector<OutVertex> m_expanded;
     uint32_t m_unsupported = 0;
     uint32_t m_programsBuilt = 0;
+    uint32_t m_readBacks = 0;
 };
 
 } // namespace host_gl

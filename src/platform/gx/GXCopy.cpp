@@ -64,6 +64,18 @@ uint32_t StoredColour(GXColor c, GXPixelFmt format)
 
 // Whether the model holds every pixel the renderer has drawn.
 constinit bool s_modelCurrent = true;
+// The rectangle last fetched since the renderer last drew, and whether with
+// its depth: copies of one frame one after another (the post effects take
+// the frame whole and halved) read it back once. Clears keep it, as they
+// clear the model and the renderer alike.
+constinit Rect s_fetched{};
+constinit bool s_fetchedDepth = false;
+
+bool Contains(const Rect& outer, const Rect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top &&
+           inner.left + inner.width <= outer.left + outer.width && inner.top + inner.height <= outer.top + outer.height;
+}
 
 // Brings the rectangle of the model up to date with what the renderer drew:
 // its colour, and its depth when `depth` (reading depth back costs as much
@@ -73,10 +85,14 @@ void Fetch(const Rect& r, bool depth)
     host_gx::Renderer* renderer = host_gx::GetRenderer();
     if (renderer == nullptr || s_modelCurrent || r.width == 0 || r.height == 0)
         return;
+    if (Contains(s_fetched, r) && (s_fetchedDepth || !depth))
+        return;
     uint32_t* colourAt = nullptr;
     uint32_t* depthAt = nullptr;
     host_gx::efb::OpenToOverwrite(r, &colourAt, &depthAt, true, depth);
     renderer->ReadPixels(r, colourAt, depth ? depthAt : nullptr, GX_EFB_MAX_WIDTH);
+    s_fetched = r;
+    s_fetchedDepth = depth;
 }
 
 void FetchAll()
@@ -188,7 +204,11 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
 
 namespace host_gx {
 
-void FrameBufferDrawn() { s_modelCurrent = false; }
+void FrameBufferDrawn()
+{
+    s_modelCurrent = false;
+    s_fetched = {};
+}
 
 void SetCopyObserver(const CopyObserver& observer) { s_copyObserver = observer; }
 

@@ -437,6 +437,45 @@ TEST_F(GLDrawTest, ADepthCopyAfterAColourCopyReadsTheDrawnDepth)
     EXPECT_NEAR(depth.data()[32], 0.75 * 255, 1.0);
 }
 
+// Copies one after another with nothing drawn between read the frame back
+// once, and each still sees the frame as it is then: after a clearing copy,
+// a draw, or over a larger area than was read.
+TEST_F(GLDrawTest, CopiesInARowReadTheFrameBackOnceAndSeeItAsItIsThen)
+{
+    Quad(0.0f, 0.0f, 8.0f, 8.0f, GXColor{255, 0, 0, 255});
+    GameBuffer copy(GXGetTexBufferSize(16, 8, GX_TF_RGBA8, GX_FALSE, 0));
+    // RGBA8 tiles: 4 x 4 texels, alpha and red of each in the first 32 bytes.
+    const auto red = [&copy](uint32_t x, uint32_t y, uint32_t width = 8) {
+        return copy.data()[(y / 4 * (width / 4) + x / 4) * 64 + 2 * ((y % 4) * 4 + x % 4) + 1];
+    };
+    const auto texCopy = [&copy](uint16_t width, GXBool clear) {
+        GXSetTexCopySrc(0, 0, width, 8);
+        GXSetTexCopyDst(width, 8, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(copy.data(), clear);
+    };
+    const uint32_t before = gl_test::Renderer().ReadBacks();
+    texCopy(8, GX_FALSE);
+    texCopy(8, GX_FALSE);
+    EXPECT_EQ(gl_test::Renderer().ReadBacks() - before, 1u);
+    EXPECT_EQ(red(2, 2), 255);
+
+    // The clearing copy empties the area in the model and the framebuffer alike.
+    GXSetCopyClear(GXColor{0, 0, 0, 255}, GX_MAX_Z24);
+    texCopy(8, GX_TRUE);
+    texCopy(8, GX_FALSE);
+    EXPECT_EQ(red(2, 2), 0);
+    EXPECT_EQ(gl_test::Renderer().ReadBacks() - before, 1u);
+
+    Quad(0.0f, 0.0f, 4.0f, 4.0f, GXColor{255, 0, 0, 255});
+    texCopy(8, GX_FALSE);
+    EXPECT_EQ(red(2, 2), 255) << "drawn after the last read";
+    Quad(8.0f, 0.0f, 16.0f, 8.0f, GXColor{255, 0, 0, 255});
+    texCopy(8, GX_FALSE);
+    texCopy(16, GX_FALSE);
+    EXPECT_EQ(red(12, 2, 16), 255) << "outside the area read before";
+    EXPECT_EQ(gl_test::Renderer().ReadBacks() - before, 4u);
+}
+
 TEST_F(GLDrawTest, EachBlendModeCombinesWithTheFrame)
 {
     const GXColor src{200, 100, 50, 128};
