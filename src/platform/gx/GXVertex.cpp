@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ArenaPtr.h"
+#include "platform/BigEndianBytes.h"
 
 namespace host_gx {
 
@@ -75,9 +76,19 @@ uint32_t GetBytes(const uint8_t* in, uint32_t bytes, bool hostOrder)
         std::memcpy(&value, in, bytes); // little-endian host: low bytes first
         return value;
     }
-    for (uint32_t i = 0; i < bytes; ++i)
-        value = value << 8 | in[i];
-    return value;
+    // Every vertex component passes here: the common widths in one load.
+    switch (bytes) {
+    case 1:
+        return in[0];
+    case 2:
+        return host_bytes::Load16(in);
+    case 4:
+        return host_bytes::Load32(in);
+    default:
+        for (uint32_t i = 0; i < bytes; ++i)
+            value = value << 8 | in[i];
+        return value;
+    }
 }
 
 // One component of type `type` with `fraction` fraction bits.
@@ -241,8 +252,14 @@ uint32_t VertexBytes(const State& s, GXVtxFmt format)
 }
 
 VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
-    : m_state(s), m_format(format), m_vertexBytes(host_gx::VertexBytes(s, format))
+    : m_state(s), m_vertexBytes(host_gx::VertexBytes(s, format))
 {
+    ForEachAttribute(s, [&](uint32_t a) {
+        const uint32_t bytes = AttributeBytes(s, a, format);
+        if (bytes != 0)
+            m_step[m_steps++] = {static_cast<uint8_t>(a), static_cast<uint8_t>(bytes), s.vtxDesc[a],
+                                 &s.vtxFormats[format][a]};
+    });
 }
 
 void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
@@ -250,28 +267,28 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
     const State& s = m_state;
     out = {};
     out.posMatrix = static_cast<uint8_t>(s.currentPosMatrix);
-    ForEachAttribute(s, [&](uint32_t a) {
-        const uint32_t bytes = AttributeBytes(s, a, m_format);
-        if (bytes == 0)
-            return;
+    for (uint32_t i = 0; i < m_steps; ++i) {
+        const Step& step = m_step[i];
+        const uint32_t a = step.attribute;
         if (IsMatrixIndexAttribute(a)) {
             if (a == GX_VA_PNMTXIDX)
                 out.posMatrix = data[0];
             else
                 out.texMatrix[a - GX_VA_TEX0MTXIDX] = data[0];
             out.present |= 1u << a;
-            data += bytes;
-            return;
+            data += step.bytes;
+            continue;
         }
-        const AttrFormat& f = s.vtxFormats[m_format][a];
+        const AttrFormat& f = *step.format;
         bool read = true;
-        if (s.vtxDesc[a] == GX_DIRECT) {
+        if (step.type == GX_DIRECT) {
             ReadElement(a, f, data, false, out);
         } else if (SeparateNbt(a, f)) {
-            read = ReadSeparateNbt(s, f, data, bytes / 3, out);
+            read = ReadSeparateNbt(s, f, data, step.bytes / 3, out);
         } else {
             bool hostOrder = false;
-            const uint8_t* element = ArrayElement(s, a, GetBytes(data, bytes, false), ElementBytes(a, f), hostOrder);
+            const uint8_t* element =
+                ArrayElement(s, a, GetBytes(data, step.bytes, false), ElementBytes(a, f), hostOrder);
             read = element != nullptr;
             if (read)
                 ReadElement(a, f, element, hostOrder, out);
@@ -279,8 +296,8 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
         // The NBT triple stands in the normal's place too.
         if (read)
             out.present |= 1u << a | (a == GX_VA_NBT ? 1u << GX_VA_NRM : 0u);
-        data += bytes;
-    });
+        data += step.bytes;
+    }
 }
 
 } // namespace host_gx

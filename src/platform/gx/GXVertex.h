@@ -36,9 +36,19 @@ public:
     void Decode(const uint8_t* data, DecodedVertex& out) const;
 
 private:
+    // One attribute the vertex holds, in the order its data follows: worked
+    // out once for the primitive, not for each of its vertices.
+    struct Step {
+        uint8_t attribute;
+        uint8_t bytes;
+        uint8_t type; // GXAttrType
+        const AttrFormat* format;
+    };
+
     const State& m_state;
-    GXVtxFmt m_format;
     uint32_t m_vertexBytes;
+    uint32_t m_steps = 0;
+    Step m_step[GX_VA_MAX_ATTR];
 };
 
 // Bytes one vertex of `format` takes with the vertex description of `s`.
