@@ -89,6 +89,10 @@ void VertexStage::Prepare(const host_gx::State& s)
 
     for (uint32_t l = 0; l < 8; ++l)
         Unpack(s.lights[l].colour, m_lightColours[l]);
+    for (uint32_t i = 0; i < 2; ++i) {
+        Unpack(s.material[i], m_material[i]);
+        Unpack(s.ambient[i], m_ambient[i]);
+    }
     m_orthoFog = s.fog.type >= GX_FOG_ORTHO_LIN;
     m_fogNear = s.fog.nearZ;
     m_fogFar = s.fog.farZ;
@@ -160,15 +164,8 @@ void VertexStage::Light(const host_gx::DecodedVertex& in, const float view[3], c
         // Colour from channel i, alpha from channel 2 + i.
         for (uint32_t half = 0; half < 2; ++half) {
             const host_gx::Channel& c = s.channels[i + 2 * half];
-            float material[4], ambient[4];
-            if (c.materialSource == GX_SRC_VTX)
-                std::memcpy(material, vertexColour, sizeof material);
-            else
-                Unpack(s.material[i], material);
-            if (c.ambientSource == GX_SRC_VTX)
-                std::memcpy(ambient, vertexColour, sizeof ambient);
-            else
-                Unpack(s.ambient[i], ambient);
+            const float* material = c.materialSource == GX_SRC_VTX ? vertexColour : m_material[i];
+            const float* ambient = c.ambientSource == GX_SRC_VTX ? vertexColour : m_ambient[i];
 
             float lit[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             if (c.enable) {

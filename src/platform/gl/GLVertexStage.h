@@ -42,6 +42,9 @@ private:
     // Clip-space scale and offset that place the chip's viewport in the frame.
     float m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0, m_scaleZ = 1, m_offsetZ = 0;
     float m_lightColours[8][4] = {};
+    // The material and ambient registers of channels 0 and 1, unpacked once
+    // for the primitive rather than for each vertex.
+    float m_material[2][4] = {}, m_ambient[2][4] = {};
     bool m_orthoFog = false;
     float m_fogNear = 0, m_fogFar = 1;
     uint32_t m_limits = 0;
