@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/os/HostMemoryScope.h"
 
@@ -31,6 +32,13 @@ bool Fail(char* error, size_t size, const char* why)
 bool CreateContext(char* error, size_t errorSize)
 {
     const host_memory::HostScope driver;
+    // Mesa's software rasteriser draws on the calling thread: its worker
+    // threads cost more than they give here, as every copy out of the frame
+    // waits for them and a race frame copies about ten times (a race ran in
+    // two thirds of the wall time and half the processor time without them).
+    // A choice already in the environment stands; the driver reads it as it
+    // loads.
+    setenv("LP_NUM_THREADS", "0", 0);
     // The loader stops the program when it finds no EGL library; look first.
     void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr)
