@@ -187,6 +187,7 @@ void GLRenderer::Stop()
 void GLRenderer::Unbound()
 {
     m_boundProgram = 0;
+    m_keyGeneration = 0;
     std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
     std::fill_n(m_boundSamplers, GX_MAX_TEXMAP, 0u);
     m_pixelSet = false;
@@ -457,14 +458,23 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
                       const uint8_t* vertices)
 {
     const host_memory::HostScope driver;
-    uint32_t limits = 0;
-    const FragmentKey key = MakeFragmentKey(s, limits);
-    const Unsupported fragmentKinds[] = {Unsupported::BumpAlphaChannel, Unsupported::DynamicIndirectMatrix,
-                                         Unsupported::IndirectAlpha, Unsupported::FogRangeAdjust};
-    for (uint32_t i = 0; i < 4; ++i)
-        if ((limits >> i & 1) != 0)
-            Report(fragmentKinds[i]);
-    Program* program = ProgramFor(key);
+    // Runs of draws share their combiner settings and differ in matrices,
+    // which no program depends on: the key and program of the last draw
+    // stand while the chip's other settings do.
+    const uint64_t generation = &s == &host_gx::GetState() ? GXGetSettingsGeneration(GX_SETTINGS_MATRICES) : 0;
+    if (generation == 0 || generation != m_keyGeneration) {
+        uint32_t limits = 0;
+        m_key = MakeFragmentKey(s, limits);
+        const Unsupported fragmentKinds[] = {Unsupported::BumpAlphaChannel, Unsupported::DynamicIndirectMatrix,
+                                             Unsupported::IndirectAlpha, Unsupported::FogRangeAdjust};
+        for (uint32_t i = 0; i < 4; ++i)
+            if ((limits >> i & 1) != 0)
+                Report(fragmentKinds[i]);
+        m_keyProgram = ProgramFor(m_key);
+        m_keyGeneration = generation;
+    }
+    const FragmentKey& key = m_key;
+    Program* program = m_keyProgram;
     if (program == nullptr)
         return;
 
