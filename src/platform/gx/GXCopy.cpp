@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/ArenaPtr.h"
 #include "platform/ConsoleArithmetic.h"
@@ -112,10 +113,23 @@ void Clear(const Rect& r)
     host_gx::efb::Clear(r, colour, s.copyClearZ);
 }
 
+// Each channel's (sum + 2) / 4 of four colours, two channels at a time in
+// 16-bit lanes: four bytes sum to at most 1,020, and the shift's spill from
+// one lane into the other falls outside the mask.
+uint32_t Average(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    constexpr uint32_t kLanes = 0x00FF00FF;
+    const uint32_t even = 0x00020002 + (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes);
+    const uint32_t odd =
+        0x00020002 + ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes);
+    return ((odd >> 2) & kLanes) << 8 | ((even >> 2) & kLanes);
+}
+
 // Line y of the copy of `source`, `count` texels: the pixels under it, or
 // with the box filter the averages of the 2 x 2 pixels under each texel;
-// coordinates past the source repeat its last row or column.
-void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel* texels)
+// coordinates past the source repeat its last row or column. Depth is
+// averaged only when `depth`: colour formats leave it unread.
+void SampleLine(const Rect& source, bool box, bool depth, uint32_t y, uint32_t count, Pixel* texels)
 {
     const auto row = [&source](uint32_t sy) { return source.top + (sy < source.height ? sy : source.height - 1); };
     const uint32_t last = source.width - 1;
@@ -126,26 +140,29 @@ void SampleLine(const Rect& source, bool box, uint32_t y, uint32_t count, Pixel*
             texels[x] = texels[n - 1];
         return;
     }
+    const uint32_t n = 2 * count < source.width ? 2 * count : source.width;
+    const auto pair = [last](uint32_t x) {
+        return std::pair{2 * x < last ? 2 * x : last, 2 * x + 1 < last ? 2 * x + 1 : last};
+    };
+    // A rasterised frame's colours are averaged where they lie.
+    const uint32_t* upperColours = depth ? nullptr : host_gx::efb::ColourRow(source.left, row(2 * y), n);
+    const uint32_t* lowerColours =
+        upperColours == nullptr ? nullptr : host_gx::efb::ColourRow(source.left, row(2 * y + 1), n);
+    if (lowerColours != nullptr) {
+        for (uint32_t x = 0; x < count; ++x) {
+            const auto [left, right] = pair(x);
+            texels[x] = {Average(upperColours[left], upperColours[right], lowerColours[left], lowerColours[right]), 0};
+        }
+        return;
+    }
     Pixel upper[GX_EFB_MAX_WIDTH];
     Pixel lower[GX_EFB_MAX_WIDTH];
-    const uint32_t n = 2 * count < source.width ? 2 * count : source.width;
     host_gx::efb::ReadRow(source.left, row(2 * y), n, upper);
     host_gx::efb::ReadRow(source.left, row(2 * y + 1), n, lower);
     for (uint32_t x = 0; x < count; ++x) {
-        const uint32_t left = 2 * x < last ? 2 * x : last;
-        const uint32_t right = 2 * x + 1 < last ? 2 * x + 1 : last;
-        const Pixel four[4] = {upper[left], upper[right], lower[left], lower[right]};
-        // Each channel's (sum + 2) / 4, two channels at a time in 16-bit
-        // lanes: four bytes sum to at most 1,020, and the shift's spill from
-        // one lane into the other falls outside the mask.
-        constexpr uint32_t kLanes = 0x00FF00FF;
-        uint32_t even = 0x00020002, odd = 0x00020002;
-        for (const Pixel& p : four) {
-            even += p.rgba & kLanes;
-            odd += (p.rgba >> 8) & kLanes;
-        }
-        const uint32_t rgba = ((odd >> 2) & kLanes) << 8 | ((even >> 2) & kLanes);
-        texels[x] = {rgba, (four[0].z + four[1].z + four[2].z + four[3].z + 2) / 4};
+        const auto [left, right] = pair(x);
+        texels[x] = {Average(upper[left].rgba, upper[right].rgba, lower[left].rgba, lower[right].rgba),
+                     (upper[left].z + upper[right].z + lower[left].z + lower[right].z + 2) / 4};
     }
 }
 
@@ -189,14 +206,24 @@ void WriteDisplayCopy(const host_gx::State& s, uint8_t* dest, uint32_t lines)
     uint32_t line[GX_EFB_MAX_WIDTH];
     for (uint32_t y = 0; y < lines; ++y) {
         const uint32_t sy = source.top + (y * step / 256 < source.height ? y * step / 256 : source.height - 1);
-        host_gx::efb::ReadRow(source.left, sy, source.width, pixels);
-        for (uint32_t x = 0; x < source.width; ++x) {
-            const uint32_t p = pixels[x].rgba;
-            line[x] = linear ? p
-                             : uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
-                                   uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
+        // A rasterised frame's lines are read where they lie.
+        const uint32_t* colours = host_gx::efb::ColourRow(source.left, sy, source.width);
+        if (colours == nullptr) {
+            host_gx::efb::ReadRow(source.left, sy, source.width, pixels);
+            for (uint32_t x = 0; x < source.width; ++x)
+                line[x] = pixels[x].rgba;
+            colours = line;
         }
-        host_vi::XfbEncodeLine(line, source.width, dest + std::size_t{y} * s.copyDestWidth * host_vi::kXfbPixelBytes);
+        if (!linear) {
+            for (uint32_t x = 0; x < source.width; ++x) {
+                const uint32_t p = colours[x];
+                line[x] = uint32_t{gamma[p >> 24]} << 24 | uint32_t{gamma[(p >> 16) & 0xFF]} << 16 |
+                          uint32_t{gamma[(p >> 8) & 0xFF]} << 8 | (p & 0xFF);
+            }
+            colours = line;
+        }
+        host_vi::XfbEncodeLine(colours, source.width,
+                               dest + std::size_t{y} * s.copyDestWidth * host_vi::kXfbPixelBytes);
     }
 }
 
@@ -355,7 +382,8 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t tilesY = host_gx::TileCount(height, f->tileHeight);
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
-    Fetch(source, DepthFormat(s.texCopyFormat));
+    const bool depth = DepthFormat(s.texCopyFormat);
+    Fetch(source, depth);
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
     // The last band that was one clear's pixel, and that pixel. A copy of
@@ -385,7 +413,7 @@ void GXCopyTex(void* dest, GXBool clear)
             continue;
         }
         for (uint32_t line = 0; line < f->tileHeight; ++line) {
-            SampleLine(source, box, ty * f->tileHeight + line, tilesX * f->tileWidth, texels);
+            SampleLine(source, box, depth, ty * f->tileHeight + line, tilesX * f->tileWidth, texels);
             f->encodeLine(texels, tilesX, line, band);
         }
     }

@@ -161,6 +161,17 @@ void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out)
     }
 }
 
+const uint32_t* ColourRow(uint32_t x, uint32_t y, uint32_t count)
+{
+    if (count == 0 || s_lines[y / kBlock].whole)
+        return nullptr;
+    const BlockRecord* blocks = LineOfBlocks(y);
+    for (uint32_t b = x / kBlock; b <= (x + count - 1) / kBlock; ++b)
+        if (blocks[b] != kBlockWritten)
+            return nullptr;
+    return s_colour + y * kWidth + x;
+}
+
 bool Uniform(const Rect& area, Pixel* pixel)
 {
     const uint32_t bottom = area.top + area.height;

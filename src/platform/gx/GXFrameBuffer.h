@@ -22,6 +22,11 @@ Pixel Read(uint32_t x, uint32_t y);
 // Pixels x .. x + count - 1 of line y (inside the buffer) into `out`.
 void ReadRow(uint32_t x, uint32_t y, uint32_t count, Pixel* out);
 
+// The colours of pixels x .. x + count - 1 of line y (inside the buffer)
+// where they lie in place, as after Open: null when any of them is held by a
+// clear's record instead, or none is asked for.
+const uint32_t* ColourRow(uint32_t x, uint32_t y, uint32_t count);
+
 // True, with the pixel in `*pixel`, when every pixel of `area` (inside the
 // buffer, not empty) holds the same clear's record; false when any of them
 // lies in a block written pixel by pixel, or records differ.

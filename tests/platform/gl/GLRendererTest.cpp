@@ -476,6 +476,47 @@ TEST_F(GLDrawTest, CopiesInARowReadTheFrameBackOnceAndSeeItAsItIsThen)
     EXPECT_EQ(gl_test::Renderer().ReadBacks() - before, 4u);
 }
 
+// Copies read a rasterised frame's pixels where they lie and a cleared
+// frame's from its records: the same colours give the same bytes either way,
+// halved over an odd width and through the display copy's gamma.
+TEST_F(GLDrawTest, CopiesOfADrawnFrameMatchCopiesOfTheSameColoursCleared)
+{
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    const GXColor left{200, 40, 90, 255}, right{10, 221, 131, 255};
+    GameBuffer halved(GXGetTexBufferSize(11, 5, GX_TF_RGBA8, GX_FALSE, 0));
+    GameBuffer shown(32 * 8 * 2);
+    const auto copies = [&] {
+        GXSetTexCopySrc(0, 0, 21, 10);
+        GXSetTexCopyDst(11, 5, GX_TF_RGBA8, GX_TRUE);
+        GXCopyTex(halved.data(), GX_FALSE);
+        GXSetDispCopySrc(0, 0, 32, 8);
+        GXSetDispCopyDst(32, 8);
+        GXSetDispCopyGamma(GX_GM_2_2);
+        GXCopyDisp(shown.data(), GX_FALSE);
+        GXSetDispCopyGamma(GX_GM_1_0);
+        std::vector<uint8_t> bytes(halved.data(), halved.data() + halved.size());
+        bytes.insert(bytes.end(), shown.data(), shown.data() + shown.size());
+        return bytes;
+    };
+    Quad(0.0f, 0.0f, 13.0f, 16.0f, left);
+    Quad(13.0f, 0.0f, 32.0f, 16.0f, right);
+    const std::vector<uint8_t> drawn = copies();
+
+    (void)Pixel(0, 0); // the model now holds the frame, and clears keep it so
+    GameBuffer scratch(GXGetTexBufferSize(32, 16, GX_TF_I8, GX_FALSE, 0));
+    const auto clearTo = [&scratch](GXColor colour, uint16_t x, uint16_t width) {
+        GXSetCopyClear(colour, GX_MAX_Z24);
+        GXSetTexCopySrc(x, 0, width, 16);
+        GXSetTexCopyDst(width, 16, GX_TF_I8, GX_FALSE);
+        GXCopyTex(scratch.data(), GX_TRUE);
+    };
+    clearTo(left, 0, 13);
+    clearTo(right, 13, 19);
+    const uint32_t readBacks = gl_test::Renderer().ReadBacks();
+    EXPECT_EQ(copies(), drawn);
+    EXPECT_EQ(gl_test::Renderer().ReadBacks(), readBacks) << "the cleared frame is read from the records";
+}
+
 TEST_F(GLDrawTest, EachBlendModeCombinesWithTheFrame)
 {
     const GXColor src{200, 100, 50, 128};
