@@ -6,8 +6,9 @@
 // the frame (whole, and halved for the glow) drawn back over it; a HUD of 30
 // blended quads; and the display copy, which reads the frame back as every
 // frame does. The counters give each stage's share of the frame's wall time
-// on the calling thread (the rasteriser's work is waited for by the copy
-// that first reads it).
+// on the calling thread (the rasteriser draws what was sent when a copy
+// first reads it: on the calling thread, unless LP_NUM_THREADS gives it
+// threads of its own, which the copy then waits for).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
