@@ -125,8 +125,8 @@ void Passed(TriggerEvent* event, void*, TriggerBase*)
 // The harbour's logic data, linked with the track, gives the circuit its
 // water plane: a kart dropping off the bridge into the water is handed a
 // respawn that respots it; one driving the road laps through the track
-// events' start and stop gates and the mission's end gate only; clean-up
-// removes the planes.
+// events' start and stop gates and the mission's start and end gates only;
+// clean-up removes the planes.
 TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnlyItsGates)
 {
     ASSERT_NE(g_LogicDataManager.Find("track.LogicData"), nullptr);
@@ -158,10 +158,11 @@ TEST_F(HarbourCircuitTest, AKartFallingOffTheBridgeIsRespawnedAndTheRoadFiresOnl
         triggers.CheckTriggers(from, to, Passed, nullptr);
         from = to;
     }
-    ASSERT_EQ(g_passed.size(), 3u);
+    ASSERT_EQ(g_passed.size(), 4u);
     EXPECT_EQ(g_passed[0]->m_Type, TriggerEventTrackStart::kType);
-    EXPECT_EQ(g_passed[1]->m_Type, TriggerEventTrackStop::kType);
-    EXPECT_EQ(g_passed[2]->m_Type, TriggerEventMissionEnd::kType);
+    EXPECT_EQ(g_passed[1]->m_Type, TriggerEventMissionStart::kType);
+    EXPECT_EQ(g_passed[2]->m_Type, TriggerEventTrackStop::kType);
+    EXPECT_EQ(g_passed[3]->m_Type, TriggerEventMissionEnd::kType);
 
     m_circuit->Cleanup(false);
     EXPECT_EQ(triggers.GetFirstTrigger(), nullptr);
