@@ -452,26 +452,53 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
     Find(parking, "SENDING MSG_RACE_ELIMINATED");
 }
 
-// Every sample mission of the rule kinds, played from the command line a
-// few at a time, grades racer 0 by its rule's score.
-TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
+// Every sample mission, played from the command line a few at a time, by
+// the computer racer 0 or by a person driving content/input/race.input,
+// grades racer 0, and each kind that can be won is won: racer 0 reaches a
+// grade above E. The missions left at E are the kinds whose goals neither
+// the computer racers nor that input pursue (zones, flag, ball, arena
+// fights, puzzles, special moves) and those whose rules record no score
+// (every racer keeps the start score, whatever its thresholds make of it).
+TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
 {
-    static const char* const kMissions[] = {
-        "mission_race",         "mission_race_distance",   "mission_race_hybrid",  "mission_time_remaining",
-        "mission_time_taken",   "mission_time_trial",      "mission_collect",      "mission_avoid",
-        "mission_above_speed",  "mission_boost",           "mission_drift",        "mission_jump",
-        "mission_demolition",   "mission_dont_be_last",    "mission_dont_crash",   "mission_dont_crash_insta",
-        "mission_hit_contest",  "mission_infinite_revenge", "mission_revenge_battle", "mission_revenge_control",
-        "mission_tag",          "mission_missile_tag",     "mission_missile_shoot", "mission_eliminator",
-        "mission_beat_the_time", "mission_ctf",             "mission_battle_arena", "mission_battle_race",
-        "mission_boss_battle",   "mission_gem_grab",        "mission_king_of_the_hill", "mission_zone_attack",
-        "mission_car_soccer",    "mission_musical_parking", "mission_treasure_shunt", "mission_bomb_tag",
-        "mission_cat_and_mouse", "mission_gates",           "mission_time_gates",     "mission_car_target",
-        "mission_air_time",      "mission_growing_pains",   "mission_do_the_math",    "mission_odd_one_out",
-        "mission_memorize_sequence", "mission_match_the_total",
+    struct Sample {
+        const char* mission;
+        bool person;         // driven by content/input/race.input
+        const char* atLeast; // the worst grade that passes
     };
+    static const Sample kSamples[] = {
+        {"mission_first_steps", true, "D"},        {"mission_harbour_sprint", true, "D"},
+        {"mission_race", false, "D"},              {"mission_race_distance", false, "E"},
+        {"mission_race_hybrid", false, "D"},       {"mission_time_remaining", false, "D"},
+        {"mission_time_taken", false, "D"},        {"mission_time_trial", false, "E"},
+        {"mission_collect", false, "D"},           {"mission_avoid", false, "D"},
+        {"mission_above_speed", false, "D"},       {"mission_boost", true, "E"},
+        {"mission_drift", true, "D"},              {"mission_jump", false, "D"},
+        {"mission_demolition", false, "E"},        {"mission_dont_be_last", false, "D"},
+        {"mission_dont_crash", false, "D"},        {"mission_dont_crash_insta", false, "D"},
+        {"mission_hit_contest", false, "E"},       {"mission_infinite_revenge", false, "E"},
+        {"mission_revenge_battle", false, "E"},    {"mission_revenge_control", true, "E"},
+        {"mission_tag", false, "E"},               {"mission_missile_tag", false, "E"},
+        {"mission_missile_shoot", false, "E"},     {"mission_eliminator", false, "E"},
+        {"mission_beat_the_time", false, "E"},     {"mission_ctf", false, "E"},
+        {"mission_battle_arena", false, "E"},      {"mission_battle_race", false, "E"},
+        {"mission_boss_battle", false, "E"},       {"mission_gem_grab", false, "D"},
+        {"mission_king_of_the_hill", false, "E"},  {"mission_zone_attack", false, "D"},
+        {"mission_car_soccer", true, "D"},        {"mission_musical_parking", false, "E"},
+        {"mission_treasure_shunt", false, "D"},    {"mission_bomb_tag", false, "D"},
+        {"mission_cat_and_mouse", false, "D"},     {"mission_gates", true, "D"},
+        {"mission_time_gates", false, "D"},        {"mission_car_target", false, "D"},
+        {"mission_air_time", false, "D"},          {"mission_growing_pains", false, "E"},
+        {"mission_do_the_math", false, "E"},       {"mission_odd_one_out", false, "E"},
+        {"mission_memorize_sequence", false, "E"}, {"mission_match_the_total", false, "E"},
+    };
+    static const std::vector<std::string> kGrades = {"AAA", "AA", "A", "B", "C", "D", "E"};
+    const auto worth = [](const std::string& grade) {
+        return std::find(kGrades.begin(), kGrades.end(), grade) - kGrades.begin();
+    };
+    const std::string person = " -car blaze --input " + std::string(KART_CONTENT_DIR) + "/input/race.input";
     constexpr size_t kAtOnce = 4;
-    const size_t count = sizeof kMissions / sizeof kMissions[0];
+    const size_t count = std::size(kSamples);
     for (size_t first = 0; first < count; first += kAtOnce) {
         const size_t last = std::min(first + kAtOnce, count);
         std::vector<TempDir> work(last - first);
@@ -480,12 +507,13 @@ TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
             const std::filesystem::path nand = work[i - first] / "nand";
             std::filesystem::create_directory(nand);
             runs.push_back(popen((std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                  nand.string() + " --frames 6000 -mode mission_mode -track " + kMissions[i] +
-                                  " -autotest 1 -seed 1 -tty script 2>&1")
+                                  nand.string() + " --frames 6000 -mode mission_mode -track " + kSamples[i].mission +
+                                  " -autotest 1 -seed 1 -tty script" + (kSamples[i].person ? person : "") + " 2>&1")
                                      .c_str(),
                                  "r"));
         }
         for (size_t i = first; i < last; ++i) {
+            const Sample& sample = kSamples[i];
             FILE* pipe = runs[i - first];
             ASSERT_NE(pipe, nullptr);
             std::string output;
@@ -493,10 +521,14 @@ TEST(KartRace, EverySampleMissionOfTheRuleKindsGradesRacerZero)
             for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
                 output.append(buffer, n);
             const int status = pclose(pipe);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kMissions[i];
-            const std::regex graded(std::string("mission: ") + kMissions[i] +
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sample.mission;
+            const std::regex graded(std::string("mission: ") + sample.mission +
                                     " rank (AAA|AA|A|B|C|D|E) score -?[0-9]+");
-            EXPECT_EQ(Lines(output, graded).size(), 1u) << kMissions[i] << "\n" << output;
+            const std::vector<std::string> lines = Lines(output, graded);
+            ASSERT_EQ(lines.size(), 1u) << sample.mission << "\n" << output;
+            std::smatch grade;
+            ASSERT_TRUE(std::regex_search(lines[0], grade, std::regex("rank ([A-E]+)")));
+            EXPECT_LE(worth(grade[1]), worth(sample.atLeast)) << lines[0];
         }
     }
 }
