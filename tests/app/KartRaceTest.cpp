@@ -452,51 +452,64 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
     Find(parking, "SENDING MSG_RACE_ELIMINATED");
 }
 
-// Every sample mission, played from the command line a few at a time, by
-// the computer racer 0 or by a person driving content/input/race.input,
+// Every sample mission, played from the command line a few at a time,
 // grades racer 0, and each kind that can be won is won: racer 0 reaches a
-// grade above E. The missions left at E are the kinds whose goals neither
-// the computer racers nor that input pursue (zones, flag, ball, arena
-// fights, puzzles, special moves) and those whose rules record no score
-// (every racer keeps the start score, whatever its thresholds make of it).
+// grade above E. Racer 0 is a computer racer, a person's racer that the
+// automatic run hands to the computer on the grid (content/input/race.input
+// only connects the remote), or a person's racer that an input script of
+// content/input drives in a run that is not automatic. The missions left
+// at E are the kinds whose goals none of them pursue yet (the flag, the
+// ball, arena fights, puzzles, special moves) and those whose rules record
+// no score (every racer keeps the start score, whatever its thresholds
+// make of it).
 TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
 {
+    enum Driver { kComputer, kHanded, kScript };
     struct Sample {
         const char* mission;
-        bool person;         // driven by content/input/race.input
-        const char* atLeast; // the worst grade that passes
+        Driver driver;
+        const char* atLeast;         // the worst grade that passes
+        const char* input = nullptr; // kScript's input script
     };
     static const Sample kSamples[] = {
-        {"mission_first_steps", true, "D"},        {"mission_harbour_sprint", true, "D"},
-        {"mission_race", false, "D"},              {"mission_race_distance", false, "E"},
-        {"mission_race_hybrid", false, "D"},       {"mission_time_remaining", false, "D"},
-        {"mission_time_taken", false, "D"},        {"mission_time_trial", false, "E"},
-        {"mission_collect", false, "D"},           {"mission_avoid", false, "D"},
-        {"mission_above_speed", false, "D"},       {"mission_boost", true, "E"},
-        {"mission_drift", true, "D"},              {"mission_jump", false, "D"},
-        {"mission_demolition", false, "E"},        {"mission_dont_be_last", false, "D"},
-        {"mission_dont_crash", false, "D"},        {"mission_dont_crash_insta", false, "D"},
-        {"mission_hit_contest", false, "E"},       {"mission_infinite_revenge", false, "E"},
-        {"mission_revenge_battle", false, "E"},    {"mission_revenge_control", true, "E"},
-        {"mission_tag", false, "E"},               {"mission_missile_tag", false, "E"},
-        {"mission_missile_shoot", false, "E"},     {"mission_eliminator", false, "E"},
-        {"mission_beat_the_time", false, "E"},     {"mission_ctf", false, "E"},
-        {"mission_battle_arena", false, "E"},      {"mission_battle_race", false, "E"},
-        {"mission_boss_battle", false, "E"},       {"mission_gem_grab", false, "D"},
-        {"mission_king_of_the_hill", false, "E"},  {"mission_zone_attack", false, "D"},
-        {"mission_car_soccer", true, "D"},        {"mission_musical_parking", false, "E"},
-        {"mission_treasure_shunt", false, "D"},    {"mission_bomb_tag", false, "D"},
-        {"mission_cat_and_mouse", false, "D"},     {"mission_gates", true, "D"},
-        {"mission_time_gates", false, "D"},        {"mission_car_target", false, "D"},
-        {"mission_air_time", false, "D"},          {"mission_growing_pains", false, "E"},
-        {"mission_do_the_math", false, "E"},       {"mission_odd_one_out", false, "E"},
-        {"mission_memorize_sequence", false, "E"}, {"mission_match_the_total", false, "E"},
+        {"mission_first_steps", kHanded, "D"},         {"mission_harbour_sprint", kHanded, "D"},
+        {"mission_race", kComputer, "D"},              {"mission_race_distance", kComputer, "E"},
+        {"mission_race_hybrid", kComputer, "D"},       {"mission_time_remaining", kComputer, "D"},
+        {"mission_time_taken", kComputer, "D"},        {"mission_time_trial", kComputer, "E"},
+        {"mission_collect", kComputer, "D"},           {"mission_avoid", kComputer, "D"},
+        {"mission_above_speed", kComputer, "D"},       {"mission_boost", kHanded, "E"},
+        {"mission_drift", kHanded, "D"},               {"mission_jump", kComputer, "D"},
+        {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
+        {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "D"},
+        {"mission_hit_contest", kComputer, "E"},       {"mission_infinite_revenge", kComputer, "E"},
+        {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "E"},
+        {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
+        {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "E"},
+        {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "E"},
+        {"mission_battle_arena", kComputer, "E"},      {"mission_battle_race", kComputer, "E"},
+        {"mission_boss_battle", kComputer, "E"},       {"mission_gem_grab", kComputer, "D"},
+        {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
+        {"mission_car_soccer", kHanded, "D"},          {"mission_musical_parking", kComputer, "E"},
+        {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},
+        {"mission_cat_and_mouse", kComputer, "D"},     {"mission_gates", kHanded, "D"},
+        {"mission_time_gates", kComputer, "D"},        {"mission_car_target", kComputer, "D"},
+        {"mission_air_time", kComputer, "D"},          {"mission_growing_pains", kComputer, "E"},
+        {"mission_do_the_math", kComputer, "E"},       {"mission_odd_one_out", kComputer, "E"},
+        {"mission_memorize_sequence", kComputer, "E"}, {"mission_match_the_total", kComputer, "E"},
     };
     static const std::vector<std::string> kGrades = {"AAA", "AA", "A", "B", "C", "D", "E"};
     const auto worth = [](const std::string& grade) {
         return std::find(kGrades.begin(), kGrades.end(), grade) - kGrades.begin();
     };
-    const std::string person = " -car blaze --input " + std::string(KART_CONTENT_DIR) + "/input/race.input";
+    const auto driven = [](const Sample& sample) -> std::string {
+        const std::string input = " -car blaze --input " + std::string(KART_CONTENT_DIR) + "/input/";
+        switch (sample.driver) {
+        case kComputer: return " -autotest 1";
+        case kHanded: return " -autotest 1" + input + "race.input";
+        case kScript: return input + sample.input;
+        }
+        return "";
+    };
     constexpr size_t kAtOnce = 4;
     const size_t count = std::size(kSamples);
     for (size_t first = 0; first < count; first += kAtOnce) {
@@ -508,7 +521,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
             std::filesystem::create_directory(nand);
             runs.push_back(popen((std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
                                   nand.string() + " --frames 6000 -mode mission_mode -track " + kSamples[i].mission +
-                                  " -autotest 1 -seed 1 -tty script" + (kSamples[i].person ? person : "") + " 2>&1")
+                                  " -seed 1 -tty script" + driven(kSamples[i]) + " 2>&1")
                                      .c_str(),
                                  "r"));
         }
