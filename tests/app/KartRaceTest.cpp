@@ -486,7 +486,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
         {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "E"},
         {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "E"},
-        {"mission_battle_arena", kComputer, "E"},      {"mission_battle_race", kComputer, "E"},
+        {"mission_battle_arena", kComputer, "E"},    {"mission_battle_race", kHanded, "D"},
         {"mission_boss_battle", kComputer, "E"},       {"mission_gem_grab", kComputer, "D"},
         {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
         {"mission_car_soccer", kHanded, "D"},          {"mission_musical_parking", kComputer, "E"},
