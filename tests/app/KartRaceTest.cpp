@@ -484,7 +484,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_hit_contest", kComputer, "E"},       {"mission_infinite_revenge", kComputer, "D"},
         {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "E"},
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
-        {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "E"},
+        {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
         {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "E"},
         {"mission_battle_arena", kComputer, "E"},    {"mission_battle_race", kHanded, "D"},
         {"mission_boss_battle", kComputer, "E"},       {"mission_gem_grab", kComputer, "D"},
