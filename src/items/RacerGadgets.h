@@ -40,6 +40,9 @@ public:
     // A pickup applied (on every console); false when it is refused or the
     // kind acts at once instead of being held.
     static bool OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_t used);
+    // In a mission of fewer than two mission gadgets the randomiser has
+    // nothing to spin through: it is used the moment it is given.
+    static bool RandomiserUsedAtOnce();
     // Once per logic step: HUD and randomiser, lock-on, buttons, reuse delay.
     static void UpdateGadgets(Racer& racer);
     // The gadget may be used now (the fire button is the gadget's).

@@ -353,6 +353,11 @@ After Randomiser(GadgetUse& use)
     Racer& racer = use.racer;
     const uint32_t kind = ChooseAward(racer);
     RacerGadgets::ClearGadgets(racer);
+    // A draw the HUD cannot show is given as the randomiser again; where the
+    // randomiser is used the moment it is given, that would resolve it again
+    // without end, so the slot stays empty instead.
+    if ((kind == kRandomiser || !RacerGadgets::IsHudGadget(kind)) && RacerGadgets::RandomiserUsedAtOnce())
+        return After::Done;
     const bool unlimited = RaceManager::s_pInstance != nullptr &&
                            (RaceManager::s_pInstance->GetCheats() & kCheatUnlimitedPickups) != 0;
     RacerGadgets::AddGadgets(racer, kind, unlimited ? kUnlimitedUse : 0, RacerGadgets::kReuseAfterAward, true);

@@ -152,13 +152,7 @@ bool RacerGadgets::OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_
     if (racer.m_uGadgetTypeHash != kind) {
         if (racer.m_uGadgetTypeHash != 0 && !racer.m_bOnGadgetPickupNewOverridesOld)
             return false;
-        // In a mission of fewer than two mission gadgets the randomiser
-        // has nothing to spin through: it is used at once.
-        const bool inMission = RaceHandler::GetGameType() == kGameType_Mission;
-        const GameSetup* mission = inMission ? GadgetWeighting::CurrentGameSetup() : nullptr;
-        const bool spinless =
-            kind == kRandomiser && inMission && (mission == nullptr || mission->GetNumMissionGadgets() < 2);
-        if (kind == kShowtime || kind == kTickingBomb || spinless) {
+        if (kind == kShowtime || kind == kTickingBomb || (kind == kRandomiser && RandomiserUsedAtOnce())) {
             UseCurrentGadget(racer, kind, false, false);
             return false;
         }
@@ -186,6 +180,14 @@ bool RacerGadgets::OnReceiveEventItemPickup(Racer& racer, uint32_t kind, uint32_
     ShowGadgetIcon(racer, kind);
     racer.RequestReaction(Hash("AddGadget"), nullptr, 0.0f);
     return true;
+}
+
+bool RacerGadgets::RandomiserUsedAtOnce()
+{
+    if (RaceHandler::GetGameType() != kGameType_Mission)
+        return false;
+    const GameSetup* mission = GadgetWeighting::CurrentGameSetup();
+    return mission == nullptr || mission->GetNumMissionGadgets() < 2;
 }
 
 bool RacerGadgets::CanFireAtThisTime(const Racer& racer)

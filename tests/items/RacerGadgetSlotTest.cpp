@@ -495,6 +495,22 @@ TEST_F(GadgetSlotHarbour, TheRandomiserSpinsStopsAndResolves)
     }
 }
 
+// In a mission without mission gadgets the randomiser is used the moment it
+// is given; when its draw gives nothing, the slot stays empty (given as the
+// randomiser again, it would be used again without end).
+TEST_F(GadgetSlotHarbour, AMissionsRandomiserThatDrawsNothingLeavesTheSlotEmpty)
+{
+    const uint32_t gameType = RaceHandler::GetGameType();
+    RaceHandler::SetGameType(kGameType_Mission, 0);
+    ASSERT_TRUE(RacerGadgets::RandomiserUsedAtOnce());
+    Racer& racer = RacerAt(0);
+    EXPECT_FALSE(RacerGadgets::AddGadgets(racer, kRandomiser, 0, 0.25f, true));
+    EXPECT_EQ(racer.m_uGadgetTypeHash, 0u);
+    EXPECT_FALSE(racer.m_bChoosingGadget);
+    RaceHandler::SetGameType(gameType, 0);
+    EXPECT_FALSE(RacerGadgets::RandomiserUsedAtOnce());
+}
+
 // The picture of the slot's content by kind and shots left: a count no row
 // lists has none; overriding the flag carrier's row keeps it for any count.
 TEST_F(GadgetSlotHarbour, PicturesByKindAndShotsLeft)
