@@ -411,7 +411,8 @@ void ControllerWii::UpdateErrors(WiiContInfo& c)
         return;
     }
     uint32_t error = 0;
-    if (c.cstate < eConnected)
+    // A player on the port's GameCube pad still has a controller.
+    if (c.cstate < eConnected && GameCubePad(c) == nullptr)
         error = kWiiErrorControllerDisconnected;
     else if (c.lowBat)
         error = kWiiErrorControllerBatteryLow;

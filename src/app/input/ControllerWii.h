@@ -90,6 +90,9 @@ private:
     bool TickRumble(WiiContInfo& c);
     void UpdateErrors(WiiContInfo& c);
     void MapSwappableButtons();
+    // The GameCube pad on this port, while it drives the controller: no
+    // remote on the channel and the pad answering.
+    const Pad* GameCubePad(const WiiContInfo& c) const;
 
     // Conversion into the current logic buffer (ControllerWii_Convert.cpp).
     void ConvertPadData(WiiContInfo& c);

@@ -143,12 +143,17 @@ float ControllerWii::CalcTiltSteer(float x, float y, float z)
     return static_cast<float>(angle / kHalfPi);
 }
 
+const Pad* ControllerWii::GameCubePad(const WiiContInfo& c) const
+{
+    if (s_pPadMan == nullptr || c.cstate != eDisconnected || !s_pPadMan->m_Pad[m_nHWID].m_bDataValid)
+        return nullptr;
+    return &s_pPadMan->m_Pad[m_nHWID];
+}
+
 void ControllerWii::ConvertPadData(WiiContInfo& c)
 {
     float* slots = m_pPhysicalInputs[iToggle];
-    const Pad* pad = nullptr;
-    if (s_pPadMan != nullptr && c.cstate == eDisconnected && s_pPadMan->m_Pad[m_nHWID].m_bDataValid)
-        pad = &s_pPadMan->m_Pad[m_nHWID];
+    const Pad* pad = GameCubePad(c);
 
     // Without a good report each logic buffer takes the cleared report once
     // and is then left alone.
