@@ -307,6 +307,72 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     EXPECT_NE(output.find("race: done"), std::string::npos);
 }
 
+// Racer 0's lap time on the controller `device` of an input script
+// ("remote0 nunchuk", "pad0 on", ...): it rests as `idle` says, `accept`
+// passes the intros, `drive` is held from the countdown on, and `turn` in
+// its place for 1.2 s in the first straight. 0 when racer 0 does not
+// finish.
+int LapWithTurn(const std::string& device, const std::string& idle, const std::string& accept,
+                const std::string& drive, const std::string& turn)
+{
+    TempDir work;
+    const std::string input = work / "turn.input";
+    {
+        std::ofstream out(input);
+        out << "0 " << device << " " << idle << "\n";
+        for (int frame : {200, 400, 600})
+            out << frame << " " << device << " " << accept << "\n" << frame + 4 << " " << device << " " << idle << "\n";
+        out << "800 " << device << " " << drive << "\n1400 " << device << " " << turn << "\n1460 " << device << " "
+            << drive << "\n";
+    }
+    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input);
+    std::smatch m;
+    if (!std::regex_search(output, m, std::regex("race: lap 1/1 racer 0 blaze ([0-9]{2}):([0-9]{2})\\.([0-9]{2})")))
+        return 0;
+    return std::stoi(m[1]) * 6000 + std::stoi(m[2]) * 100 + std::stoi(m[3]);
+}
+
+// Each controller racer 0 can be driven with steers with its own input: the
+// remote alone by tilting it, a nunchuk by its stick (which the window's
+// arrow keys push to full deflection), a classic controller by its left
+// stick, a GameCube pad by its main stick. A turn either way takes the kart
+// off its straight course: the lap differs clearly from the lap driven
+// straight, and from the lap turned the other way.
+TEST(KartRace, EachControllerSteersRacerZeroWithItsOwnStickOrTilt)
+{
+    struct Row {
+        const char* device;
+        const char* idle;   // at rest
+        const char* accept; // passes an intro
+        const char* drive;  // accelerates
+        const char* left;   // accelerates turning left
+        const char* right;
+    };
+    // The remote alone lies level at rest and, held sideways once its racer
+    // is made, accepts with 2.
+    const Row rows[] = {
+        {"remote0 alone", "acc=0,0,1", "acc=0,0,1 buttons=2", "acc=0,0,1 buttons=2", "acc=0,-0.7,0.7 buttons=2",
+         "acc=0,0.7,0.7 buttons=2"},
+        {"remote0 nunchuk", "", "buttons=A", "buttons=A", "buttons=A stick=-1,0", "buttons=A stick=1,0"},
+        {"remote0 classic", "", "buttons=A", "buttons=A", "buttons=A stick=-1,0", "buttons=A stick=1,0"},
+        {"pad0 on", "", "buttons=A", "triggers=0,1", "triggers=0,1 stick=-1,0", "triggers=0,1 stick=1,0"},
+    };
+    constexpr int kClearly = 100; // hundredths of a second
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.device);
+        const int straight = LapWithTurn(row.device, row.idle, row.accept, row.drive, row.drive);
+        const int left = LapWithTurn(row.device, row.idle, row.accept, row.drive, row.left);
+        const int right = LapWithTurn(row.device, row.idle, row.accept, row.drive, row.right);
+        if (straight == 0 || left == 0 || right == 0) {
+            ADD_FAILURE() << "racer 0 does not finish: " << straight << " " << left << " " << right;
+            continue;
+        }
+        EXPECT_GT(std::abs(left - straight), kClearly) << left << " against " << straight;
+        EXPECT_GT(std::abs(right - straight), kClearly) << right << " against " << straight;
+        EXPECT_GT(std::abs(left - right), kClearly) << left << " against " << right;
+    }
+}
+
 // The person's race is saved after the results, and the next run on the
 // same storage loads it: the profile holds the miles the first race paid.
 TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
