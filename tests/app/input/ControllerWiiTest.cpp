@@ -172,6 +172,20 @@ TEST_F(ControllerWiiTest, AGameCubePadDrivesItsPortOnlyWithoutARemote)
     EXPECT_FALSE(Held(2, EVI_ButtonAccept));
 }
 
+// A player on the port's GameCube pad has a controller; pulling the pad out
+// leaves none.
+TEST_F(ControllerWiiTest, AGameCubePadInPlayIsNoDisconnectionUntilItIsPulledOut)
+{
+    Play("0 pad1 on\n"
+         "30 pad1 off\n");
+    SetControllerInteresting(1, true);
+    Steps(29);
+    EXPECT_TRUE(m_host.errors.empty());
+    Steps(10);
+    ASSERT_FALSE(m_host.errors.empty());
+    EXPECT_EQ(m_host.errors.back(), (TestInputHost::Error{kWiiErrorControllerDisconnected, 1}));
+}
+
 TEST_F(ControllerWiiTest, WithoutAReportEachBufferIsClearedOnceThenLeftAlone)
 {
     Play("10 remote0 alone\n");
