@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "../RatioReporter.h"
-#include "collision/CollisionAabb.h"
-#include "collision/EmCollisionSweepAndPrune.h"
-#include "collision/EmSAPObject.h"
+#include "collision/world/CollisionAabb.h"
+#include "collision/world/EmCollisionSweepAndPrune.h"
+#include "collision/world/EmSAPObject.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <random>
 #include <vector>
 
-#include "collision/BktSuspensionRay.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionCache.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/body/BktSuspensionRay.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix44.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

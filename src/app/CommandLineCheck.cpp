@@ -8,8 +8,8 @@
 #include "framework/RunFailure.h"
 #include "framework/Settings.h"
 #include "progress/missions/MissionSheet.h"
-#include "race/RaceManager.h"
-#include "resources/SetupManager.h"
+#include "race/manager/RaceManager.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

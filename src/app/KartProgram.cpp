@@ -10,7 +10,7 @@
 #include "app/save/VMMemCard.h"
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 #include "framework/RunFailure.h"
 #include "framework/GameTime.h"
 #include "framework/StateBase.h"

@@ -17,7 +17,7 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

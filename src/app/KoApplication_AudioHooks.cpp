@@ -7,7 +7,7 @@
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "resources/VornLoader.h"
+#include "resources/loading/VornLoader.h"
 
 bool KoApplication::s_bAudioIsOOM_DATA = false;
 bool KoApplication::s_bAudioIsOOM_SRAM = false;

@@ -4,7 +4,7 @@
 // next, so the console stays serviced while the loads run.
 #include "app/CommandLineCheck.h"
 #include "app/KoApplication.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
@@ -14,14 +14,14 @@
 #include "audio/game/CommentaryManager.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "camera/BKTCameraManager.h"
-#include "collision/SurfaceTypesParser.h"
+#include "collision/body/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/RunFailure.h"
 #include "platform/host/HostStop.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 
 int g_iInitialLoadState = 0;
 

@@ -12,7 +12,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "framework/Settings.h"
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 // The resource manager's audio types: descriptions that the audio library
 // loads on its own queue (a car's engine, the cars' shared sounds, a track's

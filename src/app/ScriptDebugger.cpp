@@ -7,7 +7,7 @@
 #include "script/VrnScriptHeap.h"
 #include "script/debug/VrnScriptVMDebugManager.h"
 #include "script/debug/VrnScriptVMDebugTransportSockets.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/controllers/PAD.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/SC.h"

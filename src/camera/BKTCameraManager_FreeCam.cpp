@@ -4,10 +4,10 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/CameraGameServices.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "engine/camera/KoFreeCam.h"
 #include "foundation/DebugTTY.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

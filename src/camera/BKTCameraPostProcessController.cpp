@@ -2,15 +2,15 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "engine/camera/KoCamera.h"
 #include "engine/effects/PostEffect.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 using Viff::NavData::Navigation;
 using Viff::NavData::NavWaypoint;

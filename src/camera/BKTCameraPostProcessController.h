@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "foundation/VornHash.h"
-#include "resources/TrackSetup.h"
-#include "track/PostEffectDefinitions.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/vis/PostEffectDefinitions.h"
 
 class NavRacingLineTracker;
 namespace Viff::NavData {

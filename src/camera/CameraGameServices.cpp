@@ -1,6 +1,6 @@
 #include "camera/CameraGameServices.h"
 
-#include "racer/RacerToolServices.h"
+#include "racer/services/RacerToolServices.h"
 
 namespace {
 

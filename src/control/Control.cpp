@@ -4,16 +4,16 @@
 #include <new>
 
 #include "camera/BKTCameraManager.h"
-#include "camera/RacerCamera.h"
-#include "control/AIProfileManager.h"
+#include "camera/cameras/RacerCamera.h"
+#include "control/ai/AIProfileManager.h"
 #include "control/ControlGameServices.h"
-#include "control/NavObjectCluster.h"
+#include "control/avoidance/NavObjectCluster.h"
 #include "framework/GameTime.h"
 #include "framework/StateBase.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
 
 int Control::s_iControlClasses = 0;
 bool Control::ms_bDebugRender_NavObjectClusters = false;

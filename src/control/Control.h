@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "control/AIProfiles.h"
+#include "control/ai/AIProfiles.h"
 #include "framework/StateMachine.h"
 #include "racer/RacerControlBase.h"
 

@@ -1,7 +1,7 @@
 #include "control/ControlHud.h"
 
 #include "camera/BKTCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "racer/Racer.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/maths/KoVector3.h"
-#include "racer/RacerServiceSlot.h"
+#include "racer/services/RacerServiceSlot.h"
 
 class Item;
 class NavRacingLineTracker;

@@ -10,7 +10,7 @@
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "racer/RevengeManagerBase.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "control/ControlGameServices.h"
 #include "foundation/random/MTRandom.h"
 #include "racer/Racer.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 bool TrafficSpawner::ms_bActive = false;
 

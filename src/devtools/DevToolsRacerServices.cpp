@@ -1,9 +1,9 @@
 #include "devtools/DevToolsRacerServices.h"
 
-#include "devtools/CarViewerState.h"
+#include "devtools/viewers/CarViewerState.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/DebugMenu.h"
-#include "racer/RacerToolServices.h"
+#include "devtools/debugmenu/DebugMenu.h"
+#include "racer/services/RacerToolServices.h"
 
 namespace {
 

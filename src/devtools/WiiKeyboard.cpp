@@ -5,9 +5,9 @@
 
 #include "camera/BKTCameraManager.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/KoGui.h"
-#include "devtools/UIWindow.h"
-#include "devtools/UpdatePause.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UIWindow.h"
+#include "devtools/viewers/UpdatePause.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/controllers/HID.h"
 #include "platform/os/OSThread.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 
 // What a run does when it cannot go on as asked (an option refused, a load
 // the game cannot run without that failed): one line on standard error, and

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 
 class Item;
 

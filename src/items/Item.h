@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "collision/BktSuspensionRay.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/BktSuspensionRay.h"
+#include "collision/body/CollidableBody.h"
 #include "engine/light/KoSHSample.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"

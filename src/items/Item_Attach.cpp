@@ -1,7 +1,7 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
 
 bool Item::AttachToLaunchRacer(uint32_t model, uint32_t bone, uint32_t passenger)

@@ -12,10 +12,10 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/ItemSetup.h"
-#include "track/NavRacingLineTracker.h"
+#include "resources/setup/ItemSetup.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

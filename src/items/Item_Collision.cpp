@@ -2,21 +2,21 @@
 // reactions it took this step, what it homes on and how the target changes
 // of network-safe homing weapons are applied, and its transform handed to
 // its render model.
-#include "collision/EmCollisionObject.h"
+#include "collision/world/EmCollisionObject.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
-#include "items/RacerGadgets.h"
+#include "items/manager/ItemManager.h"
+#include "items/gadgets/RacerGadgets.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/GameplayEvents.h"
 #include "objects/BKTDynamicObject.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
-#include "resources/ItemSetup.h"
+#include "resources/setup/ItemSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/RaceSwitches.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 #include <cmath>
 
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionWorld.h"
-#include "collision/SurfaceType.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
-#include "resources/ItemSetup.h"
+#include "resources/setup/ItemSetup.h"
 #include "script/VrnScriptVM.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 const float Item::fMinDistTravelled = 0.2f;
 const float Item::fNetAccuracyOffset = 2.5f;

@@ -2,16 +2,16 @@
 #include <cmath>
 #include <utility>
 
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
 #include "racer/Racer.h"
-#include "resources/ItemSetup.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
+#include "resources/setup/ItemSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
-#include "resources/ItemSetup.h"
-#include "resources/LogicDataImage.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/formats/LogicDataImage.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 // The turning kinds: wandering enemies round their locator, and turrets
 // that turn in place toward a target and then tell their script.

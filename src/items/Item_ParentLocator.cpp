@@ -10,10 +10,10 @@
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
-#include "racer/RacerToolServices.h"
-#include "resources/ForestManager.h"
-#include "resources/LogicDataImage.h"
-#include "track/RaceSwitches.h"
+#include "racer/services/RacerToolServices.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/LogicDataImage.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

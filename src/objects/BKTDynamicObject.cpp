@@ -7,7 +7,7 @@
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
-#include "foundation/memory/LiveObjects.h"
+#include "foundation/memory/debug/LiveObjects.h"
 #include "framework/GameTime.h"
 #include "objects/BaseProceduralAnimationComponent.h"
 

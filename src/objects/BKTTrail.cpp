@@ -12,8 +12,8 @@
 #include "objects/BKTDynamicObject.h"
 #include "objects/TrailShapeExtruderBase.h"
 #include "platform/ConsoleArithmetic.h"
-#include "resources/DataRegistries.h"
-#include "resources/ForestManager.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/ForestManager.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // a body on a branch.
 #include <cmath>
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "engine/forest/KoBlindData.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
@@ -16,8 +16,8 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/MeshCollector.h"
-#include "resources/CollidableBodySetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

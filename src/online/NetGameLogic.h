@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/bits/NetId.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetSequencePacket.h"
 
 class NetInPacket;
 class NetMatchPeer;

@@ -10,8 +10,8 @@
 #include "online/match/NetMatchPeer.h"
 #include "online/match/NetMatchPlayer.h"
 #include "online/wfc/Wfc.h"
-#include "resources/GameSetup.h"
-#include "race/RaceNetServices.h"
+#include "resources/setup/GameSetup.h"
+#include "race/handler/RaceNetServices.h"
 #include "racer/Racer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "online/racer/NetRacerResults.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerNetServices.h"
+#include "racer/services/RacerNetServices.h"
 
 namespace {
 

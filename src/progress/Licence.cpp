@@ -1,6 +1,6 @@
 #include "progress/Licence.h"
 
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 StaticLicenceData Licence::ms_Shared;
 

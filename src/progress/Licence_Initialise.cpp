@@ -6,8 +6,8 @@
 #include "framework/Settings.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

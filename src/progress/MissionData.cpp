@@ -6,8 +6,8 @@
 #include "framework/FEMessagePort.h"
 #include "progress/SaveGameManager.h"
 #include "progress/missions/MissionHandler.h"
-#include "resources/GameSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "progress/MissionPyramid.h"
 
 #include "foundation/DebugTTY.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 PyramidBlock* MissionPyramid::m_pPyramid = nullptr;
 uint32_t MissionPyramid::m_uNumBlocks = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "race/RaceProgressServices.h"
+#include "race/handler/RaceProgressServices.h"
 
 class ExcelData;
 class Racer;

@@ -7,7 +7,7 @@
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/achievements/AchievementManager.h"
-#include "progress/missions/GrowingPainsPlugin.h"
+#include "progress/missions/skill/GrowingPainsPlugin.h"
 #include "progress/missions/HealthSystem.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "racer/RacerProgressServices.h"
+#include "racer/services/RacerProgressServices.h"
 
 // The racers' questions answered by the race's mission and the saved
 // progress, and their notices passed to the achievements and the profile.

@@ -10,7 +10,7 @@
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesEvent.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 VexaMilesTracker* VexaMilesTracker::s_pInstance = nullptr;
 

@@ -6,13 +6,13 @@
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/Assert.h"
 #include "framework/GameTime.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "resources/RacerSetup.h"
-#include "track/NavData.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/nav/NavData.h"
 
 BKTHost* BKTHost::s_pInstance = nullptr;
 

@@ -7,16 +7,16 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "race/RaceHandler.h"
-#include "race/RaceHandlerServices.h"
+#include "race/handler/RaceHandler.h"
+#include "race/handler/RaceHandlerServices.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/RacerSetup.h"
-#include "resources/ResourceManager.h"
-#include "resources/TrackSetup.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include "framework/GameTime.h"
 #include "framework/StateID.h"
 #include "platform/ConsoleArithmetic.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "ui/CStringGenerator.h"
-#include "ui/SceneManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "ui/scenes/CStringGenerator.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

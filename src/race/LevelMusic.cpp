@@ -11,10 +11,10 @@
 #include "audio/interface/XoAudioInterface.h"
 #include "foundation/random/MTRandom.h"
 #include "platform/os/OSReport.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "platform/ConsoleArithmetic.h"
 #include "race/EventTimer.h"
 #include "race/GhostData.h"
-#include "race/RaceHandler.h"
-#include "race/RaceHandlerServices.h"
+#include "race/handler/RaceHandler.h"
+#include "race/handler/RaceHandlerServices.h"
 #include "race/RaceMission.h"
-#include "race/RaceProgressServices.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/RaceSwitches.h"
+#include "race/handler/RaceProgressServices.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

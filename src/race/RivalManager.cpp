@@ -1,8 +1,8 @@
 #include "race/RivalManager.h"
 
-#include "race/RaceHandlerServices.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "race/handler/RaceHandlerServices.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 uint32_t RivalManager::hGetRivalForRacerId(uint32_t id)
 {

@@ -7,8 +7,8 @@
 #include "engine/tree/KoRenderTree.h"
 #include "platform/os/OSReport.h"
 #include "race/LevelMusic.h"
-#include "racer/AAE_Loader.h"
-#include "track/VisManager.h"
+#include "racer/anim/AAE_Loader.h"
+#include "track/vis/VisManager.h"
 
 void LinkTrackAnimationSounds(const VisManager& vis)
 {

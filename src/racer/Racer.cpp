@@ -4,12 +4,12 @@
 #include "foundation/VornHash.h"
 #include "platform/DebugChannels.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerReactionsComponent.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerReactionsComponent.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 bool Racer::ms_bJumpAssistEnabled = true;

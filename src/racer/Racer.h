@@ -13,11 +13,11 @@
 #include "framework/MsgID.h"
 #include "framework/StateID.h"
 #include "framework/determinism/Determinism.h"
-#include "racer/CPrintfStringGen.h"
-#include "racer/InterpolateOrientation.h"
-#include "racer/InterpolatePosition.h"
+#include "racer/presentation/CPrintfStringGen.h"
+#include "racer/net/InterpolateOrientation.h"
+#include "racer/net/InterpolatePosition.h"
 #include "racer/RacerHistory.h"
-#include "racer/RacerNetRecord.h"
+#include "racer/net/RacerNetRecord.h"
 #include "vehicle/RacerBody.h"
 
 class BKTCarEngine;

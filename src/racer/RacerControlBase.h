@@ -4,7 +4,7 @@
 
 #include "framework/MessageReceiver.h"
 #include "framework/StateID.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 #include "vehicle/ControlData.h"
 
 class Racer;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerRaceServices.h"
 
 bool RacerHistory::ms_bShow = false;
 bool RacerHistory::ms_bShowFrames = true;

@@ -9,10 +9,10 @@
 #include "framework/GameTime.h"
 #include "platform/ConsoleArithmetic.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/RacerAttributes.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/setup/RacerAttributes.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 
 namespace {
 

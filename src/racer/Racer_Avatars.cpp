@@ -10,9 +10,9 @@
 #include "objects/BKTDynamicObject.h"
 #include "platform/rfl/RFL.h"
 #include "racer/Racer.h"
-#include "racer/RacerAvatarHooks.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerAvatarHooks.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerNetServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerReactionsComponent.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerToolServices.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerNetServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/presentation/RacerReactionsComponent.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/services/RacerToolServices.h"
 #include "racer/RevengeManagerBase.h"
 
 bool Racer::UseCollisionHelper() const { return m_fCollisionTimer > 0.0f && m_bUseCollisionHelper; }

@@ -1,5 +1,5 @@
 #include "racer/Racer.h"
-#include "racer/RacerNetServices.h"
+#include "racer/services/RacerNetServices.h"
 
 void Racer::NetworkReset()
 {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <limits>
 
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
@@ -17,17 +17,17 @@
 #include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/TrackGameServices.h"
-#include "track/TriggerEvent.h"
-#include "track/TriggerManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/triggers/TriggerEvent.h"
+#include "track/triggers/TriggerManager.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

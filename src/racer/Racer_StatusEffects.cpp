@@ -8,8 +8,8 @@
 #include "framework/MessageManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 

@@ -6,15 +6,15 @@
 
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "racer/AnimStateChanged.h"
+#include "racer/anim/AnimStateChanged.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

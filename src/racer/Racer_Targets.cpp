@@ -10,10 +10,10 @@
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
-#include "ui/CSceneEntry.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "ui/scenes/CSceneEntry.h"
 
 namespace {
 

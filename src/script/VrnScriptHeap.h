@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "foundation/memory/Heap_BasicSingle.h"
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/Heap_BasicSingle.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 #include "foundation/memory/VornMutex.h"
 
 // The script VM's own memory. Every run-time allocation of the VM (stacks,

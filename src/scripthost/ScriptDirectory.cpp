@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/VornHash.h"
-#include "resources/DirectoryRead.h"
+#include "resources/loading/DirectoryRead.h"
 
 namespace {
 

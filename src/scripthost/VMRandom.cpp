@@ -1,10 +1,10 @@
 #include "scripthost/VMRandom.h"
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "foundation/random/MTRandom.h"
 #include "items/Item.h"
 #include "platform/ConsoleArithmetic.h"
-#include "scripthost/VMCollidableBody.h"
+#include "scripthost/world/VMCollidableBody.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 

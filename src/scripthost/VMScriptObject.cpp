@@ -2,7 +2,7 @@
 
 #include "foundation/VornHash.h"
 #include "framework/ScriptObject.h"
-#include "resources/BaseSetup.h"
+#include "resources/setup/BaseSetup.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "resources/GameSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/SetupManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 

@@ -1,7 +1,7 @@
 #include "ui/CMessageBox.h"
 
-#include "ui/CGroupObject.h"
-#include "ui/ViffRenderer.h"
+#include "ui/objects/CGroupObject.h"
+#include "ui/viff/ViffRenderer.h"
 
 CMessageBox::CMessageBox(const Viff::Object::TableEntry* entry)
     : CObjectEntry(entry), m_pMessageBoxData(reinterpret_cast<Viff::Object::MessageBoxObject*>(entry->index.get()))

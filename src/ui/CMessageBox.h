@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/CObjectEntry.h"
+#include "ui/objects/CObjectEntry.h"
 
 namespace Viff::Object {
 

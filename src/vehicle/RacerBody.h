@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoVector3.h"

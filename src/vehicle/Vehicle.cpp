@@ -5,18 +5,18 @@
 #include <iterator>
 
 #include "audio/al2/XoAL2_Noise.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "platform/DebugChannels.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 #include "vehicle/VehicleMagicPush.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "vehicle/services/VehicleMarkServices.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "collision/BktSuspensionRay.h"
+#include "collision/body/BktSuspensionRay.h"
 #include "foundation/VornAVLTree.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoVector3.h"
-#include "resources/RacerVehicleParams.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineLocation.h"
+#include "resources/setup/RacerVehicleParams.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineLocation.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RumbleASDR.h"
 #include "audio/game/AudioGameState.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "collision/EmCollisionRayCastResult.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
 

@@ -4,7 +4,7 @@
 
 // Enumerations the vehicle shares with the racer above it. The driving
 // modes and on-wheels layouts live with the tuning records
-// (resources/RacerVehicleParams.h).
+// (resources/setup/RacerVehicleParams.h).
 
 // Wheels by position: the wheels named left sit on the body's +X side.
 enum VehicleWheel_t : uint32_t {

@@ -6,10 +6,10 @@
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "objects/BKTDynamicObject.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "vehicle/services/VehicleMarkServices.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include <cmath>
 
 #include "audio/al1/XoAL1_PlaybackItem.h"
-#include "audio/al2/XoAL2_Component_Mechanics.h"
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_Component_Mechanics.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_Noise.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
-#include "track/Circuit.h"
-#include "track/NavRacingLineTracker.h"
-#include "track/TrackGameServices.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavRacingLineTracker.h"
+#include "track/circuit/TrackGameServices.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleSoundHooks.h"
+#include "vehicle/services/VehicleSoundHooks.h"
 
 namespace {
 

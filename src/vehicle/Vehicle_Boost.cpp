@@ -4,14 +4,14 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 #include "vehicle/VehicleMaths.h"
-#include "vehicle/VehicleSoundHooks.h"
+#include "vehicle/services/VehicleSoundHooks.h"
 
 namespace {
 

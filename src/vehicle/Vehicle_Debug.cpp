@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <iterator>
 
-#include "collision/CollidableBody.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoDebugPrint.h"
-#include "resources/RacerSetup.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"

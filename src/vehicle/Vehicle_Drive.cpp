@@ -3,8 +3,8 @@
 
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"

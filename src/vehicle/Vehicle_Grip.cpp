@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "framework/GameTime.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"

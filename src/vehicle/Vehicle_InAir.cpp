@@ -7,7 +7,7 @@
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "vehicle/services/VehicleMarkServices.h"
 #include "vehicle/VehicleMaths.h"
 
 using namespace vehicle_maths;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "framework/GameTime.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"

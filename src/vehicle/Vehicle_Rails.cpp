@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
-#include "track/NavRacingLineTracker.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/nav/NavRacingLineTracker.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleMaths.h"

@@ -2,15 +2,15 @@
 // each an envelope pair read by name from the rumble tuning table.
 #include <algorithm>
 
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/SetupManager.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "framework/GameTime.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleMaths.h"

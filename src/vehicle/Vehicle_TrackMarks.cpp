@@ -4,7 +4,7 @@
 // the blob shadow; then the developer's statistics lines.
 #include <cstring>
 
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/light/KoSHSample.h"
@@ -12,11 +12,11 @@
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
-#include "resources/ForestManager.h"
-#include "resources/RacerSetup.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "vehicle/services/VehicleMarkServices.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/maths/KoTrigLookup.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
 #include "vehicle/VehicleMaths.h"

@@ -4,7 +4,7 @@
 #include "audio/game/CommentaryManager.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"

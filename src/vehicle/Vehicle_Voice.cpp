@@ -8,11 +8,11 @@
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "platform/DebugChannels.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleAudioNames.h"
-#include "vehicle/VehicleSoundHooks.h"
+#include "vehicle/services/VehicleAudioNames.h"
+#include "vehicle/services/VehicleSoundHooks.h"
 
 #define VOICE_LOG(...) DebugTTYPrint(tty::kAudio, __VA_ARGS__)
 

@@ -2,10 +2,10 @@
 // how far its suspension is pressed.
 #include <cmath>
 
-#include "collision/CollidableBody.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/body/SurfaceType.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "vehicle/RacerBody.h"

@@ -10,12 +10,12 @@
 
 #include "SampleDiscApplication.h"
 #include "ToolkitScript.h"
-#include "devtools/DebugWindows.h"
+#include "devtools/windows/DebugWindows.h"
 #include "framework/StateMachine.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 
 namespace {

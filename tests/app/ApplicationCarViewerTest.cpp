@@ -11,7 +11,7 @@
 #include "app/input/WiiPadAssignment.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "devtools/CarViewerState.h"
+#include "devtools/viewers/CarViewerState.h"
 #include "engine/effects/EnvMap.h"
 #include "engine/effects/KoDynamicEnvMapWii.h"
 #include "engine/effects/KoPostEffectWii.h"
@@ -19,11 +19,11 @@
 #include "platform/gx/GXState.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RaceTypes.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 
 namespace {

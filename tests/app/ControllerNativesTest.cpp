@@ -7,7 +7,7 @@
 #include "../scripthost/FrontEndTest.h"
 #include "../scripthost/NativeCall.h"
 #include "RecordingPlatform.h"
-#include "app/VMController.h"
+#include "app/natives/VMController.h"
 #include "input/ScriptedInput.h"
 #include "progress/SaveData.h"
 

@@ -9,7 +9,7 @@
 #include "../resources/TestDisc.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
-#include "devtools/DebugMenu.h"
+#include "devtools/debugmenu/DebugMenu.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "framework/GameTime.h"
 #include "platform/controllers/InputScript.h"

@@ -9,7 +9,7 @@
 
 #include "../resources/TestDisc.h"
 #include "RecordingPlatform.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
@@ -19,7 +19,7 @@
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "resources/WiiBackgroundRender.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/WiiDisc.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "../resources/TestDisc.h"
 #include "TestConsole.h"
 #include "app/KoApplication.h"
-#include "app/WiiDisplay.h"
-#include "app/WiiGamma.h"
+#include "app/display/WiiDisplay.h"
+#include "app/display/WiiGamma.h"
 #include "app/input/VrnInputManager.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/state/KoGlobalRenderState.h"
@@ -26,7 +26,7 @@
 #include "platform/gx/GXState.h"
 #include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"
-#include "resources/VornPlatformIO.h"
+#include "resources/loading/VornPlatformIO.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include "SampleDiscApplication.h"
 #include "ToolkitScript.h"
 #include "camera/BKTCameraManager.h"
-#include "camera/RacerCamera.h"
-#include "devtools/DebugMenu.h"
-#include "devtools/DebugMenuActions.h"
-#include "devtools/DebugWindows.h"
-#include "devtools/UINumberEditbox.h"
+#include "camera/cameras/RacerCamera.h"
+#include "devtools/debugmenu/DebugMenu.h"
+#include "devtools/debugmenu/DebugMenuActions.h"
+#include "devtools/windows/DebugWindows.h"
+#include "devtools/widgets/UINumberEditbox.h"
 #include "foundation/VornHash.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/vi/VI.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

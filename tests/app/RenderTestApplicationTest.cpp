@@ -10,13 +10,13 @@
 #include "app/KoPlatformWii.h"
 #include "camera/KoCameraManager.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/RenderTestState.h"
+#include "devtools/viewers/RenderTestState.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
-#include "resources/ForestManager.h"
+#include "resources/formats/ForestManager.h"
 
 namespace {
 

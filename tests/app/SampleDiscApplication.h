@@ -20,9 +20,9 @@
 #include "platform/host/HostStop.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
-#include "resources/SetupManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "resources/setup/SetupManager.h"
 
 class SampleDiscApplication {
 public:

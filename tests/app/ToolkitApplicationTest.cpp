@@ -10,7 +10,7 @@
 #include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
-#include "devtools/KoGui.h"
+#include "devtools/widgets/KoGui.h"
 #include "framework/GameTime.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/gx/GXState.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "devtools/KoGui.h"
-#include "devtools/UIButton.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UIEditbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/UIWindow.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UIButton.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UIEditbox.h"
+#include "devtools/widgets/UIStaticText.h"
+#include "devtools/widgets/UIWindow.h"
 
 namespace toolkit_script {
 

@@ -23,8 +23,8 @@
 #include "interface/FacadeFixture.h"
 #include "platform/audio/AI.h"
 #include "platform/vi/VI.h"
-#include "racer/AAE_Loader.h"
-#include "resources/ResourceManager.h"
+#include "racer/anim/AAE_Loader.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

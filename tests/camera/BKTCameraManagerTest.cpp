@@ -4,9 +4,9 @@
 
 #include "CameraFixture.h"
 #include "CameraTestServices.h"
-#include "camera/CutSceneCamera.h"
-#include "camera/RacerCamera.h"
-#include "camera/RacerViewerCamera.h"
+#include "camera/cameras/CutSceneCamera.h"
+#include "camera/cameras/RacerCamera.h"
+#include "camera/cameras/RacerViewerCamera.h"
 
 namespace {
 

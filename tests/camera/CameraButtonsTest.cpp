@@ -4,7 +4,7 @@
 
 #include "CameraTestServices.h"
 #include "ChaseFixture.h"
-#include "camera/RacerViewerCamera.h"
+#include "camera/cameras/RacerViewerCamera.h"
 #include "vehicle/ControlData.h"
 
 namespace {

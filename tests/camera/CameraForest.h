@@ -12,9 +12,9 @@
 #include "ModelImage.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "framework/FEMessagePort.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
 
 // A tree holding one animated camera on its root branch `name`, placed at
 // `at`; its one clip ("fly") lasts `frames` frames.

@@ -5,7 +5,7 @@
 
 #include "camera/CameraGameServices.h"
 #include "racer/Racer.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 // The race and the developer tools as a test sets them: the running order
 // is the list of racers, first leading.

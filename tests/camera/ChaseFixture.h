@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "CameraFixture.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/Vehicle.h"
 
 // A racer as a race makes it for the cameras: on `setup`, with a vehicle at

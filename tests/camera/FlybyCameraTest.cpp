@@ -6,7 +6,7 @@
 
 #include "CameraFixture.h"
 #include "CameraForest.h"
-#include "camera/FlybyCamera.h"
+#include "camera/cameras/FlybyCamera.h"
 #include "engine/camera/KoCameraInstance.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/random/MTRandom.h"

@@ -11,7 +11,7 @@
 #include "CameraFixture.h"
 #include "CameraForest.h"
 #include "camera/KoCameraManager.h"
-#include "camera/LensFlare.h"
+#include "camera/effects/LensFlare.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/material/KoRenderMaterial.h"
 #include "engine/tree/KoCallBacks.h"

@@ -11,12 +11,12 @@
 #include "CameraTestServices.h"
 #include "ModelText.h"
 #include "RenderStateFixture.h"
-#include "camera/OcclusionShadow.h"
+#include "camera/effects/OcclusionShadow.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
 #include "engine/state/KoTempAlloc.h"
 #include "foundation/VornHash.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

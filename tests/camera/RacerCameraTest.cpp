@@ -1,4 +1,4 @@
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 #include "../collision/FakeBody.h"
 #include "CameraForest.h"
 #include "ChaseFixture.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollisionCache.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/maths/KoMathsConstants.h"
 #include "objects/BKTDynamicObject.h"
-#include "resources/CollidableBodySetup.h"
-#include "track/TrackGameServices.h"
-#include "track/TriggerEvent.h"
-#include "track/TriggerManager.h"
-#include "track/TriggerPlane.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/triggers/TriggerEvent.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/triggers/TriggerPlane.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "camera/RacerViewerCamera.h"
+#include "camera/cameras/RacerViewerCamera.h"
 
 #include <gtest/gtest.h>
 

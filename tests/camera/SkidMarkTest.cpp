@@ -5,7 +5,7 @@
 
 #include "RenderStateFixture.h"
 #include "TexturedMaterialFixture.h"
-#include "camera/SkidMarkExtruder.h"
+#include "camera/effects/SkidMarkExtruder.h"
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
 #include "engine/state/KoTempAlloc.h"
 

@@ -4,12 +4,12 @@
 
 #include "../collision/FakeBody.h"
 #include "CameraFixture.h"
-#include "camera/CameraSimpleTrack.h"
-#include "camera/CutSceneCamera.h"
-#include "camera/ItemCamera.h"
-#include "camera/RacerCamera.h"
-#include "camera/RacerViewerCamera.h"
-#include "camera/SimpleTargetCamera.h"
+#include "camera/cameras/CameraSimpleTrack.h"
+#include "camera/cameras/CutSceneCamera.h"
+#include "camera/cameras/ItemCamera.h"
+#include "camera/cameras/RacerCamera.h"
+#include "camera/cameras/RacerViewerCamera.h"
+#include "camera/cameras/SimpleTargetCamera.h"
 #include "engine/camera/KoHWCamera.h"
 #include "foundation/maths/KoMathsConstants.h"
 

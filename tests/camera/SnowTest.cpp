@@ -7,10 +7,10 @@
 
 #include "CameraForest.h"
 #include "camera/BKTCameraManager.h"
-#include "camera/FlybyCamera.h"
+#include "camera/cameras/FlybyCamera.h"
 #include "camera/KoCameraManager.h"
-#include "camera/CameraParticleSystem.h"
-#include "camera/SnowManager.h"
+#include "camera/effects/CameraParticleSystem.h"
+#include "camera/effects/SnowManager.h"
 #include "foundation/memory/GlobalAllocation.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "CameraTestServices.h"
 #include "ChaseFixture.h"
 #include "camera/KoViewport.h"
-#include "camera/TrackCamera.h"
-#include "camera/TrackCameraManager.h"
+#include "camera/cameras/TrackCamera.h"
+#include "camera/cameras/TrackCameraManager.h"
 #include "engine/camera/KoCameraInstance.h"
-#include "track/TrackCameraEdit.h"
+#include "track/circuit/TrackCameraEdit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "camera/TrailShapeExtruder.h"
+#include "camera/effects/TrailShapeExtruder.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
-#include "camera/RacerCameraEffect.h"
+#include "camera/cameras/RacerCamera.h"
+#include "camera/cameras/RacerCameraEffect.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/VornHash.h"
-#include "resources/SetupManager.h"
-#include "track/NavData.h"
+#include "resources/setup/SetupManager.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

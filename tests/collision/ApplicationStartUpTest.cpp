@@ -6,10 +6,10 @@
 #include "../resources/TestDisc.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
-#include "collision/EmCollisionCache.h"
-#include "collision/SurfaceType.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/body/SurfaceType.h"
 #include "foundation/VornHash.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "collision/BKTPhysics.h"
+#include "collision/body/BKTPhysics.h"
 
 #include <gtest/gtest.h>
 

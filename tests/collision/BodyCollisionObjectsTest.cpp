@@ -9,13 +9,13 @@
 #include "../framework/TTYCapture.h"
 #include "CollisionMeshFixture.h"
 #include "FakeBody.h"
-#include "collision/CollidableBody.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

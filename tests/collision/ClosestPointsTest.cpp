@@ -5,12 +5,12 @@
 
 #include "CollisionTestCache.h"
 #include "PenetrationQuery.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionGJK.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmSimplex.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/narrowphase/EmCollisionGJK.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/narrowphase/EmSimplex.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

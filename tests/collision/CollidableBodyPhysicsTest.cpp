@@ -7,10 +7,10 @@
 #include "../framework/GameTimeScope.h"
 #include "CollisionTestCache.h"
 #include "FakeBody.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

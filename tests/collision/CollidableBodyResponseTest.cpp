@@ -9,9 +9,9 @@
 #include "../framework/TTYCapture.h"
 #include "CollisionTestCache.h"
 #include "FakeBody.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "VrnScriptCompiler.h"
 #include "VrnScriptPackageWriter.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 #include "scripthost/core/KoScriptManager.h"
 
 namespace {

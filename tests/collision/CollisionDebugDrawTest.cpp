@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CollisionWorldFixture.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"
 #include "foundation/ByteOrder.h"

@@ -9,12 +9,12 @@
 #include "CollisionMeshBuilder.h"
 #include "CollisionTestCache.h"
 #include "ViffFileWriter.h"
-#include "collision/EmCollShapeMesh.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
-#include "resources/ChunkHeader.h"
-#include "resources/DataRegistries.h"
-#include "resources/KViffLoader.h"
+#include "collision/shapes/EmCollShapeMesh.h"
+#include "collision/body/SurfaceType.h"
+#include "collision/body/SurfaceTypesParser.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/KViffLoader.h"
 
 // A chunked file of collision meshes linked as the game links a track file
 // (the COLI handler only); unlinked when it goes.

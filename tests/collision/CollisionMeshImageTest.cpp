@@ -9,7 +9,7 @@
 #include "CollisionMeshFixture.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/CollisionMeshImage.h"
+#include "resources/formats/CollisionMeshImage.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "resources/DataRegistries.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/DataRegistries.h"
 
 namespace {
 

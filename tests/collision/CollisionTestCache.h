@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "collision/EmCollisionCache.h"
+#include "collision/narrowphase/EmCollisionCache.h"
 
 // Shapes take their box slots from the program's cache, made as start-up
 // makes it.

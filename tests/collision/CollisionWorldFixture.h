@@ -8,10 +8,10 @@
 #include "CollisionTestCache.h"
 #include "FakeBody.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollisionResultPairManager.h"
-#include "collision/EmCollisionWorld.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 // The game's facts about items and racers, as a test sets them.
 class FakeGame : public CollisionGameServices {

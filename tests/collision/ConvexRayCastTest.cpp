@@ -1,13 +1,13 @@
-#include "collision/EmCollisionConvexRayCast.h"
+#include "collision/narrowphase/EmCollisionConvexRayCast.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "CollisionTestCache.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionRayCastResult.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "FakeBody.h"
-#include "collision/BKTPhysics.h"
-#include "collision/EmCollShapeMesh.h"
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmTriangleCallBack.h"
-#include "collision/EmCollisionResultPairManager.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/body/BKTPhysics.h"
+#include "collision/shapes/EmCollShapeMesh.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/shapes/EmTriangleCallBack.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 // The physics step as the race runs it: every body's own step, the
 // collision pass, the contact solver, then every body's post-physics step.

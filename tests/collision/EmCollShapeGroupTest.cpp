@@ -1,4 +1,4 @@
-#include "collision/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "../platform/AssertCounter.h"
 #include "CollisionTestCache.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 
 namespace {
 

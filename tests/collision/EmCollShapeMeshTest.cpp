@@ -1,4 +1,4 @@
-#include "collision/EmCollShapeMesh.h"
+#include "collision/shapes/EmCollShapeMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "../framework/TTYCapture.h"
 #include "CollisionMeshFixture.h"
-#include "collision/BktCollShapeMeshNode.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmTriangleCallBack.h"
+#include "collision/shapes/BktCollShapeMeshNode.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/shapes/EmTriangleCallBack.h"
 #include "foundation/VornHash.h"
 
 namespace {

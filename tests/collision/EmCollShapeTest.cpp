@@ -1,4 +1,4 @@
-#include "collision/EmCollShape.h"
+#include "collision/shapes/EmCollShape.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "CollisionTestCache.h"
-#include "collision/CollisionAabb.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/world/CollisionAabb.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "collision/EmCollisionAlgorithm.h"
+#include "collision/narrowphase/EmCollisionAlgorithm.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,15 @@
 
 #include "CollisionMeshFixture.h"
 #include "FakeBody.h"
-#include "collision/CollisionEventManager.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollTriangleCallBack.h"
-#include "collision/EmCollisionResultPairManager.h"
-#include "collision/EmCollisionWorld.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/world/CollisionEventManager.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/shapes/EmCollTriangleCallBack.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

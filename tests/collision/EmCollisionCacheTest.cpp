@@ -1,4 +1,4 @@
-#include "collision/EmCollisionCache.h"
+#include "collision/narrowphase/EmCollisionCache.h"
 
 #include <gtest/gtest.h>
 

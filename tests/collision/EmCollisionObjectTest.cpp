@@ -1,4 +1,4 @@
-#include "collision/EmCollisionObject.h"
+#include "collision/world/EmCollisionObject.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "CollisionTestCache.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionWorld.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

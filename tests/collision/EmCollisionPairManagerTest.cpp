@@ -1,4 +1,4 @@
-#include "collision/EmCollisionPairManager.h"
+#include "collision/world/EmCollisionPairManager.h"
 
 #include <gtest/gtest.h>
 

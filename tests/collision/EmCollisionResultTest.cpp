@@ -1,4 +1,4 @@
-#include "collision/EmCollisionResult.h"
+#include "collision/narrowphase/EmCollisionResult.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "CollisionMeshFixture.h"
 #include "FakeBody.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionResultPairManager.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

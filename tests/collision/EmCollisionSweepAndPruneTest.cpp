@@ -1,4 +1,4 @@
-#include "collision/EmCollisionSweepAndPrune.h"
+#include "collision/world/EmCollisionSweepAndPrune.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../platform/AssertCounter.h"
-#include "collision/CollisionAabb.h"
-#include "collision/EmSAPObject.h"
+#include "collision/world/CollisionAabb.h"
+#include "collision/world/EmSAPObject.h"
 
 namespace {
 

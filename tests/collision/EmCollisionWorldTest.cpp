@@ -1,4 +1,4 @@
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "CollisionTestCache.h"
-#include "collision/BktSuspensionRay.h"
-#include "collision/CollisionAabb.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmSAPObject.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/body/BktSuspensionRay.h"
+#include "collision/world/CollisionAabb.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/world/EmSAPObject.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "../framework/TTYCapture.h"
 #include "CollisionWorldFixture.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollShapeMesh.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionAlgorithm.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeMesh.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionAlgorithm.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "collision/CollidableBody.h"
-#include "collision/EmCollShape.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/shapes/EmCollShape.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/world/EmCollisionWorld.h"
 
 // A body that counts what the collision system tells it. Bodies are script
 // objects and hand themselves to scripts by arena address: make them with

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "collision/EmCollShape.h"
-#include "collision/EmCollisionGJK.h"
+#include "collision/shapes/EmCollShape.h"
+#include "collision/narrowphase/EmCollisionGJK.h"
 
 // One contact the penetration query reported.
 struct GjkContact {

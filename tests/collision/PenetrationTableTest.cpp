@@ -16,13 +16,13 @@
 
 #include "CollisionMeshFixture.h"
 #include "PenetrationQuery.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionGJK.h"
-#include "collision/EmCollisionGjkEpa_Bullet.h"
-#include "collision/EmCollisionObject.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionGJK.h"
+#include "collision/narrowphase/EmCollisionGjkEpa_Bullet.h"
+#include "collision/world/EmCollisionObject.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

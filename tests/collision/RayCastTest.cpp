@@ -6,14 +6,14 @@
 #include "../platform/AssertCounter.h"
 #include "CollisionMeshFixture.h"
 #include "FakeBody.h"
-#include "collision/BktSuspensionRay.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionRay.h"
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmCollisionWorld.h"
-#include "resources/CollidableBodySetup.h"
+#include "collision/body/BktSuspensionRay.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionRay.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

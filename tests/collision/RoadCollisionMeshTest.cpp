@@ -6,9 +6,9 @@
 
 #include "CollisionMeshFixture.h"
 #include "RoadCollisionMesh.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmTriangleCallBack.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/shapes/EmTriangleCallBack.h"
 #include "foundation/VornHash.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "../framework/TTYCapture.h"
 #include "../resources/TestDisc.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
+#include "collision/body/SurfaceType.h"
+#include "collision/body/SurfaceTypesParser.h"
 #include "foundation/VornHash.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "collision/SurfaceTypesParser.h"
+#include "collision/body/SurfaceTypesParser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../framework/TTYCapture.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "foundation/VornHash.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "AIRacingFixture.h"
-#include "control/AIProfiles.h"
-#include "track/NavData.h"
+#include "control/ai/AIProfiles.h"
+#include "track/nav/NavData.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

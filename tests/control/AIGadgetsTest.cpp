@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "AIRacingFixture.h"
-#include "control/AIProfiles.h"
+#include "control/ai/AIProfiles.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "AIRacingFixture.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

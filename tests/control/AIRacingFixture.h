@@ -7,12 +7,12 @@
 
 #include "../track/NavTestTrack.h"
 #include "ControlFixture.h"
-#include "control/AIRacing_PackManager.h"
-#include "control/State_Control_AIRacing.h"
+#include "control/ai/AIRacing_PackManager.h"
+#include "control/ai/State_Control_AIRacing.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 using Pack = AIRacing_PackManager;
 using Driver = State_Control_AIRacing;

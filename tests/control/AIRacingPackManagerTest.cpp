@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ControlFixture.h"
-#include "control/AIRacing_PackManager.h"
+#include "control/ai/AIRacing_PackManager.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "AIRacingFixture.h"
-#include "control/State_Control_AIRacing_AutopilotOnRails.h"
-#include "control/State_Control_AIRacing_Finish.h"
-#include "control/State_Control_AIRacing_Variants.h"
-#include "control/State_Control_ChaseHQ.h"
+#include "control/ai/State_Control_AIRacing_AutopilotOnRails.h"
+#include "control/ai/State_Control_AIRacing_Finish.h"
+#include "control/ai/State_Control_AIRacing_Variants.h"
+#include "control/states/State_Control_ChaseHQ.h"
 #include "control/ControlItemServices.h"
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
-#include "track/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineLocation.h"
 
 namespace {
 

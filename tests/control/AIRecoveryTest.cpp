@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "AIRacingFixture.h"
-#include "control/State_Control_AIOffTrack.h"
-#include "control/State_Control_AIWrongWay.h"
-#include "control/State_Control_TrappedRecovery.h"
+#include "control/ai/State_Control_AIOffTrack.h"
+#include "control/ai/State_Control_AIWrongWay.h"
+#include "control/states/State_Control_TrappedRecovery.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "framework/MessageManager.h"

@@ -10,14 +10,14 @@
 
 #include "../racer/RacerFixture.h"
 #include "ExcelTableWriter.h"
-#include "control/AIProfileManager.h"
+#include "control/ai/AIProfileManager.h"
 #include "control/Control.h"
 #include "control/ControlGameServices.h"
-#include "control/State_Control_Base.h"
+#include "control/states/State_Control_Base.h"
 #include "framework/StateMachine.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/ExcelData.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/formats/ExcelData.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 // A control state for every control id: it writes what the test asks into
 // the record, keeps the messages it gets and then hands them to the base.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ControlFixture.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"

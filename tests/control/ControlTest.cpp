@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "ControlFixture.h"
-#include "control/NavObjectCluster.h"
+#include "control/avoidance/NavObjectCluster.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

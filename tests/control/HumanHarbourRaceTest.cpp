@@ -5,11 +5,11 @@
 
 #include "RaceManagerHarbour.h"
 #include "ScriptedInput.h"
-#include "control/ControlStates.h"
-#include "control/State_Control_Respot.h"
-#include "control/State_Control_StartingGrid.h"
+#include "control/states/ControlStates.h"
+#include "control/states/State_Control_Respot.h"
+#include "control/states/State_Control_StartingGrid.h"
 #include "race/RaceTypes.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

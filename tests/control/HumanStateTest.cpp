@@ -3,15 +3,15 @@
 #include "../track/NavTestTrack.h"
 #include "ControlStatesFixture.h"
 #include "app/input/VrnController.h"
-#include "control/AIRacing_PackManager.h"
+#include "control/ai/AIRacing_PackManager.h"
 #include "control/ControlHudHooks.h"
 #include "control/ControlItemServices.h"
-#include "control/State_Control_Human.h"
+#include "control/states/State_Control_Human.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "track/NavRacingLineTracker.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "AIRacingFixture.h"
 #include "MissionItems.h"
-#include "control/State_Control_Mission_Avoid.h"
-#include "control/State_Control_Mission_Eliminated.h"
-#include "control/State_Control_Mission_Pickup.h"
-#include "control/State_Control_Mission_Shoot.h"
+#include "control/mission/State_Control_Mission_Avoid.h"
+#include "control/mission/State_Control_Mission_Eliminated.h"
+#include "control/mission/State_Control_Mission_Pickup.h"
+#include "control/mission/State_Control_Mission_Shoot.h"
 #include "foundation/VornHash.h"
 
 namespace {

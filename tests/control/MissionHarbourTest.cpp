@@ -2,10 +2,10 @@
 
 #include "MissionItems.h"
 #include "SideRoadHarbour.h"
-#include "control/State_Control_AIRacing_RollingStart.h"
-#include "control/State_Control_Mission_Shoot.h"
+#include "control/ai/State_Control_AIRacing_RollingStart.h"
+#include "control/mission/State_Control_Mission_Shoot.h"
 #include "foundation/VornHash.h"
-#include "track/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineLocation.h"
 
 namespace {
 

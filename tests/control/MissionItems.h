@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "control/ControlItemServices.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 // Items on the track as the control states see them: each has a tree-name
 // hash, a position, an active flag and, when it stands on the road, a

@@ -10,13 +10,13 @@
 #include "../track/NavTestTrack.h"
 #include "ControlFixture.h"
 #include "control/ControlItemServices.h"
-#include "control/NavObjectCluster.h"
-#include "control/NavObjectInstance.h"
-#include "control/NavObjectSearchNode.h"
-#include "control/NavObjectSearchSlice.h"
+#include "control/avoidance/NavObjectCluster.h"
+#include "control/avoidance/NavObjectInstance.h"
+#include "control/avoidance/NavObjectSearchNode.h"
+#include "control/avoidance/NavObjectSearchSlice.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 // The items as the cluster asks after them: who launched each and where
 // each is.

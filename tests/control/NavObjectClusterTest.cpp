@@ -4,7 +4,7 @@
 #include <string>
 
 #include "NavClusterFixture.h"
-#include "control/AIProfiles.h"
+#include "control/ai/AIProfiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "../track/NavTestTrack.h"
 #include "StraightRoad.h"
-#include "control/NavObjectRoute.h"
-#include "track/NavData.h"
+#include "control/avoidance/NavObjectRoute.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "StraightRoad.h"
-#include "control/NavObjectRoute.h"
-#include "control/NavObjectSearch.h"
-#include "control/NavObjectSearchSlice.h"
-#include "track/NavData.h"
+#include "control/avoidance/NavObjectRoute.h"
+#include "control/avoidance/NavObjectSearch.h"
+#include "control/avoidance/NavObjectSearchSlice.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlStatesFixture.h"
-#include "control/State_Control_Podium.h"
+#include "control/states/State_Control_Podium.h"
 #include "racer/Racer.h"
 
 namespace {

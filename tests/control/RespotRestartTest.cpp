@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "ControlStatesFixture.h"
-#include "control/State_Control_Respot.h"
-#include "control/State_Control_Restart.h"
+#include "control/states/State_Control_Respot.h"
+#include "control/states/State_Control_Restart.h"
 #include "foundation/VornHash.h"
 #include "framework/determinism/Determinism.h"
 #include "racer/Racer.h"

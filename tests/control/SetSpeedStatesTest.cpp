@@ -5,8 +5,8 @@
 
 #include "AIRacingFixture.h"
 #include "MissionItems.h"
-#include "control/State_Control_AIRacing_Coasting.h"
-#include "control/State_Control_AIRacing_RollingStart.h"
+#include "control/ai/State_Control_AIRacing_Coasting.h"
+#include "control/ai/State_Control_AIRacing_RollingStart.h"
 #include "foundation/VornHash.h"
 
 namespace {

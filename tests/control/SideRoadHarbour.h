@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RaceManagerHarbour.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "race/RaceTypes.h"
 
 // A race on the harbour of one Blaze and, when asked, traffic vans: its

@@ -4,8 +4,8 @@
 
 #include "ControlStatesFixture.h"
 #include "app/input/VrnController.h"
-#include "control/AIRacing_PackManager.h"
-#include "control/State_Control_StartingGrid.h"
+#include "control/ai/AIRacing_PackManager.h"
+#include "control/states/State_Control_StartingGrid.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
 

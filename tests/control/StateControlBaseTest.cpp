@@ -10,7 +10,7 @@
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "SideRoadHarbour.h"
-#include "control/State_Control_Traffic.h"
+#include "control/states/State_Control_Traffic.h"
 #include "control/TrafficSpawner.h"
 #include "vehicle/Vehicle.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "AIRacingFixture.h"
-#include "control/State_Control_Traffic.h"
+#include "control/states/State_Control_Traffic.h"
 #include "control/TrafficSpawner.h"
 #include "foundation/random/MTRandom.h"
 #include "vehicle/Vehicle.h"

@@ -10,14 +10,14 @@
 #include "DebugWindowsFixture.h"
 #include "camera/KoCameraManager.h"
 #include "control/Control.h"
-#include "control/AIProfileManager.h"
-#include "control/AIProfiles.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UINumberEditbox.h"
-#include "devtools/UIStaticText.h"
+#include "control/ai/AIProfileManager.h"
+#include "control/ai/AIProfiles.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UINumberEditbox.h"
+#include "devtools/widgets/UIStaticText.h"
 #include "framework/GameTime.h"
 #include "framework/StateMachine.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

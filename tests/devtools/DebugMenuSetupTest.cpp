@@ -1,7 +1,7 @@
 // The debug menu's content: the root's order, the show-stuff, engine,
 // revenge and camera-effects subtrees, the value-changed path and the
 // actions that need no race.
-#include "devtools/DebugMenuSetup.h"
+#include "devtools/debugmenu/DebugMenuSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
-#include "camera/RacerCameraEffect.h"
-#include "collision/CollidableBody.h"
-#include "control/AIProfileManager.h"
-#include "control/AIProfiles.h"
-#include "devtools/DebugMenuActions.h"
+#include "camera/cameras/RacerCamera.h"
+#include "camera/cameras/RacerCameraEffect.h"
+#include "collision/body/CollidableBody.h"
+#include "control/ai/AIProfileManager.h"
+#include "control/ai/AIProfiles.h"
+#include "devtools/debugmenu/DebugMenuActions.h"
 #include "devtools/DevToolsAppHooks.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrint.h"
@@ -29,8 +29,8 @@
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
-#include "race/RaceManager.h"
-#include "track/NavData.h"
+#include "race/manager/RaceManager.h"
+#include "track/nav/NavData.h"
 #include "racer/Racer.h"
 #include "TweakRace.h"
 #include "racer/RacerTweaks.h"

@@ -1,5 +1,5 @@
 // The debug menu driven by a scripted pad, its edits and its debug text.
-#include "devtools/DebugMenu.h"
+#include "devtools/debugmenu/DebugMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "devtools/DevToolsRacerServices.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/DebugTTY.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceTypes.h"
-#include "racer/RacerToolServices.h"
+#include "racer/services/RacerToolServices.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 
 #include "../framework/GameTimeScope.h"
 #include "camera/BKTCameraManager.h"
-#include "devtools/DebugMenuSetup.h"
-#include "devtools/DebugWindows.h"
+#include "devtools/debugmenu/DebugMenuSetup.h"
+#include "devtools/windows/DebugWindows.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/KoGui.h"
-#include "devtools/UIWindow.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UIWindow.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The debug windows built at start-up: which show, what their check boxes
 // and buttons reach, and the view presets.
-#include "devtools/DebugWindows.h"
+#include "devtools/windows/DebugWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +14,27 @@
 #include "TweakRace.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "camera/effects/EffectsDebugSwitches.h"
-#include "devtools/DebugMenuSetup.h"
+#include "devtools/debugmenu/DebugMenuSetup.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/KoGui.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UINumberEditbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/UIWindow.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UINumberEditbox.h"
+#include "devtools/widgets/UIStaticText.h"
+#include "devtools/widgets/UIWindow.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "race/BKTHost.h"
 #include "race/MissionMessageType.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
 #include "racer/Racer.h"
 #include "racer/RacerTweaks.h"
-#include "track/NavData.h"
-#include "track/TriggerManager.h"
+#include "track/nav/NavData.h"
+#include "track/triggers/TriggerManager.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "devtools/UINumberEditbox.h"
-#include "devtools/UIWindowHelpers.h"
+#include "devtools/widgets/UINumberEditbox.h"
+#include "devtools/widgets/UIWindowHelpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "devtools/FileMenu.h"
+#include "devtools/debugmenu/FileMenu.h"
 
 #include <gtest/gtest.h>
 

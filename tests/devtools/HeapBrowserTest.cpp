@@ -1,6 +1,6 @@
 // The heap browser on a fake heap, driven by a scripted pad through the
 // frames it pumps.
-#include "devtools/InteractiveHeapDebug.h"
+#include "devtools/windows/InteractiveHeapDebug.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "devtools/DevToolsAppHooks.h"
 #include "engine/debug/KoDebugPrint.h"
-#include "foundation/memory/DebugableMemManagerBase.h"
-#include "foundation/memory/HeapAnnotations.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/managers/DebugableMemManagerBase.h"
+#include "foundation/memory/debug/HeapAnnotations.h"
+#include "foundation/memory/debug/HeapDumper.h"
 
 namespace {
 

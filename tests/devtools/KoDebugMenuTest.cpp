@@ -1,4 +1,4 @@
-#include "devtools/KoDebugMenu.h"
+#include "devtools/debugmenu/KoDebugMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "devtools/KoDebugMenuItems.h"
+#include "devtools/debugmenu/KoDebugMenuItems.h"
 #include "foundation/VornHash.h"
 
 namespace {

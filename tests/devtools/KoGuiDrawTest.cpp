@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "UiFontWriter.h"
-#include "devtools/KoGui.h"
+#include "devtools/widgets/KoGui.h"
 #include "devtools/WiiSwizzle.h"
 #include "platform/gx/GXState.h"
 

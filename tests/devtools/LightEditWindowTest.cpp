@@ -1,6 +1,6 @@
 // The light editor: its layout for one light, the fall-off and radius
 // edits, hiding a group by name, and closing without leftovers.
-#include "devtools/LightEditWindow.h"
+#include "devtools/windows/LightEditWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "devtools/KoGui.h"
-#include "devtools/UIButton.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UINumberEditbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/UIWindow.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UIButton.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UINumberEditbox.h"
+#include "devtools/widgets/UIStaticText.h"
+#include "devtools/widgets/UIWindow.h"
 #include "engine/light/KoLightData.h"
 #include "engine/light/KoLightGroup.h"
 #include "engine/light/KoLightManager.h"

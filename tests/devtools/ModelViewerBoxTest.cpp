@@ -2,7 +2,7 @@
 // a static and a collision-carrying tree chosen from the file menu, its
 // outliner and text dump, the grid, a second model sent by the PC tool over
 // loopback, and the first reloaded beside it.
-#include "devtools/ModelViewerState.h"
+#include "devtools/viewers/ModelViewerState.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,18 @@
 #include "OutlinerLines.h"
 #include "TestDisc.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/FileMenu.h"
-#include "devtools/KoDebugMenu.h"
-#include "devtools/KoDebugMenuItems.h"
-#include "devtools/ModelViewerPreviews.h"
+#include "devtools/debugmenu/FileMenu.h"
+#include "devtools/debugmenu/KoDebugMenu.h"
+#include "devtools/debugmenu/KoDebugMenuItems.h"
+#include "devtools/viewers/ModelViewerPreviews.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/light/KoLightManager.h"
 #include "foundation/VornHash.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/ResourceManager.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/loading/ResourceManager.h"
 #include "script/debug/VrnScriptVMDebugTransportSockets.h"
 
 namespace {

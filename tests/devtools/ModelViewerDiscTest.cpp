@@ -1,4 +1,4 @@
-#include "devtools/ModelViewerState.h"
+#include "devtools/viewers/ModelViewerState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include "MachineScript.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/VMStateObjects.h"
+#include "devtools/viewers/VMStateObjects.h"
 #include "script/VrnScriptVM.h"
 #include "scripthost/core/KoScriptMachine.h"
 #include "scripthost/core/VrnScriptPackage.h"
-#include "devtools/FileMenu.h"
-#include "devtools/KoDebugMenu.h"
-#include "devtools/KoDebugMenuItems.h"
-#include "devtools/ModelViewerPreviews.h"
+#include "devtools/debugmenu/FileMenu.h"
+#include "devtools/debugmenu/KoDebugMenu.h"
+#include "devtools/debugmenu/KoDebugMenuItems.h"
+#include "devtools/viewers/ModelViewerPreviews.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/light/KoLightManager.h"
 

@@ -1,4 +1,4 @@
-#include "devtools/ModelViewerState.h"
+#include "devtools/viewers/ModelViewerState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/KoDebugMenu.h"
-#include "devtools/KoDebugMenuItems.h"
-#include "devtools/ModelViewerDrawing.h"
-#include "devtools/ModelViewerOutliner.h"
-#include "devtools/ModelViewerPreviews.h"
+#include "devtools/debugmenu/KoDebugMenu.h"
+#include "devtools/debugmenu/KoDebugMenuItems.h"
+#include "devtools/viewers/ModelViewerDrawing.h"
+#include "devtools/viewers/ModelViewerOutliner.h"
+#include "devtools/viewers/ModelViewerPreviews.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"

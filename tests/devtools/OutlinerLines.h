@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "devtools/KoDebugMenuItems.h"
+#include "devtools/debugmenu/KoDebugMenuItems.h"
 
 // The lines a collapsed outliner line holds, and their texts.
 inline std::vector<KoDebugTreeItem*> ChildLines(const KoDebugTreeItem* line)

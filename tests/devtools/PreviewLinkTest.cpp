@@ -1,4 +1,4 @@
-#include "devtools/PreviewLink.h"
+#include "devtools/viewers/PreviewLink.h"
 
 #include <gtest/gtest.h>
 

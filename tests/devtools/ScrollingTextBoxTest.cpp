@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "devtools/UIScrollingTextBox.h"
+#include "devtools/widgets/UIScrollingTextBox.h"
 
 namespace {
 

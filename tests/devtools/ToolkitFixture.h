@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "devtools/DebugMouse.h"
+#include "devtools/debugmenu/DebugMouse.h"
 #include "devtools/DevToolsAppHooks.h"
-#include "devtools/KoGui.h"
-#include "devtools/UIWindow.h"
+#include "devtools/widgets/KoGui.h"
+#include "devtools/widgets/UIWindow.h"
 #include "platform/gx/GXState.h"
 
 struct SentMessage {

@@ -5,9 +5,9 @@
 // cleared). Installed for its lifetime.
 #include "foundation/VornHash.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "racer/RacerTweaks.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 class TweakRace : public RacerRaceServices {
 public:

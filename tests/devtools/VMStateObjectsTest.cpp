@@ -1,10 +1,10 @@
-#include "devtools/VMStateObjects.h"
+#include "devtools/viewers/VMStateObjects.h"
 
 #include <gtest/gtest.h>
 
 #include "../scripthost/NativeCall.h"
-#include "devtools/CarViewerState.h"
-#include "devtools/IStateObject.h"
+#include "devtools/viewers/CarViewerState.h"
+#include "devtools/viewers/IStateObject.h"
 #include "foundation/VornHash.h"
 #include "scripthost/core/NativeFunctionTable.h"
 

@@ -6,12 +6,12 @@
 
 #include "ToolkitFixture.h"
 #include "TrackVisibility.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/VisOptionsWindow.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UIStaticText.h"
+#include "devtools/windows/VisOptionsWindow.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "track/VisDataLoader.h"
-#include "track/VisManager.h"
+#include "track/vis/VisDataLoader.h"
+#include "track/vis/VisManager.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "devtools/UIButton.h"
-#include "devtools/UICheckbox.h"
-#include "devtools/UICombobox.h"
-#include "devtools/UIStaticText.h"
+#include "devtools/widgets/UIButton.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UICombobox.h"
+#include "devtools/widgets/UIStaticText.h"
 
 namespace {
 

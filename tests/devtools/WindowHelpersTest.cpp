@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "devtools/UICheckbox.h"
-#include "devtools/UINumberEditbox.h"
-#include "devtools/UIStaticText.h"
-#include "devtools/UIWindowHelpers.h"
+#include "devtools/widgets/UICheckbox.h"
+#include "devtools/widgets/UINumberEditbox.h"
+#include "devtools/widgets/UIStaticText.h"
+#include "devtools/widgets/UIWindowHelpers.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "ItemHarbour.h"
-#include "items/GadgetKinds.h"
+#include "items/gadgets/GadgetKinds.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
-#include "items/ItemProfileManager.h"
-#include "items/RacerGadgets.h"
+#include "items/manager/ItemManager.h"
+#include "items/manager/ItemProfileManager.h"
+#include "items/gadgets/RacerGadgets.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
-#include "items/GadgetKinds.h"
-#include "items/GadgetWeighting.h"
+#include "items/gadgets/GadgetKinds.h"
+#include "items/gadgets/GadgetWeighting.h"
 #include "platform/DebugChannels.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "ItemFixture.h"
 #include "ItemScriptCall.h"
 #include "ModelText.h"
-#include "items/ItemGameServices.h"
+#include "items/manager/ItemGameServices.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "racer/Racer.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/RacerSetup.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

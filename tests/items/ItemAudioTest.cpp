@@ -15,15 +15,15 @@
 #include "foundation/VornHash.h"
 #include "items/AnimAudioData_Item.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
-#include "items/ItemProfile.h"
-#include "items/ItemProfileManager.h"
+#include "items/manager/ItemManager.h"
+#include "items/manager/ItemProfile.h"
+#include "items/manager/ItemProfileManager.h"
 #include "platform/DebugChannels.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
-#include "resources/ItemSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "../collision/CollisionMeshFixture.h"
 #include "../collision/FakeBody.h"
-#include "collision/EmCollShapeMesh.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/shapes/EmCollShapeMesh.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "race/RaceMission.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include "ItemFixture.h"
 #include "camera/BKTCameraManager.h"
-#include "items/ItemGameServices.h"
-#include "race/RaceItemServices.h"
-#include "resources/LogicDataImage.h"
+#include "items/manager/ItemGameServices.h"
+#include "race/handler/RaceItemServices.h"
+#include "resources/formats/LogicDataImage.h"
 
 namespace {
 

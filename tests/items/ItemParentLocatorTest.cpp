@@ -13,10 +13,10 @@
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/LogicDataImage.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/formats/LogicDataImage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "items/ItemProfileManager.h"
+#include "items/manager/ItemProfileManager.h"
 
 #include "ItemFixture.h"
 #include "ItemProfileWorkbook.h"

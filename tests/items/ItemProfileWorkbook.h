@@ -10,7 +10,7 @@
 
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 // An item profile workbook built from CSV sheets ({sheet name, CSV text}),
 // fixed up in game memory as the set-up manager fixes up the loaded table.

@@ -4,12 +4,12 @@
 
 #include "ItemHarbour.h"
 #include "TTYCapture.h"
-#include "collision/EmCollShapeInfinte.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "items/Item.h"
-#include "items/LeadingRacer.h"
-#include "resources/ItemSetup.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
+#include "items/gadgets/LeadingRacer.h"
+#include "resources/setup/ItemSetup.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "ItemFixture.h"
 #include "ItemScriptCall.h"
 #include "ModelText.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionCache.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionResult.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/narrowphase/EmCollisionResult.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "engine/debug/KoImmediateDraw.h"
 #include "foundation/ByteOrder.h"
@@ -21,10 +21,10 @@
 #include "platform/os/HostArena.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/Flagwaver.h"
+#include "track/vis/Flagwaver.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "items/ItemPackedStates.h"
-#include "resources/LogicDataImage.h"
+#include "resources/formats/LogicDataImage.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "ItemProfileWorkbook.h"
 #include "audio/game/CommentaryManager.h"
 #include "control/Control.h"
-#include "items/GadgetKinds.h"
-#include "items/GadgetWeighting.h"
+#include "items/gadgets/GadgetKinds.h"
+#include "items/gadgets/GadgetWeighting.h"
 #include "items/Item.h"
-#include "items/RacerGadgets.h"
-#include "resources/ItemSetup.h"
-#include "track/NavRacingLineTracker.h"
+#include "items/gadgets/RacerGadgets.h"
+#include "resources/setup/ItemSetup.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "camera/KoCameraManager.h"
 #include "engine/camera/KoFreeCam.h"
 #include "foundation/VornHash.h"
-#include "items/RacerTargetManager.h"
+#include "items/gadgets/RacerTargetManager.h"
 #include "racer/Racer.h"
-#include "ui/SceneManager.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

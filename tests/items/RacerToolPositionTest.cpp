@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ItemHarbour.h"
-#include "items/RacerTargetManager.h"
+#include "items/gadgets/RacerTargetManager.h"
 #include "UiTestSet.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
@@ -14,8 +14,8 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
-#include "racer/RacerRenderComponent.h"
-#include "ui/SceneManager.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "ItemHarbour.h"
-#include "items/GadgetKinds.h"
-#include "items/RacerGadgets.h"
-#include "racer/RacerItemServices.h"
-#include "race/RaceHandler.h"
-#include "scripthost/KoFEScriptManager.h"
-#include "scripthost/VMCircuit.h"
-#include "scripthost/natives/VMItemManager.h"
-#include "track/Circuit.h"
-#include "track/Flagwaver.h"
-#include "track/RaceSwitches.h"
-#include "track/TrackEvent.h"
+#include "items/gadgets/GadgetKinds.h"
+#include "items/gadgets/RacerGadgets.h"
+#include "racer/services/RacerItemServices.h"
+#include "race/handler/RaceHandler.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
+#include "scripthost/world/VMCircuit.h"
+#include "scripthost/natives/race/VMItemManager.h"
+#include "track/circuit/Circuit.h"
+#include "track/vis/Flagwaver.h"
+#include "track/circuit/RaceSwitches.h"
+#include "track/circuit/TrackEvent.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include "../framework/TTYCapture.h"
 #include "ModelText.h"
 #include "ObjectFixtures.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "collision/CollisionGameServices.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollShapeGroup.h"
-#include "collision/EmCollShapeInfinte.h"
-#include "collision/EmCollisionCache.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
+#include "collision/narrowphase/EmCollisionCache.h"
 #include "engine/forest/KoBlindData.h"
 #include "foundation/VornHash.h"
 #include "objects/MeshCollector.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "framework/GameTime.h"
 #include "objects/BKTTrail.h"
 #include "objects/TrailShapeExtruderBase.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
 
 namespace {
 

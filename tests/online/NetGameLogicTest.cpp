@@ -8,8 +8,8 @@
 #include "online/NetGameLogic.h"
 #include "online/NetRacerServices.h"
 #include "race/RaceTypes.h"
-#include "racer/RacerNetServices.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerNetServices.h"
+#include "racer/services/RacerRaceServices.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "NetTestPeer.h"
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "foundation/random/MTRandom.h"
-#include "online/NetRejectCounters.h"
-#include "online/NetSequencePacket.h"
-#include "online/NetSyncObject.h"
+#include "online/transport/NetRejectCounters.h"
+#include "online/transport/NetSequencePacket.h"
+#include "online/transport/NetSyncObject.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "online/NetManagerRaceServices.h"
 #include "online/NetRacerServices.h"
 #include "online/racer/NetRacerRecord.h"
-#include "race/RaceNetServices.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceNetServices.h"
+#include "race/handler/RaceHandler.h"
 #include "racer/RacerControlBase.h"
-#include "resources/GameSetup.h"
+#include "resources/setup/GameSetup.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

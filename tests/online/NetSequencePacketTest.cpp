@@ -5,9 +5,9 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "online/NetCoalescePacket.h"
-#include "online/NetRejectCounters.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetCoalescePacket.h"
+#include "online/transport/NetRejectCounters.h"
+#include "online/transport/NetSequencePacket.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "online/NetGraph.h"
 #include "online/NetStrings.h"
-#include "online/NetUsageTracker.h"
+#include "online/transport/NetUsageTracker.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetNotifications.h"
 

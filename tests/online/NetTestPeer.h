@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "online/NetCoalescePacket.h"
-#include "online/NetReliableInManager.h"
-#include "online/NetReliableOutManager.h"
-#include "online/NetStateInManager.h"
-#include "online/NetStateOutManager.h"
+#include "online/transport/NetCoalescePacket.h"
+#include "online/transport/NetReliableInManager.h"
+#include "online/transport/NetReliableOutManager.h"
+#include "online/transport/NetStateInManager.h"
+#include "online/transport/NetStateOutManager.h"
 
 // One side of a link between two consoles as a match peer holds it: the
 // reliable and state managers of that peer sending into one datagram, which

@@ -9,8 +9,8 @@
 #include "../framework/TTYCapture.h"
 #include "ProfileFixture.h"
 #include "foundation/VornHash.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ProgressTables.h"
 #include "progress/Licence.h"
 #include "progress/MissionPyramid.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/SetupManager.h"
 
 // A shop, drivers, tracks, grand prix and missions in the shapes the
 // profile reads (one column per record), and a profile built from them.

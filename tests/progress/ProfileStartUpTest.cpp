@@ -13,8 +13,8 @@
 #include "app/KoPlatformWii.h"
 #include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "framework/GameTime.h"
 #include "race/BKTHost.h"
 #include "race/HostStat.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 
 namespace {
 

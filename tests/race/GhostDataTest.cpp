@@ -16,13 +16,13 @@
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
 #include "race/GhostData.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "GhostTestSupport.h"
 #include "RaceManagerHarbour.h"
 #include "camera/BKTCameraManager.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
 #include "race/GhostData.h"
-#include "race/RaceState.h"
+#include "race/states/RaceState.h"
 #include "race/RacerInfo.h"
 
 namespace {

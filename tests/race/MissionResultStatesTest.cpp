@@ -4,12 +4,12 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "engine/camera/ToolOrbitCamera.h"
-#include "race/MissionResultStates.h"
+#include "race/states/MissionResultStates.h"
 #include "race/RacerInfo.h"
-#include "race/TournamentData.h"
-#include "race/TournamentHandler.h"
+#include "race/handler/TournamentData.h"
+#include "race/handler/TournamentHandler.h"
 #include "racer/Racer.h"
-#include "racer/StartLineTauntController.h"
+#include "racer/presentation/StartLineTauntController.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
-#include "race/NetRaceStates.h"
-#include "race/RaceHandler.h"
-#include "race/RaceNetServices.h"
-#include "race/RaceState.h"
+#include "race/states/NetRaceStates.h"
+#include "race/handler/RaceHandler.h"
+#include "race/handler/RaceNetServices.h"
+#include "race/states/RaceState.h"
 #include "racer/RacerControlBase.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "race/NetworkLobbyRaceState.h"
+#include "race/states/NetworkLobbyRaceState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "RaceManagerHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "camera/effects/BKTEffect.h"
 #include "camera/effects/RacerEffectEvent_SpeedBoost.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"
@@ -17,9 +17,9 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/presentation/RacerRenderComponent.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "framework/MessageReceiver.h"
-#include "race/RaceHandler.h"
-#include "race/RaceHandlerServices.h"
+#include "race/handler/RaceHandler.h"
+#include "race/handler/RaceHandlerServices.h"
 #include "race/RaceMission.h"
-#include "race/RaceProgressServices.h"
+#include "race/handler/RaceProgressServices.h"
 #include "race/RacerInfo.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/RaceSwitches.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/circuit/RaceSwitches.h"
 
 // A racer as the race flow sees one: where it is on the track, who drives
 // it, and every message it was sent. Its address stands for a racer's, so

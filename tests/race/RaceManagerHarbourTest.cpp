@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
-#include "camera/TrackCameraInstance.h"
-#include "camera/TrackCameraManager.h"
-#include "resources/RacerSetup.h"
+#include "camera/cameras/TrackCameraInstance.h"
+#include "camera/cameras/TrackCameraManager.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

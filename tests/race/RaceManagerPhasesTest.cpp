@@ -6,10 +6,10 @@
 #include "framework/Message.h"
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/GameplayEvents.h"
-#include "race/RaceItemServices.h"
+#include "race/handler/RaceItemServices.h"
 #include "race/RacerInfo.h"
 #include "racer/RacerControlBase.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "RaceManagerHarbour.h"
 #include "control/ControlGameServices.h"
 #include "foundation/VornHash.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceMission.h"
-#include "racer/RacerProgressServices.h"
+#include "racer/services/RacerProgressServices.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "foundation/VornHash.h"
 #include "race/MissionMessageType.h"
 #include "race/RivalManager.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/VornHash.h"
 #include "framework/StateBase.h"
-#include "race/RaceStateLists.h"
+#include "race/states/RaceStateLists.h"
 
 namespace {
 

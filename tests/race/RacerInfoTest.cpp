@@ -4,7 +4,7 @@
 
 #include "RaceFixture.h"
 #include "foundation/VornHash.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/TrackSetup.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "RaceManagerHarbour.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
-#include "race/RaceItemServices.h"
+#include "race/handler/RaceItemServices.h"
 #include "race/RaceMission.h"
-#include "race/RaceNetServices.h"
-#include "race/RaceProgressServices.h"
-#include "race/RaceState.h"
-#include "race/ResultsStates.h"
+#include "race/handler/RaceNetServices.h"
+#include "race/handler/RaceProgressServices.h"
+#include "race/states/RaceState.h"
+#include "race/states/ResultsStates.h"
 
 // A race described and placed on the harbour whose screens after the finish
 // are entered one by one, with the progress, the online layer, the items

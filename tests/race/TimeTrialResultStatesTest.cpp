@@ -6,11 +6,11 @@
 #include "TTYCapture.h"
 #include "race/GhostData.h"
 #include "race/RacerInfo.h"
-#include "race/TimeTrialResultStates.h"
+#include "race/states/TimeTrialResultStates.h"
 #include "racer/Racer.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

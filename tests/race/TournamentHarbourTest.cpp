@@ -7,16 +7,16 @@
 #include "StateCreatorsScope.h"
 #include "camera/BKTCameraManager.h"
 #include "control/ControlGameServices.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "framework/FEMessagePort.h"
 #include "framework/Settings.h"
 #include "framework/StateBase.h"
 #include "race/BKTHost.h"
-#include "race/RaceHandler.h"
-#include "race/RaceState.h"
-#include "race/TournamentData.h"
-#include "race/TournamentHandler.h"
-#include "resources/GameSetup.h"
+#include "race/handler/RaceHandler.h"
+#include "race/states/RaceState.h"
+#include "race/handler/TournamentData.h"
+#include "race/handler/TournamentHandler.h"
+#include "resources/setup/GameSetup.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "SetupTestArgs.h"
 #include "TTYCapture.h"
 #include "framework/StateBase.h"
-#include "race/RaceStateLists.h"
-#include "race/TournamentData.h"
-#include "race/TournamentHandler.h"
-#include "resources/GameSetup.h"
+#include "race/states/RaceStateLists.h"
+#include "race/handler/TournamentData.h"
+#include "race/handler/TournamentHandler.h"
+#include "resources/setup/GameSetup.h"
 
 namespace {
 

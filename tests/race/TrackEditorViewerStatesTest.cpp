@@ -1,5 +1,5 @@
 #include "ResultScreens.h"
-#include "race/TrackEditorViewerStates.h"
+#include "race/states/TrackEditorViewerStates.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "foundation/maths/KoQuaternion.h"
-#include "racer/InterpolateFloat.h"
-#include "racer/InterpolateOrientation.h"
-#include "racer/InterpolatePosition.h"
-#include "racer/NetInterpolate.h"
+#include "racer/net/InterpolateFloat.h"
+#include "racer/net/InterpolateOrientation.h"
+#include "racer/net/InterpolatePosition.h"
+#include "racer/net/NetInterpolate.h"
 #include "racer/Racer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/maths/KoMatrix44.h"
-#include "racer/LookAtSolver.h"
+#include "racer/presentation/LookAtSolver.h"
 
 namespace {
 

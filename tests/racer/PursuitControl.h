@@ -7,7 +7,7 @@
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 // A test driver: it follows the first racing line at full accelerator,
 // steering at a point ahead on it.

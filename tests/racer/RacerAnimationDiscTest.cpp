@@ -14,14 +14,14 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 #include "racer/anim/AnimLogicParams.h"
 #include "racer/anim/AnimMixer.h"
 #include "racer/anim/AnimNodeGraph.h"
 #include "racer/anim/AnimNodes.h"
 #include "racer/anim/AnimStatesController.h"
 #include "racer/anim/RacerAnimation.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
 #include "platform/rfl/RFL.h"
-#include "racer/RacerAvatarHooks.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerAvatarHooks.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 
 namespace {
 

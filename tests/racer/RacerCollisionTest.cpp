@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "RacerFixture.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionResult.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/narrowphase/EmCollisionResult.h"
 #include "framework/GameTime.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerRaceServices.h"
 
 namespace {
 

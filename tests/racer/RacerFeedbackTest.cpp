@@ -8,10 +8,10 @@
 #include "RacerFixture.h"
 #include "SoundRecorder.h"
 #include "framework/Message.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/SetupManager.h"
-#include "vehicle/VehicleInputHooks.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/setup/SetupManager.h"
+#include "vehicle/services/VehicleInputHooks.h"
+#include "vehicle/services/VehicleMarkServices.h"
 
 namespace {
 

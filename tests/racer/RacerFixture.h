@@ -7,18 +7,18 @@
 
 #include "../collision/CollisionTestCache.h"
 #include "../framework/GameTimeScope.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerGameServices.h"
+#include "racer/services/RacerGameServices.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/CollidableBodySetup.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 // A controller the test sets: its control type and kinds, the state it

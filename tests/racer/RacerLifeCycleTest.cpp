@@ -10,13 +10,13 @@
 #include "ModelImage.h"
 #include "ModelText.h"
 #include "RacerFixture.h"
-#include "collision/EmCollisionObject.h"
+#include "collision/world/EmCollisionObject.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "platform/DebugChannels.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/ForestManager.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/formats/ForestManager.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/DeterministicEventManagerOffline.h"
 #include "framework/determinism/NetworkRacerPerformActionEvent.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerNetServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerNetServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/Flagwaver.h"
-#include "track/TrackGameServices.h"
-#include "track/TrackItemServices.h"
+#include "track/vis/Flagwaver.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/circuit/TrackItemServices.h"
 
 namespace {
 

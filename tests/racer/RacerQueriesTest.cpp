@@ -10,11 +10,11 @@
 #include "RacerFixture.h"
 #include "collision/CollisionGameServices.h"
 #include "framework/FEMessagePort.h"
-#include "racer/CPrintfStringGen.h"
-#include "racer/RacerNetServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "track/NavGameServices.h"
+#include "racer/presentation/CPrintfStringGen.h"
+#include "racer/services/RacerNetServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "track/nav/NavGameServices.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "CsvTable.h"
 #include "RacerFixture.h"
 #include "foundation/random/MTRandom.h"
-#include "racer/RacerReactionsComponent.h"
+#include "racer/presentation/RacerReactionsComponent.h"
 
 namespace {
 

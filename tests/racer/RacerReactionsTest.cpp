@@ -6,9 +6,9 @@
 #include "RacerFixture.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRaceServices.h"
-#include "track/Circuit.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

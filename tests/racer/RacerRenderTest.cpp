@@ -21,13 +21,13 @@
 #include "objects/BKTObjectFactory.h"
 #include "objects/BKTRenderCommandManager.h"
 #include "platform/vi/VI.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/ForestManager.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "track/RaceSwitches.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "RacerFixture.h"
 #include "framework/FEMessagePort.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "RacerFixture.h"
 #include "VrnScriptCompiler.h"
 #include "framework/GameTime.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/VMCollidableBody.h"
+#include "scripthost/world/VMCollidableBody.h"
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/Circuit.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

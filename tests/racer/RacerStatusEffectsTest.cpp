@@ -6,7 +6,7 @@
 #include "RacerFixture.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "../track/NavTestTrack.h"
 #include "RacerFixture.h"
 #include "framework/GameTime.h"
-#include "racer/AnimStateChanged.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/anim/AnimStateChanged.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "RacerFixture.h"
-#include "collision/BKTPhysics.h"
-#include "collision/EmCollisionObject.h"
+#include "collision/body/BKTPhysics.h"
+#include "collision/world/EmCollisionObject.h"
 #include "framework/GameTime.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "RacerFixture.h"
-#include "racer/RacerItemServices.h"
-#include "racer/RacerProgressServices.h"
-#include "racer/RacerRaceServices.h"
-#include "track/TrackGameServices.h"
-#include "track/TriggerBox.h"
-#include "track/TriggerManager.h"
+#include "racer/services/RacerItemServices.h"
+#include "racer/services/RacerProgressServices.h"
+#include "racer/services/RacerRaceServices.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/triggers/TriggerBox.h"
+#include "track/triggers/TriggerManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "RacerFixture.h"
-#include "racer/RacerRaceServices.h"
+#include "racer/services/RacerRaceServices.h"
 #include "racer/RacerTweaks.h"
 
 namespace {

@@ -4,18 +4,18 @@
 
 #include "SetupTestTables.h"
 #include "TestPaths.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
+#include "collision/body/SurfaceType.h"
+#include "collision/body/SurfaceTypesParser.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "scripthost/VMSetupManager.h"
-#include "track/TrackChunkHandlers.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "scripthost/setup/VMSetupManager.h"
+#include "track/circuit/TrackChunkHandlers.h"
 
 // Starts the console on the sample disc the build made and runs the game's
 // start-up load on it: the set-up scripts (`hooks` take what the load hands

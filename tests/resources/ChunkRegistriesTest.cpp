@@ -8,10 +8,10 @@
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/DataRegistries.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/ResourceManager.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

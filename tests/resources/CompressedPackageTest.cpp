@@ -1,4 +1,4 @@
-#include "resources/VornToolCompressedPackage.h"
+#include "resources/formats/VornToolCompressedPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

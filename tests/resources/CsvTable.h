@@ -8,7 +8,7 @@
 
 #include "ExcelCsv.h"
 #include "ExcelTableWriter.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 // A tuning table made from CSV worksheets ({name, text} each, as kartexcel
 // reads them) and fixed up in game memory; the test fails on a bad source.

@@ -1,4 +1,4 @@
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "CompressedWriters.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/KViffLoader.h"
 
 // Whether the game's loader, with `Handler` for the chunks `chunkId`, links
 // the file (unzipped first when it is zipped) and `registered` holds while

@@ -1,4 +1,4 @@
-#include "resources/KViffLoader.h"
+#include "resources/formats/KViffLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "../framework/TTYCapture.h"
 #include "ViffFileWriter.h"
 #include "foundation/VornHash.h"
-#include "resources/DataRegistries.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
 
 namespace {
 

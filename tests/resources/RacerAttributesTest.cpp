@@ -9,8 +9,8 @@
 #include "SetupTestArgs.h"
 #include "framework/GameTime.h"
 #include "foundation/VornHash.h"
-#include "resources/RacerAttributes.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerAttributes.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "framework/GameTime.h"
 #include "foundation/VornHash.h"
 #include "platform/ArenaPtr.h"
-#include "resources/ItemSetup.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "scripthost/VMRacerSetup.h"
-#include "scripthost/VMSetupManager.h"
+#include "scripthost/setup/VMRacerSetup.h"
+#include "scripthost/setup/VMSetupManager.h"
 
 namespace {
 

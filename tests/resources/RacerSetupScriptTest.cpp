@@ -12,10 +12,10 @@
 #include "VrnScriptPackageWriter.h"
 #include "framework/GameTime.h"
 #include "foundation/VornHash.h"
-#include "resources/RacerSetup.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "scripthost/VMSetupManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "scripthost/setup/VMSetupManager.h"
 
 namespace {
 

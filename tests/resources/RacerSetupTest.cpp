@@ -6,7 +6,7 @@
 #include "foundation/Assert.h"
 #include "foundation/VornHash.h"
 #include "resources/KoWriteOnceString.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

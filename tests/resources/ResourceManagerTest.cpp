@@ -1,4 +1,4 @@
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "TestDisc.h"
 #include "foundation/VornHash.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/ResourceManagerWii.h"
+#include "resources/loading/ResourceManagerWii.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "resources/SetupManager.h"
+#include "resources/setup/SetupManager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "TestDisc.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "resources/GameSetup.h"
-#include "resources/ItemSetup.h"
-#include "resources/RacerSetup.h"
-#include "resources/ResourceManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/TrackSetup.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "SetupTestArgs.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
-#include "resources/GameSetup.h"
-#include "resources/ItemSetup.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/TrackSetup.h"
 
 namespace {
 

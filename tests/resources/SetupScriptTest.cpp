@@ -14,16 +14,16 @@
 #include "VrnScriptAssembler.h"
 #include "VrnScriptPackageWriter.h"
 #include "foundation/VornHash.h"
-#include "resources/GameSetup.h"
-#include "resources/ItemSetup.h"
-#include "resources/RacerSetup.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/ScriptVM.h"
-#include "scripthost/VMSetupManager.h"
+#include "scripthost/setup/VMSetupManager.h"
 
 namespace {
 

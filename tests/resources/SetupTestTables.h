@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ExcelTableWriter.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 
 // The tuning tables of the setup manager's start-up load.
 inline const char* const kSetupTableFiles[] = {

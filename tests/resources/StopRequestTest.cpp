@@ -9,9 +9,9 @@
 #include "foundation/VornHash.h"
 #include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"
-#include "resources/ResourceManager.h"
-#include "resources/VornLoader.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/loading/VornLoader.h"
+#include "resources/loading/WiiDisc.h"
 
 namespace {
 

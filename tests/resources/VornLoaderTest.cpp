@@ -1,4 +1,4 @@
-#include "resources/VornLoader.h"
+#include "resources/loading/VornLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestDisc.h"
-#include "resources/DirectoryRead.h"
-#include "resources/VornPackFileManager.h"
-#include "resources/VornPlatformIO.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/DirectoryRead.h"
+#include "resources/loading/VornPackFileManager.h"
+#include "resources/loading/VornPlatformIO.h"
+#include "resources/loading/WiiDisc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "resources/WiiDisc.h"
+#include "resources/loading/WiiDisc.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory/Heap.h"
+#include "foundation/memory/managers/Heap.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVM.h"

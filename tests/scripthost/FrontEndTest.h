@@ -11,9 +11,9 @@
 #include "VrnScriptCompiler.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
 #include "scripthost/natives/VMTool3D.h"
 

@@ -14,16 +14,16 @@
 #include "foundation/random/MTRandom.h"
 #include "foundation/random/SimpleRandom.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "platform/os/HostArena.h"
-#include "resources/GameSetup.h"
-#include "resources/ItemSetup.h"
-#include "resources/LogicDataImage.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/formats/LogicDataImage.h"
+#include "resources/setup/SetupManager.h"
 #include "ExcelTableWriter.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/Circuit.h"
-#include "track/RaceSwitches.h"
+#include "track/circuit/Circuit.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "platform/os/HostArena.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "scripthost/core/KoScriptMachine.h"
 #include "scripthost/core/NativeArgs.h"

@@ -1,4 +1,4 @@
-#include "scripthost/VMFrontend.h"
+#include "scripthost/frontend/VMFrontend.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "../framework/TTYCapture.h"
 #include "ExcelTableWriter.h"
 #include "FrontEndTest.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 #include "foundation/random/MTRandom.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/ScriptStringGen.h"
+#include "scripthost/frontend/ScriptStringGen.h"
 #include "TestPaths.h"
 
 namespace {

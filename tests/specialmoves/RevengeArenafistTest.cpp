@@ -7,8 +7,8 @@
 #include "camera/KoCameraManager.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Arenafist.h"
-#include "track/NavData.h"
+#include "specialmoves/contact/Revenge_Arenafist.h"
+#include "track/nav/NavData.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

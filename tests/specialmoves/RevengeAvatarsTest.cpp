@@ -3,9 +3,9 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Avatars.h"
+#include "specialmoves/contact/Revenge_Avatars.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "SpecialMoveHarbour.h"
-#include "collision/EmCollisionObject.h"
+#include "collision/world/EmCollisionObject.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTObjectFactory.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceMission.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include "camera/KoCameraManager.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/LeadingRacer.h"
-#include "race/RaceHandler.h"
+#include "items/gadgets/LeadingRacer.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_BoostSteal.h"
-#include "track/NavRacingLineTracker.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_BoostSteal.h"
+#include "track/nav/NavRacingLineTracker.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

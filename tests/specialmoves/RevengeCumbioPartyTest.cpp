@@ -4,10 +4,10 @@
 
 #include "SpecialMoveHarbour.h"
 #include "camera/BKTCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_CumbioParty.h"
+#include "specialmoves/contact/Revenge_CumbioParty.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

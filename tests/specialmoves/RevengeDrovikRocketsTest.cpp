@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "SpecialMoveHarbour.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_DrovikRockets.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_DrovikRockets.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

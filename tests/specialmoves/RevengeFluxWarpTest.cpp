@@ -5,10 +5,10 @@
 #include "SpecialMoveHarbour.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_FluxWarp.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_FluxWarp.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "SpecialMoveHarbour.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Forklift.h"
+#include "specialmoves/contact/Revenge_Forklift.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

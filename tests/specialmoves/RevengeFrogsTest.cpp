@@ -3,9 +3,9 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Frogs.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
+#include "specialmoves/contact/Revenge_Frogs.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include "../items/ItemProfileWorkbook.h"
 #include "SpecialMoveHarbour.h"
 #include "TTYCapture.h"
-#include "items/GadgetKinds.h"
-#include "items/GadgetWeighting.h"
+#include "items/gadgets/GadgetKinds.h"
+#include "items/gadgets/GadgetWeighting.h"
 #include "platform/DebugChannels.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
-#include "racer/RacerProgressServices.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "racer/services/RacerProgressServices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Gizmar.h"
+#include "specialmoves/ranged/Revenge_Gizmar.h"
 
 namespace {
 

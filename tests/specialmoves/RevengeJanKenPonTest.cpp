@@ -2,12 +2,12 @@
 
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
-#include "collision/EmCollisionResult.h"
+#include "collision/narrowphase/EmCollisionResult.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_JanKenPon.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_JanKenPon.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "framework/Message.h"
 #include "items/Item.h"
 #include "racer/RacerControlBase.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_Mii.h"
-#include "specialmoves/Revenge_PetalynBloom.h"
-#include "specialmoves/Revenge_Sprayline.h"
-#include "specialmoves/Revenge_SuperKivo.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/contact/Revenge_Mii.h"
+#include "specialmoves/contact/Revenge_PetalynBloom.h"
+#include "specialmoves/ranged/Revenge_Sprayline.h"
+#include "specialmoves/contact/Revenge_SuperKivo.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "SpecialMoveHarbour.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_Orbitop.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/contact/Revenge_Orbitop.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "SpecialMoveHarbour.h"
-#include "items/ItemManager.h"
-#include "race/RaceHandler.h"
+#include "items/manager/ItemManager.h"
+#include "race/handler/RaceHandler.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_PeakBounce.h"
+#include "specialmoves/ranged/Revenge_PeakBounce.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
 

@@ -5,7 +5,7 @@
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_PembeEgg.h"
+#include "specialmoves/contact/Revenge_PembeEgg.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SpecialMoveHarbour.h"
-#include "collision/CollidableBody.h"
-#include "collision/EmCollisionObject.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/world/EmCollisionObject.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_PetalynBloom.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/contact/Revenge_PetalynBloom.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "SpecialMoveHarbour.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
-#include "race/RaceHandler.h"
+#include "items/manager/ItemManager.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_Plunko.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_Plunko.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Ridgeclaw.h"
+#include "specialmoves/contact/Revenge_Ridgeclaw.h"
 
 namespace {
 

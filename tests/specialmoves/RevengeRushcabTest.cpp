@@ -5,7 +5,7 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_Rushcab.h"
+#include "specialmoves/contact/Revenge_Rushcab.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

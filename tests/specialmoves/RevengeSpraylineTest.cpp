@@ -9,8 +9,8 @@
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "specialmoves/Revenge_Sprayline.h"
-#include "vehicle/BKTCarEngine.h"
+#include "specialmoves/ranged/Revenge_Sprayline.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

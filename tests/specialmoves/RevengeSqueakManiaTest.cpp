@@ -3,7 +3,7 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "specialmoves/Revenge_SqueakMania.h"
+#include "specialmoves/contact/Revenge_SqueakMania.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

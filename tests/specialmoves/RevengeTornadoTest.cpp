@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "SpecialMoveHarbour.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_Tornado.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/contact/Revenge_Tornado.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include "camera/KoCameraManager.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "resources/VornToolSetHooks.h"
-#include "specialmoves/Revenge_Wingpod.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffResourceHooks.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/formats/VornToolSetHooks.h"
+#include "specialmoves/ranged/Revenge_Wingpod.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffResourceHooks.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
-#include "specialmoves/Revenge_ZombieCharge.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "specialmoves/ranged/Revenge_ZombieCharge.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

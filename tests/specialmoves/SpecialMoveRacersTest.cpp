@@ -8,11 +8,11 @@
 #include "TTYCapture.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "platform/DebugChannels.h"
 #include "racer/Racer.h"
-#include "resources/RacerSetup.h"
-#include "specialmoves/Revenge_Wingpod.h"
+#include "resources/setup/RacerSetup.h"
+#include "specialmoves/ranged/Revenge_Wingpod.h"
 
 namespace {
 

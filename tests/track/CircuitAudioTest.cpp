@@ -7,10 +7,10 @@
 #include "audio/al2/XoAL2_Spot.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "foundation/VornHash.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
-#include "track/CircuitAudio.h"
-#include "track/RaceSwitches.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/circuit/CircuitAudio.h"
+#include "track/circuit/RaceSwitches.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "ModelImage.h"
 #include "ModelText.h"
 #include "ViffFileWriter.h"
-#include "collision/BktCollShapeMeshNode.h"
-#include "collision/CollidableBody.h"
-#include "collision/EmCollisionObject.h"
-#include "collision/EmCollisionResult.h"
-#include "resources/ChunkHeader.h"
-#include "track/TrackGameServices.h"
+#include "collision/shapes/BktCollShapeMeshNode.h"
+#include "collision/body/CollidableBody.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/narrowphase/EmCollisionResult.h"
+#include "resources/formats/ChunkHeader.h"
+#include "track/circuit/TrackGameServices.h"
 
 using Viff::NavData::Navigation;
 using Viff::NavData::NavTrackMarker;

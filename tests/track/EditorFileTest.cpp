@@ -11,13 +11,13 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/dvd/DVD.h"
-#include "resources/ResourceManager.h"
-#include "track/EditorFile.h"
-#include "track/TrackGameServices.h"
-#include "track/TrackItemServices.h"
-#include "track/TriggerBox.h"
-#include "track/TriggerManager.h"
-#include "track/TriggerPlane.h"
+#include "resources/loading/ResourceManager.h"
+#include "track/circuit/EditorFile.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/circuit/TrackItemServices.h"
+#include "track/triggers/TriggerBox.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/triggers/TriggerPlane.h"
 
 using Viff::LogicData::Locator;
 

@@ -15,12 +15,12 @@
 #include "engine/forest/KoForestLibrary.h"
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
-#include "resources/ForestManager.h"
-#include "resources/LogicDataImage.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/LogicDataImage.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/Flagwaver.h"
-#include "track/TrackGameServices.h"
-#include "track/TrackItemServices.h"
+#include "track/vis/Flagwaver.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/circuit/TrackItemServices.h"
 
 namespace {
 

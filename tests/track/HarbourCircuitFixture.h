@@ -5,10 +5,10 @@
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "resources/ForestManager.h"
-#include "resources/ResourceManager.h"
-#include "resources/SetupManager.h"
-#include "track/NavigationDataManager.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/SetupManager.h"
+#include "track/nav/NavigationDataManager.h"
 #include "TestPaths.h"
 
 constexpr char kTrackFile[] = "Tracks/harbour.zif";

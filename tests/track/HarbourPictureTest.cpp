@@ -15,7 +15,7 @@
 #include "engine/forest/KoForestLibrary.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
-#include "resources/ForestManager.h"
+#include "resources/formats/ForestManager.h"
 #include "TestPaths.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "TestDisc.h"
 #include "TrackFile.h"
 #include "foundation/VornHash.h"
-#include "resources/KViffLoader.h"
-#include "resources/ResourceManager.h"
-#include "resources/TrackSetup.h"
-#include "track/NavRacingLineTracker.h"
-#include "track/TrackChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/nav/NavRacingLineTracker.h"
+#include "track/circuit/TrackChunkHandlers.h"
 
 namespace {
 

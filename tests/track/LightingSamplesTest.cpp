@@ -12,11 +12,11 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/light/KoSHSample.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
-#include "resources/SetupManager.h"
-#include "track/NavWaypointSHSample.h"
-#include "track/SHData_ViffLoader.h"
-#include "track/SHSampleManager.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/setup/SetupManager.h"
+#include "track/nav/NavWaypointSHSample.h"
+#include "track/vis/SHData_ViffLoader.h"
+#include "track/vis/SHSampleManager.h"
 
 using Viff::NavData::Navigation;
 using Viff::NavData::NavWaypoint;

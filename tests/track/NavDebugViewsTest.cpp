@@ -12,8 +12,8 @@
 #include "engine/debug/KoImmediateDraw.h"
 #include "LookCamera.h"
 #include "foundation/ByteOrder.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "track/IntersectionLine3Plane3.h"
-#include "track/Line3.h"
-#include "track/NavMaths.h"
-#include "track/Plane3.h"
+#include "track/nav/IntersectionLine3Plane3.h"
+#include "track/nav/Line3.h"
+#include "track/nav/NavMaths.h"
+#include "track/nav/Plane3.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector4.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "NavTestTrack.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "track/NavGameServices.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavGameServices.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

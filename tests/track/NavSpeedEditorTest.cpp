@@ -19,10 +19,10 @@
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
 #include "framework/MessageReceiver.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
-#include "track/TrackGameServices.h"
-#include "track/TrackToolHooks.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/circuit/TrackToolHooks.h"
 
 namespace {
 

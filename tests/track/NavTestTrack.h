@@ -11,8 +11,8 @@
 #include "NavBuilder.h"
 #include "NavModel.h"
 #include "TrackSource.h"
-#include "track/NavData.h"
-#include "track/NavigationDataManager.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavigationDataManager.h"
 
 using namespace Viff::NavData;
 

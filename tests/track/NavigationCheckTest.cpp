@@ -13,8 +13,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "track/NavigationDataManager.h"
+#include "resources/formats/ChunkHeader.h"
+#include "track/nav/NavigationDataManager.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "platform/os/HostArena.h"
-#include "resources/KViffLoader.h"
-#include "track/TrackChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "track/circuit/TrackChunkHandlers.h"
 
 namespace {
 

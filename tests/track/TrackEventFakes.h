@@ -6,11 +6,11 @@
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "track/RaceSwitches.h"
-#include "track/TriggerManager.h"
-#include "track/TrackEvent.h"
-#include "track/TrackGameServices.h"
-#include "track/TrackItemServices.h"
+#include "track/circuit/RaceSwitches.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/circuit/TrackEvent.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/circuit/TrackItemServices.h"
 
 // The race as the track events see it: racers by id with their laps and
 // track-event flags, one local player (racer 0), racing, nobody finished.

@@ -14,9 +14,9 @@
 #include "TrackEventFakes.h"
 #include "UiTestSet.h"
 #include "foundation/random/MTRandom.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 #include "framework/GameTime.h"
-#include "ui/SceneManager.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

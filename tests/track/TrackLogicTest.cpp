@@ -11,9 +11,9 @@
 #include "TrackLogic.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/DataRegistries.h"
-#include "track/TriggerManager.h"
-#include "track/TriggerPlane.h"
+#include "resources/formats/DataRegistries.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/triggers/TriggerPlane.h"
 
 namespace {
 

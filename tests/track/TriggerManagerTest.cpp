@@ -11,10 +11,10 @@
 #include "ViffFileWriter.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "foundation/VornHash.h"
-#include "resources/DataRegistries.h"
-#include "track/TriggerAttributeKeys.h"
-#include "track/TriggerManager.h"
-#include "track/TriggerPlane.h"
+#include "resources/formats/DataRegistries.h"
+#include "track/triggers/TriggerAttributeKeys.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/triggers/TriggerPlane.h"
 
 using Viff::LogicData::LogicHeader;
 

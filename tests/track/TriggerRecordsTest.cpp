@@ -9,11 +9,11 @@
 #include "../framework/TTYCapture.h"
 #include "TriggerRecordWriter.h"
 #include "foundation/VornHash.h"
-#include "track/TriggerBox.h"
-#include "track/TriggerCylinder.h"
-#include "track/TriggerManager.h"
-#include "track/TriggerPlane.h"
-#include "track/TriggerSphere.h"
+#include "track/triggers/TriggerBox.h"
+#include "track/triggers/TriggerCylinder.h"
+#include "track/triggers/TriggerManager.h"
+#include "track/triggers/TriggerPlane.h"
+#include "track/triggers/TriggerSphere.h"
 
 namespace {
 

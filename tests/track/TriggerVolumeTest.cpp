@@ -6,10 +6,10 @@
 #include "NavTestTrack.h"
 #include "engine/debug/KoDebugPrims.h"
 #include "foundation/maths/KoMatrix33.h"
-#include "track/TriggerBox.h"
-#include "track/TriggerCylinder.h"
-#include "track/TriggerPlane.h"
-#include "track/TriggerSphere.h"
+#include "track/triggers/TriggerBox.h"
+#include "track/triggers/TriggerCylinder.h"
+#include "track/triggers/TriggerPlane.h"
+#include "track/triggers/TriggerSphere.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "track/VisData.h"
-#include "track/VisDataLoader.h"
-#include "track/VisManager.h"
+#include "track/vis/VisData.h"
+#include "track/vis/VisDataLoader.h"
+#include "track/vis/VisManager.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/gx/GXState.h"
-#include "track/VisDataLoader.h"
-#include "track/VisManager.h"
+#include "track/vis/VisDataLoader.h"
+#include "track/vis/VisManager.h"
 
 using Viff::NavData::NavRacingLine;
 

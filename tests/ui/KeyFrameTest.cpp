@@ -1,4 +1,4 @@
-#include "ui/CKeyFrameEntry.h"
+#include "ui/scenes/CKeyFrameEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "UiTestSet.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "ui/VrnToolRenderList.h"
+#include "resources/formats/ChunkHeader.h"
+#include "ui/system/VrnToolRenderList.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "UiTestSet.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "ui/CGouraudObject.h"
-#include "ui/CParticleSystemObject.h"
-#include "ui/CPointerAreaObject.h"
-#include "ui/CTextObject.h"
-#include "ui/CTextureObject.h"
-#include "ui/ObjectManager.h"
-#include "ui/WiiTextureManager.h"
+#include "ui/objects/CGouraudObject.h"
+#include "ui/objects/CParticleSystemObject.h"
+#include "ui/objects/CPointerAreaObject.h"
+#include "ui/objects/CTextObject.h"
+#include "ui/objects/CTextureObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/system/WiiTextureManager.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "UiTestSet.h"
 #include "foundation/VornHash.h"
-#include "ui/CGroupObject.h"
-#include "ui/SceneManager.h"
+#include "ui/objects/CGroupObject.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

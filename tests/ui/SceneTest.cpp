@@ -8,9 +8,9 @@
 #include "UiTestObject.h"
 #include "UiTestSet.h"
 #include "foundation/VornHash.h"
-#include "ui/CGroupObject.h"
-#include "ui/ObjectManager.h"
-#include "ui/SceneManager.h"
+#include "ui/objects/CGroupObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "UiSource.h"
 #include "UiTestSet.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffRenderer.h"
+#include "resources/formats/ChunkHeader.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffRenderer.h"
 #include "TestPaths.h"
 
 // The engine's freshly reset chip in a 640 × 480 mode with 32 overscan

@@ -8,11 +8,11 @@
 #include "UiSource.h"
 #include "foundation/VornHash.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/ResourceManager.h"
-#include "resources/VornToolCompressedPackage.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffLoadSet.h"
-#include "ui/ViffResourceHooks.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/formats/VornToolCompressedPackage.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffLoadSet.h"
+#include "ui/viff/ViffResourceHooks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "foundation/BigEndian.h"
-#include "ui/CObjectEntry.h"
+#include "ui/objects/CObjectEntry.h"
 
 // A drawable object for the tests, made on a "HELP" definition (key-frame
 // hash at 0, its pointer at 8, layer at 16), counting its draws.

@@ -9,8 +9,8 @@
 
 #include "UiSource.h"
 #include "foundation/DebugTTY.h"
-#include "ui/ViffChunkHandlers.h"
-#include "ui/ViffLoadSet.h"
+#include "ui/viff/ViffChunkHandlers.h"
+#include "ui/viff/ViffLoadSet.h"
 
 // A UI set built from its text form, its files copied into game-heap
 // buffers as a loader places them, and linked into a ViffLoadSet for the

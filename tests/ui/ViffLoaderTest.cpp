@@ -1,4 +1,4 @@
-#include "ui/ViffLoader.h"
+#include "ui/viff/ViffLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "UiSetWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffChunkHandlers.h"
-#include "ui/ViffLoadSet.h"
+#include "resources/formats/ChunkHeader.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffChunkHandlers.h"
+#include "ui/viff/ViffLoadSet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "TTYCapture.h"
 #include "framework/GameTime.h"
 #include "platform/DebugChannels.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vehicle/BKTCarTorqueCurve.h"
+#include "vehicle/engine/BKTCarTorqueCurve.h"
 
 namespace {
 

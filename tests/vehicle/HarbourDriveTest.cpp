@@ -8,15 +8,15 @@
 #include "DrivingRacer.h"
 #include "HarbourTrack.h"
 #include "SoundRecorder.h"
-#include "collision/BKTPhysics.h"
-#include "collision/EmCollisionResultPairManager.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/body/BKTPhysics.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
-#include "track/NavData.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "track/nav/NavData.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 

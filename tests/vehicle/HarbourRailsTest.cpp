@@ -10,7 +10,7 @@
 #include "HarbourTrack.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "DrivingRacer.h"
 #include "HarbourTrack.h"
-#include "collision/EmCollisionObject.h"
+#include "collision/world/EmCollisionObject.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al2/XoAL2_Noise.h"
-#include "vehicle/VehicleSoundHooks.h"
+#include "vehicle/services/VehicleSoundHooks.h"
 
 // A sound that only records what is asked of it.
 class RecordingNoise : public XoAL2_Noise {

@@ -8,13 +8,13 @@
 #include "TestDisc.h"
 #include "TrackFile.h"
 #include "VehicleFixture.h"
-#include "resources/KViffLoader.h"
-#include "resources/ResourceManager.h"
-#include "track/Circuit.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
-#include "track/NavigationDataManager.h"
-#include "track/TrackChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/loading/ResourceManager.h"
+#include "track/circuit/Circuit.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
+#include "track/nav/NavigationDataManager.h"
+#include "track/circuit/TrackChunkHandlers.h"
 
 namespace {
 

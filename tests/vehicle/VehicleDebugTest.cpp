@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "VehicleFixture.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/debug/KoDebugPrint.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "RecordingRacer.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "vehicle/ControlData.h"
 #include "vehicle/Vehicle.h"
 

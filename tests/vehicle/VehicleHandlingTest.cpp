@@ -7,9 +7,9 @@
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "framework/Settings.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

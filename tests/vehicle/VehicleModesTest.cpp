@@ -6,13 +6,13 @@
 
 #include "../collision/FakeBody.h"
 #include "VehicleFixture.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
-#include "resources/CollidableBodySetup.h"
-#include "track/Circuit.h"
-#include "track/RaceSwitches.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/circuit/RaceSwitches.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "CameraForest.h"
 #include "ModelText.h"
 #include "VehicleFixture.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/light/KoSHSample.h"
 #include "engine/material/KoRenderMaterial.h"
@@ -16,11 +16,11 @@
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTTrail.h"
 #include "objects/TrailShapeExtruderBase.h"
-#include "resources/ChunkHeader.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/ForestManager.h"
-#include "vehicle/VehicleMarkServices.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/formats/ForestManager.h"
+#include "vehicle/services/VehicleMarkServices.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "VehicleFixture.h"
-#include "track/NavData.h"
+#include "track/nav/NavData.h"
 
 namespace {
 

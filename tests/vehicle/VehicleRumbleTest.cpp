@@ -7,10 +7,10 @@
 #include "ExcelTableWriter.h"
 #include "SoundRecorder.h"
 #include "VehicleFixture.h"
-#include "collision/SurfaceType.h"
-#include "resources/SetupManager.h"
-#include "vehicle/BKTCarEngine.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "collision/body/SurfaceType.h"
+#include "resources/setup/SetupManager.h"
+#include "vehicle/engine/BKTCarEngine.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

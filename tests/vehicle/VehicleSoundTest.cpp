@@ -7,10 +7,10 @@
 
 #include "SoundRecorder.h"
 #include "VehicleFixture.h"
-#include "audio/al2/XoAL2_Component_Mechanics.h"
-#include "collision/SurfaceType.h"
+#include "audio/al2/vehicle/XoAL2_Component_Mechanics.h"
+#include "collision/body/SurfaceType.h"
 #include "framework/GameTime.h"
-#include "vehicle/BKTCarEngine.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 

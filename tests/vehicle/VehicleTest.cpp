@@ -8,9 +8,9 @@
 #include "TTYCapture.h"
 #include "VehicleFixture.h"
 #include "platform/DebugChannels.h"
-#include "track/NavData.h"
-#include "vehicle/BKTCarEngine.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "track/nav/NavData.h"
+#include "vehicle/engine/BKTCarEngine.h"
+#include "vehicle/services/VehicleInputHooks.h"
 #include "vehicle/VehicleMagicPush.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "../collision/FakeBody.h"
 #include "VehicleFixture.h"
-#include "collision/EmCollShapeBox.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
-#include "resources/CollidableBodySetup.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "GameFileCheck.h"
 #include "ToolFiles.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
-#include "resources/ChunkPayload.h"
-#include "resources/CollisionMeshImage.h"
-#include "resources/DataRegistries.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/ChunkPayload.h"
+#include "resources/formats/CollisionMeshImage.h"
+#include "resources/formats/DataRegistries.h"
 
 namespace {
 

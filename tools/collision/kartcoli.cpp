@@ -15,11 +15,11 @@
 #include "CollisionMeshText.h"
 #include "ToolFiles.h"
 #include "ViffFileWriter.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
+#include "collision/body/SurfaceType.h"
+#include "collision/body/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "devtools/KoGuiSkin.h"
+#include "devtools/widgets/KoGuiSkin.h"
 #include "engine/debug/KoDebugFont8x8.h"
 
 namespace ui_font_writer {

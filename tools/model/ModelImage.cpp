@@ -10,7 +10,7 @@
 #include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "platform/gx/GX.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace model {
 

@@ -11,7 +11,7 @@ std::vector<uint8_t> WriteZippedFile(const std::vector<uint8_t>& data);
 
 // A compressed UI package (".stz"): the six files in package order (common
 // data, relocation, graphics, then the language ones); an empty file is
-// absent. See src/resources/VornToolCompressedPackage.h.
+// absent. See src/resources/formats/VornToolCompressedPackage.h.
 std::vector<uint8_t> WriteCompressedPackage(const std::array<std::vector<uint8_t>, 6>& files);
 
 // The data of a zipped file; false when the stream or its stored length does

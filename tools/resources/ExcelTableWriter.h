@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Writes tuning tables (see src/resources/ExcelData.h for the layout).
+// Writes tuning tables (see src/resources/formats/ExcelData.h for the layout).
 
 struct ExcelCellSource {
     enum class Type { Float, String, Int, Uint };

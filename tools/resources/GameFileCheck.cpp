@@ -2,8 +2,8 @@
 
 #include "CompressedWriters.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/KViffLoader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "CompressedWriters.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 bool ReadToolFile(const std::string& path, std::vector<uint8_t>* out)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Writes chunked data files: each chunk followed by its relocation block,
-// all big-endian (see src/resources/KViffLoader.h for the layout).
+// all big-endian (see src/resources/formats/KViffLoader.h for the layout).
 
 // A chunk payload under construction. Fields are appended big-endian at
 // 4-byte boundaries; a pointer field holds the payload offset of its target
@@ -69,7 +69,7 @@ struct DataObjectSource {
 };
 ViffPayload BinaryDataPayload(const std::vector<DataObjectSource>& objects);
 
-// LOGC, the track's logic data (src/resources/LogicDataImage.h): the
+// LOGC, the track's logic data (src/resources/formats/LogicDataImage.h): the
 // triggers, then the attribute table (every trigger's attributes in trigger
 // order), then the locators. The attribute table is written, empty or not,
 // unless `attributeTable` is false (then every trigger must have none).

@@ -8,7 +8,7 @@
 #include "TriggerRecordWriter.h"
 #include "ViffFileWriter.h"
 
-// Writes the track editor file (src/track/EditorFile.h draws its layout) in
+// Writes the track editor file (src/track/circuit/EditorFile.h draws its layout) in
 // any of its versions: 100 and 101 (no triggers), 102 and 103 (planes and
 // boxes of one checkpoint each), 201 (image records), 202 (64-byte
 // locators, compact records) and the latest, 203.

@@ -10,7 +10,7 @@
 // Everything a navigation blob holds, by index instead of by offset. The
 // writer lays it out and derives what the blob repeats: each waypoint's
 // incoming links and attached markers, each link's racing-line refs and each
-// spatial group's links. An index of -1 is "none". src/track/NavData.h
+// spatial group's links. An index of -1 is "none". src/track/nav/NavData.h
 // documents the stored format.
 struct NavModel {
     struct Tri {

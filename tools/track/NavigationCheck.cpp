@@ -1,8 +1,8 @@
 #include "NavigationCheck.h"
 
 #include "GameFileCheck.h"
-#include "resources/ChunkHeader.h"
-#include "track/NavigationImage.h"
+#include "resources/formats/ChunkHeader.h"
+#include "track/nav/NavigationImage.h"
 
 namespace {
 

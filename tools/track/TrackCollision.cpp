@@ -4,7 +4,7 @@
 
 #include "TrackFile.h"
 #include "ViffFileWriter.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 bool ReadRoadStyle(const TrackSource& source, RoadCollisionStyle* style, const TrackDirective** directive,
                    std::string* error)

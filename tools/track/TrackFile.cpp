@@ -14,7 +14,7 @@
 #include "TrackLogic.h"
 #include "TrackVisibility.h"
 #include "foundation/ByteOrder.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ModelText.h"
 #include "TrackCollision.h"
 #include "TrackFile.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "BigEndianOut.h"
 #include "TrackFile.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 std::vector<uint8_t> WriteLensFlareChunk(const TrackSun& sun)
 {

@@ -5,7 +5,7 @@
 
 #include "BigEndianOut.h"
 #include "TrackFile.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

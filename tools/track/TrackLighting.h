@@ -21,7 +21,7 @@ struct TrackLight {
     Vec3 sunDirection{0.3f, 1.0f, 0.2f}; // toward the sun
 };
 
-// One stored sample (src/track/NavWaypointSHSample.h): nine coefficients of
+// One stored sample (src/track/nav/NavWaypointSHSample.h): nine coefficients of
 // red, green and blue, the two brightnesses and the position.
 struct LightingSample {
     std::array<std::array<float, 3>, 9> coeffs{};

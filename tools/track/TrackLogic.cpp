@@ -10,10 +10,10 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "resources/ChunkPayload.h"
-#include "resources/LogicDataImage.h"
-#include "track/TriggerAttributeKeys.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/ChunkPayload.h"
+#include "resources/formats/LogicDataImage.h"
+#include "track/triggers/TriggerAttributeKeys.h"
 
 namespace {
 

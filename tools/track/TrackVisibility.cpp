@@ -10,8 +10,8 @@
 #include "TrackFile.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
-#include "track/VisData.h"
+#include "resources/formats/ChunkHeader.h"
+#include "track/vis/VisData.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 struct TrackFileOut;
 
-// Everything a "PVD4" chunk holds, by index (src/track/VisData.h documents
+// Everything a "PVD4" chunk holds, by index (src/track/vis/VisData.h documents
 // the stored format).
 struct VisBox {
     Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; // unit and at right angles

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "track/TriggerAttributeKeys.h"
+#include "track/triggers/TriggerAttributeKeys.h"
 
 
 namespace {

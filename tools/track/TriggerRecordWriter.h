@@ -6,7 +6,7 @@
 #include <vector>
 
 // Writes triggers and their events as the track editor file stores them
-// (src/track/TriggerBase.h): the compact records of format versions 202 and
+// (src/track/triggers/TriggerBase.h): the compact records of format versions 202 and
 // later, or the older tools' object images. All big-endian.
 
 struct TriggerEventSource {

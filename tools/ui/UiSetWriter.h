@@ -8,7 +8,7 @@
 #include "ViffFileWriter.h"
 
 // Writers for UI file sets: a data file and its relocation file written in
-// lock-step (see src/ui/ViffLoader.h for the layout), the payloads of the
+// lock-step (see src/ui/viff/ViffLoader.h for the layout), the payloads of the
 // key-frame, object and scene chunks, and the six files of a set, loose or
 // as a compressed package.
 

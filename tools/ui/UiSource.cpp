@@ -12,7 +12,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

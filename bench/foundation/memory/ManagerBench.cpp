@@ -3,10 +3,10 @@
 
 #include "AgainstMalloc.h"
 #include "ArenaRange.h"
-#include "foundation/memory/MemoryManager_Block.h"
-#include "foundation/memory/MemoryManager_FasterList.h"
-#include "foundation/memory/MemoryManager_SmallBlock.h"
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/MemoryManager_Block.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_SmallBlock.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/avatars/MiisInternal.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/rfl/ARC.h"
-#include "resources/VornLoader.h"
+#include "resources/loading/VornLoader.h"
 
 bool Miis::ms_Initialised = false;
 bool Miis::ms_LoadedOfficialDB = true;

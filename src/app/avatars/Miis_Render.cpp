@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "app/avatars/Miis.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/KoTempAlloc.h"
 #include "foundation/DebugTTY.h"

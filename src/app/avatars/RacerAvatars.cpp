@@ -4,7 +4,7 @@
 #include "app/avatars/Miis.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatch.h"
-#include "racer/RacerAvatarHooks.h"
+#include "racer/services/RacerAvatarHooks.h"
 
 namespace {
 

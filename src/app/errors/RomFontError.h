@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/os/OSFont.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 // Disc errors met before the error pop-up package is loaded are drawn with
 // the console's built-in font: a dark box in the middle of the screen with a

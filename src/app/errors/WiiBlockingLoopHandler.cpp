@@ -1,7 +1,7 @@
 #include "app/errors/WiiBlockingLoopHandler.h"
 
 #include "app/KoPlatform.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "app/errors/WiiErrorScreen.h"
 #include "app/errors/WiiHomeMenu.h"
 #include "app/errors/WiiReset.h"
@@ -18,7 +18,7 @@
 #include "online/wfc/Wfc.h"
 #include "platform/host/HostStop.h"
 #include "progress/SaveData.h"
-#include "ui/SceneManager.h"
+#include "ui/scenes/SceneManager.h"
 
 uint8_t WiiBlockingLoopHandler::ms_yActive = 0;
 bool WiiBlockingLoopHandler::ms_fStarted = false;

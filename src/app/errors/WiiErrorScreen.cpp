@@ -1,7 +1,7 @@
 #include "app/errors/WiiErrorScreen.h"
 
 #include "app/KoPlatform.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/RomFontError.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
@@ -18,9 +18,9 @@
 #include "online/NetSignIn.h"
 #include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
-#include "resources/ResourceManager.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffRenderer.h"
+#include "resources/loading/ResourceManager.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffRenderer.h"
 
 namespace {
 

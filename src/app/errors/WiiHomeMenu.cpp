@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/KoPlatform.h"
-#include "app/WiiDisplay.h"
-#include "app/WiiGamma.h"
+#include "app/display/WiiDisplay.h"
+#include "app/display/WiiGamma.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
 #include "app/errors/WiiErrorScreen.h"
@@ -17,10 +17,10 @@
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/MTX.h"
 #include "platform/host/SC.h"
-#include "resources/VornLoader.h"
+#include "resources/loading/VornLoader.h"
 
 WiiHomeInfo s_HomeInfo{};
 float s_HBMFrameDelta = 1.0f;

@@ -1,6 +1,6 @@
 #include "app/errors/WiiReset.h"
 
-#include "app/WiiGamma.h"
+#include "app/display/WiiGamma.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/WiiHomeMenu.h"
 #include "app/input/WiiContInfo.h"
@@ -15,7 +15,7 @@
 #include "platform/host/HostStop.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
-#include "resources/VornPlatformIO.h"
+#include "resources/loading/VornPlatformIO.h"
 
 eUserResetRequest g_eUserRequestedReset = eUserReset_None;
 bool g_fResetPending = false;

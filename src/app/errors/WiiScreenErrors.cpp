@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/KoPlatform.h"
-#include "app/VMController.h"
+#include "app/natives/VMController.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/WiiErrorScreen.h"
 #include "app/errors/WiiHomeMenu.h"
@@ -17,11 +17,11 @@
 #include "app/input/WiiPadAssignment.h"
 #include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
-#include "resources/ResourceManager.h"
-#include "ui/CStringGenerator.h"
-#include "ui/CTextObject.h"
-#include "ui/ObjectManager.h"
-#include "ui/SceneManager.h"
+#include "resources/loading/ResourceManager.h"
+#include "ui/scenes/CStringGenerator.h"
+#include "ui/objects/CTextObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/scenes/SceneManager.h"
 
 WiiDiscError s_DiscError;
 WiiControllerDisconnectedError s_ControllerDisconnectedError[kWiiErrorControllers];

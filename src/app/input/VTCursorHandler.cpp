@@ -1,9 +1,9 @@
 #include "app/input/VTCursorHandler.h"
 
 #include "app/input/WiiGamePadStatus.h"
-#include "ui/CObjectEntry.h"
-#include "ui/CSceneEntry.h"
-#include "ui/SceneManager.h"
+#include "ui/objects/CObjectEntry.h"
+#include "ui/scenes/CSceneEntry.h"
+#include "ui/scenes/SceneManager.h"
 
 bool VTCursorHandler::s_bEnabled = false;
 VTCursorHandler::Cursor VTCursorHandler::s_master{};

@@ -8,8 +8,8 @@
 #include "engine/state/KoGlobalRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffRenderer.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffRenderer.h"
 
 bool BKTMoviePlayer::g_bInitialised = false;
 bool BKTMoviePlayer::g_bPaused = false;

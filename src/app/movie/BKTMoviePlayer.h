@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/CVornToolCallbackClass.h"
+#include "ui/system/CVornToolCallbackClass.h"
 
 // Draws the movie where a UI scene has a callback object of its ID.
 class MoviePlayerCallback : public CVornToolCallbackClass {

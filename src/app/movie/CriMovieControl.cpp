@@ -12,7 +12,7 @@
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/MTX.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"

@@ -6,7 +6,7 @@
 
 #include "app/errors/WiiErrorScreen.h"
 #include "platform/os/OSClock.h"
-#include "resources/VornLoader.h"
+#include "resources/loading/VornLoader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "foundation/memory/GlobalAllocation.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 #include "progress/SaveGameManager.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptVM.h"

@@ -6,7 +6,7 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "platform/host/HostStop.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/WiiDisc.h"
 
 char XoAL0_File2::XoAL0_FileRoot[kRootLength] = "";
 

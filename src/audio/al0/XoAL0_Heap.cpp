@@ -5,7 +5,7 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Output.h"
-#include "foundation/memory/MemPoison.h"
+#include "foundation/memory/debug/MemPoison.h"
 #include "platform/os/HostArena.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "audio/al0/XoVector3.h"
 #include "audio/al1/XoAL1_LoaderSlim.h"
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Sounder.h"
 

@@ -11,7 +11,7 @@
 #include "audio/game/CommentaryManager.h"
 #include "audio/game/TempAudio.h"
 #include "audio/interface/XoAudioInterface.h"
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "framework/GameTime.h"
 #include "platform/os/OSClock.h"
 

@@ -9,7 +9,7 @@
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al2/XoAL2_AudioCue.h"
-#include "audio/al2/XoAL2_CommentManager.h"
+#include "audio/al2/commentary/XoAL2_CommentManager.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Sounder.h"
 #include "audio/interface/XoAudioInterface.h"

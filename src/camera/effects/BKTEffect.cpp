@@ -9,7 +9,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
-#include "resources/ForestManager.h"
+#include "resources/formats/ForestManager.h"
 
 namespace {
 

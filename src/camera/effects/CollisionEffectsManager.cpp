@@ -3,7 +3,7 @@
 #include "camera/effects/EffectsDebugSwitches.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "camera/effects/WorldEffectParamData.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "racer/Racer.h"
 
 namespace {

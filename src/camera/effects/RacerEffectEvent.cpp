@@ -7,11 +7,11 @@
 #include "foundation/DebugTTY.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/ExcelData.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "camera/effects/BKTEffect.h"
 #include "camera/effects/EffectBlindData.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "racer/RacerRenderComponent.h"
+#include "racer/services/RacerRaceServices.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

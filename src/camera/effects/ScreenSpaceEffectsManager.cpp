@@ -1,8 +1,8 @@
 #include "camera/effects/ScreenSpaceEffectsManager.h"
 
 #include "camera/effects/BKTEffect.h"
-#include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

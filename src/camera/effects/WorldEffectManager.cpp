@@ -2,13 +2,13 @@
 
 #include "camera/effects/BKTEffect.h"
 #include "camera/effects/WorldEffectParamData.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/ExcelData.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "camera/effects/BKTEffect.h"
 #include "camera/effects/EffectsDebugSwitches.h"
-#include "collision/EmCollisionResult.h"
-#include "collision/SurfaceType.h"
+#include "collision/narrowphase/EmCollisionResult.h"
+#include "collision/body/SurfaceType.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
 

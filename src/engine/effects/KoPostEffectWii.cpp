@@ -12,7 +12,7 @@
 #include "engine/state/WiiRenderMode.h"
 #include "engine/tree/KoPrimCollector.h"
 #include "foundation/maths/KoVector4.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/MTX.h"
 

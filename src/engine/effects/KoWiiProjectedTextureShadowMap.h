@@ -9,7 +9,7 @@
 #include "foundation/maths/KoVector4.h"
 #include "platform/MTX.h"
 #include "platform/gx/GX.h"
-#include "resources/CollisionMeshImage.h"
+#include "resources/formats/CollisionMeshImage.h"
 
 class KoRenderTarget;
 struct KoRenderTextureResource;

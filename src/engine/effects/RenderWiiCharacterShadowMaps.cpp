@@ -18,7 +18,7 @@
 #include "engine/state/WiiFrameState.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 
 RenderWiiCharacterShadowMaps* RenderWiiCharacterShadowMaps::ms_pTheInstance = nullptr;

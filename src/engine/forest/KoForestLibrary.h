@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/ForestManager.h"
+#include "resources/formats/ForestManager.h"
 
 // What the forest registry asks of the engine: build a chunk's forests in
 // place (all checked before any is written), release one, find a tree.

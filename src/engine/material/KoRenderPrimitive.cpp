@@ -7,7 +7,7 @@
 #include "engine/state/KoHWRenderState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/os/OSCache.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/maths/KoMathsConstants.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 
 uint32_t KoParticleRandom::ms_state = KoParticleRandom::kInitialState;

@@ -18,7 +18,7 @@
 #include "foundation/maths/KoMathsConstants.h"
 #include "foundation/maths/KoPreciseTrig.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/MTX.h"
 #include "platform/os/OSCache.h"

@@ -11,7 +11,7 @@
 #include "engine/state/LightingMapTexel.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/MTX.h"
 #include "platform/os/OSCache.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/CallStack.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 
 namespace {
 

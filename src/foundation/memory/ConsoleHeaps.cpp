@@ -5,8 +5,8 @@
 
 #include "foundation/Assert.h"
 #include "foundation/DebugTTY.h"
-#include "foundation/memory/HeapDumper.h"
-#include "foundation/memory/MemPoison.h"
+#include "foundation/memory/debug/HeapDumper.h"
+#include "foundation/memory/debug/MemPoison.h"
 #include "platform/os/OSArena.h"
 #include "platform/os/OSReport.h"
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "foundation/memory/Heap_BasicSingle.h"
-#include "foundation/memory/Heap_Dual.h"
-#include "foundation/memory/Heap_ListSmbCombined.h"
-#include "foundation/memory/MemoryManager_FasterList.h"
-#include "foundation/memory/MemoryManager_SmallBlock.h"
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/Heap_BasicSingle.h"
+#include "foundation/memory/managers/Heap_Dual.h"
+#include "foundation/memory/managers/Heap_ListSmbCombined.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_SmallBlock.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 #include "foundation/memory/VornMutex.h"
 #include "platform/os/MEMExpHeap.h"
 

@@ -14,7 +14,7 @@
 
 #include "foundation/CallStack.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/HostMemoryScope.h"
 

@@ -1,7 +1,7 @@
 #include "framework/determinism/DeterministicEventFactory.h"
 
 #include "foundation/Assert.h"
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 #include "framework/determinism/DeterministicEvent.h"
 
 namespace {

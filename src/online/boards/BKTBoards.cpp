@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
 #include "race/GhostData.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/BaseSetup.h"
+#include "resources/setup/BaseSetup.h"
 
 BKTBoards* BKTBoards::s_pInstance = nullptr;
 

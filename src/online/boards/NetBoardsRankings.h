@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "online/NetLocals.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetSequencePacket.h"
 #include "online/boards/NetBoards.h"
 
 class NetInPacket;

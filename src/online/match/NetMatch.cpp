@@ -6,7 +6,7 @@
 #include "online/NetGameLogic.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
-#include "online/NetSyncObject.h"
+#include "online/transport/NetSyncObject.h"
 #include "online/boards/NetBoardsRankings.h"
 #include "online/play/NetPlay.h"
 #include "online/match/NetMatchesBlocked.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "foundation/bits/NetId.h"
-#include "online/NetAddr.h"
+#include "online/transport/NetAddr.h"
 #include "online/NetLocals.h"
-#include "online/NetSequencePacket.h"
-#include "online/NetSocket.h"
+#include "online/transport/NetSequencePacket.h"
+#include "online/transport/NetSocket.h"
 #include "online/NetTypes.h"
 #include "online/match/NetMatchOptions.h"
 #include "online/match/NetMatchPeer.h"

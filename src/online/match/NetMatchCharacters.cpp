@@ -4,7 +4,7 @@
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "platform/DebugChannels.h"
 

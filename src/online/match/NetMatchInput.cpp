@@ -1,7 +1,7 @@
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetGameLogic.h"
 #include "online/NetLog.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/play/NetPlay.h"
 

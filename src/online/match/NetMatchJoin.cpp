@@ -4,7 +4,7 @@
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetLocals.h"
 #include "online/NetLog.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetTeam.h"
 

@@ -6,8 +6,8 @@
 #include "foundation/bits/NetOutPacket.h"
 #include "online/NetStrings.h"
 #include "online/match/NetNationality.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 
 namespace {
 

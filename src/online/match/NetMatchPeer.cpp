@@ -6,7 +6,7 @@
 #include "online/NetAvatarHooks.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetTeam.h"
 #include "online/voice/NetVoiceManager.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "online/NetAddr.h"
-#include "online/NetAddrNegotiator.h"
+#include "online/transport/NetAddr.h"
+#include "online/transport/NetAddrNegotiator.h"
 #include "online/NetLocals.h"
 #include "online/NetTypes.h"
 

@@ -5,7 +5,7 @@
 #include "engine/debug/KoDebugPrint.h"
 #include "online/NetGameLogic.h"
 #include "online/match/NetMatch.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 
 void NetNotifications::Reset()
 {

@@ -9,7 +9,7 @@
 #include "online/wfc/Rnk.h"
 #include "platform/BigEndianBytes.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
-#include "scripthost/natives/VMRaceManager.h"
+#include "scripthost/natives/race/VMRaceManager.h"
 
 namespace VM::network {
 

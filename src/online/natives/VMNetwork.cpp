@@ -4,8 +4,8 @@
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchesBlocked.h"
 #include "online/natives/VMNetworkGroup.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace VM::network {

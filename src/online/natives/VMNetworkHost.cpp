@@ -11,8 +11,8 @@
 #include "online/match/NetMatch.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "progress/VexaMilesTracker.h"
-#include "race/RaceManager.h"
-#include "resources/TrackSetup.h"
+#include "race/manager/RaceManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace VM::network {

@@ -5,8 +5,8 @@
 #include "online/match/NetMatch.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "progress/VexaMilesTracker.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 

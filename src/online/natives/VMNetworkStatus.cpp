@@ -8,7 +8,7 @@
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
 #include "online/NetGameLogic.h"
-#include "online/NetUsageTracker.h"
+#include "online/transport/NetUsageTracker.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchSearch.h"
 #include "online/natives/VMNetworkGroup.h"
@@ -16,8 +16,8 @@
 #include "online/wfc/Wfc.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSReport.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace VM::network {

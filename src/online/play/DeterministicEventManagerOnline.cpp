@@ -9,7 +9,7 @@
 #include "framework/determinism/GameplayEvents.h"
 #include "online/NetGameLogic.h"
 #include "online/NetLog.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchPeer.h"
 

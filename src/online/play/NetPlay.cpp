@@ -2,9 +2,9 @@
 
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "foundation/random/MTRandom.h"
-#include "online/NetCoalescePacket.h"
+#include "online/transport/NetCoalescePacket.h"
 #include "online/NetLog.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchPeer.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "online/NetAvatarHooks.h"
-#include "resources/ResourceManager.h"
-#include "ui/CTextureObject.h"
-#include "ui/ObjectManager.h"
-#include "ui/ViffUtf.h"
+#include "resources/loading/ResourceManager.h"
+#include "ui/objects/CTextureObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/viff/ViffUtf.h"
 
 namespace {
 

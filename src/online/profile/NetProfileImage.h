@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/rfl/RFL.h"
-#include "ui/WiiTextureManager.h"
+#include "ui/system/WiiTextureManager.h"
 
 // A player's profile picture: one avatar chosen by its front-end position
 // (the console's avatars, then the six defaults), its icon put into a UI

@@ -6,7 +6,7 @@
 #include "foundation/bits/NetInPacket.h"
 #include "foundation/bits/NetOutPacket.h"
 #include "online/NetLog.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 

@@ -6,8 +6,8 @@
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatch.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetSequencePacket.h"
 #include "online/NetTypes.h"
 
 // The voice state of one remote console of a match: its players, and the

@@ -1,20 +1,20 @@
 #include "progress/achievements/Achievement.h"
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "foundation/VornHash.h"
 #include "framework/StateID.h"
 #include "items/Item.h"
 #include "progress/AchievementProgress.h"
 #include "progress/achievements/AchievementManager.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/BaseSetup.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/BaseSetup.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 Racer* Achievement::GetRacerForThisAchievement() const
 {

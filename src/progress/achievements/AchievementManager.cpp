@@ -8,10 +8,10 @@
 #include "progress/SaveData.h"
 #include "progress/achievements/Achievement.h"
 #include "progress/achievements/AchievementKinds.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "resources/ExcelData.h"
+#include "resources/formats/ExcelData.h"
 
 AchievementManager g_achievementManager;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "collision/CollidableBody.h"
+#include "collision/body/CollidableBody.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderPrimitive.h"
@@ -15,8 +15,8 @@
 #include "foundation/random/MTRandom.h"
 #include "objects/BKTDynamicObject.h"
 #include "progress/missions/Mission.h"
-#include "resources/BaseSetup.h"
-#include "resources/ForestManager.h"
+#include "resources/setup/BaseSetup.h"
+#include "resources/formats/ForestManager.h"
 #include "vehicle/RacerBody.h"
 
 const uint32_t HealthObjectTreeHashes[eHealthObjectsMax] = {

@@ -8,7 +8,7 @@
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionRuleKinds.h"
 #include "progress/missions/MissionSheet.h"
-#include "resources/GameSetup.h"
+#include "resources/setup/GameSetup.h"
 
 MissionHandler* MissionHandler::ms_pInstance = nullptr;
 

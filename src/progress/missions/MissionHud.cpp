@@ -5,7 +5,7 @@
 #include "camera/BKTCameraManager.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "progress/missions/MissionPlugin.h"
 
 #include "progress/missions/MissionHud.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "foundation/VornHash.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionSheet.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
-#include "resources/ExcelData.h"
-#include "resources/GameSetup.h"
-#include "resources/TrackSetup.h"
-#include "track/Circuit.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

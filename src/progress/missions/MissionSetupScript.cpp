@@ -3,7 +3,7 @@
 #include "foundation/VornHash.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSheet.h"
-#include "resources/GameSetup.h"
+#include "resources/setup/GameSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 
 void CallGameSetupRuleFunction(const char* function, MissionRule* rule)

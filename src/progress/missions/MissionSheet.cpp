@@ -2,8 +2,8 @@
 
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/SetupManager.h"
 
 namespace MissionSheet {
 

@@ -2,10 +2,10 @@
 
 #include "items/Item.h"
 #include "progress/ProgressRacerServices.h"
-#include "progress/missions/GatesPlugin.h"
+#include "progress/missions/race/GatesPlugin.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 
 namespace {
 

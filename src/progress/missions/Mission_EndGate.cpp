@@ -5,13 +5,13 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "progress/missions/MissionKindHelpers.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineTracker.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

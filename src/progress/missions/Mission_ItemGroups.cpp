@@ -6,12 +6,12 @@
 
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "progress/SaveData.h"
 #include "progress/missions/MissionSheet.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
-#include "resources/ExcelData.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "resources/formats/ExcelData.h"
 
 namespace {
 

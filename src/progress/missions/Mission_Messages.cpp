@@ -3,17 +3,17 @@
 
 #include <cstdlib>
 
-#include "items/RacerGadgets.h"
+#include "items/gadgets/RacerGadgets.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionSheet.h"
 #include "race/MissionMessageType.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/ExcelData.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/formats/ExcelData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "progress/missions/MissionRule.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
 
 eRank Mission::RankOfScore(float score) const

@@ -9,17 +9,17 @@
 #include "framework/MessageManager.h"
 #include "framework/StateID.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionPlugin.h"
 #include "progress/missions/MissionSheet.h"
-#include "race/RaceHandler.h"
-#include "race/RaceManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "resources/ExcelData.h"
-#include "track/Circuit.h"
+#include "resources/formats/ExcelData.h"
+#include "track/circuit/Circuit.h"
 
 namespace {
 

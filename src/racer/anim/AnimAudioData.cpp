@@ -1,4 +1,4 @@
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 #include "racer/anim/RacerAnimation.h"
 
 void AnimAudioData::Process(uint32_t animHash, float previous, float current, float numFrames) const

@@ -8,7 +8,7 @@
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/tree/KoRenderInstance.h"
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 #include "racer/anim/AnimBlend.h"
 #include "racer/anim/AnimStatesController.h"
 #include "racer/anim/RacerAnimation.h"

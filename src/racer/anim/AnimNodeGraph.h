@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/RacerAnimGraph.h"
+#include "resources/setup/RacerAnimGraph.h"
 
 class AnimNode;
 class KoRenderInstance;

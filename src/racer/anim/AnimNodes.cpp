@@ -12,7 +12,7 @@
 #include "racer/anim/AnimLogicParams.h"
 #include "racer/anim/AnimState.h"
 #include "racer/anim/AnimStatesController.h"
-#include "resources/RacerSetup.h"
+#include "resources/setup/RacerSetup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "racer/AnimStateChanged.h"
+#include "racer/anim/AnimStateChanged.h"
 #include "racer/anim/ActiveAnimation.h"
 #include "racer/anim/AnimState.h"
 

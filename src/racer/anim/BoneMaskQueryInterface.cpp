@@ -1,7 +1,7 @@
 #include "racer/anim/BoneMaskQueryInterface.h"
 
 #include "engine/tree/KoRenderInstance.h"
-#include "resources/RacerAnimGraph.h"
+#include "resources/setup/RacerAnimGraph.h"
 
 void BoneMaskQueryInterfaceImpl::GenerateMask(const KoRenderInstance& instance, uint32_t maskHash, uint32_t numBones,
                                               uint8_t* mask) const

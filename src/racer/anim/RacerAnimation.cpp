@@ -1,7 +1,7 @@
 #include "racer/anim/RacerAnimation.h"
 
 #include "engine/animation/KoAnimatorHooks.h"
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 #include "racer/anim/AnimMixer.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "camera/BKTCameraPostProcessController.h"
 #include "foundation/VornHash.h"
 #include "platform/ConsoleArithmetic.h"
-#include "resources/ExcelData.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

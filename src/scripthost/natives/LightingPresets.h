@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/TrackSetup.h"
+#include "resources/setup/TrackSetup.h"
 
 // The front end's lighting: the fog, exposure and bloom controllers' preset
 // tables replaced by one preset, "Default", read from a column of the

@@ -7,18 +7,18 @@
 #include <cstring>
 #include <vector>
 
-#include "camera/OcclusionShadow.h"
-#include "collision/SurfaceType.h"
+#include "camera/effects/OcclusionShadow.h"
+#include "collision/body/SurfaceType.h"
 #include "engine/material/KoRenderPrimitive.h"
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
 #include "objects/BKTDynamicObject.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/RacerSetup.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/setup/RacerSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"

@@ -21,8 +21,8 @@
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/ScriptVM.h"
 #include "scripthost/natives/VMSceneManager.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffRenderer.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffRenderer.h"
 
 namespace VM {
 

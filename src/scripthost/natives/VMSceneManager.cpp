@@ -7,14 +7,14 @@
 #include "foundation/colour/ScreenSpace.h"
 #include "platform/ConsoleArithmetic.h"
 #include "platform/os/HostArena.h"
-#include "resources/ResourceManager.h"
-#include "resources/VornToolCompressedPackage.h"
+#include "resources/loading/ResourceManager.h"
+#include "resources/formats/VornToolCompressedPackage.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/natives/LightingPresets.h"
-#include "ui/CObjectEntry.h"
-#include "ui/SceneManager.h"
+#include "ui/objects/CObjectEntry.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace VM {
 

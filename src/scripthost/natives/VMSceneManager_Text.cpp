@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "script/VrnScriptVM.h"
-#include "scripthost/ScriptStringGen.h"
+#include "scripthost/frontend/ScriptStringGen.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/natives/VMSceneManager.h"
-#include "ui/CTextObject.h"
-#include "ui/FontManager.h"
-#include "ui/ObjectManager.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffUtf.h"
+#include "ui/objects/CTextObject.h"
+#include "ui/system/FontManager.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffUtf.h"
 
 namespace VM {
 

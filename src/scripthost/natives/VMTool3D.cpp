@@ -18,14 +18,14 @@
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoQuaternion.h"
 #include "foundation/maths/KoTrigLookup.h"
-#include "foundation/memory/LiveObjects.h"
+#include "foundation/memory/debug/LiveObjects.h"
 #include "objects/BKTDynamicObject.h"
-#include "resources/ForestManager.h"
+#include "resources/formats/ForestManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "ui/SceneManager.h"
+#include "ui/scenes/SceneManager.h"
 
 BKTObjectFactory g_Tool3DObjectFactory[kNumTool3DFactories];
 Tool3DToolCallback g_Tool3DCallbacks[kNumTool3DFactories];

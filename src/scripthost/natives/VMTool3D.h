@@ -5,7 +5,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "objects/BKTObjectFactory.h"
-#include "ui/CVornToolCallbackClass.h"
+#include "ui/system/CVornToolCallbackClass.h"
 
 class KoRenderInstance;
 struct KoRenderForest;

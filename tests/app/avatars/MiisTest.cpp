@@ -30,7 +30,7 @@
 #include "platform/gx/GXState.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSReset.h"
-#include "racer/RacerAvatarHooks.h"
+#include "racer/services/RacerAvatarHooks.h"
 
 namespace {
 

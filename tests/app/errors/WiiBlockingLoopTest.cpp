@@ -12,7 +12,7 @@
 #include "engine/effects/KoWiiEFBPreserver.h"
 #include "framework/GameTime.h"
 #include "platform/vi/VI.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/WiiDisc.h"
 
 namespace {
 

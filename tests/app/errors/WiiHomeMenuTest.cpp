@@ -9,7 +9,7 @@
 
 #include "../../framework/TTYCapture.h"
 #include "HomeConsole.h"
-#include "app/WiiDisplay.h"
+#include "app/display/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
 #include "app/errors/WiiErrorScreen.h"

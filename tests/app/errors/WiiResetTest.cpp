@@ -8,7 +8,7 @@
 #include "HomeConsole.h"
 #include "SaveSystemReset.h"
 #include "TestStorage.h"
-#include "app/WiiGamma.h"
+#include "app/display/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/vi/VI.h"
 

@@ -6,8 +6,8 @@
 #include "ScriptedInput.h"
 #include "UiTestSet.h"
 #include "foundation/VornHash.h"
-#include "ui/CObjectEntry.h"
-#include "ui/SceneManager.h"
+#include "ui/objects/CObjectEntry.h"
+#include "ui/scenes/SceneManager.h"
 #include "app/input/VTCursorHandler.h"
 #include "app/input/WiiGamePadStatus.h"
 

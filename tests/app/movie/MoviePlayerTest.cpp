@@ -18,8 +18,8 @@
 #include "platform/gx/GXState.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
-#include "resources/VornLoader.h"
-#include "ui/SceneManager.h"
+#include "resources/loading/VornLoader.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

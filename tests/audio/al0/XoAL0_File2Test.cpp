@@ -9,7 +9,7 @@
 #include "../../resources/TestDisc.h"
 #include "../AudioTestHooks.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "resources/WiiDisc.h"
+#include "resources/loading/WiiDisc.h"
 
 namespace {
 

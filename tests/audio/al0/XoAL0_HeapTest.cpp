@@ -10,7 +10,7 @@
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Object.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "foundation/memory/MemDebugBreak.h"
+#include "foundation/memory/debug/MemDebugBreak.h"
 #include "platform/os/HostArena.h"
 
 namespace {

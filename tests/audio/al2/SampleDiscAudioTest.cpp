@@ -20,7 +20,7 @@
 #include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_Sounder.h"
 #include "audio/al2/XoAL2_SounderGroup.h"

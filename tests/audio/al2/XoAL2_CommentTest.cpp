@@ -1,11 +1,11 @@
-#include "audio/al2/XoAL2_Comment.h"
+#include "audio/al2/commentary/XoAL2_Comment.h"
 
 #include <gtest/gtest.h>
 
 #include "PlayableFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al2/XoAL2_AudioCue.h"
-#include "audio/al2/XoAL2_CommentManager.h"
+#include "audio/al2/commentary/XoAL2_CommentManager.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@
 #include "audio/al1/XoAL1_LoaderSlim.h"
 #include "audio/al1/XoAL1_Reverb_Wii.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
 #include "audio/al2/XoAL2_Spot.h"
 #include "foundation/DebugTTY.h"

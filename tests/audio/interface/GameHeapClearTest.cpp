@@ -11,7 +11,7 @@
 #include "audio/al1/XoAL1_Channel.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al2/XoAL2_AudioCue.h"
-#include "audio/al2/XoAL2_EngineSim.h"
+#include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/al2/XoAL2_Spot.h"
 

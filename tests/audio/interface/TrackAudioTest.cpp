@@ -3,7 +3,7 @@
 #include "FacadeFixture.h"
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Hash.h"
-#include "audio/al2/XoAL2_CrowdManager.h"
+#include "audio/al2/commentary/XoAL2_CrowdManager.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Spot.h"
 

@@ -18,9 +18,9 @@
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 // The effects forest of the tests, "fxtest". Its clips are short: "Begin"
 // and "End" last 6 frames, "Auto" 12, "Inactive" 6, at 1.2 frames a logic

@@ -4,7 +4,7 @@
 #include "TTYCapture.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/RacerCamera.h"
+#include "camera/cameras/RacerCamera.h"
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/RacerEffectEvent_SpeedBoost.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "EffectsFixture.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "objects/BKTObjectFactory.h"
-#include "racer/RacerRenderComponent.h"
-#include "resources/ForestManager.h"
-#include "vehicle/BKTCarEngine.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "resources/formats/ForestManager.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 // A kart model for the racer effects: two exhausts (its tuning says two;

@@ -5,8 +5,8 @@
 #include "camera/effects/EffectsDebugSwitches.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "camera/effects/WorldEffectParamData.h"
-#include "collision/EmCollisionResult.h"
-#include "collision/SurfaceType.h"
+#include "collision/narrowphase/EmCollisionResult.h"
+#include "collision/body/SurfaceType.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "camera/effects/ScreenSpaceEffectsManager.h"
 #include "camera/effects/WorldEffectManager.h"
 #include "racer/Racer.h"
-#include "racer/RacerRaceServices.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "racer/services/RacerRaceServices.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "camera/LensFlare.h"
+#include "camera/effects/LensFlare.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 

@@ -10,7 +10,7 @@
 #include "ToolFiles.h"
 #include "TrackFile.h"
 #include "TrackLensFlare.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 int main(int argc, char** argv)
 {

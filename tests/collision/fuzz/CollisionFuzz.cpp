@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "collision/BktCollShapeMeshNode.h"
-#include "collision/EmCollShapeMesh.h"
-#include "collision/EmCollShapeTriangle.h"
-#include "collision/EmCollisionCache.h"
-#include "collision/EmCollisionRayCastResult.h"
-#include "collision/EmTriangleCallBack.h"
-#include "collision/SurfaceType.h"
-#include "collision/SurfaceTypesParser.h"
+#include "collision/shapes/BktCollShapeMeshNode.h"
+#include "collision/shapes/EmCollShapeMesh.h"
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/shapes/EmTriangleCallBack.h"
+#include "collision/body/SurfaceType.h"
+#include "collision/body/SurfaceTypesParser.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "resources/DataRegistries.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/KViffLoader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "CollisionMeshBuilder.h"
 #include "TrackFile.h"
 #include "ViffFileWriter.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "../../resources/fuzz/TuningTableFuzz.h"
-#include "control/AIProfileManager.h"
+#include "control/ai/AIProfileManager.h"
 
 namespace {
 

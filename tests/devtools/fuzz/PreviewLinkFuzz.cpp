@@ -9,7 +9,7 @@
 
 #include "../../script/debug/MemoryTransport.h"
 #include "VrnScriptDebugClient.h"
-#include "devtools/PreviewLink.h"
+#include "devtools/viewers/PreviewLink.h"
 #include "engine/forest/KoRenderForest.h"
 #include "platform/DebugChannels.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devtools/KoGui.h"
+#include "devtools/widgets/KoGui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,9 +13,9 @@
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
 #include "TestPaths.h"
 
 namespace {

@@ -29,11 +29,11 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 #include "platform/gx/GXRenderMode.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
 
 namespace {
 

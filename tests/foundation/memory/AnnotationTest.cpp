@@ -1,4 +1,4 @@
-#include "foundation/memory/MemoryLibDebug.h"
+#include "foundation/memory/debug/MemoryLibDebug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/memory/MemoryManager_Block.h"
+#include "foundation/memory/managers/MemoryManager_Block.h"
 
 #include <gtest/gtest.h>
 

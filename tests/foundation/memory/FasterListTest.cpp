@@ -1,4 +1,4 @@
-#include "foundation/memory/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
-#include "foundation/memory/MemoryManager_FasterList.h"
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 #include "platform/os/HostArena.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "foundation/memory/AppFunctions.h"
 #include "foundation/memory/ConsoleHeaps.h"
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
-#include "foundation/memory/Heap_BasicSingle.h"
-#include "foundation/memory/Heap_Dual.h"
-#include "foundation/memory/Heap_ListSmbCombined.h"
-#include "foundation/memory/MemoryManager_FasterList.h"
-#include "foundation/memory/MemoryManager_SmallBlock.h"
+#include "foundation/memory/managers/Heap_BasicSingle.h"
+#include "foundation/memory/managers/Heap_Dual.h"
+#include "foundation/memory/managers/Heap_ListSmbCombined.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_SmallBlock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/memory/HeapDumper.h"
+#include "foundation/memory/debug/HeapDumper.h"
 
 #include <gtest/gtest.h>
 

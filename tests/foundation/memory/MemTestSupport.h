@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory/Heap.h"
-#include "foundation/memory/MemDebugBreak.h"
-#include "foundation/memory/MemPoison.h"
+#include "foundation/memory/managers/Heap.h"
+#include "foundation/memory/debug/MemDebugBreak.h"
+#include "foundation/memory/debug/MemPoison.h"
 
 // Counts the memory code's debugger breaks while it lives, instead of trapping.
 class BreakCatcher {

@@ -16,9 +16,9 @@
 
 #include "ArenaScratch.h"
 #include "MemTestSupport.h"
-#include "foundation/memory/MemoryManager_FasterList.h"
-#include "foundation/memory/MemoryManager_SmallBlock.h"
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/MemoryManager_FasterList.h"
+#include "foundation/memory/managers/MemoryManager_SmallBlock.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/memory/MemoryManager_SmallBlock.h"
+#include "foundation/memory/managers/MemoryManager_SmallBlock.h"
 
 #include <gtest/gtest.h>
 

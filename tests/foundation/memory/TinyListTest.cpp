@@ -1,4 +1,4 @@
-#include "foundation/memory/MemoryManager_TinyList.h"
+#include "foundation/memory/managers/MemoryManager_TinyList.h"
 
 #include <gtest/gtest.h>
 

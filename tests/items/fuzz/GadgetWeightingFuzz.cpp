@@ -8,7 +8,7 @@
 
 #include "../../resources/fuzz/TuningTableFuzz.h"
 #include "foundation/random/MTRandom.h"
-#include "items/GadgetWeighting.h"
+#include "items/gadgets/GadgetWeighting.h"
 
 namespace {
 

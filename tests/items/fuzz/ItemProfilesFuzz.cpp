@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "../../resources/fuzz/TuningTableFuzz.h"
-#include "items/ItemProfileManager.h"
+#include "items/manager/ItemProfileManager.h"
 
 namespace {
 

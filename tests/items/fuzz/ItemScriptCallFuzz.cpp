@@ -13,10 +13,10 @@
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "racer/Racer.h"
-#include "resources/ItemSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/ItemSetup.h"
+#include "resources/setup/SetupManager.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "../match/FakePresenceService.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/bits/NetInPacket.h"
-#include "online/NetCoalescePacket.h"
+#include "online/transport/NetCoalescePacket.h"
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatch.h"

@@ -10,9 +10,9 @@
 
 #include "NetMatchDatagrams.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "online/NetCoalescePacket.h"
-#include "online/NetReliableOutManager.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetCoalescePacket.h"
+#include "online/transport/NetReliableOutManager.h"
+#include "online/transport/NetSequencePacket.h"
 #include "online/match/NetMatch.h"
 
 namespace {

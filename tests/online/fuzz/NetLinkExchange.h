@@ -5,7 +5,7 @@
 
 #include "../NetTestPeer.h"
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetSequencePacket.h"
 
 // The peer pair the link fuzzer drives: the receiving side has handlers on
 // channels 1 and 8 (channel 3 has none: its messages are kept) and takes

@@ -10,7 +10,7 @@
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "platform/os/OSClock.h"
 

@@ -11,10 +11,10 @@
 #include "online/NetGameLogic.h"
 #include "online/NetManager.h"
 #include "online/NetRacerServices.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 #include "online/match/NetMatch.h"
 #include "online/racer/NetRacerRecord.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 
 namespace {
 

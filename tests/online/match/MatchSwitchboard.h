@@ -10,7 +10,7 @@
 #include "FakePresenceService.h"
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "framework/GameTime.h"
-#include "online/NetCoalescePacket.h"
+#include "online/transport/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
 #include "online/wfc/Pkt.h"
 #include "online/wfc/WfcContext.h"

@@ -7,7 +7,7 @@
 #include "TTYCapture.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
-#include "online/NetRejectCounters.h"
+#include "online/transport/NetRejectCounters.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "TTYCapture.h"
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "online/NetAvatarHooks.h"
-#include "online/NetCoalescePacket.h"
+#include "online/transport/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/WfcContext.h"

@@ -8,8 +8,8 @@
 
 #include "MatchSwitchboard.h"
 #include "TTYCapture.h"
-#include "online/NetRejectCounters.h"
-#include "online/NetSequencePacket.h"
+#include "online/transport/NetRejectCounters.h"
+#include "online/transport/NetSequencePacket.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "online/NetManagerRaceServices.h"
 #include "online/match/NetMatch.h"
 #include "online/wfc/WfcContext.h"
-#include "race/RaceNetServices.h"
+#include "race/handler/RaceNetServices.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "online/wfc/WfcContext.h"
 #include "online/wfc/WfcFriend.h"
 #include "platform/dwc/DWC.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceTypes.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {

@@ -91,10 +91,10 @@
 #include <sys/stat.h>
 
 #include "online/NetEvents.h"
-#include "online/NetAddr.h"
+#include "online/transport/NetAddr.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
-#include "online/NetSocket.h"
+#include "online/transport/NetSocket.h"
 #include "foundation/DebugTTY.h"
 #include "online/boards/BKTBoards.h"
 #include "foundation/VornHash.h"

@@ -9,7 +9,7 @@
 #include "online/NetAvatarHooks.h"
 #include "platform/gx/GXState.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

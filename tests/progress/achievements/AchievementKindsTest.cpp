@@ -29,10 +29,10 @@
 #include "race/RacerInfo.h"
 #include "race/RivalManager.h"
 #include "racer/Racer.h"
-#include "racer/RacerProgressServices.h"
+#include "racer/services/RacerProgressServices.h"
 #include "racer/RevengeManagerBase.h"
-#include "resources/RacerSetup.h"
-#include "vehicle/BKTCarEngine.h"
+#include "resources/setup/RacerSetup.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "progress/AchievementProgress.h"
 #include "progress/SaveData.h"
 #include "progress/achievements/Achievement.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "framework/Settings.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionRule.h"
-#include "resources/GameSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

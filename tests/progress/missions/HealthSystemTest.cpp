@@ -5,9 +5,9 @@
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "progress/missions/HealthSystem.h"
-#include "resources/ForestManager.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

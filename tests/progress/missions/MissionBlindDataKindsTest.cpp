@@ -2,7 +2,7 @@
 #include <string>
 
 #include "MissionFixture.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionKindHelpers.h"
 

@@ -1,13 +1,13 @@
 #include "MissionFixture.h"
 #include "foundation/VornHash.h"
 #include "items/Item.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemManager.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "race/MissionMessageType.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerProgressServices.h"
-#include "resources/SetupManager.h"
-#include "track/NavRacingLineTracker.h"
+#include "racer/services/RacerProgressServices.h"
+#include "resources/setup/SetupManager.h"
+#include "track/nav/NavRacingLineTracker.h"
 
 namespace {
 

@@ -11,20 +11,20 @@
 
 #include "../ProgressTables.h"
 #include "../../race/RaceManagerHarbour.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "framework/Settings.h"
 #include "items/Item.h"
-#include "items/ItemGameServices.h"
-#include "items/ItemManager.h"
+#include "items/manager/ItemGameServices.h"
+#include "items/manager/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionStartup.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "resources/GameSetup.h"
-#include "track/NavData.h"
+#include "resources/setup/GameSetup.h"
+#include "track/nav/NavData.h"
 
 // A mission race on the harbour of the sample disc: the test writes the
 // mission table and registers the game set-up, the race of a few racers is

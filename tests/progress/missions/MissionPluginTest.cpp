@@ -5,9 +5,9 @@
 
 #include "TTYCapture.h"
 #include "progress/missions/Mission.h"
-#include "progress/missions/MissionPluginArenaBase.h"
+#include "progress/missions/battle/MissionPluginArenaBase.h"
 #include "progress/missions/MissionStartup.h"
-#include "progress/missions/TutorialPlugin.h"
+#include "progress/missions/race/TutorialPlugin.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "control/Control.h"
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
-#include "items/ItemManager.h"
-#include "progress/missions/AvoidTheEliminatorPlugin.h"
-#include "progress/missions/BeatTheTimePlugin.h"
+#include "items/manager/ItemManager.h"
+#include "progress/missions/chase/AvoidTheEliminatorPlugin.h"
+#include "progress/missions/race/BeatTheTimePlugin.h"
 #include "progress/missions/MissionKindHelpers.h"
 #include "race/MissionMessageType.h"
-#include "race/RaceManager.h"
+#include "race/manager/RaceManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
 namespace {

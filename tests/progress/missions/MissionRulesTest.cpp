@@ -11,8 +11,8 @@
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHandler.h"
 #include "progress/missions/MissionStartup.h"
-#include "resources/GameSetup.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/GameSetup.h"
+#include "resources/setup/SetupManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/bits/NetInPacket.h"
-#include "race/NetworkLobbyRaceState.h"
+#include "race/states/NetworkLobbyRaceState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/bits/NetSizedOutPacket.h"
-#include "race/NetworkLobbyRaceState.h"
+#include "race/states/NetworkLobbyRaceState.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "TournamentParamRecords.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
-#include "race/TournamentData.h"
-#include "race/TournamentHandler.h"
+#include "race/handler/TournamentData.h"
+#include "race/handler/TournamentHandler.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/VornHash.h"
-#include "racer/AAE_Loader.h"
+#include "racer/anim/AAE_Loader.h"
 #include "racer/anim/RacerAnimation.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "racer/anim/AnimMixer.h"
-#include "resources/RacerAnimGraph.h"
+#include "resources/setup/RacerAnimGraph.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "collision/EmCollisionCache.h"
-#include "collision/EmCollisionWorld.h"
+#include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/world/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "racer/Racer.h"
-#include "racer/RacerGameServices.h"
-#include "resources/CollidableBodySetup.h"
-#include "resources/RacerSetup.h"
+#include "racer/services/RacerGameServices.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "resources/setup/RacerSetup.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ExcelTableWriter.h"
 #include "ViffFileWriter.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/HeapDumper.h"
-#include "resources/ExcelData.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "resources/VornToolCompressedPackage.h"
+#include "foundation/memory/debug/HeapDumper.h"
+#include "resources/formats/ExcelData.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/formats/VornToolCompressedPackage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/MemPoison.h"
+#include "foundation/memory/debug/MemPoison.h"
 #include "platform/os/HostArena.h"
 #include "script/VrnScriptBinaryHeader.h"
 #include "script/VrnScriptImageCheck.h"

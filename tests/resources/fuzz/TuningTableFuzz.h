@@ -8,8 +8,8 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "foundation/memory/HeapDumper.h"
-#include "resources/ExcelData.h"
+#include "foundation/memory/debug/HeapDumper.h"
+#include "resources/formats/ExcelData.h"
 
 // Refusals and missing defaults print on the debug channels: off, or they
 // would flood the output. Inputs that exhaust the main heap make it dump

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestDisc.h"
-#include "resources/ResourceManager.h"
+#include "resources/loading/ResourceManager.h"
 
 namespace {
 

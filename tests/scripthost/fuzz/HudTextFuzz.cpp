@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scripthost/natives/HudTexts.h"
+#include "scripthost/natives/hud/HudTexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,9 +9,9 @@
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
 #include "foundation/VornHash.h"
-#include "scripthost/natives/CHudMarkers.h"
-#include "ui/CTextureObject.h"
-#include "ui/SceneManager.h"
+#include "scripthost/natives/hud/CHudMarkers.h"
+#include "ui/objects/CTextureObject.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

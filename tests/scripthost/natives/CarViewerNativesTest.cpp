@@ -10,7 +10,7 @@
 #include "ForestFixtures.h"
 #include "RaceManagerNativesTest.h"
 #include "TTYCapture.h"
-#include "collision/SurfaceType.h"
+#include "collision/body/SurfaceType.h"
 #include "objects/BKTObjectFactory.h"
 #include "racer/Racer.h"
 #include "racer/anim/RacerAnimation.h"

@@ -19,12 +19,12 @@
 #include "progress/missions/MissionRule.h"
 #include "progress/missions/MissionStartup.h"
 #include "race/HUDController.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
-#include "scripthost/natives/CHudMarkers.h"
-#include "scripthost/natives/HudAppHooks.h"
-#include "ui/SceneManager.h"
+#include "scripthost/natives/hud/CHudMarkers.h"
+#include "scripthost/natives/hud/HudAppHooks.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "GameTimeScope.h"
 #include "race/RaceTypes.h"
-#include "scripthost/natives/HudTexts.h"
+#include "scripthost/natives/hud/HudTexts.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "RaceManagerNativesTest.h"
 #include "framework/GameTime.h"
 #include "progress/SaveData.h"
-#include "race/RaceHandler.h"
-#include "race/RaceNetServices.h"
+#include "race/handler/RaceHandler.h"
+#include "race/handler/RaceNetServices.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "vehicle/Vehicle.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "progress/SaveGameManager.h"
 #include "race/GhostData.h"
 #include "racer/Racer.h"
-#include "scripthost/natives/VMRaceManager.h"
+#include "scripthost/natives/race/VMRaceManager.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "foundation/VornHash.h"
 #include "framework/MessageManager.h"
 #include "framework/Settings.h"
-#include "race/RaceManager.h"
-#include "resources/RacerSetup.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
+#include "race/manager/RaceManager.h"
+#include "resources/setup/RacerSetup.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
 
 // Two registered racer set-ups, no track, and the race manager the natives
 // reach; the camera manager's views put back afterwards.

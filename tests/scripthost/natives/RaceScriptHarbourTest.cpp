@@ -12,15 +12,15 @@
 #include "../ScriptHostTest.h"
 #include "StateCreatorsScope.h"
 #include "VrnScriptCompiler.h"
-#include "control/ControlStates.h"
+#include "control/states/ControlStates.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "framework/GameTime.h"
 #include "framework/Settings.h"
 #include "race/BKTHost.h"
-#include "race/RaceState.h"
-#include "scripthost/KoFEScriptManager.h"
+#include "race/states/RaceState.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 #include "scripthost/ScriptHostNatives.h"
-#include "vehicle/VehicleInputHooks.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 

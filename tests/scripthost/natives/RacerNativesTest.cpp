@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "RaceManagerNativesTest.h"
-#include "race/RaceHandler.h"
+#include "race/handler/RaceHandler.h"
 #include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
-#include "items/GadgetKinds.h"
+#include "items/gadgets/GadgetKinds.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
-#include "racer/RacerNetServices.h"
+#include "racer/services/RacerNetServices.h"
 #include "scripthost/core/ScriptHandleTypes.h"
-#include "track/NavData.h"
-#include "vehicle/BKTCarEngine.h"
+#include "track/nav/NavData.h"
+#include "vehicle/engine/BKTCarEngine.h"
 #include "vehicle/Vehicle.h"
 
 namespace {

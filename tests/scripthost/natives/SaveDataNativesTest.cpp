@@ -15,7 +15,7 @@
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
-#include "resources/SetupManager.h"
+#include "resources/setup/SetupManager.h"
 #include "scripthost/core/NativeFunctionTable.h"
 
 namespace {

@@ -19,16 +19,16 @@
 #include "platform/gx/GXState.h"
 #include "platform/os/HostArena.h"
 #include "resources/RegionLanguageIds.h"
-#include "resources/SetupManager.h"
-#include "resources/VornToolCompressedPackage.h"
-#include "resources/VornToolSetHooks.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/formats/VornToolCompressedPackage.h"
+#include "resources/formats/VornToolSetHooks.h"
 #include "scripthost/core/ScriptVM.h"
 #include "scripthost/natives/LightingPresets.h"
 #include "scripthost/natives/VMSceneManager.h"
-#include "ui/CObjectEntry.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffRenderer.h"
-#include "ui/ViffResourceHooks.h"
+#include "ui/objects/CObjectEntry.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffRenderer.h"
+#include "ui/viff/ViffResourceHooks.h"
 
 namespace {
 

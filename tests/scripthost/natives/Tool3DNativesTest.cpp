@@ -10,13 +10,13 @@
 #include "UiTestSet.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "platform/gx/GXState.h"
-#include "ui/ViffRenderer.h"
+#include "ui/viff/ViffRenderer.h"
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "racer/anim/RacerAnimation.h"
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/natives/VMTool3D.h"
-#include "ui/SceneManager.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "../../progress/ProgressTables.h"
 #include "RaceManagerNativesTest.h"
-#include "race/TournamentData.h"
-#include "race/TournamentHandler.h"
+#include "race/handler/TournamentData.h"
+#include "race/handler/TournamentHandler.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "track/EditorFile.h"
-#include "track/TrackGameServices.h"
-#include "track/TriggerManager.h"
+#include "track/circuit/EditorFile.h"
+#include "track/circuit/TrackGameServices.h"
+#include "track/triggers/TriggerManager.h"
 
 namespace {
 

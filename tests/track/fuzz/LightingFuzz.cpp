@@ -20,12 +20,12 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "resources/SetupManager.h"
-#include "resources/TrackSetup.h"
-#include "track/NavData.h"
-#include "track/NavigationDataManager.h"
-#include "track/SHData_ViffLoader.h"
-#include "track/SHSampleManager.h"
+#include "resources/setup/SetupManager.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavigationDataManager.h"
+#include "track/vis/SHData_ViffLoader.h"
+#include "track/vis/SHSampleManager.h"
 
 using namespace Viff::NavData;
 

@@ -14,7 +14,7 @@
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 namespace {
 

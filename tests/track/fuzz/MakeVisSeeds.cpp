@@ -12,7 +12,7 @@
 #include "TrackFile.h"
 #include "TrackVisibility.h"
 #include "foundation/VornHash.h"
-#include "resources/ChunkHeader.h"
+#include "resources/formats/ChunkHeader.h"
 
 int main(int argc, char** argv)
 {

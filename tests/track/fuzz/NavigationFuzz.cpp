@@ -12,10 +12,10 @@
 #include "NavModel.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "track/NavData.h"
-#include "track/NavRacingLineLocation.h"
-#include "track/NavRacingLineTracker.h"
-#include "track/NavigationDataManager.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineTracker.h"
+#include "track/nav/NavigationDataManager.h"
 
 using namespace Viff::NavData;
 

@@ -14,10 +14,10 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "resources/ChunkHeader.h"
-#include "resources/DataRegistries.h"
-#include "resources/KViffLoader.h"
-#include "track/TriggerManager.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/KViffLoader.h"
+#include "track/triggers/TriggerManager.h"
 
 namespace {
 

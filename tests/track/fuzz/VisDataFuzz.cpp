@@ -19,13 +19,13 @@
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "resources/ChunkHeader.h"
-#include "resources/ForestManager.h"
-#include "resources/GameChunkHandlers.h"
-#include "resources/KViffLoader.h"
-#include "track/TrackChunkHandlers.h"
-#include "track/VisDataLoader.h"
-#include "track/VisManager.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/GameChunkHandlers.h"
+#include "resources/formats/KViffLoader.h"
+#include "track/circuit/TrackChunkHandlers.h"
+#include "track/vis/VisDataLoader.h"
+#include "track/vis/VisManager.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
-#include "ui/SceneManager.h"
-#include "ui/ViffChunkHandlers.h"
-#include "ui/ViffLoadSet.h"
-#include "ui/ViffRenderer.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffChunkHandlers.h"
+#include "ui/viff/ViffLoadSet.h"
+#include "ui/viff/ViffRenderer.h"
 
 namespace {
 

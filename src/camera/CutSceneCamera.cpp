@@ -1,8 +1,0 @@
-#include "camera/CutSceneCamera.h"
-
-#include "camera/KoCameraManager.h"
-#include "foundation/VornHash.h"
-
-CutSceneCamera::CutSceneCamera() : KoCamera(Hash("CutSceneCamera")) {}
-
-CutSceneCamera::~CutSceneCamera() { KoCameraManager::Remove(this); }

@@ -1,0 +1,389 @@
+#include "collision/body/BKTPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "collision/body/CollidableBody.h"
+#include "collision/CollisionGameServices.h"
+#include "collision/world/EmCollisionObject.h"
+#include "collision/narrowphase/EmCollisionResult.h"
+#include "collision/narrowphase/EmCollisionResultPairManager.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "framework/GameTime.h"
+#include "resources/setup/CollidableBodySetup.h"
+
+namespace {
+
+using P = EmCollisionPoint;
+
+// m_uPhysObjectType: the object belongs to a racer.
+constexpr uint32_t kRacerType = 0x2;
+// Spin taken from an impulse when one side is a racer, and at most when
+// both are and their normal momenta differ by kSpinMomentumRange or more
+// beyond kSpinMomentumStart.
+constexpr float kRacerSpinScale = 0.125f;
+constexpr float kSpinMomentumStart = 128.0f;
+constexpr float kSpinMomentumRange = 256.0f;
+// Tangential speeds up to this give the fixed friction directions.
+constexpr float kMinTangentialSpeed = 0.001f;
+constexpr float kMinAxisLengthSquared = 1e-7f;
+// Racer friction: the start coefficient and its reduction on the ground or
+// rising.
+constexpr float kRacerFriction = 0.5f;
+constexpr float kRacerFrictionScale = 0.25f;
+// Contacts closing slower than this (m/s) do not bounce: a resting body
+// closes at the speed gravity gives it in a step, and a bounce each step
+// would rock it off a stack.
+constexpr float kRestingSpeed = 0.5f;
+
+// The normal pass walks a result's points backwards on every other
+// iteration: a fixed order leaves the same one-sided residue every step,
+// which rocks a resting box and walks a stack over.
+bool g_bBackwards = false;
+
+KoFloatInVec Dt()
+{
+    return GameTime::ms_fLogicTime;
+}
+
+CollidableBody* Responder(const EmCollisionObject* o)
+{
+    return o->m_pBodyProxy != nullptr ? o->m_pBodyProxy : o->m_pBody;
+}
+
+bool IsRacer(const EmCollisionObject* o)
+{
+    return (o->GetPhysObjectType() & kRacerType) != 0;
+}
+
+KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)
+{
+    return body != nullptr ? body->CalcVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+KoVector3 PushVelocityAt(const CollidableBody* body, const KoVector3& r)
+{
+    return body != nullptr ? body->CalcPushVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+KoVector3 LinearVelocity(const CollidableBody* body)
+{
+    return body != nullptr ? body->m_vLinearVelocity : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+// The relative velocity of the contact, A's point against B's.
+KoVector3 RelativeVelocity(const EmCollisionResult& result, const P& point)
+{
+    return VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) - VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+}
+
+// The push velocities' part of the contact's closing speed.
+KoVector3 RelativePushVelocity(const EmCollisionResult& result, const P& point)
+{
+    return PushVelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) -
+           PushVelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+}
+
+// The normal speed of the sides that react: those are put back to the
+// pose they had before this step's move and travel it again.
+float ReactingNormalSpeed(const EmCollisionResult& result, const P& point)
+{
+    KoVector3 v(0.0f, 0.0f, 0.0f);
+    if (point.GetFlag(P::kReactionForA))
+        v += VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA);
+    if (point.GetFlag(P::kReactionForB))
+        v -= VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+    return point.m_normal.m_vDir.DotProduct(v).v;
+}
+
+bool Solvable(const P& point)
+{
+    return point.GetFlag(P::kAllowProcess) && point.m_fPenetration >= 0.0f && point.GetUserCollisionId() == 0;
+}
+
+// The reacting bodies' share of the effective inverse mass along `dir`.
+float Denominator(const EmCollisionResult& result, const P& point, const KoVector3& dir)
+{
+    float k = 0.0f;
+    if (point.GetFlag(P::kReactionForA))
+        k += Responder(result.m_pObjA)->CalcImpulseDenominator(point.m_vRelOnA, dir).v;
+    if (point.GetFlag(P::kReactionForB))
+        k += Responder(result.m_pObjB)->CalcImpulseDenominator(point.m_vRelOnB, dir).v;
+    return k;
+}
+
+void ApplyImpulse(const EmCollisionResult& result, const P& point, const KoVector3& impulse, uint32_t skipLinear,
+                  const KoFloatInVec& angularScale)
+{
+    if (point.GetFlag(P::kReactionForA))
+        Responder(result.m_pObjA)->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale);
+    if (point.GetFlag(P::kReactionForB))
+        Responder(result.m_pObjB)->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale);
+}
+
+void ApplyPush(const EmCollisionResult& result, const P& point, const KoVector3& impulse,
+               const KoFloatInVec& angularScale)
+{
+    if (point.GetFlag(P::kReactionForA))
+        Responder(result.m_pObjA)->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale);
+    if (point.GetFlag(P::kReactionForB))
+        Responder(result.m_pObjB)->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale);
+}
+
+KoVector3 Normalised(const KoVector3& v)
+{
+    KoVector3 n = v;
+    n.Normalise();
+    return n;
+}
+
+// Two unit directions perpendicular to n and to each other.
+void FixedPerpendiculars(const KoVector3& n, KoVector3& tangent, KoVector3& binormal)
+{
+    if (std::fabs(n.z) > std::sqrt(0.5f)) {
+        const float a = n.y * n.y + n.z * n.z;
+        const float k = 1.0f / std::sqrt(a);
+        tangent = KoVector3(0.0f, -n.z * k, n.y * k);
+        binormal = KoVector3(a * k, -n.x * n.y * k, -n.x * n.z * k);
+    } else {
+        const float a = n.x * n.x + n.y * n.y;
+        const float k = 1.0f / std::sqrt(a);
+        tangent = KoVector3(-n.y * k, n.x * k, 0.0f);
+        binormal = KoVector3(-n.x * n.z * k, -n.y * n.z * k, a * k);
+    }
+}
+
+// The spin an impulse gives: full between non-racers, an eighth when one
+// side is a racer, and between racers less the more their normal momenta
+// differ.
+float AngularScale(const EmCollisionResult& result)
+{
+    const bool racerA = IsRacer(result.m_pObjA);
+    const bool racerB = IsRacer(result.m_pObjB);
+    if (!racerA && !racerB)
+        return 1.0f;
+    if (racerA != racerB)
+        return kRacerSpinScale;
+    KoVector3 mean(0.0f, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < result.m_uValidPoints; ++i)
+        mean += result.m_points[i].m_normal.m_vDir;
+    if (mean.GetLengthSquared().v > kMinAxisLengthSquared)
+        mean.Normalise();
+    float momentum[2];
+    const EmCollisionObject* sides[2] = {result.m_pObjA, result.m_pObjB};
+    for (int i = 0; i < 2; ++i) {
+        CollidableBody* body = sides[i]->m_pBody;
+        body->m_vScaledLinearVelocity = body->m_vLinearVelocity * Dt();
+        momentum[i] = mean.DotProduct(body->m_vScaledLinearVelocity).v * body->GetCollidableBodySetupOrDefaults().m_fMass.v;
+    }
+    float t = (std::fabs(momentum[0] - momentum[1]) - kSpinMomentumStart) / kSpinMomentumRange;
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    return 1.0f - (1.0f - kRacerSpinScale) * t;
+}
+
+// Racer contacts rub only along the friction direction nearer the racers'
+// up axis, less on the ground or rising, not at all while falling. True
+// when it applies; it needs each racer's frame from the game.
+bool AdjustRacerFriction(const EmCollisionResult& result, P& point)
+{
+    float c = kRacerFriction;
+    KoVector3 up(0.0f, 0.0f, 0.0f);
+    bool applies = false;
+    for (const EmCollisionObject* side : {result.m_pObjA, result.m_pObjB}) {
+        KoVector3 axis;
+        bool onGround = false;
+        if (!IsRacer(side) || !CollisionGameServices::Get().GetRacerFrame(side->m_pBody, axis, onGround))
+            continue;
+        applies = true;
+        up += axis;
+        if (onGround) {
+            c *= kRacerFrictionScale;
+        } else {
+            CollidableBody* racer = side->m_pBody;
+            racer->m_vScaledLinearVelocity = racer->m_vLinearVelocity * Dt();
+            c = racer->m_vScaledLinearVelocity.y > 0.0f ? c * kRacerFrictionScale : 0.0f;
+        }
+    }
+    if (!applies)
+        return false;
+    if (up.GetLengthSquared().v > kMinAxisLengthSquared)
+        up.Normalise();
+    const bool alongTangent =
+        std::fabs(point.m_tangent.m_vDir.DotProduct(up).v) > std::fabs(point.m_binormal.m_vDir.DotProduct(up).v);
+    point.m_fTangentFriction = alongTangent ? c : 0.0f;
+    point.m_fBinormalFriction = alongTangent ? 0.0f : c;
+    return true;
+}
+
+} // namespace
+
+void BKTPhysics::SolveSetup(EmCollisionResult* result)
+{
+    const KoFloatInVec dt = Dt();
+    CollidableBody* bodyA = Responder(result->m_pObjA);
+    CollidableBody* bodyB = Responder(result->m_pObjB);
+    bool preparedA = false, preparedB = false;
+    for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
+        P& point = result->m_points[i];
+        point.m_fLife += dt.v;
+        if (point.m_fPenetration < 0.0f)
+            continue;
+        if (bodyA == nullptr || bodyA->GetFlag(CollidableBody::kIsStatic))
+            point.SetFlag(P::kReactionForA, false);
+        if (bodyB == nullptr || bodyB->GetFlag(CollidableBody::kIsStatic))
+            point.SetFlag(P::kReactionForB, false);
+        if (point.GetFlag(P::kReactionForA) && !preparedA) {
+            bodyA->PrepareForCollisionResponse();
+            preparedA = true;
+        }
+        if (point.GetFlag(P::kReactionForB) && !preparedB) {
+            bodyB->PrepareForCollisionResponse();
+            preparedB = true;
+        }
+        const KoVector3 v = RelativeVelocity(*result, point);
+        const KoVector3& n = point.m_normal.m_vDir;
+        const float vn = n.DotProduct(v).v;
+        const float k = Denominator(*result, point, n);
+        point.m_normal.m_fInvDenominator = k != 0.0f ? 1.0f / k : 0.0f;
+        // Each step's impulse starts from nothing. A point found again keeps
+        // the total of the steps before, which is not applied again this
+        // step: clamping against it would let the contact pull the bodies
+        // together.
+        point.m_normal.m_fAccumulatedImpulse = 0.0f;
+
+        // The collision pass measured the overlap where this step's move
+        // took the bodies; the reacting ones go back and travel it again,
+        // so what counts is the overlap where they start.
+        const float start = point.m_fPenetration + ReactingNormalSpeed(*result, point) * dt.v;
+        const float bounce = -vn > kRestingSpeed ? point.m_fRestitution * -vn : 0.0f;
+        point.m_fRestitutionImp = bounce > 0.0f ? bounce : 0.0f;
+        point.m_fPushImpulse = 0.0f;
+        const float startSpeed = start / dt.v;
+        if (point.GetFlag(P::kIgnorePenError))
+            point.m_fPenetrationImp = 0.0f;
+        else if (start < 0.0f)
+            // Apart at the start, touching within the step: the pose closes
+            // the gap the velocities no longer cross, and the stretch the
+            // bounce would have carried it back from the surface.
+            point.m_fPenetrationImp = startSpeed * (point.m_fRestitutionImp > 0.0f ? 1.0f + point.m_fRestitution : 1.0f);
+        else
+            point.m_fPenetrationImp = point.m_fRestitutionImp > startSpeed ? 0.0f : c_fPenetrationTol * startSpeed;
+
+        const KoVector3 vt = v - n * n.DotProduct(v);
+        const float speed = vt.GetLength().v;
+        bool fixed = !(speed > kMinTangentialSpeed);
+        if (!fixed) {
+            point.m_tangent.m_vDir = vt / KoFloatInVec(speed);
+            const KoVector3 across = point.m_tangent.m_vDir.CrossProduct(n);
+            fixed = !(across.GetLengthSquared().v > 0.0f);
+            if (!fixed)
+                point.m_binormal.m_vDir = Normalised(across);
+        }
+        if (fixed)
+            FixedPerpendiculars(n, point.m_tangent.m_vDir, point.m_binormal.m_vDir);
+        for (EmCollisionImpulse* friction : {&point.m_tangent, &point.m_binormal}) {
+            const float d = Denominator(*result, point, friction->m_vDir);
+            friction->m_fInvDenominator = d > 0.0f ? 1.0f / d : 0.0f;
+            friction->m_fAccumulatedImpulse = 0.0f;
+        }
+    }
+}
+
+void BKTPhysics::SolveNormal(EmCollisionResult* result)
+{
+    const KoFloatInVec scale = AngularScale(*result);
+    for (uint32_t k = 0; k < result->m_uValidPoints; ++k) {
+        const uint32_t i = g_bBackwards ? result->m_uValidPoints - 1 - k : k;
+        P& point = result->m_points[i];
+        if (!Solvable(point))
+            continue;
+        const KoVector3& n = point.m_normal.m_vDir;
+        const float invDenominator = point.m_normal.m_fInvDenominator.v;
+        const float vn = n.DotProduct(RelativeVelocity(*result, point)).v;
+        const float old = point.m_normal.m_fAccumulatedImpulse.v;
+        const float total = std::max(0.0f, old + invDenominator * (point.m_fRestitutionImp - vn));
+        point.m_normal.m_fAccumulatedImpulse = total;
+        if (total != old)
+            ApplyImpulse(*result, point, n * (total - old), 0, scale);
+
+        // The penetration correction, on the push velocities alone: it only
+        // separates, except that a gap the pose must close only pulls.
+        const float push = n.DotProduct(RelativePushVelocity(*result, point)).v;
+        const float oldPush = point.m_fPushImpulse;
+        const float step = oldPush + invDenominator * (point.m_fPenetrationImp - push);
+        const float totalPush = point.m_fPenetrationImp < 0.0f ? std::min(0.0f, step) : std::max(0.0f, step);
+        point.m_fPushImpulse = totalPush;
+        if (totalPush != oldPush)
+            ApplyPush(*result, point, n * (totalPush - oldPush), scale);
+    }
+}
+
+void BKTPhysics::SolveFriction(EmCollisionResult* result)
+{
+    CollidableBody* bodyA = Responder(result->m_pObjA);
+    CollidableBody* bodyB = Responder(result->m_pObjB);
+    for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
+        P& point = result->m_points[i];
+        if (!Solvable(point) || (point.m_fTangentFriction.v == 0.0f && point.m_fBinormalFriction.v == 0.0f))
+            continue;
+        const bool racer = AdjustRacerFriction(*result, point);
+        const struct {
+            EmCollisionImpulse& impulse;
+            float mu;
+        } directions[2] = {{point.m_tangent, point.m_fTangentFriction.v}, {point.m_binormal, point.m_fBinormalFriction.v}};
+        for (const auto& [impulse, mu] : directions) {
+            const float normalImpulse = point.m_normal.m_fAccumulatedImpulse.v;
+            if (!(normalImpulse > 0.0f))
+                continue;
+            const KoVector3& d = impulse.m_vDir;
+            const KoVector3 spinA = VelocityAt(bodyA, point.m_vRelOnA) - LinearVelocity(bodyA);
+            const KoVector3 spinB = VelocityAt(bodyB, point.m_vRelOnB) - LinearVelocity(bodyB);
+            const float rw = (spinA - spinB).DotProduct(d).v;
+            const float rl = (LinearVelocity(bodyA) - LinearVelocity(bodyB)).DotProduct(d).v;
+            const float limit = mu * normalImpulse;
+            if (racer && mu > 0.0f) {
+                // The racer's sliding is damped directly; the impulse below
+                // then only turns.
+                const KoVector3 slide = d * (rl * mu);
+                if (point.GetFlag(P::kReactionForA))
+                    bodyA->m_vLinearVelocity -= slide;
+                if (point.GetFlag(P::kReactionForB))
+                    bodyB->m_vLinearVelocity += slide;
+            }
+            // A racer's impulse answers the turning slip only (its sliding
+            // was damped above); any other contact's answers the whole slip,
+            // so that the spin the normal impulses leave cannot turn into a
+            // slide that nothing stops.
+            const float slip = racer ? rw : rw + rl;
+            const float old = impulse.m_fAccumulatedImpulse.v;
+            float total = old - slip * impulse.m_fInvDenominator.v;
+            total = total < -limit ? -limit : total > limit ? limit : total;
+            impulse.m_fAccumulatedImpulse = total;
+            const float applied = total - old;
+            if (applied == 0.0f)
+                continue;
+            ApplyImpulse(*result, point, d * applied, racer ? 1 : 0, 1.0f);
+        }
+    }
+}
+
+void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
+{
+    const uint32_t count = results->GetNumPairs();
+    auto each = [&](void (*pass)(EmCollisionResult*)) {
+        for (uint32_t slot = 0; slot < count; ++slot) {
+            EmCollisionResult* result = results->GetResult(results->GetPair(slot));
+            if (result != nullptr && result->m_uValidPoints > 0 &&
+                !EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB))
+                pass(result);
+        }
+    };
+    each(SolveSetup);
+    for (int iteration = 0; iteration < kIterations; ++iteration) {
+        g_bBackwards = iteration % 2 != 0;
+        each(SolveNormal);
+        each(SolveFriction);
+    }
+    g_bBackwards = false;
+}

@@ -1,0 +1,156 @@
+// Impulses on a body, its inertia, and its preparation for a collision
+// response.
+#include <cmath>
+
+#include "collision/body/CollidableBody.h"
+#include "foundation/DebugTTY.h"
+#include "framework/GameTime.h"
+#include "resources/setup/CollidableBodySetup.h"
+#include "resources/setup/SetupManager.h"
+
+namespace {
+
+// Rotational speed limit of collision impulses, rad/s per axis.
+constexpr float kMaxCollisionSpin = 12.0f;
+
+float Clamp(float v, float limit)
+{
+    return v < -limit ? -limit : v > limit ? limit : v;
+}
+
+KoVector3 ClampSpin(const KoVector3& spin)
+{
+    return KoVector3(Clamp(spin.x, kMaxCollisionSpin), Clamp(spin.y, kMaxCollisionSpin), Clamp(spin.z, kMaxCollisionSpin));
+}
+
+bool IsFinite(const KoMatrix33& m)
+{
+    for (const KoVector3* row : {&m.m_vRowX, &m.m_vRowY, &m.m_vRowZ})
+        if (!std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z))
+            return false;
+    return true;
+}
+
+uint32_t SetupName(const BaseSetup* setup)
+{
+    return setup != nullptr ? setup->m_uUniqueObjectNameHash : 0;
+}
+
+} // namespace
+
+const CollidableBodySetup* CollidableBody::GetCollidableBodySetup() const
+{
+    return SetupManager::SafelyCastToCollidableBodySetup(m_pSetupObject);
+}
+
+const CollidableBodySetup& CollidableBody::GetDefaultSetup()
+{
+    // Made once in game memory and kept for the run.
+    static const CollidableBodySetup* defaults = new CollidableBodySetup(0);
+    return *defaults;
+}
+
+const CollidableBodySetup& CollidableBody::GetCollidableBodySetupOrDefaults() const
+{
+    const CollidableBodySetup* setup = GetCollidableBodySetup();
+    return setup != nullptr ? *setup : GetDefaultSetup();
+}
+
+KoFloatInVec CollidableBody::GetInverseMass() const
+{
+    if (const CollidableBodySetup* setup = GetCollidableBodySetup()) {
+        const float mass = setup->m_fMass.v;
+        if (mass > 0.0f && std::isfinite(mass))
+            return 1.0f / mass;
+    }
+    if (!m_bBadMassReported) {
+        m_bBadMassReported = true;
+        DebugTTYPrint(tty::kGame, "Body with set-up 0x%08X has no usable mass: it takes no linear impulse\n",
+                      SetupName(m_pSetupObject));
+    }
+    return 0.0f;
+}
+
+void CollidableBody::PrepareForCollisionResponse()
+{
+    if (GetFlag(kCollided) || GetFlag(kForceToRest))
+        return;
+    SetFlag(kCollided, true);
+    m_vPosition = m_vOldPosition;
+    m_qRotation = m_qOldRotation;
+    BuildWorldTransform();
+    m_vLinearVelocityBeforeCollision = m_vLinearVelocity;
+    m_vRotationalVelocityBeforeCollision = m_vRotationalVelocity;
+    m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    UpdateInertiaMatrix();
+}
+
+void CollidableBody::ApplyBodyWorldImpulse(const KoVector3& impulse, const KoVector3& relPos, uint32_t)
+{
+    if (GetFlag(kIsStatic))
+        return;
+    m_vLinearVelocity += impulse / GameTime::ms_fLogicTime * GetInverseMass();
+    m_vRotationalVelocity += relPos.CrossProduct(impulse).MatrixMultiply(m_mWorldInvInertia);
+}
+
+void CollidableBody::ApplyBodyTorqueImpulse(const KoVector3& impulse, const KoVector3& relPos)
+{
+    if (GetFlag(kIsStatic))
+        return;
+    m_vRotationalVelocity += relPos.CrossProduct(impulse).MatrixMultiply(m_mWorldInvInertia);
+}
+
+void CollidableBody::ApplyBodyWorldImpulseForCollision(const KoVector3& impulse, const KoVector3& relPos,
+                                                       uint32_t skipLinear, const KoFloatInVec& angularScale)
+{
+    if (GetFlag(kIsStatic))
+        return;
+    if (skipLinear == 0)
+        m_vLinearVelocity += impulse * GetInverseMass();
+    m_vRotationalVelocity = ClampSpin(m_vRotationalVelocity +
+                                      relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
+}
+
+void CollidableBody::ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
+                                                    const KoFloatInVec& angularScale)
+{
+    if (GetFlag(kIsStatic) || !GetFlag(kCollided))
+        return;
+    m_vPushLinearVelocity += impulse * GetInverseMass();
+    m_vPushRotationalVelocity = ClampSpin(m_vPushRotationalVelocity +
+                                          relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
+}
+
+KoVector3 CollidableBody::CalcVelocityPerSecondAtRelPos(const KoVector3& relPos) const
+{
+    return m_vLinearVelocity + m_vRotationalVelocity.CrossProduct(relPos);
+}
+
+KoVector3 CollidableBody::CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const
+{
+    return m_vPushLinearVelocity + m_vPushRotationalVelocity.CrossProduct(relPos);
+}
+
+KoFloatInVec CollidableBody::CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const
+{
+    const KoVector3 angular = relPos.CrossProduct(n).MatrixMultiply(m_mWorldInvInertia).CrossProduct(relPos);
+    return GetInverseMass() + n.DotProduct(angular);
+}
+
+void CollidableBody::SetBodyInertia(const KoMatrix33& inertia)
+{
+    m_mBodyInvInertia = inertia.GetInverse();
+    if (!IsFinite(m_mBodyInvInertia)) {
+        DebugTTYPrint(tty::kGame, "Body with set-up 0x%08X has a singular inertia tensor: it takes no angular impulse\n",
+                      SetupName(m_pSetupObject));
+        m_mBodyInvInertia = KoMatrix33Constants::g_ALLZERO;
+    }
+    UpdateInertiaMatrix();
+}
+
+void CollidableBody::UpdateInertiaMatrix()
+{
+    const KoMatrix33 r = GetWorldTransform().AsKoMatrix33();
+    m_mWorldInvInertia = r.GetTranspose() * m_mBodyInvInertia * r;
+}

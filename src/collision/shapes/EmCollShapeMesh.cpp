@@ -1,0 +1,258 @@
+#include "collision/shapes/EmCollShapeMesh.h"
+
+#include <bit>
+
+#include "collision/shapes/EmCollShapeTriangle.h"
+#include "collision/shapes/EmTriangleCallBack.h"
+#include "collision/body/SurfaceType.h"
+#include "foundation/Assert.h"
+#include "foundation/DebugTTY.h"
+#include "resources/formats/DataRegistries.h"
+
+namespace {
+
+namespace cd = Viff::CollisionData;
+
+// Boxes overlap unless one lies wholly beyond the other on some axis;
+// touching boxes overlap.
+bool Overlap(const Aabb& a, const Aabb& b)
+{
+    return !(a.m_vMins.x > b.m_vMaxs.x || b.m_vMins.x > a.m_vMaxs.x || a.m_vMins.y > b.m_vMaxs.y ||
+             b.m_vMins.y > a.m_vMaxs.y || a.m_vMins.z > b.m_vMaxs.z || b.m_vMins.z > a.m_vMaxs.z);
+}
+
+// Whether the span of a triangle's three values along an axis meets
+// [lo, hi] (touching counts), its ends picked as the vector minimum and
+// maximum of the vertices pick them. Inline: a ray's leaf asks it of every
+// triangle facing the ray.
+inline bool LeafSpanMeets(float a, float b, float c, float lo, float hi)
+{
+    using F = KoFloatInVec;
+    return !(F::GetMax(F::GetMax(a, b), c).v < lo) && !(F::GetMin(F::GetMin(a, b), c).v > hi);
+}
+
+float Half(float low, float centre, float high, bool upper, bool wantMax)
+{
+    if (upper)
+        return wantMax ? high : centre;
+    return wantMax ? centre : low;
+}
+
+// Octant `k` of `box`, whose centre is `c`.
+Aabb ChildBox(const Aabb& box, const KoVector3& c, uint32_t k)
+{
+    const KoVector3& m = EmCollShapeMesh::mask0[k];
+    const KoVector3& lo = box.m_vMins;
+    const KoVector3& hi = box.m_vMaxs;
+    return Aabb(KoVector3(Half(lo.x, c.x, hi.x, m.x != 0.0f, false), Half(lo.y, c.y, hi.y, m.y != 0.0f, false),
+                          Half(lo.z, c.z, hi.z, m.z != 0.0f, false)),
+                KoVector3(Half(lo.x, c.x, hi.x, m.x != 0.0f, true), Half(lo.y, c.y, hi.y, m.y != 0.0f, true),
+                          Half(lo.z, c.z, hi.z, m.z != 0.0f, true)));
+}
+
+// The octants of a box split at `c` that the query meets, as bit k for
+// octant k, by the tests Overlap would make on each octant's box. An
+// octant's side on one axis is either the lower or the upper half, so the
+// tests are made once per half and axis, and an octant's box is built only
+// when the walk goes into it.
+uint32_t OctantsMet(const Aabb& box, const KoVector3& c, const Aabb& query)
+{
+    auto meets = [](float low, float high, float queryLow, float queryHigh) {
+        return !(low > queryHigh || queryLow > high);
+    };
+    // The octants on each half of each axis: bit 0 of k is x, bit 1 y, bit 2 z.
+    auto halves = [&](float low, float centre, float high, float queryLow, float queryHigh, uint32_t lowerOctants) {
+        return (meets(low, centre, queryLow, queryHigh) ? lowerOctants : 0u) |
+               (meets(centre, high, queryLow, queryHigh) ? ~lowerOctants & 0xFFu : 0u);
+    };
+    const Aabb& q = query;
+    return halves(box.m_vMins.x, c.x, box.m_vMaxs.x, q.m_vMins.x, q.m_vMaxs.x, 0x55u) &
+           halves(box.m_vMins.y, c.y, box.m_vMaxs.y, q.m_vMins.y, q.m_vMaxs.y, 0x33u) &
+           halves(box.m_vMins.z, c.z, box.m_vMaxs.z, q.m_vMins.z, q.m_vMaxs.z, 0x0Fu);
+}
+
+bool IsBarrier(int32_t surfaceType)
+{
+    for (const uint32_t hash : EmCollShapeMesh::kBarrierHashes)
+        if (static_cast<uint32_t>(surfaceType) == hash)
+            return true;
+    return false;
+}
+
+} // namespace
+
+const KoVector3 EmCollShapeMesh::mask0[8] = {
+    KoVector3(0, 0, 0), KoVector3(1, 0, 0), KoVector3(0, 1, 0), KoVector3(1, 1, 0),
+    KoVector3(0, 0, 1), KoVector3(1, 0, 1), KoVector3(0, 1, 1), KoVector3(1, 1, 1),
+};
+
+EmCollShapeMesh::EmCollShapeMesh(CollisionHeader* header)
+    : m_meshBounds(KoVector3Constants::g_ALLFLOATMIN, KoVector3Constants::g_ALLFLOATMAX)
+{
+    SetCollisionMeshData(header);
+}
+
+EmCollShapeMesh::~EmCollShapeMesh() { delete[] m_pTriangles; }
+
+void EmCollShapeMesh::SetCollisionMeshData(CollisionHeader* header)
+{
+    if (header == nullptr)
+        return;
+    if (header->m_collisionVersion != cd::kCollisionMeshVersion) {
+        DebugTTYPrint(tty::kGame,
+                      "Collision mesh 0x%08X has layout version 0x%08X, not 0x%08X: the mesh stays empty\n",
+                      header->m_nameHash, header->m_collisionVersion, cd::kCollisionMeshVersion);
+        return;
+    }
+    auto* image = reinterpret_cast<MeshHeader*>(header);
+    delete[] m_pTriangles;
+    m_pTriangles = nullptr;
+    m_pCollisionMesh = image;
+
+    const KoVector3 a(image->minx, image->miny, image->minz);
+    const KoVector3 b(image->maxx, image->maxy, image->maxz);
+    m_vLocalAABB.m_Min = KoVector3::GetMin(a, b);
+    m_vLocalAABB.m_Max = KoVector3::GetMax(a, b);
+    m_vLocalAABB.CopyLocalToWorld();
+
+    const uint32_t count = image->m_numTriangles;
+    if (count != 0) {
+        m_pTriangles = new EmCollShapeTriangle[count];
+        TriangleRecord* records = image->m_pTriangles;
+        for (uint32_t i = 0; i < count; ++i) {
+            m_pTriangles[i].m_triangleIndex = i;
+            m_pTriangles[i].m_pMyMesh = this;
+            TriangleRecord& record = records[i];
+            SurfaceType* surface = LookupSurface(static_cast<uint32_t>(record.surfaceType));
+            if (surface == nullptr)
+                continue;
+            if (surface->bReset)
+                record.flags |= cd::kTriangleFlag_Reset;
+            else if (surface->bWater)
+                record.flags |= cd::kTriangleFlag_Water;
+            else if ((record.flags & cd::kTriangleFlag_Data) == 0)
+                record.flags |= cd::kTriangleFlag_Surface;
+            if (IsBarrier(record.surfaceType))
+                record.flags |= cd::kTriangleFlag_Barrier;
+            surface->mbUsed = true;
+        }
+    }
+    m_meshBounds = Aabb(a, b);
+}
+
+void EmCollShapeMesh::UpdateAABB(const KoMatrix44& transform, EmAABB& box) const
+{
+    box.SetFromTransformedBox(transform, m_vLocalAABB);
+}
+
+void EmCollShapeMesh::GetLocalInertia(float, KoVector3& inertia) const { inertia = KoVector3(0.0f, 0.0f, 0.0f); }
+
+void EmCollShapeMesh::ProcessTriangles(const EmAABB& queryBox, EmTriangleCallBack& callback) const
+{
+    if (!m_bDisableMeshCollisions && m_pCollisionMesh != nullptr)
+        ProcessTrianglesStartingAtNode(GetRootNode(), m_meshBounds, queryBox, callback);
+}
+
+void EmCollShapeMesh::RayCast(const EmAABB& queryBox, EmRayCastTriangleCallBack& callback) const
+{
+    if (!m_bDisableMeshCollisions && m_pCollisionMesh != nullptr)
+        RayCastStartingAtNode(GetRootNode(), m_meshBounds, queryBox, callback);
+}
+
+// The walk of both queries. Its stacks are locals, so a callback may start
+// another query. The image was checked at link: child indices are in range
+// and the octree fits the node stack.
+template <typename OnLeaf>
+void EmCollShapeMesh::ForEachLeaf(const OctreeNode* start, const Aabb& startBox, const EmAABB& queryBox,
+                                  OnLeaf onLeaf) const
+{
+    const Aabb query(queryBox.m_Min, queryBox.m_Max);
+    if (!Overlap(query, startBox))
+        return;
+    if (start->m_numTriangles != 0) {
+        onLeaf(*start);
+        return;
+    }
+    struct Pending {
+        Aabb box;
+        const OctreeNode* node;
+    };
+    Pending stack[cd::kOctreeNodeStack];
+    uint32_t pending = 0;
+    const OctreeNode* leaves[kLeafBatch];
+    uint32_t numLeaves = 0;
+    const OctreeNode* nodes = m_pCollisionMesh->m_pOctreeNodes;
+
+    stack[pending++] = Pending{startBox, start};
+    while (pending > 0) {
+        const Pending top = stack[--pending];
+        const KoVector3 centre = (top.box.m_vMins + top.box.m_vMaxs) * 0.5f;
+        for (uint32_t met = OctantsMet(top.box, centre, query); met != 0; met &= met - 1) {
+            const auto k = static_cast<uint32_t>(std::countr_zero(met));
+            const uint16_t index = top.node->m_childIndices[k];
+            if (index == 0)
+                continue;
+            const OctreeNode& child = nodes[index];
+            if (child.m_numTriangles == 0) {
+                KART_ASSERT(pending < cd::kOctreeNodeStack);
+                if (pending < cd::kOctreeNodeStack)
+                    stack[pending++] = Pending{ChildBox(top.box, centre, k), &child};
+                continue;
+            }
+            if (numLeaves == kLeafBatch) {
+                for (uint32_t i = 0; i < numLeaves; ++i)
+                    onLeaf(*leaves[i]);
+                numLeaves = 0;
+            }
+            leaves[numLeaves++] = &child;
+        }
+    }
+    for (uint32_t i = 0; i < numLeaves; ++i)
+        onLeaf(*leaves[i]);
+}
+
+void EmCollShapeMesh::ProcessTrianglesStartingAtNode(const OctreeNode* node, const Aabb& nodeBox,
+                                                     const EmAABB& queryBox, EmTriangleCallBack& callback) const
+{
+    const uint16_t* indices = m_pCollisionMesh->m_pOctreeTriangleIndices;
+    ForEachLeaf(node, nodeBox, queryBox, [&](const OctreeNode& leaf) {
+        callback.ProcessTriangleArray(static_cast<int>(leaf.m_numTriangles), m_pTriangles,
+                                      indices + leaf.m_triangleBaseIndex, callback.m_searchFlags);
+    });
+}
+
+void EmCollShapeMesh::RayCastStartingAtNode(const OctreeNode* node, const Aabb& nodeBox, const EmAABB& queryBox,
+                                            EmRayCastTriangleCallBack& callback) const
+{
+    const Aabb query(queryBox.m_Min, queryBox.m_Max);
+    ForEachLeaf(node, nodeBox, queryBox, [&](const OctreeNode& leaf) { RayCastLeaf(leaf, query, callback); });
+}
+
+void EmCollShapeMesh::RayCastLeaf(const OctreeNode& leaf, const Aabb& query, EmRayCastTriangleCallBack& callback) const
+{
+    // The image's tables, resolved once for the leaf.
+    const TriangleRecord* records = m_pCollisionMesh->m_pTriangles.get();
+    const KoVector4Image* vertices = m_pCollisionMesh->m_pVertices.get();
+    const KoVector4Image* normals = m_pCollisionMesh->m_pTriangleNormals.get();
+    const uint16_t* run = m_pCollisionMesh->m_pOctreeTriangleIndices + leaf.m_triangleBaseIndex;
+    for (uint32_t i = 0; i < leaf.m_numTriangles; ++i) {
+        const uint32_t index = run[i];
+        const TriangleRecord& record = records[index];
+        if ((record.flags & callback.m_searchFlags) == 0)
+            continue;
+        const KoVector3 normal = AsVector(normals[index]);
+        if (callback.m_bSingleSided && !(normal.DotProduct(callback.m_dir).v < 0.0f))
+            continue;
+        const KoVector4Image& a = vertices[record.v[0]];
+        const KoVector4Image& b = vertices[record.v[1]];
+        const KoVector4Image& c = vertices[record.v[2]];
+        if (!LeafSpanMeets(a.x, b.x, c.x, query.m_vMins.x, query.m_vMaxs.x) ||
+            !LeafSpanMeets(a.y, b.y, c.y, query.m_vMins.y, query.m_vMaxs.y) ||
+            !LeafSpanMeets(a.z, b.z, c.z, query.m_vMins.z, query.m_vMaxs.z))
+            continue;
+        float t = 0.0f;
+        if (EmRayCastTriangleCallBack::IntersectSegment(callback.m_start, callback.m_dir, AsVector(a), AsVector(b),
+                                                        AsVector(c), &t))
+            callback.TakeHit(t, m_pTriangles[index], normal);
+    }
+}

@@ -1,9 +1,0 @@
-#include "devtools/UpdatePause.h"
-
-#include "framework/GameTime.h"
-
-void ToggleUpdatePause()
-{
-    GameTime::ms_bPausedUpdate = !GameTime::ms_bPausedUpdate && !GameTime::ms_bSystemPause;
-    GameTime::ms_bFrameSteppingMode = false;
-}

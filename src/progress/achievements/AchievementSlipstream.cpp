@@ -1,8 +1,0 @@
-#include "progress/achievements/AchievementSlipstream.h"
-
-bool AchievementSlipstream::IsAchievementComplete()
-{
-    if (GetRacerForThisAchievement() != nullptr)
-        m_fCurrentSlipstreamTime = 0.0f;
-    return false;
-}

@@ -1,8 +1,0 @@
-#include "progress/achievements/AchievementWheely.h"
-
-bool AchievementWheely::HandleNotification(eAchievementTypes type, void* racer, void*, void*)
-{
-    if (type != eWheelyComplete || !IsARace() || !IsMine(racer))
-        return false;
-    return ++m_iNumComplete >= m_iNumRequired;
-}

@@ -1,0 +1,92 @@
+#include "progress/missions/battle/Rule_Infinite_Revenge.h"
+
+#include <cstdlib>
+#include <limits>
+
+#include "foundation/VornHash.h"
+#include "framework/GameTime.h"
+#include "items/Item.h"
+#include "items/manager/ItemManager.h"
+#include "progress/missions/Mission.h"
+#include "progress/missions/MissionHud.h"
+#include "progress/missions/MissionKindHelpers.h"
+#include "progress/missions/MissionRule.h"
+#include "racer/Racer.h"
+
+namespace {
+
+struct Mission_RevengeInfo {
+    bool bRevengeInitiated;
+    uint32_t uTriggerItemCount;
+};
+Mission_RevengeInfo MissionInfo[MissionRule::kNumRacers];
+uint32_t uTriggerObjectHash = 0;
+uint32_t uTriggerCount = 0;
+uint32_t uDestroyObjectHash = 0;
+uint32_t uPointsForDestroy = 0;
+// The state a destroyed object takes.
+constexpr uint32_t kRevengeDestroyedState = 0x69ECB501u;
+// The objects to destroy, placed when a move is unlocked.
+constexpr uint32_t kRevengeTargetGroup = Hash("MISSION1_SuperKivoRevenge");
+
+void RevengeTakeCollected(MissionRule& rule, Racer& racer, Item& item)
+{
+    const uint32_t hash = MissionKind::ItemSetupHash(&item);
+    if (hash == uTriggerObjectHash)
+        ++MissionInfo[racer.m_uRacerID].uTriggerItemCount;
+    if (!MissionKind::IsInSpecialMove(racer) || hash != uDestroyObjectHash)
+        return;
+    item.ChangeUpdateState(kRevengeDestroyedState, false, false, true);
+    RequestMissionInstruction(racer.m_uRacerID, Hash("ROBOT HIT"), GameTime::ms_uiLogicRate / 2, 0xFFFFFFFFu, true);
+    rule.SetScore(&racer, rule.fGetScore(&racer) + static_cast<float>(uPointsForDestroy));
+}
+
+} // namespace
+
+bool Infinite_Revenge_IsInitiated(unsigned racer)
+{
+    return racer < MissionRule::kNumRacers && MissionInfo[racer].bRevengeInitiated;
+}
+
+void Infinite_Revenge_Mission_Startup(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    rule->MissionRule_SetupRuleRanks("kScoreType_InfiniteRevenge");
+    rule->SetScore(MissionKind::Threshold(*rule, RANK_E));
+    for (Mission_RevengeInfo& info : MissionInfo)
+        info = {false, 0};
+    uTriggerObjectHash = 0;
+    uTriggerCount = 0;
+    if (const char* word = rule->GetBlindDataValue(0))
+        uTriggerObjectHash = Hash(word);
+    uTriggerCount = static_cast<uint32_t>(MissionKind::BlindCount(*rule, 1, std::numeric_limits<int32_t>::max(), 0));
+    if (const char* word = rule->GetBlindDataValue(2))
+        uDestroyObjectHash = Hash(word);
+    uPointsForDestroy = static_cast<uint32_t>(
+        MissionKind::BlindCount(*rule, 3, std::numeric_limits<int32_t>::max(), static_cast<int32_t>(uPointsForDestroy)));
+}
+
+void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)
+{
+    if (mission == nullptr || rule == nullptr)
+        return;
+    MissionKind::ForEachCollectOfCall(*mission, [rule](Racer& racer, Item& item) {
+        if (racer.m_uRacerID < MissionRule::kNumRacers)
+            RevengeTakeCollected(*rule, racer, item);
+    });
+    const uint32_t id = mission->iMissionRacerID;
+    Racer* racer = MissionKind::CurrentRacer(*mission);
+    if (id >= MissionRule::kNumRacers || racer == nullptr)
+        return;
+    Mission_RevengeInfo& info = MissionInfo[id];
+    if (!info.bRevengeInitiated && (uTriggerCount == 0 || info.uTriggerItemCount >= uTriggerCount)) {
+        // The move is unlocked: the objects to destroy come out and the
+        // move starts.
+        ItemManager::AddAllLocatorItems(kRevengeTargetGroup, false);
+        info.bRevengeInitiated = true;
+        MissionKind::StartSpecialMove(*racer);
+    }
+    // The move does not run out.
+    MissionKind::HoldSpecialMove(*racer);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "progress/missions/party/MemoryGamePlugin.h"
+
+// Memorize sequence: a sequence of five values is shown; the racer enters
+// it by driving through gates in that order.
+class MemorizeSequencePlugin final : public MemoryGameBase<48, 8, int> {
+public:
+    enum MemoryMode : uint32_t { eGraphicGates_Mode = 0, eWhatsTheSound_Mode = 1 };
+    // An entry not yet made.
+    static constexpr int kNoEntry = 999;
+
+    void ResetState() override { iCurrentSolution = 0; }
+    void InitState() override;
+    void DebugRender(int x, int y) override;
+
+    // Judges the sequence entered so far.
+    void SolutionTriggered(int value);
+    // The racer drove through a gate of `value`: the next entry.
+    void TriggeredEvent(int value);
+
+    MemoryMode eMode = eGraphicGates_Mode;
+};

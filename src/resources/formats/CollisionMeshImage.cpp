@@ -1,0 +1,164 @@
+#include "resources/formats/CollisionMeshImage.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/ByteOrder.h"
+#include "resources/formats/ChunkPayload.h"
+#include "resources/formats/PayloadTables.h"
+
+namespace Viff::CollisionData {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = sizeof(CollisionMeshHeader_V1_1);
+constexpr uint32_t kHeaderScalarWords = 12; // six counts, six box floats
+constexpr uint32_t kVerticesField = 48;
+constexpr uint32_t kTrianglesField = 52;
+constexpr uint32_t kNormalsField = 56;
+constexpr uint32_t kNodesField = 60;
+constexpr uint32_t kIndicesField = 64;
+constexpr uint32_t kNameField = 68;
+
+// The image while it is checked: stored fields read big-endian, nothing
+// written. Each table is claimed word by word, so no byte is swapped twice.
+class MeshCheck {
+public:
+    explicit MeshCheck(const ChunkPayload& payload)
+        : m_payload(payload), m_data(payload.At<char>(0)), m_tables(payload, kHeaderSize)
+    {
+        m_numVertices = Word(8);
+        m_numTriangles = Word(12);
+        m_numNodes = Word(16);
+        m_numIndices = Word(20);
+    }
+
+    bool Run(const char** error)
+    {
+        if (!m_tables.Claim(kVerticesField, m_numVertices, sizeof(KoVector4Image), &m_vertices) ||
+            !m_tables.Claim(kTrianglesField, m_numTriangles, sizeof(Triangle), &m_triangles) ||
+            !m_tables.Claim(kNormalsField, m_numTriangles, sizeof(KoVector4Image), &m_normals) ||
+            !m_tables.Claim(kNodesField, m_numNodes, sizeof(OctreeNode_V1_1), &m_nodes) ||
+            !m_tables.Claim(kIndicesField, m_numIndices, sizeof(uint16_t), &m_indices))
+            return Fail("a table does not fit the chunk or overlaps another", error);
+        if (!Name())
+            return Fail("the name is not a text of the chunk", error);
+        for (uint32_t t = 0; t < m_numTriangles; ++t)
+            for (uint32_t k = 0; k < 3; ++k)
+                if (Half(m_triangles + t * sizeof(Triangle) + k * 2) >= m_numVertices)
+                    return Fail("a triangle names a vertex out of range", error);
+        for (uint32_t i = 0; i < m_numIndices; ++i)
+            if (Half(m_indices + i * 2) >= m_numTriangles)
+                return Fail("the octree names a triangle out of range", error);
+        if (m_numNodes == 0)
+            return Fail("the octree has no root", error);
+        return Walk(error);
+    }
+
+    void SwapToHost() const
+    {
+        for (uint32_t w = 0; w < kHeaderScalarWords; ++w)
+            SwapBE32InPlace(m_data + w * 4);
+        for (uint32_t i = 0; i < m_numVertices * 4; ++i)
+            SwapBE32InPlace(m_data + m_vertices + i * 4);
+        for (uint32_t i = 0; i < m_numTriangles * 4; ++i)
+            SwapBE32InPlace(m_data + m_normals + i * 4);
+        for (uint32_t t = 0; t < m_numTriangles; ++t) {
+            char* record = m_data + m_triangles + t * sizeof(Triangle);
+            for (uint32_t h = 0; h < 4; ++h)
+                SwapBE16InPlace(record + h * 2);
+            SwapBE32InPlace(record + 8);
+        }
+        for (uint32_t n = 0; n < m_numNodes; ++n) {
+            char* node = m_data + m_nodes + n * sizeof(OctreeNode_V1_1);
+            SwapBE32InPlace(node);
+            SwapBE32InPlace(node + 4);
+            for (uint32_t h = 0; h < 8; ++h)
+                SwapBE16InPlace(node + 8 + h * 2);
+        }
+        for (uint32_t i = 0; i < m_numIndices; ++i)
+            SwapBE16InPlace(m_data + m_indices + i * 2);
+    }
+
+private:
+    uint32_t Word(uint32_t offset) const { return LoadBE32(m_data + offset); }
+    uint32_t Half(uint32_t offset) const { return LoadBE16(m_data + offset); }
+    static bool Fail(const char* reason, const char** error)
+    {
+        *error = reason;
+        return false;
+    }
+
+    bool Name()
+    {
+        uint32_t offset = 0;
+        if (!m_payload.PointsAtText(kNameField) || !m_payload.PointerTarget(kNameField, 0, kHeaderSize, false, &offset))
+            return false;
+        const auto length = static_cast<uint32_t>(std::strlen(m_data + offset));
+        return m_tables.ClaimBytes(offset, length + 1);
+    }
+
+    uint32_t NodeOffset(uint32_t index) const
+    {
+        return m_nodes + index * static_cast<uint32_t>(sizeof(OctreeNode_V1_1));
+    }
+    uint32_t NodeTriangles(uint32_t index) const { return Word(NodeOffset(index)); }
+
+    // A leaf's run lies inside the index table.
+    bool LeafRunFits(uint32_t index) const
+    {
+        const uint32_t count = NodeTriangles(index);
+        const uint32_t base = Word(NodeOffset(index) + 4);
+        return count <= m_numIndices && base <= m_numIndices - count;
+    }
+
+    // The walk of a query whose box covers everything, which pushes every
+    // inner node any query could push, in the same order: each node is
+    // reached once, and the stack never holds more than the query's.
+    bool Walk(const char** error) const
+    {
+        std::vector<bool> reached(m_numNodes, false);
+        reached[0] = true;
+        if (NodeTriangles(0) != 0)
+            return LeafRunFits(0) || Fail("a leaf's run leaves the index table", error);
+        std::vector<uint32_t> stack{0};
+        while (!stack.empty()) {
+            const uint32_t node = stack.back();
+            stack.pop_back();
+            for (uint32_t k = 0; k < 8; ++k) {
+                const uint32_t child = Half(NodeOffset(node) + 8 + k * 2);
+                if (child == 0)
+                    continue;
+                if (child >= m_numNodes)
+                    return Fail("the octree names a node out of range", error);
+                if (reached[child])
+                    return Fail("the octree reaches a node twice", error);
+                reached[child] = true;
+                if (NodeTriangles(child) != 0) {
+                    if (!LeafRunFits(child))
+                        return Fail("a leaf's run leaves the index table", error);
+                } else if (stack.size() == kOctreeNodeStack) {
+                    return Fail("the octree is too deep for the query's node stack", error);
+                } else {
+                    stack.push_back(child);
+                }
+            }
+        }
+        return true;
+    }
+
+    const ChunkPayload& m_payload;
+    char* m_data;
+    PayloadTables m_tables;
+    uint32_t m_numVertices, m_numTriangles, m_numNodes, m_numIndices;
+    uint32_t m_vertices = 0, m_triangles = 0, m_normals = 0, m_nodes = 0, m_indices = 0;
+};
+
+} // namespace
+
+bool CheckAndSwapCollisionMesh(const ChunkPayload& payload, const char** error)
+{
+    return CheckThenSwap<MeshCheck>(payload, kHeaderSize, error);
+}
+
+} // namespace Viff::CollisionData

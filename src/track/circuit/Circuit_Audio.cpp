@@ -1,0 +1,220 @@
+// The track's own sounds: the ambience zones and their cross-fade, the
+// crowd and the spot sounds, bound at set-up, run each step and released at
+// clean-up.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_HeapManager.h"
+#include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_AudioCue.h"
+#include "audio/al2/commentary/XoAL2_CrowdManager.h"
+#include "audio/al2/XoAL2_Noise.h"
+#include "audio/al2/XoAL2_Spot.h"
+#include "audio/interface/XoAudioInterface.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "foundation/DebugTTY.h"
+#include "framework/GameTime.h"
+#include "platform/ConsoleArithmetic.h"
+#include "resources/setup/TrackSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/circuit/CircuitAudio.h"
+#include "track/circuit/RaceSwitches.h"
+#include "track/circuit/TrackGameServices.h"
+
+const TrackToEventName kTrackToEventName[] = {
+    {"harbour_easy", "HARBOUR"},
+};
+const uint32_t kNumTrackToEventNames = sizeof kTrackToEventName / sizeof kTrackToEventName[0];
+
+namespace {
+
+// Mix groups by the hash of their events.
+constexpr uint32_t kPrimaryAmbienceGroup = 0xd6866f6b;
+constexpr uint32_t kSecondaryAmbienceGroup = 0xcda5dfcc;
+constexpr uint32_t kSpeechGroup = 0x0dcb6852;
+constexpr uint32_t kMusicGroup = 0x6a6a861c;
+constexpr uint32_t kEffectsGroup = 0x4afbbb6e;
+// Group levels: 0 full, 10000 silent; 10001 starts a fade where it stands.
+constexpr uint16_t kLevelFull = 0;
+constexpr uint16_t kLevelSilent = 10000;
+constexpr uint16_t kLevelCurrent = 10001;
+constexpr uint32_t kAmbienceFadeTime = 500;
+// How far the commentary ducks the effects when the speech group is missing.
+constexpr uint16_t kFallbackDuckLevel = 450;
+constexpr uint8_t kDuckSteps = 5;
+
+void Start(XoAL2_Noise* noise)
+{
+    if (noise != nullptr)
+        noise->Start();
+}
+
+void Stop(XoAL2_Noise* noise)
+{
+    if (noise != nullptr)
+        noise->Stop();
+}
+
+// An instance of the event named by `format` with the prefix (and zone),
+// upper-cased; null when the event does not exist or the name does not fit.
+XoAL2_Noise* InstanceAmbience(const char* format, const char* prefix, int zone)
+{
+    char name[TrackToEventName::kTextSize + 16];
+    const int n = std::snprintf(name, sizeof name, format, prefix, zone);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof name)
+        return nullptr;
+    for (char* c = name; *c != '\0'; ++c)
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return XoAudioInterface::GetNoiseFromEventID(XoAudioInterface::InstanceEvent(XoAL0_Hash_String(name)));
+}
+
+void BindAmbience(AmbienceInfo& info, const char* prefix)
+{
+    info.m_pAmbience[0] = InstanceAmbience("%s_AMB", prefix, 0);
+    for (int zone = 1; zone < AmbienceInfo::kNumZones; ++zone)
+        info.m_pAmbience[zone] = InstanceAmbience("%s_AMB%d", prefix, zone);
+    info.m_pPrimaryMixGroup = XoAudioInterface::GetMixGroupFromEventID(kPrimaryAmbienceGroup);
+    info.m_pSecondaryMixGroup = XoAudioInterface::GetMixGroupFromEventID(kSecondaryAmbienceGroup);
+}
+
+} // namespace
+
+uint32_t GetTrackEventPrefixes(const char* trackName, const char** prefixes, uint32_t room)
+{
+    if (trackName == nullptr || strnlen(trackName, TrackToEventName::kTextSize) >= TrackToEventName::kTextSize)
+        return 0;
+    const char* current = trackName;
+    uint32_t found = 0;
+    for (const TrackToEventName& row : kTrackToEventName) {
+        if (strcasecmp(current, row.m_sTrackName) != 0)
+            continue;
+        current = row.m_sEventPrefix;
+        if (found < room)
+            prefixes[found++] = current;
+    }
+    return found;
+}
+
+void FadeCallback_AmbienceSwitching(void* context, unsigned int)
+{
+    if (context == nullptr)
+        return;
+    AmbienceInfo& info = *static_cast<AmbienceInfo*>(context);
+    Stop(info.m_pAmbience[info.m_iActive]);
+    Start(info.m_pAmbience[info.m_iNext]);
+    if (XoAL1_Group* group = info.GroupOf(info.m_iNext); group != nullptr)
+        group->SetFadeUp(kAmbienceFadeTime, nullptr, nullptr, kLevelFull, kLevelCurrent);
+    info.m_iActive = info.m_iNext;
+}
+
+// Binds nothing while the audio library is not running.
+void Circuit::FixupAudio_Circuit()
+{
+    XoAL1_AudioManager* manager = XoAudioInterface::m_AudioManager;
+    if (manager == nullptr)
+        return;
+    const TrackSetup* setup = GetTrackSetup();
+    const char* prefixes[kNumTrackToEventNames];
+    const uint32_t count = GetTrackEventPrefixes(setup != nullptr ? setup->m_sTrackName : nullptr, prefixes,
+                                                 kNumTrackToEventNames);
+    for (uint32_t i = 0; i < count; ++i)
+        BindAmbience(m_AmbienceInfo, prefixes[i]);
+
+    XoAL0_HeapManager::UnlockCurrentHeaps();
+    m_CrowdManager = new XoAL2_CrowdManager();
+    XoAL0_HeapManager::LockCurrentHeaps();
+    if (XoAudioInterface::m_SpotManager != nullptr) {
+        XoAL0_HeapManager::UnlockCurrentHeaps();
+        XoAudioInterface::m_SpotManager->FixUpSpots();
+        XoAL0_HeapManager::LockCurrentHeaps();
+    }
+    manager->DumpLists();
+    XoAL0_HeapManager::OutputReportAllHeaps();
+
+    XoAL1_Group* speech = XoAudioInterface::GetMixGroupFromEventID(kSpeechGroup);
+    const XoAL1_Group* music = XoAudioInterface::GetMixGroupFromEventID(kMusicGroup);
+    const XoAL1_Group* effects = XoAudioInterface::GetMixGroupFromEventID(kEffectsGroup);
+    if (speech != nullptr && music != nullptr && effects != nullptr)
+        DebugTTYPrint(tty::kAudio, "User Group Volumes: Speech:%i  Music:%i  SFX:%i\n",
+                      static_cast<int>(speech->GetVolume()), static_cast<int>(music->GetVolume()),
+                      static_cast<int>(effects->GetVolume()));
+    uint16_t duck = kFallbackDuckLevel;
+    if (speech != nullptr) {
+        duck = 0;
+        DebugTTYPrint(tty::kAudio, "Set Commentary Ducking to %imB\n", static_cast<int>(duck));
+    }
+    if (XoAudioInterface::m_SpeechCue != nullptr)
+        XoAudioInterface::m_SpeechCue->SetDuckParameters(kEffectsGroup, duck, kDuckSteps);
+}
+
+void Circuit::Audio_UseAmbience(int zone)
+{
+    AmbienceInfo& info = m_AmbienceInfo;
+    if (zone < 0 || zone >= AmbienceInfo::kNumZones || info.m_pAmbience[zone] == nullptr)
+        zone = 0;
+    if (zone == info.m_iActive || zone == info.m_iNext)
+        return;
+    info.m_iNext = zone;
+    XoAL1_Group* group = info.GroupOf(info.m_iActive);
+    if (group == nullptr) {
+        FadeCallback_AmbienceSwitching(&info, 0);
+        return;
+    }
+    // A fade under way ends in the switch, which then takes the new zone.
+    if (!group->IsFading())
+        group->SetFadeDown(kAmbienceFadeTime, FadeCallback_AmbienceSwitching, &info, kLevelSilent, kLevelCurrent);
+}
+
+XoAL2_Noise* Circuit::GetActiveAmbience() const
+{
+    return m_AmbienceInfo.m_pAmbience[m_AmbienceInfo.m_iActive];
+}
+
+void Circuit::UpdateAudio()
+{
+    TrackGameServices& services = TrackGameServices::Get();
+    if (RaceSwitches::g_bAudioDisableMusic)
+        services.StopLevelMusic();
+    if (RaceSwitches::g_bAudioDisableCrowds)
+        services.StopCrowdNoise();
+    if (XoAL2_Noise* ambience = GetActiveAmbience(); ambience != nullptr) {
+        const bool wanted = m_bCircuitAudioOn && !RaceSwitches::g_bAudioDisableAmbiance;
+        if (wanted && !ambience->IsPlaying())
+            ambience->Start();
+        else if (!wanted && ambience->IsPlaying())
+            ambience->Stop();
+    }
+    if (XoAL2_SpotManager* spots = XoAudioInterface::m_SpotManager; spots != nullptr) {
+        if (m_bCircuitAudioOn && !RaceSwitches::g_bAudioDisableSpotSounds && AppFunctions::GetNumViews() == 1)
+            spots->StartAll();
+        else
+            spots->StopAll();
+        spots->SetDebugDraw(RaceSwitches::g_bAudioDebug_DrawSpots);
+    }
+    if (m_CrowdManager != nullptr)
+        m_CrowdManager->Update(FloatToU32(1000.0f * GameTime::ms_fLogicTime.v));
+}
+
+// A second release finds nothing left to stop or free. The ambience groups
+// go back to full level for the next track, and a zone switch under way
+// ends here: its callback would find the ambience gone.
+void Circuit::ReleaseAudio()
+{
+    XoAL2_Noise* active = GetActiveAmbience();
+    if (active != nullptr && active->IsPlaying())
+        active->Stop();
+    for (XoAL1_Group* group : {m_AmbienceInfo.m_pPrimaryMixGroup, m_AmbienceInfo.m_pSecondaryMixGroup})
+        if (group != nullptr)
+            group->StopFade(kLevelFull);
+    m_AmbienceInfo = AmbienceInfo();
+    if (m_CrowdManager == nullptr)
+        return;
+    if (XoAudioInterface::m_SpotManager != nullptr)
+        XoAudioInterface::m_SpotManager->Cleanup();
+    delete m_CrowdManager;
+    m_CrowdManager = nullptr;
+}

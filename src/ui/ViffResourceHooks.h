@@ -1,7 +1,0 @@
-#pragma once
-
-#include "resources/VornToolSetHooks.h"
-
-// What the resource manager needs of the UI runtime to load file sets and
-// packages: the application hands it over at start-up.
-VornToolSetHooks ViffResourceHooks();

@@ -1,0 +1,85 @@
+#include "ui/system/VrnToolRenderList.h"
+
+#include "ui/objects/CObjectEntry.h"
+
+bool VrnToolRenderList::ms_bSortFlag[kQUEUE_MAX] = {false, false};
+
+namespace {
+
+// Above this layer (unsigned) objects go to the back queue.
+constexpr uint32_t kFrontLayerLimit = 200;
+
+} // namespace
+
+QUEUE_ID VrnToolRenderList::QueueOf(const CObjectEntry* object)
+{
+    return static_cast<uint32_t>(object->GetLayer()) > kFrontLayerLimit ? kQUEUE_BACK : kQUEUE_FRONT;
+}
+
+bool VrnToolRenderList::ComesBefore(CObjectEntry* a, CObjectEntry* b)
+{
+    const auto la = static_cast<uint32_t>(a->GetLayer());
+    const auto lb = static_cast<uint32_t>(b->GetLayer());
+    if (la != lb)
+        return la > lb;
+    const float za = a->GetZPosition();
+    const float zb = b->GetZPosition();
+    if (za != zb)
+        return za > zb;
+    return a->m_pobject_header->hash < b->m_pobject_header->hash;
+}
+
+void VrnToolRenderList::AddObject(CObjectEntry* object)
+{
+    object->m_uRenderQueue = QueueOf(object);
+    CObjectList& queue = m_RenderLists[object->m_uRenderQueue];
+    CObjectListNode* at = queue.m_pStart;
+    while (at != nullptr && ComesBefore(at->m_pObject, object))
+        at = at->m_pNext;
+    queue.InsertBefore(&object->m_RenderListNode, at);
+}
+
+void VrnToolRenderList::AddObjectUnsorted(CObjectEntry* object)
+{
+    object->m_uRenderQueue = QueueOf(object);
+    m_RenderLists[object->m_uRenderQueue].AddTail(&object->m_RenderListNode);
+}
+
+void VrnToolRenderList::RemoveObject(CObjectEntry* object)
+{
+    // The queue it joined: its layer may have crossed 200 since.
+    m_RenderLists[object->m_uRenderQueue].Remove(&object->m_RenderListNode);
+}
+
+void VrnToolRenderList::Sort(QUEUE_ID queue_id)
+{
+    CObjectList& queue = m_RenderLists[queue_id];
+    if (queue.m_size < 2)
+        return;
+    CObjectListNode* a = queue.m_pStart;
+    while (a->m_pNext != nullptr) {
+        CObjectListNode* b = a->m_pNext;
+        if (!ComesBefore(b->m_pObject, a->m_pObject)) {
+            a = b;
+            continue;
+        }
+        queue.Remove(b);
+        CObjectListNode* before = a;
+        while (before->m_pPrev != nullptr && ComesBefore(b->m_pObject, before->m_pPrev->m_pObject))
+            before = before->m_pPrev;
+        queue.InsertBefore(b, before);
+    }
+}
+
+void VrnToolRenderList::Render(QUEUE_ID queue_id)
+{
+    if (ms_bSortFlag[queue_id]) {
+        Sort(queue_id);
+        ms_bSortFlag[queue_id] = false;
+    }
+    for (CObjectListNode* node = m_RenderLists[queue_id].m_pStart; node != nullptr;) {
+        CObjectEntry* object = node->m_pObject;
+        object->Render();
+        node = node->m_pNext;
+    }
+}
