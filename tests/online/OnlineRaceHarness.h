@@ -35,7 +35,8 @@ protected:
     }
 
     // Starts console `name` in an online race of one lap, its person driven
-    // by content/input/`input`, with the game options `extra` added.
+    // by content/input/`input` (or by the input script at the absolute path
+    // `input`), with the game options `extra` added.
     std::unique_ptr<ChildProcess> Start(const std::string& name, const std::string& input,
                                         const std::vector<std::string>& extra = {})
     {
@@ -54,7 +55,9 @@ protected:
                                                "--frames",
                                                "40000",
                                                "--input",
-                                               std::string(KART_CONTENT_DIR) + "/input/" + input,
+                                               input.starts_with('/')
+                                                   ? input
+                                                   : std::string(KART_CONTENT_DIR) + "/input/" + input,
                                                "-mode",
                                                "network_test",
                                                "-num_laps",

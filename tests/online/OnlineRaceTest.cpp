@@ -1,4 +1,5 @@
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,35 @@ TEST_F(OnlineRace, TwoConsolesRaceOneLapAndPrintTheSameResults)
     const std::vector<std::string> humans = Humans(results);
     ASSERT_EQ(humans.size(), 2u) << Output("a");
     EXPECT_NE(humans[0], humans[1]);
+}
+
+// A person whose remote has a nunchuk races with the nunchuk's layout (A
+// accelerates, the stick steers), the other console's with the remote held
+// sideways: each console's layout follows what is plugged in, as in a race
+// on one console, and both still print the same results.
+TEST_F(OnlineRace, EachConsolesPersonRacesWithTheLayoutOfTheirController)
+{
+    const std::string nunchuk = m_dir / "nunchuk.input";
+    {
+        // A held throughout, let go now and then: a button held through the
+        // change of layout counts only once pressed again.
+        std::ofstream out(nunchuk);
+        out << "0 remote0 nunchuk buttons=A\n";
+        for (int frame = 200; frame <= 6000; frame += 200)
+            out << frame << " remote0 nunchuk\n" << frame + 4 << " remote0 nunchuk buttons=A\n";
+    }
+    auto a = Start("a", nunchuk);
+    auto b = Start("b", "net_b.input");
+    const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+
+    EXPECT_NE(Output("a").find("netrace: controls 2\n"), std::string::npos) << Output("a");
+    EXPECT_NE(Output("b").find("netrace: controls 1\n"), std::string::npos) << Output("b");
+    const std::vector<std::string> results = Results("a");
+    EXPECT_EQ(results.size(), 8u) << Output("a");
+    EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
 }
 
 // Each console in turn, the host first, held up mid-race for two seconds
