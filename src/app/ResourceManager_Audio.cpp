@@ -7,6 +7,7 @@
 #include "audio/al0/XoAL0_File2.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/interface/XoAudioInterface.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -207,13 +208,17 @@ int32_t ReadAnimationList(Record& record)
     return 0;
 }
 
-// Parses the list into a loader, which the record keeps as its data.
+// Parses the list into a loader, which the record keeps as its data. The
+// loader and its records are made in the main heap: the record stays loaded
+// from race to race while each race's end clears the audio game heap, and
+// every race's racers link to the list again.
 int32_t ParseAnimationList(Record& record)
 {
     AnimationListLoad* load = InFlight(record);
     if (load->reader->IsAsyncBusy() || !XoAudioInterface::IsAsyncFinished())
         return 0;
     load->reader->Close();
+    const XoAL0_MainHeapScope mainHeap;
     auto* loader = new (1, XoAllocationPool_A, alignof(AAE_Loader)) AAE_Loader(XoAudioInterface::m_AudioManager);
     XoAudioInterface::LockCurrentHeap();
     if (loader == nullptr)
@@ -282,7 +287,14 @@ int32_t LoadAudioData(ResourceManager& manager, Record* record)
     }
 }
 
-void UnloadAudioXmlResource(ResourceManager& /*manager*/, Record* /*record*/) {}
+void UnloadAudioXmlResource(ResourceManager& /*manager*/, Record* record)
+{
+    if (record->m_eType != Res_AudioAnimationXMLFile)
+        return;
+    delete static_cast<AAE_Loader*>(record->m_resource.p_binary);
+    record->m_resource.p_binary = nullptr;
+    record->m_iSize = 0;
+}
 
 void RegisterAudioResourceRoutines(bool registered)
 {

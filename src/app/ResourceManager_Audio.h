@@ -15,12 +15,14 @@
 // failed, 0 call again). While a caller blocks on the manager it pumps the
 // audio library once, so that its loader advances.
 int32_t LoadAudioData(ResourceManager& manager, ResourceManager::ResDataBase* record);
-// Nothing to give back: the audio library owns the sounds.
+// Deletes an animation sound list; the descriptions have nothing to give
+// back (the audio library owns the sounds).
 void UnloadAudioXmlResource(ResourceManager& manager, ResourceManager::ResDataBase* record);
 
 // The animation sound lists' load ("AAELists/<name>"), read on the audio
 // library's file reader and parsed into an AAE_Loader, which the record
-// keeps as its data (its size the file's). Every failure gives back what
+// keeps as its data (its size the file's), made in the main heap so that
+// it outlives the audio game heap's clears. Every failure gives back what
 // was made so far and fails the record.
 int32_t LoadAudioAnimationData(ResourceManager& manager, ResourceManager::ResDataBase* record);
 

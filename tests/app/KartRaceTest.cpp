@@ -193,6 +193,23 @@ TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
     Find(output, "race: done");
 }
 
+// Each race of a run sounds its racers' clips: the cup's second race, after
+// the first race's end has cleared the audio game heap, fires them as the
+// first does.
+TEST(KartRace, EveryRaceOfACupSoundsItsRacersClips)
+{
+    const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000);
+    EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
+    const size_t second = Find(output, "cup: race 2 ");
+    const size_t complete = Find(output, "cup: HarbourCup complete", second);
+    const std::regex fired("TriggerAnimSound Hash: 0x[0-9A-F]{8} 3D:1 .*");
+    const std::string races[] = {output.substr(0, second), output.substr(second, complete - second)};
+    for (const std::string& race : races) {
+        ASSERT_NE(race.find("New state = <STATE_Racing>"), std::string::npos);
+        EXPECT_GT(Lines(race, fired).size(), 8u) << "more than one each";
+    }
+}
+
 // The share of a picture's pixels that are lit, and how many colours it
 // holds.
 struct PictureStats {

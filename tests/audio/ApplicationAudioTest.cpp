@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "app/errors/WiiBlockingLoopHandler.h"
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_Heap.h"
+#include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "audio/al2/XoAL2_Noise.h"
@@ -234,6 +237,65 @@ TEST_F(ApplicationAudioTest, AnimationSoundListsLoadIntoTheirReader)
         EXPECT_EQ(Record(name)->m_resource.p_binary, nullptr) << name;
         EXPECT_EQ(Record(name)->m_iSize, 0u) << name;
     }
+}
+
+// A racer's list is loaded while the game heap is current, and its record
+// stays loaded from race to race while each race's end clears that heap:
+// the list outlives the clear, whatever the next race makes in the heap,
+// and the unload gives it back.
+TEST_F(ApplicationAudioTest, AnAnimationSoundListOutlivesTheGameHeapsClear)
+{
+    m_disc.Write("Audio/AAELists/blaze.axml", R"(<?xml version="1.0"?>
+<xo_AnimData><AnimData numentries="1">
+<AnimAudioEntryList modelname="blaze_driver" positionname="head" numentries="1">
+<AnimAudioEntry flag="1" animname="boost" hashname="blaze_rev" frame="5"/>
+</AnimAudioEntryList></AnimData></xo_AnimData>
+)");
+    m_disc.Mount();
+    StartAndLoad();
+    const auto drain = [] {
+        for (int step = 0; step < 100 && !XoAudioInterface::IsAsyncFinished(); ++step)
+            XoAudioInterface::Update(20);
+        ASSERT_TRUE(XoAudioInterface::IsAsyncFinished());
+    };
+    ASSERT_EQ(XoAudioInterface::LockGlobalHeap(), 0u);
+    drain();
+    ASSERT_EQ(XoAudioInterface::m_AudioManager->GetHeapStage(), XoAL1_AudioManager_HeapStage_GameHeapActive);
+    Manager().LoadAudioAnimationResource("blaze.axml");
+    LoadAll();
+    ASSERT_EQ(Record("blaze.axml")->m_eLoadState, ResourceManager::LoadState_Loaded);
+
+    ASSERT_EQ(XoAudioInterface::ClearGameHeap(), 0u);
+    drain();
+    // The next race takes the whole game heap and writes over it.
+    XoAL0_Heap* game = XoAL0_HeapManager::GetPoolAHeap();
+    ASSERT_NE(game, nullptr);
+    const uint32_t free = game->GetFreeSize();
+    XoAL0_HeapManager::UnlockCurrentHeaps();
+    void* next = XoAL0_Allocate(free, 1, XoAllocationPool_A, 4);
+    XoAL0_HeapManager::LockCurrentHeaps();
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(game->Contains(next));
+    std::memset(next, 0xAB, free);
+
+    // Its racers find the same list.
+    Manager().LoadAudioAnimationResource("blaze.axml");
+    AnimAudioDataList* list = AnimAudioDataList::OfResource("blaze.axml");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_AnimAudioDataArray.GetNumItems(), 1);
+    const AnimAudioData& driver = *list->m_AnimAudioDataArray.get(0);
+    EXPECT_EQ(driver.m_iObjectHash, Hash("blaze_driver"));
+    EXPECT_EQ(driver.m_iPositionHash, Hash("head"));
+    ASSERT_EQ(driver.m_NumAnimEntries, 1u);
+    EXPECT_EQ(driver.m_AnimAudioEntryData[0].hash, Hash("blaze_rev"));
+    EXPECT_EQ(driver.m_AnimAudioEntryData[0].animHash, Hash("boost"));
+    EXPECT_EQ(driver.m_AnimAudioEntryData[0].frameIndex, 5.0f);
+
+    // Two requests, two releases: the second unloads the list.
+    Manager().UnloadResource("blaze.axml");
+    EXPECT_NE(Record("blaze.axml"), nullptr);
+    Manager().UnloadResource("blaze.axml");
+    EXPECT_EQ(Record("blaze.axml"), nullptr);
 }
 
 // While the blocking loop holds the game the remotes' speakers are off; they

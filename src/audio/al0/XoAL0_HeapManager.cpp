@@ -19,6 +19,7 @@ uint32_t XoAL0_HeapManager::m_HeapCount = 0;
 XoAL0_Heap* XoAL0_HeapManager::m_PoolA = nullptr;
 XoAL0_Heap* XoAL0_HeapManager::m_PoolB = nullptr;
 bool XoAL0_HeapManager::m_Active = false;
+uint32_t XoAL0_HeapManager::m_MainHeapScopes = 0;
 
 namespace {
 
@@ -183,7 +184,7 @@ void* XoAL0_Allocate(std::size_t size, uint32_t count, XoAllocationPool pool, ui
         return nullptr;
     }
     const auto bytes = static_cast<uint32_t>(size * count);
-    if (!XoAL0_HeapManager::IsActive())
+    if (XoAL0_HeapManager::UsesMainHeap())
         return mem::memalign(alignment > kMainHeapAlignment ? alignment : kMainHeapAlignment, bytes);
     if (pool == XoAllocationPool_A)
         return XoAL0_HeapManager::AllocPoolA(bytes, alignment);

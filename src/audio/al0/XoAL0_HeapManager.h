@@ -46,6 +46,9 @@ public:
 
     static void SetActive(bool active) { m_Active = active; }
     static bool IsActive() { return m_Active; }
+    // Whether the allocator serves the game's main heap: while the manager
+    // is inactive or an XoAL0_MainHeapScope is open.
+    static bool UsesMainHeap() { return !m_Active || m_MainHeapScopes > 0; }
 
     // True when `block` lies inside a registered heap's memory.
     static bool IsInAudioHeap(const void* block);
@@ -63,6 +66,19 @@ private:
     static XoAL0_Heap* m_PoolA;
     static XoAL0_Heap* m_PoolB;
     static bool m_Active;
+    static uint32_t m_MainHeapScopes;
+    friend class XoAL0_MainHeapScope;
+};
+
+// While one is open the library's allocator takes its blocks from the game's
+// main heap, whatever heap is current: for data that must outlive a heap
+// clear, owned by whoever made it and given back with XoAL0_Release.
+class XoAL0_MainHeapScope {
+public:
+    XoAL0_MainHeapScope() { ++XoAL0_HeapManager::m_MainHeapScopes; }
+    ~XoAL0_MainHeapScope() { --XoAL0_HeapManager::m_MainHeapScopes; }
+    XoAL0_MainHeapScope(const XoAL0_MainHeapScope&) = delete;
+    XoAL0_MainHeapScope& operator=(const XoAL0_MainHeapScope&) = delete;
 };
 
 // Every allocation is printed while set.
@@ -74,8 +90,8 @@ extern uint16_t g_XoAudio_SRAM_Alignment;
 
 // The library's allocator: `size` x `count` bytes from `pool`'s current heap
 // (pool A on `alignment`, pool B on 32 bytes), or from the game's main heap
-// while the heap manager is not active. Null when the product does not fit
-// 32 bits or the memory cannot be had.
+// while the heap manager is not active or a main-heap scope is open. Null
+// when the product does not fit 32 bits or the memory cannot be had.
 void* XoAL0_Allocate(std::size_t size, uint32_t count, XoAllocationPool pool, uint32_t alignment);
 
 // `count` value-initialised elements (list slots, nodes, tables) through the

@@ -210,7 +210,6 @@ void XoAudioInterface::Shutdown()
 
 void XoAudioInterface::ForgetHeap(const XoAL0_Heap& dataHeap)
 {
-    ++ms_uDataHeapClears;
     if (dataHeap.Contains(m_LastMixGroup)) {
         m_LastMixGroup = nullptr;
         m_LastMixGroupEventID = kNoEvent;

@@ -133,12 +133,7 @@ public:
     static XoAL2_SpotManager* m_SpotManager;
     static ConfigManager* m_EngineSimConfig;
 
-    // How many times a data heap has been cleared: what the layers above
-    // made in a game heap before a clear is gone after it.
-    static uint32_t GetDataHeapClears() { return ms_uDataHeapClears; }
-
 private:
-    static inline uint32_t ms_uDataHeapClears = 0;
     // Before a data heap is cleared: the facade's cached group, the
     // engine configurations, spots, cue entries and comments that live there
     // are forgotten.

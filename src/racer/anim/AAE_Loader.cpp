@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/al1/XoAL1_AudioManager.h"
-#include "audio/interface/XoAudioInterface.h"
 #include "foundation/VornHash.h"
 #include "resources/loading/ResourceManager.h"
 
@@ -12,10 +10,10 @@ namespace {
 
 constexpr uint32_t kAlignment = 4; // the event arrays' (XoAL0_NewArray raises it to the type's)
 
-// One object in the audio heap, on its type's own alignment (the host's
-// pointers and vectors need more than the console's 4 bytes).
+// One object from the library's allocator, on its type's own alignment (the
+// host's pointers and vectors need more than the console's 4 bytes).
 template <typename T, typename... Args>
-T* NewInAudioHeap(Args... args)
+T* NewFromAllocator(Args... args)
 {
     return new (1, XoAllocationPool_A, alignof(T)) T(args...);
 }
@@ -32,18 +30,7 @@ bool ReadLong(const char* text, long* value)
 
 } // namespace
 
-AAE_Loader::AAE_Loader(XoAL1_AudioManager* audioManager)
-    : m_AudioManager(audioManager),
-      m_bInGameHeap(audioManager != nullptr &&
-                    audioManager->GetHeapStage() == XoAL1_AudioManager_HeapStage_GameHeapActive),
-      m_uHeapClearsAtLoad(XoAudioInterface::GetDataHeapClears())
-{
-}
-
-bool AAE_Loader::Forgotten() const
-{
-    return m_bInGameHeap && XoAudioInterface::GetDataHeapClears() != m_uHeapClearsAtLoad;
-}
+AAE_Loader::AAE_Loader(XoAL1_AudioManager* audioManager) : m_AudioManager(audioManager) {}
 
 namespace {
 
@@ -59,8 +46,6 @@ void Release(AnimAudioData* record)
 
 AAE_Loader::~AAE_Loader()
 {
-    if (Forgotten())
-        return; // gone with its heap
     if (m_AnimAudioDataList != nullptr) {
         const XoAL0_StaticList<AnimAudioData>& records = m_AnimAudioDataList->m_AnimAudioDataArray;
         for (int32_t i = 0; i < records.GetNumItems(); ++i)
@@ -79,7 +64,7 @@ uint32_t AAE_Loader::OnElementOpen(const char* name)
         // One left open by a list inside another is given up.
         Release(m_AnimAudioData);
         XoAL0_Release(m_AnimAudioEntryArray);
-        m_AnimAudioData = NewInAudioHeap<AnimAudioData>();
+        m_AnimAudioData = NewFromAllocator<AnimAudioData>();
         // Each list starts with no events of its own.
         m_AnimAudioEntryArray = nullptr;
         numberOfEntriesXml = 0;
@@ -104,7 +89,7 @@ uint32_t AAE_Loader::OnAttributeValue(const char* value)
             return 0;
         }
         if (ReadLong(value, &number) && m_AnimAudioDataList == nullptr) {
-            m_AnimAudioDataList = NewInAudioHeap<AnimAudioDataList>();
+            m_AnimAudioDataList = NewFromAllocator<AnimAudioDataList>();
             if (m_AnimAudioDataList != nullptr)
                 m_AnimAudioDataList->m_AnimAudioDataArray.Create(static_cast<int32_t>(number & 0xFFFF));
         }

@@ -67,7 +67,8 @@ public:
 // "numentries" (none: it stores no events; more than kMaxEventsPerList: it
 // is refused and stores none); events past E, and lists past N, are
 // dropped (the latter with the library's full-list line). Records and
-// arrays live in the audio heap.
+// arrays come from the library's allocator: a list loaded as a resource is
+// made in the main heap, so that it outlives the race's audio heap clear.
 //
 // One file is bounded as a whole too: a file of more than kMaxFileBytes is
 // not read, and one asking for more than kMaxListsPerFile records or
@@ -92,24 +93,16 @@ public:
     uint32_t OnAttributeName(const char* name) override;
     uint32_t OnAttributeValue(const char* value) override;
 
-    // The records read; null until "AnimData" was read, and null once the
-    // game heap they were made in has been cleared (the race's end clears
-    // it while the loaded list stays).
-    AnimAudioDataList* GetAnimAudioDataList() { return Forgotten() ? nullptr : m_AnimAudioDataList; }
+    // The records read; null until "AnimData" was read.
+    AnimAudioDataList* GetAnimAudioDataList() { return m_AnimAudioDataList; }
     // Why the file was refused (it asked for more than a file may hold);
     // null when it was not.
     const char* IsRefused() const { return m_pRefusal; }
 
 private:
-    // What was made lay in a game heap that has been cleared since.
-    bool Forgotten() const;
-
     // The manager the events' sounds belong to; read once the racers'
     // animation fires them.
     [[maybe_unused]] XoAL1_AudioManager* m_AudioManager;
-    // Made in a game heap (clearable), and the heap clears seen then.
-    bool m_bInGameHeap = false;
-    uint32_t m_uHeapClearsAtLoad = 0;
     AnimAudioDataList* m_AnimAudioDataList = nullptr;
     AnimAudioData* m_AnimAudioData = nullptr;   // the record being read
     AnimAudioEntry* m_AnimAudioEntry = nullptr; // the event being read
