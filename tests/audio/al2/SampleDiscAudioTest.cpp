@@ -145,6 +145,14 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
         ASSERT_NE(sounder->GetDataPointer(), nullptr) << layer;
         EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << layer;
     }
+    // The drivers' clip sounds their animation sound lists fire, one-shot.
+    for (const char* clip : {"blaze_rev", "blaze_thump", "marla_rev", "marla_thump"}) {
+        const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(clip, Hash_XoAL2_Sounder);
+        ASSERT_NE(sounder, nullptr) << clip;
+        ASSERT_NE(sounder->GetDataPointer(), nullptr) << clip;
+        EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << clip;
+        EXPECT_FALSE(sounder->GetLoop()) << clip;
+    }
     const auto* lines = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(XoAL0_Hash_String("HUD_LINES")));
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);
