@@ -564,7 +564,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_drift", kHanded, "D"},               {"mission_jump", kComputer, "D"},
         {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
         {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "D"},
-        {"mission_hit_contest", kComputer, "E"},       {"mission_infinite_revenge", kComputer, "D"},
+        {"mission_hit_contest", kComputer, "D"},       {"mission_infinite_revenge", kComputer, "D"},
         {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "E"},
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
         {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
