@@ -571,7 +571,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "E"},
         {"mission_battle_arena", kScript, "D", "battle_arena.input"},
         {"mission_battle_race", kHanded, "D"},
-        {"mission_boss_battle", kComputer, "E"},       {"mission_gem_grab", kComputer, "D"},
+        {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
         {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
         {"mission_car_soccer", kHanded, "D"},          {"mission_musical_parking", kComputer, "E"},
         {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},

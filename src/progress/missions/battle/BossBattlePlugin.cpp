@@ -28,14 +28,31 @@ constexpr uint32_t kBossHudElements[] = {0x0421D308, 0x00B8DC5C, 0x45A5B947, 0xC
 
 void BossDeactivate(Item& item) { item.ChangeUpdateState(Item::kState_Deactivated, true, false, true); }
 
-// Grades the racer the mission is for by the rank `rank`.
-void BossSetRank(uint32_t rank)
+// Grades racer `racer` by the rank `rank`.
+void BossSetRank(uint32_t racer, uint32_t rank)
 {
     Mission* mission = Mission::Get();
-    if (mission == nullptr)
+    if (mission == nullptr || racer >= MissionRule::kNumRacers)
         return;
     if (MissionRule* rule = MissionKind::RuleOfType(*mission, kScoreType_BossBattle))
-        rule->SetScore(MissionKind::Threshold(*rule, rank));
+        rule->SetScore(static_cast<uint8_t>(racer), MissionKind::Threshold(*rule, rank));
+}
+
+// The rank of a win with the racer's health `health` left.
+uint32_t WinRank(uint32_t health)
+{
+    return health == BossBattlePlugin::kFullHealth       ? RANK_AAA
+           : health == BossBattlePlugin::kFullHealth - 1 ? RANK_AA
+                                                         : RANK_A;
+}
+
+// The racer the battle is fought for: the one the first view follows, as
+// at the mission's start. The plugin runs after the rules' pass over every
+// racer, which leaves the mission's racer at the last.
+const Racer* BossRacer()
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    return camera != nullptr && camera->GetTarget() != nullptr ? camera->GetTarget() : MissionKind::RacerOfId(0);
 }
 
 } // namespace
@@ -73,11 +90,14 @@ void BossBattlePlugin::UpdateState()
     if (m_uSubState == 0) {
         if (lpRobot->GetCurrentState() != kDefeatedState)
             return;
-        const Racer* racer = MissionKind::RacerOfId(mission->iMissionRacerID);
+        const Racer* racer = BossRacer();
         m_uRacerHealthAtMissionEnd = racer != nullptr ? racer->m_uHealth : 0;
         // A racer already out of health has lost, whatever the boss does.
         if (m_uRacerHealthAtMissionEnd == 0)
             return;
+        // The win is graded now: the message below finishes the racers,
+        // and their grades are taken then, before the slow-down ends.
+        BossSetRank(racer->m_uRacerID, WinRank(m_uRacerHealthAtMissionEnd));
         MessageManager::Send(MSG_MISSIONOVER_INVISIBLE, nullptr, nullptr, 4, 1);
         m_uSubState = 1;
         m_iSlowDownCount = static_cast<int>(kBossSlowDownSeconds * GameTime::ms_uiLogicRate);
@@ -94,18 +114,20 @@ void BossBattlePlugin::UpdateState()
     if (lpRobot->GetFlag(CollidableBody::kActive) && m_iSlowDownCount != 0)
         return;
     m_uSubState = 2;
-    BossSetRank(m_uRacerHealthAtMissionEnd == kFullHealth       ? RANK_AAA
-                : m_uRacerHealthAtMissionEnd == kFullHealth - 1 ? RANK_AA
-                                                                : RANK_A);
+    if (const Racer* racer = BossRacer())
+        BossSetRank(racer->m_uRacerID, WinRank(m_uRacerHealthAtMissionEnd));
     RaceHandler::SetGameResult(eResult_MissionComplete);
     MissionKind::PostMissionMessage(*mission, MissionOver);
 }
 
 void BossBattlePlugin::DoCompleteLogic(bool won)
 {
-    if (!won) {
+    const Mission* mission = Mission::Get();
+    if (!won && mission != nullptr) {
+        // Called from the rule's pass, for the racer it is at.
         const float ratio = fGetBossHealth() / fInitialHealth;
-        BossSetRank(ratio < 0.25f ? RANK_B : ratio < 0.5f ? RANK_C : ratio < 0.75f ? RANK_D : RANK_E);
+        BossSetRank(mission->iMissionRacerID,
+                    ratio < 0.25f ? RANK_B : ratio < 0.5f ? RANK_C : ratio < 0.75f ? RANK_D : RANK_E);
     }
     MissionKind::ForEachActiveRacer([](Racer& racer) {
         racer.SetHealth(0);
