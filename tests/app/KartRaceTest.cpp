@@ -560,7 +560,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_race_hybrid", kComputer, "D"},       {"mission_time_remaining", kComputer, "D"},
         {"mission_time_taken", kComputer, "D"},        {"mission_time_trial", kComputer, "E"},
         {"mission_collect", kComputer, "D"},           {"mission_avoid", kComputer, "D"},
-        {"mission_above_speed", kComputer, "D"},       {"mission_boost", kHanded, "E"},
+        {"mission_above_speed", kComputer, "D"},       {"mission_boost", kComputer, "D"}, 
         {"mission_drift", kHanded, "D"},               {"mission_jump", kComputer, "D"},
         {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
         {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "D"},
