@@ -110,6 +110,21 @@ protected:
         item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(),
                                TheRacer(racer).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
     }
+    // A rocket racer `racer` fires strikes `item`, as the collision world
+    // reports it; the rocket is answered.
+    Item* Strike(Item& item, uint32_t racer)
+    {
+        const KoMatrix44 at = TheRacer(racer).GetWorldTransform();
+        Item* rocket = ItemManager::LaunchNewDynamicItem(Hash("Rocket_Standard"), &at, &TheRacer(racer), 0.5f);
+        EXPECT_NE(rocket, nullptr);
+        if (rocket == nullptr)
+            return nullptr;
+        const KoVector3 zero(0.0f, 0.0f, 0.0f);
+        EmCollisionResult unread;
+        item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(), rocket->m_EmCollisionObjectList.GetFirst(),
+                               zero, zero, unread);
+        return rocket;
+    }
     // The first active item of the set-up `setup`.
     static Item* ActiveItemOf(const char* setup)
     {
@@ -643,6 +658,24 @@ TEST_F(ZoneKinds, TheSamplePickUpsAreCollectedByTheRacerThatTouchesThem)
     }
 }
 
+// The hit contest on the harbour's target boxes: a rocket striking one
+// scores the box's worth to the racer that fired it, and the box goes.
+TEST_F(ZoneKinds, TheSampleTargetBoxesScoreTheRocketsThatStrikeThem)
+{
+    DiscItemScripts scripts;
+    Start<GenericPlugin>(kScoreType_HitItems, eGeneric_Plugin, 2, "itembox 10", {"TargetBox", "Rocket_Standard"});
+    ItemManager::AddAllLocatorItems(Hash("MISSION1_HitTargets"), false); // the sample set-up's item group
+    Item* target = ActiveItemOf("TargetBox");
+    ASSERT_NE(target, nullptr);
+    const float shooter = Score(1);
+    const float other = Score(0);
+    ASSERT_NE(Strike(*target, 1), nullptr);
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1) - shooter, 10.0f);
+    EXPECT_FLOAT_EQ(Score(0), other) << "only the racer that fired";
+    EXPECT_FALSE(target->GetFlag(CollidableBody::kActive)) << "struck down";
+}
+
 // The gem grab on the harbour's eight gems: a gem a racer drives into is
 // held by that racer and goes; a hit throws it out again, to be taken by
 // the next racer that touches it.
@@ -695,6 +728,32 @@ TEST_F(ZoneKinds, TheSampleEnemiesCostTheRacerThatRunsIntoThemHealth)
     EXPECT_FALSE(enemy->GetFlag(CollidableBody::kActive));
     EXPECT_TRUE(enemy->Get(Item::kInRespawnCountdown)) << "it comes back";
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+}
+
+// The boss battle's robot on the harbour: each rocket that strikes it is
+// spent and takes one of its three health points; at the third it falls,
+// and the racer the battle is fought for (racer 0, its health whole) is
+// graded AAA at once.
+TEST_F(ZoneKinds, TheSampleRobotFallsToThreeRocketsAndTheWinIsGraded)
+{
+    DiscItemScripts scripts;
+    auto& boss = Start<BossBattlePlugin>(kScoreType_BossBattle, eBossBattlePlugin_Plugin, 2, nullptr,
+                                         {"ProdRobot", "Enemy_Wander", "Rocket_Standard"});
+    SetupManager::FindGameSetup(Hash(kSetup))->m_bDoesHealthApply = true; // as the sample sheet asks
+    ItemManager::AddAllLocatorItems(Hash("l_MissionBoss"), false);
+    boss.ResetState(); // as the race's reset finds its placed boss
+    Item* robot = ActiveItemOf("ProdRobot");
+    ASSERT_NE(robot, nullptr);
+    ASSERT_EQ(robot->m_uHealth, 3u);
+    for (uint32_t strike = 1; strike <= 3; ++strike) {
+        Item* rocket = Strike(*robot, 1);
+        ASSERT_NE(rocket, nullptr);
+        EXPECT_EQ(robot->m_uHealth, 3u - strike);
+        EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive)) << "spent on the robot";
+        UpdateMission();
+    }
+    EXPECT_EQ(robot->GetCurrentState(), BossBattlePlugin::kDefeatedState);
+    EXPECT_EQ(RankOf(0), RANK_AAA);
 }
 
 // The harbour's boss battle enemies roam round their locators: each one
