@@ -460,10 +460,12 @@ TEST_F(GrowingPains, AnEatenObjectComesBackElsewhere)
 
 class Puzzles : public GateKinds {
 protected:
+    // Several racers race: the rule runs for each, and a gate or an answer
+    // still counts once.
     template <class Plugin>
     Plugin& StartPuzzle(ScoreType_t type, MissionPlugin_Type plugin)
     {
-        return Start<Plugin>(type, plugin, 1);
+        return Start<Plugin>(type, plugin, 4);
     }
     // The answer `value` (a float datum) given this step; what the puzzle
     // reported.

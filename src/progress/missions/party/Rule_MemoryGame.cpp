@@ -21,10 +21,15 @@ Plugin* PuzzleOf(const Mission& mission, MissionPlugin_Type type)
 }
 
 // Hands the step's puzzle messages to the plugin: answers always, gate
-// values to the kinds that take them; their values cut toward zero.
+// values to the kinds that take them; their values cut toward zero. The
+// puzzle is the mission's, not a racer's: the run-time function runs once
+// per racer each step, and only the first racer's call hands the messages
+// on, so one gate or answer counts once however many racers race.
 template <class Plugin, bool TakesGates>
 void PuzzleRuntime(Mission& mission, MissionPlugin_Type type)
 {
+    if (mission.iMissionRacerID != 0)
+        return;
     for (uint32_t m = 0; m < mission.GetNumMessages(); ++m) {
         Plugin* plugin = PuzzleOf<Plugin>(mission, type);
         if (plugin == nullptr)
