@@ -542,9 +542,9 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 // only connects the remote), or a person's racer that an input script of
 // content/input drives in a run that is not automatic. The missions left
 // at E are the kinds whose goals none of them pursue yet (the flag, the
-// ball, arena fights, puzzles, special moves) and those whose rules record
-// no score (every racer keeps the start score, whatever its thresholds
-// make of it).
+// ball, arena fights, special moves) and those whose rules record no score
+// (every racer keeps the start score, whatever its thresholds make of it:
+// the puzzles only judge an answer on the developer console).
 TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
 {
     enum Driver { kComputer, kHanded, kScript };
