@@ -132,6 +132,25 @@ protected:
         return ItemManager::FindAllItemsBySetupHash(SetupManager::NameHash(setup), found, 1, true) == 1 ? found[0]
                                                                                                       : nullptr;
     }
+    // A logic and physics step as the race runs it, with `driver` under
+    // way; the mission's update ends it.
+    void DriveStep(Racer& driver)
+    {
+        ++GameTime::ms_uiFrameCount;
+        ++GameTime::ms_uiLogicFrameCount;
+        MessageManager::Update();
+        driver.Think();
+        driver.UpdateLogicAlways();
+        RaceItemServices::Get().UpdateLogic();
+        driver.DoPhysicsUpdate();
+        RaceItemServices::Get().DoPhysicsUpdate();
+        g_pCollisionWorld->Update();
+        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
+        const int32_t volumes[1] = {-1};
+        driver.PostPhysicsUpdate(1, volumes);
+        RaceItemServices::Get().PostPhysicsUpdate(1, volumes);
+        TheMission().UpdateMissionLogic();
+    }
     static float Score(uint32_t racer) { return Rule().fScore[racer]; }
     static eRank RankOf(uint32_t racer) { return static_cast<eRank>(Info(racer).m_uMissionRank); }
     static uint32_t StaticItemsOf(const char* setup)
@@ -525,22 +544,7 @@ TEST_F(CarSoccer, ARacerDrivesTheBallIntoTheGoal)
         striker.m_vOldPosition = striker.m_vPosition;
         striker.m_vLinearVelocity = towards * 20.0f;
     };
-    const auto step = [&] {
-        ++GameTime::ms_uiFrameCount;
-        ++GameTime::ms_uiLogicFrameCount;
-        MessageManager::Update();
-        striker.Think();
-        striker.UpdateLogicAlways();
-        RaceItemServices::Get().UpdateLogic();
-        striker.DoPhysicsUpdate();
-        RaceItemServices::Get().DoPhysicsUpdate();
-        g_pCollisionWorld->Update();
-        BKTPhysics::SolveConstraints(&g_pCollisionWorld->GetResults());
-        const int32_t volumes[1] = {-1};
-        striker.PostPhysicsUpdate(1, volumes);
-        RaceItemServices::Get().PostPhysicsUpdate(1, volumes);
-        TheMission().UpdateMissionLogic();
-    };
+    const auto step = [&] { DriveStep(striker); };
 
     // From its start towards the goal, which is far off: knocked ahead,
     // then slowing.
@@ -624,6 +628,78 @@ TEST_F(ZoneKinds, TheSampleFlagIsTakenByTheRacerThatTouchesIt)
                            zero, zero, unread);
     UpdateMission();
     EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(1)) << "carrying the flag";
+}
+
+// A kart driving over the disc's flag off its middle meets it: the
+// collision world finds their contact (which the race hands on to the flag
+// through its events).
+TEST_F(ZoneKinds, AKartDrivingOverTheSampleFlagMeetsIt)
+{
+    DiscItemScripts scripts;
+    auto& ctf = Start<CTFPlugin>(kScoreType_CaptureTheFlag, eCTF_Plugin, 2, nullptr, {"CTF_Base", "#217b634a"});
+    manager->ActivateRacers();
+    ASSERT_NE(ctf.m_pTheFlag, nullptr);
+    const Item& flag = *ctf.m_pTheFlag;
+    Racer& driver = TheRacer(0);
+    const EmCollisionObject* touch = flag.m_EmCollisionObjectList.GetFirst();
+    const EmCollisionObject* hull = driver.m_EmCollisionObjectList.GetFirst();
+    const auto met = [&] {
+        for (uint32_t i = 0; i < EmCollisionWorld::kNumNetFrameCollidingPairs; ++i) {
+            const auto& pair = g_pCollisionWorld->GetNetFrameCollidingPair(i);
+            if ((pair.pObject1 == touch && pair.pObject2 == hull) || (pair.pObject1 == hull && pair.pObject2 == touch))
+                return true;
+        }
+        return false;
+    };
+    // Along the quay (the x axis), `across` metres off the flag's line.
+    for (const float across : {0.0f, 1.0f, -1.5f}) {
+        SCOPED_TRACE(across);
+        const KoVector3 along(1.0f, 0.0f, 0.0f);
+        driver.SetPosition(flag.m_vPosition - along * 4.0f + KoVector3(0.0f, 0.5f, across));
+        driver.m_vOldPosition = driver.m_vPosition;
+        driver.m_vLinearVelocity = along * 20.0f;
+        bool touched = false;
+        for (int i = 0; i < 25 && !touched; ++i) {
+            DriveStep(driver);
+            touched = met();
+        }
+        EXPECT_TRUE(touched);
+    }
+}
+
+// The disc's flag knocked loose is thrown up and comes down on the road,
+// where it lies; nobody takes it during the lockout, the first racer to
+// touch it after it does.
+TEST_F(ZoneKinds, AFlagKnockedLooseLandsOnTheRoadAndIsTakenAgain)
+{
+    DiscItemScripts scripts;
+    auto& ctf = Start<CTFPlugin>(kScoreType_CaptureTheFlag, eCTF_Plugin, 2, nullptr, {"CTF_Base", "#217b634a"});
+    manager->ActivateRacers();
+    ASSERT_NE(ctf.m_pTheFlag, nullptr);
+    Item& flag = *ctf.m_pTheFlag;
+    const float road = flag.m_vPosition.y;
+    Touch(flag, 0);
+    UpdateMission();
+    ASSERT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(0));
+    ASSERT_TRUE(PostPair(RacerToWeaponCollision, &TheRacer(0), &TheRacer(1)));
+    UpdateMission();
+    ASSERT_EQ(TheMission().lpGetFocusRacer(), nullptr) << "knocked loose";
+    EXPECT_GT(flag.m_vPosition.y, road + 1.0f) << "thrown up from the racer";
+
+    float lowest = flag.m_vPosition.y;
+    Touch(flag, 1);
+    DriveStep(TheRacer(1));
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), nullptr) << "not while the lockout runs";
+    for (int i = 0; i < 150; ++i) {
+        DriveStep(TheRacer(1));
+        lowest = std::min(lowest, flag.m_vPosition.y);
+    }
+    EXPECT_TRUE(flag.GetFlag(CollidableBody::kActive));
+    EXPECT_GT(lowest, road - 0.5f) << "never sinks through the road";
+    EXPECT_NEAR(flag.m_vPosition.y, road, 0.5f) << "lies on the road";
+    Touch(flag, 1);
+    UpdateMission();
+    EXPECT_EQ(TheMission().lpGetFocusRacer(), &TheRacer(1)) << "taken again where it lies";
 }
 
 // --- the collector's pick-ups ---------------------------------------------------------
