@@ -541,10 +541,10 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 // automatic run hands to the computer on the grid (content/input/race.input
 // only connects the remote), or a person's racer that an input script of
 // content/input drives in a run that is not automatic. The missions left
-// at E are the kinds whose goals none of them pursue yet (the flag, the
-// ball, arena fights, special moves) and those whose rules record no score
-// (every racer keeps the start score, whatever its thresholds make of it:
-// the puzzles only judge an answer on the developer console).
+// at E are the kinds whose goals none of them pursue yet (the ball, arena
+// fights, special moves) and those whose rules record no score (every
+// racer keeps the start score, whatever its thresholds make of it: the
+// puzzles only judge an answer on the developer console).
 TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
 {
     enum Driver { kComputer, kHanded, kScript };
@@ -568,7 +568,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "E"},
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
         {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
-        {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "E"},
+        {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B"},
         {"mission_battle_arena", kScript, "D", "battle_arena.input"},
         {"mission_battle_race", kHanded, "D"},
         {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
