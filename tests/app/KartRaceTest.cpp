@@ -569,6 +569,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
         {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
         {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B"},
+        {"mission_ctf", kScript, "D", "ctf.input"},
         {"mission_battle_arena", kScript, "D", "battle_arena.input"},
         {"mission_battle_race", kHanded, "D"},
         {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
