@@ -166,6 +166,34 @@ TEST_F(SetSpeedStates, EveryRollingStartReturnsAtOnceWithoutTheStartFlag)
     EXPECT_EQ(Depth(control), 1);
 }
 
+// A mission puts a keep-distance start in place of the racer's only state.
+// With no racer to keep to (no human for the AI form, no computer racer for
+// the human's) it cannot run: the racer goes on to the state it would take
+// on "go", from where it stands, rather than being left with no state.
+TEST_F(SetSpeedStates, AKeepDistanceStartThatCannotRunGoesOnWhereTheRacerStands)
+{
+    items.Add(Hash("MISSION_StartFlag"), RingPoint(400.0f));
+    Use<KeepDistanceAI>(STATE_Control_AIRacing_RollingStart_AI_KeepDistance);
+    Use<State_Control_AIRacing_RollingStart_Human_KeepDistance>(STATE_Control_AIRacing_RollingStart_Human_KeepDistance);
+    struct Case {
+        StateID start;
+        StateID racing;
+    };
+    for (const Case& c : {Case{STATE_Control_AIRacing_RollingStart_AI_KeepDistance, STATE_Control_AIRacing},
+                          Case{STATE_Control_AIRacing_RollingStart_Human_KeepDistance, STATE_Control_Human}}) {
+        Driver& driver = Drive(0, RingPoint(40.0f));
+        driver.m_pRacer->m_idStartRacingState = STATE_Control_AIRacing;
+        Control& control = *driver.m_pControl;
+        const KoVector3 at = driver.m_pRacer->m_vPosition;
+        control.m_StateMachine.ReqGoto(c.start);
+        control.m_StateMachine.ProcessStateChanges();
+        control.m_StateMachine.ProcessStateChanges();
+        EXPECT_EQ(control.GetCurrentStateID(), c.racing) << StateBase::GetName(c.start);
+        EXPECT_EQ(Depth(control), 1);
+        ExpectNear(driver.m_pRacer->m_vPosition, at);
+    }
+}
+
 // Behind the start flag the racer waits the run-up back on the flag's line;
 // the velocity message rolls it towards the line at the start speed, a
 // respot changes nothing, and "go" hands it over.

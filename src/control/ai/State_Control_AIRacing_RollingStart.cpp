@@ -55,7 +55,7 @@ bool State_Control_AIRacing_RollingStart::Begin()
     const Item* flag = items.FindItemByTreeNameHash(Hash("MISSION_StartFlag"));
     const NavRacingLineTracker* flagTracker = flag != nullptr ? items.GetNavTracker(*flag) : nullptr;
     if (flagTracker == nullptr || flagTracker->m_locationCurrent.m_pRacingLine == nullptr) {
-        ReturnState();
+        Abandon();
         return false;
     }
     // The run-up: as far behind the start point as the roll lasts.
@@ -100,6 +100,20 @@ void State_Control_AIRacing_RollingStart::OnExit()
         m_pRacingLineTracker->SetFixedRacingLine(nullptr);
 }
 
+// A mission puts the rolling start in place of the racer's only state, so
+// there may be nothing beneath to return to: the racer then goes on to the
+// state it would have taken on "go" rather than being left with no control.
+void State_Control_AIRacing_RollingStart::Abandon()
+{
+    if (m_pRacer == nullptr)
+        State_Control_Base::OnEnter(); // left before its entry: its racer is not yet known
+    const StateID next = m_pRacer != nullptr ? NextState() : STATE_Undefined;
+    if (m_pNext != nullptr || next == STATE_Undefined)
+        ReturnState();
+    else
+        GotoState(next);
+}
+
 Racer* State_Control_AIRacing_RollingStart::RacerOfId(int id)
 {
     ControlGameServices& race = ControlGameServices::Get();
@@ -108,18 +122,19 @@ Racer* State_Control_AIRacing_RollingStart::RacerOfId(int id)
     return race.GetRacer(static_cast<uint32_t>(id));
 }
 
+// The racer to keep to is looked for first, so that a racer with no one to
+// keep to is not moved off its grid place for a start it will not make.
 void State_Control_AIRacing_RollingStart_Human_KeepDistance::OnEnter()
 {
-    if (!Begin())
-        return;
     const Racer* ai = ControlGameServices::Get().GetFirstAIRacer();
     if (ai == nullptr) {
         DebugTTYPrint(kDebugChannel,
                       "State_Control_AIRacing_RollingStart_Human_KeepDistance::OnEnter() - No other racers found\n");
-        ReturnState();
+        Abandon();
         return;
     }
-    m_iTargetRacerID = static_cast<int>(ai->m_uRacerID);
+    if (Begin())
+        m_iTargetRacerID = static_cast<int>(ai->m_uRacerID);
 }
 
 void State_Control_AIRacing_RollingStart_Human_KeepDistance::OnUpdate()
@@ -134,14 +149,14 @@ StateID State_Control_AIRacing_RollingStart_AI::NextState() const { return m_pRa
 
 void State_Control_AIRacing_RollingStart_AI_KeepDistance::OnEnter()
 {
-    if (!Begin())
-        return;
     const Racer* human = ControlGameServices::Get().GetFirstHumanRacer();
     if (human == nullptr) {
         DebugTTYPrint(kDebugChannel, "State_Control_AIRacing_RollingStart_AI_KeepDistance::OnEnter() - No human racer\n");
-        ReturnState();
+        Abandon();
         return;
     }
+    if (!Begin())
+        return;
     m_iTargetRacerID = static_cast<int>(human->m_uRacerID);
     m_fDistance = kKeepDistance;
 }
@@ -152,7 +167,7 @@ void State_Control_AIRacing_RollingStart_AI_KeepDistance::UpdateSpeed()
     if (human == nullptr) {
         DebugTTYPrint(kDebugChannel,
                       "State_Control_AIRacing_RollingStart_AI_KeepDistance::UpdateSpeed() - Lost human racer\n");
-        ReturnState();
+        Abandon();
         return;
     }
     const float error = std::clamp((m_pRacer->GetTrackDistTo(human) + m_fDistance) / kErrorScale, -1.0f, 1.0f);

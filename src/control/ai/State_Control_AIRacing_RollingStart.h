@@ -8,7 +8,8 @@
 // A rolling start: the racer waits on the start flag's racing line a run-up
 // behind the line, rolls towards it at the start speed once the race sends
 // the rolling-start velocity, and hands over to its racing state on "go".
-// Without the start flag on the track it returns at once. The human and AI
+// Without the start flag on the track it returns at once (or goes on to its
+// next state when nothing lies beneath). The human and AI
 // forms hand over to the human and the racer's own racing state; the
 // keep-distance forms follow the first AI racer's line (human) or keep
 // 100 m ahead of the first human (AI).
@@ -42,6 +43,9 @@ protected:
     virtual StateID NextState() const { return STATE_Undefined; }
     // The entry of every form; false when it returned (no start flag).
     bool Begin();
+    // Leaves the rolling start that cannot run: back to the state beneath,
+    // or on to the next state when there is none.
+    void Abandon();
     // Racer `id` of the race; null when there is none.
     static Racer* RacerOfId(int id);
 };
