@@ -565,7 +565,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
         {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "D"},
         {"mission_hit_contest", kComputer, "D"},       {"mission_infinite_revenge", kComputer, "D"},
-        {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "E"},
+        {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B"},
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
         {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
         {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B"},
