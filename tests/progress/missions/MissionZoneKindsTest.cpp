@@ -28,6 +28,7 @@
 #include "progress/missions/chase/KingOfTheHillPlugin.h"
 #include "progress/missions/party/MusicalParkingPlugin.h"
 #include "progress/missions/party/ObjectGrabPlugin.h"
+#include "progress/missions/battle/RevengeControlPlugin.h"
 #include "progress/missions/party/TreasureShuntPlugin.h"
 #include "progress/missions/chase/ZoneAttackPlugin.h"
 #include "race/MissionMessageType.h"
@@ -750,6 +751,28 @@ TEST_F(ZoneKinds, TheSampleTargetBoxesScoreTheRocketsThatStrikeThem)
     EXPECT_FLOAT_EQ(Score(1) - shooter, 10.0f);
     EXPECT_FLOAT_EQ(Score(0), other) << "only the racer that fired";
     EXPECT_FALSE(target->GetFlag(CollidableBody::kActive)) << "struck down";
+}
+
+// Revenge control on the disc's rocket: a rocket that strikes a racer is a
+// weapon hit on that racer, which lifts the scores to the struck racer's
+// + 10; one that meets its own launcher is none.
+TEST_F(ZoneKinds, TheSampleRocketsStrikeOnARacerIsAWeaponHitUnderRevengeControl)
+{
+    DiscItemScripts scripts;
+    Start<RevengeControlPlugin>(kScoreType_RevengeControl, eRevengeControl_Plugin, 2, nullptr, {"Rocket_Standard"});
+    const KoMatrix44 at = TheRacer(1).GetWorldTransform();
+    Item* rocket = ItemManager::LaunchNewDynamicItem(Hash("Rocket_Standard"), &at, &TheRacer(1), 0.5f);
+    ASSERT_NE(rocket, nullptr);
+    const float struck = Score(0);
+    const float shooter = Score(1);
+    Touch(*rocket, 1);
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), struck) << "its launcher is not struck";
+    EXPECT_FLOAT_EQ(Score(1), shooter);
+    Touch(*rocket, 0);
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), struck + 10.0f);
+    EXPECT_GE(Score(1), struck + 10.0f);
 }
 
 // The gem grab on the harbour's eight gems: a gem a racer drives into is
