@@ -542,9 +542,9 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 // only connects the remote), or a person's racer that an input script of
 // content/input drives in a run that is not automatic. The missions left
 // at E are the kinds whose goals none of them pursue yet (the ball, arena
-// fights, special moves) and those whose rules record no score (every
-// racer keeps the start score, whatever its thresholds make of it: the
-// puzzles only judge an answer on the developer console).
+// fights) and those whose rules record no score (every racer keeps the
+// start score, whatever its thresholds make of it: the puzzles only judge
+// an answer on the developer console).
 TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
 {
     enum Driver { kComputer, kHanded, kScript };
@@ -556,7 +556,8 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
     };
     static const Sample kSamples[] = {
         {"mission_first_steps", kHanded, "D"},         {"mission_harbour_sprint", kHanded, "D"},
-        {"mission_race", kComputer, "D"},              {"mission_race_distance", kComputer, "E"},
+        {"mission_race", kComputer, "D"},
+        {"mission_race_distance", kScript, "A", "race_distance.input"},
         {"mission_race_hybrid", kComputer, "D"},       {"mission_time_remaining", kComputer, "D"},
         {"mission_time_taken", kComputer, "D"},        {"mission_time_trial", kComputer, "E"},
         {"mission_collect", kComputer, "D"},           {"mission_avoid", kComputer, "D"},
