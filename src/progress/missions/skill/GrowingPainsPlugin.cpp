@@ -9,6 +9,7 @@
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionHud.h"
 #include "progress/missions/MissionKindHelpers.h"
+#include "progress/missions/MissionRule.h"
 #include "race/MissionMessageType.h"
 #include "race/handler/RaceHandler.h"
 #include "racer/Racer.h"
@@ -136,6 +137,7 @@ void GrowingPainsPlugin::UpdateState()
                 if (shrinker == nullptr || shrinker->m_iLevel > 0)
                     break;
                 GrowingNotice(*racer, "ESCAPED", 10);
+                Escaped(*mission, *racer);
                 RaceHandler::SetGameResult(eResult_MissionComplete);
                 MissionKind::PostMissionMessage(*mission, MissionOver);
             }
@@ -160,6 +162,15 @@ void GrowingPainsPlugin::UpdateState()
         shrinker.m_ftTimer += GameTime::ms_fLogicTime.v;
         ShowSize(shrinker);
     }
+}
+
+// The kind keeps no score of its own, so without this a racer that
+// escaped would be graded as one that never did: the escape earns the
+// top grade.
+void GrowingPainsPlugin::Escaped(const Mission& mission, const Racer& racer)
+{
+    if (MissionRule* rule = MissionKind::RuleOfType(mission, kScoreType_GrowingPains))
+        rule->SetScore(&racer, MissionKind::Threshold(*rule, RANK_AAA));
 }
 
 void GrowingPainsPlugin::ShowSize(const ShrinkingRacer& shrinker)

@@ -57,6 +57,7 @@ private:
     void ApplyParams();
     // The racer's models drawn at the shrinker's size.
     static void ShowSize(const ShrinkingRacer& shrinker);
+    static void Escaped(const Mission& mission, const Racer& racer);
     void Bite(Racer& racer);
     // The eaten object is told to come back elsewhere.
     void MoveShrinkObject();
