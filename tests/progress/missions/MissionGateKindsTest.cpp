@@ -88,6 +88,16 @@ protected:
         ASSERT_TRUE(PostPair(GateHit, &gate, &TheRacer(racer)));
         UpdateMission();
     }
+    // Racer 0 meets the item's first collision object, as when it drives
+    // into it: the item's script hears it.
+    void Touch(Item& item)
+    {
+        EmCollisionResult unread;
+        const KoVector3 zero(0.0f, 0.0f, 0.0f);
+        item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(),
+                               TheRacer(0).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
+        UpdateMission();
+    }
     void Steps(uint32_t n)
     {
         for (uint32_t i = 0; i < n; ++i)
@@ -197,20 +207,13 @@ TEST_F(Gates, TheSampleGatesReportRacersDrivingThrough)
 {
     DiscItemScripts scripts;
     ASSERT_NO_FATAL_FAILURE(StartGates());
-    const auto driveThrough = [this](Item& item) {
-        EmCollisionResult unread;
-        const KoVector3 zero(0.0f, 0.0f, 0.0f);
-        item.CollisionDetected(item.m_EmCollisionObjectList.GetFirst(),
-                               TheRacer(0).m_EmCollisionObjectList.GetFirst(), zero, zero, unread);
-        UpdateMission();
-    };
     ASSERT_TRUE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 0));
-    driveThrough(RunGate(3));
+    Touch(RunGate(3));
     EXPECT_FLOAT_EQ(Score(0), 60.0f);
     EXPECT_EQ(m_gates->GetGatesPassed(&TheRacer(0)), 1);
     EXPECT_FALSE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 0)) << "once for each racer";
     EXPECT_TRUE(RunGate(3).GetEmCollisionActiveFlagPerRacer(Hash("body"), 1));
-    driveThrough(StartTrigger());
+    Touch(StartTrigger());
     EXPECT_EQ(Record().m_uGatesFlag, GatesRacer::kGreen);
 }
 
@@ -411,9 +414,34 @@ TEST_F(GrowingPains, EachBiteShrinksALevelAndOnlyTheSmallestEscape)
     ASSERT_TRUE(PostPair(GateHit, m_exit, &TheRacer(1)));
     UpdateMission();
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None);
+    const float stayed = Score(1);
     ASSERT_TRUE(PostPair(GateHit, m_exit, &TheRacer(0)));
     UpdateMission();
     EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_FLOAT_EQ(Score(0), 600.0f) << "the escape is the top grade";
+    EXPECT_FLOAT_EQ(Score(1), stayed);
+}
+
+// The sample disc's fruit and exit, as their scripts drive them: a racer
+// that touches the fruit eats it and the fruit comes back elsewhere; the
+// exit turns a big racer back and lets a shrunk one out.
+TEST_F(GrowingPains, TheSampleFruitAndExitAnswerTheRacersThatTouchThem)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartGrowing());
+    Item& fruit = *m_growing->m_pShrinkItem;
+    const KoVector3 before = fruit.m_vPosition;
+    Touch(fruit);
+    EXPECT_EQ(m_growing->m_lpShrinkers[0].m_iLevel, 3);
+    EXPECT_FALSE(fruit.GetFlag(CollidableBody::kActive));
+    EXPECT_TRUE(fruit.Get(Item::kInRespawnCountdown)) << "coming back";
+    EXPECT_GT((fruit.m_vPosition - before).GetLengthSquared().v, 1.0f) << "elsewhere";
+    Touch(*m_exit);
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_None) << "too big";
+    m_growing->m_lpShrinkers[0].m_iLevel = 0;
+    Touch(*m_exit);
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_FLOAT_EQ(Score(0), 600.0f);
 }
 
 // The racer is drawn at its size: five times its set-up's scale at the
