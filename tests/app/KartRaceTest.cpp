@@ -579,7 +579,8 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},
         {"mission_cat_and_mouse", kComputer, "D"},     {"mission_gates", kHanded, "D"},
         {"mission_time_gates", kComputer, "D"},        {"mission_car_target", kComputer, "D"},
-        {"mission_air_time", kComputer, "D"},          {"mission_growing_pains", kComputer, "E"},
+        {"mission_air_time", kComputer, "D"},
+        {"mission_growing_pains", kScript, "A", "growing_pains.input"},
         {"mission_do_the_math", kComputer, "E"},       {"mission_odd_one_out", kComputer, "E"},
         {"mission_memorize_sequence", kComputer, "E"}, {"mission_match_the_total", kComputer, "E"},
     };
