@@ -929,7 +929,7 @@ protected:
     MusicalParkingPlugin* m_parking = nullptr;
 };
 
-TEST_F(MusicalParking, ThreeRacersFindTwoZonesAndTheThirdIsOutAtTheCycleEnd)
+TEST_F(MusicalParking, EachCycleEndPutsTheRacerWithoutAZoneOutUntilOneIsLeftAndWins)
 {
     ASSERT_NO_FATAL_FAILURE(StartParking());
     EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Waiting);
@@ -962,7 +962,18 @@ TEST_F(MusicalParking, ThreeRacersFindTwoZonesAndTheThirdIsOutAtTheCycleEnd)
     UpdateMission();
     UpdateMission();
     EXPECT_EQ(m_parking->GetMusicState(), MusicalParkingPlugin::eMPMusicState_Stopped);
-    EXPECT_EQ(OpenZones().size(), 1u);
+    ASSERT_EQ(OpenZones().size(), 1u);
+    // The last zone taken leaves one racer standing: it has won, and no
+    // further cycle puts it out.
+    ASSERT_NO_FATAL_FAILURE(Enter(1, OpenZones()[0]));
+    EXPECT_EQ(State(0), MusicalParkingPlugin::eMPState_Out);
+    EXPECT_EQ(RaceHandler::GetGameResult(), eResult_MissionComplete);
+    EXPECT_FLOAT_EQ(Score(1), 600.0f);
+    EXPECT_EQ(RaceHandler::GetReasonForFinishing(&TheRacer(1)), eFinish_Complete);
+    m_parking->fPlayTime = 0.0f;
+    for (int step = 0; step < 3; ++step)
+        UpdateMission();
+    EXPECT_EQ(State(1), MusicalParkingPlugin::eMPState_NotParked);
 }
 
 // Racers driving onto the open pads park there through the pads'

@@ -8,6 +8,8 @@
 #include "items/manager/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
+#include "progress/missions/MissionRule.h"
+#include "race/MissionMessageType.h"
 #include "race/handler/RaceHandler.h"
 #include "racer/Racer.h"
 
@@ -96,11 +98,13 @@ void MusicalParkingPlugin::SetMusicState(eMPMusicState state)
 void MusicalParkingPlugin::EndCycle()
 {
     Mission* mission = Mission::Get();
+    // With one racer left no zone opened: it has nothing to lose.
+    const bool contested = iPlayersLeftIn > 1;
     for (int i = 0; i < iParkingDataSize; ++i) {
         ParkingData& entry = lpParkingData[i];
         if (entry.lpRacer == nullptr)
             continue;
-        if (entry.eRacerState == eMPState_NotParked) {
+        if (entry.eRacerState == eMPState_NotParked && contested) {
             entry.eRacerState = eMPState_Out;
             --iPlayersLeftIn;
             if (mission != nullptr)
@@ -116,7 +120,23 @@ void MusicalParkingPlugin::EndCycle()
     for (Item*& zone : pParkingZones)
         zone = nullptr;
     iZonesInUse = 0;
-    SetMusicState(eMPMusicState_Running);
+    if (iPlayersLeftIn <= 1 && mission != nullptr)
+        LastOneStanding(*mission);
+    else
+        SetMusicState(eMPMusicState_Running);
+}
+
+// Another cycle would only put the winner out: the mission is over, and
+// won by the racer still in play, whose grade says so (the kind keeps no
+// score of its own).
+void MusicalParkingPlugin::LastOneStanding(Mission& mission)
+{
+    MissionRule* rule = MissionKind::RuleOfType(mission, kScoreType_MusicalParking);
+    for (int i = 0; rule != nullptr && i < iParkingDataSize; ++i)
+        if (lpParkingData[i].lpRacer != nullptr && lpParkingData[i].eRacerState == eMPState_NotParked)
+            rule->SetScore(lpParkingData[i].lpRacer, MissionKind::Threshold(*rule, RANK_AAA));
+    RaceHandler::SetGameResult(eResult_MissionComplete);
+    MissionKind::PostMissionMessage(mission, MissionOver);
 }
 
 void MusicalParkingPlugin::OpenZones()

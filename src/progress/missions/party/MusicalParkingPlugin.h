@@ -11,7 +11,8 @@ class Racer;
 // Musical parking: while the music plays racers drive; when it stops, one
 // parking zone fewer than the racers still in opens among ten, and a racer
 // entering a free zone parks there. Once all but one are parked, the one
-// left without a zone is out and the music starts again.
+// left without a zone is out and the music starts again, until one racer
+// is left: it has won.
 class MusicalParkingPlugin final : public MissionPlugin {
 public:
     enum eMPMusicState : uint32_t {
@@ -63,6 +64,7 @@ private:
     // The end of a cycle: the racers without a zone are out, the parked
     // drive on, every zone closes.
     void EndCycle();
+    void LastOneStanding(Mission& mission);
     // Opens a zone for each racer still driving but one.
     void OpenZones();
 };
