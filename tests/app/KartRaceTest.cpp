@@ -524,15 +524,20 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 
 // The zone missions hear the racers on their pads: in king of the hill a
 // racer parked alone captures the zone; in musical parking all but one
-// racer park when the music stops, and the one left is knocked out. Whether
-// a racer is left out within the run is the luck of its draws: the run
-// from seed 2 has one.
+// racer park when the music stops, and the one left is knocked out. The
+// sample races racer 0 against the one computer racer its set-up names;
+// which of them finds the open pad first is the luck of the draws: in the
+// run from seed 2 the computer racer does, and racer 0 is out.
 TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 {
     const std::string hill = RunRace("-track mission_king_of_the_hill -autotest 1", "mission_mode");
     Find(hill, "hud: instruction " + std::to_string(Hash("ZONE_CAPTURED")) + " racer 100\n");
     const std::string parking = RunRace("-track mission_musical_parking -autotest 1 -seed 2", "mission_mode");
     Find(parking, "SENDING MSG_RACE_ELIMINATED");
+    Find(parking, "mission: mission_musical_parking rank E score 0\n");
+    const std::vector<std::string> results = Lines(parking, std::regex("race: result [0-9]+ racer .*"));
+    ASSERT_EQ(results.size(), 2u) << parking;
+    EXPECT_NE(results[0].find("racer 1 marla ai"), std::string::npos) << results[0];
 }
 
 // Every sample mission, played from the command line a few at a time,
@@ -575,7 +580,8 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_battle_race", kHanded, "D"},
         {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
         {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
-        {"mission_car_soccer", kHanded, "D"},          {"mission_musical_parking", kComputer, "E"},
+        {"mission_car_soccer", kHanded, "D"},
+        {"mission_musical_parking", kScript, "A", "musical_parking.input"},
         {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},
         {"mission_cat_and_mouse", kComputer, "D"},     {"mission_gates", kHanded, "D"},
         {"mission_time_gates", kComputer, "D"},        {"mission_car_target", kComputer, "D"},
