@@ -13,6 +13,7 @@
 #include "framework/GameTime.h"
 #include "objects/BKTTrail.h"
 #include "objects/TrailShapeExtruderBase.h"
+#include "resources/formats/DataRegistries.h"
 #include "resources/formats/ForestManager.h"
 #include "resources/formats/GameChunkHandlers.h"
 #include "resources/formats/KViffLoader.h"
@@ -345,3 +346,45 @@ TEST_F(TrailTest, AnObjectOffersItsTrailsToEveryCollectorWhenDrawn)
 }
 
 } // namespace
+
+// A model text's trail shape travels in the model file beside its forest
+// and registers as trail data when the file is linked: a trail then sweeps
+// its points (as positions, w 1).
+TEST_F(TrailTest, AModelFilesTrailShapeBecomesTrailData)
+{
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(std::string(kEffects) + "trail wisp 0 0 0  1 0 0  1 2 0\n", forests, error))
+        << error;
+    const model::ModelFile file = model::BuildModelFile(forests);
+    ImageBuffer data(file.vif);
+    ImageBuffer graphics(file.vig);
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(data.Data()), static_cast<int32_t>(data.Size()),
+                                 graphics.Data(), graphics.Size()};
+    ASSERT_TRUE(m_loader.LinkFile(handle, "wisp.vif"));
+    const std::unique_ptr<BKTTrail> trail(
+        BKTTrail::CreateTrail(m_owner.get(), "fx", "wisp", "Glow", "lamp", 1.0f, 1.0f, 1.0f, 1.0f, 8));
+    ASSERT_NE(trail, nullptr);
+    const RecordingExtruder& e = Extruder(*trail);
+    ASSERT_EQ(e.m_points.size(), 3u);
+    EXPECT_EQ(e.m_points[2], KoVector3(1, 2, 0));
+    EXPECT_EQ(e.m_points[2].pad, 1.0f);
+    m_loader.UnlinkFile(handle);
+    EXPECT_EQ(g_TrailDataManager.Find(Hash("wisp")), nullptr);
+}
+
+TEST(ModelTextTrail, RefusesAShapeItCannotSweep)
+{
+    const std::pair<const char*, const char*> refused[] = {
+        {"trail early 0 0 0 1 0 0\nforest fx\n", "line 1: trail needs a forest and a name"},
+        {"forest fx\ntrail dot 0 0 0\n", "line 2: a trail needs two points or more"},
+        {"forest fx\ntrail bent 0 0 0 1 0\n", "line 2: a trail point is X Y Z"},
+        {"forest fx\ntrail far 0 0 0 1 0 inf\n", "line 2: a number that is not finite"},
+    };
+    for (const auto& [text, message] : refused) {
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        EXPECT_FALSE(model::ParseModelText(text, forests, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}

@@ -46,6 +46,9 @@
 #include "engine/debug/KoPlatformImmediatePrimitive.h"
 #include "camera/effects/OcclusionShadow.h"
 #include "camera/effects/SkidMarkExtruder.h"
+#include "camera/effects/TrailShapeExtruder.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "objects/BKTTrail.h"
 #include "vehicle/services/VehicleMarkServices.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "racer/anim/RacerAnimation.h"
@@ -1671,5 +1674,64 @@ TEST_F(HarbourRace, ARacersFramesDrawItsShadowAndSkidStrips)
     }
     VehicleMarkServices::ms_pCreateShadow = nullptr;
     VehicleMarkServices::ms_pCreateSkidMark = nullptr;
+    g_pCollisionWorld = nullptr;
+}
+
+// Each sample kart carries the boost trails its column of the trails sheet
+// names: drawn with the material of its own forest, swept along the
+// cross-section its model file holds, keeping the samples asked for and
+// following the named branches rather than the model's root.
+TEST_F(HarbourRace, TheSampleKartsCarryTheirBoostTrails)
+{
+    struct Expected {
+        const char* material;
+        int points;
+        int samples;
+        std::vector<const char*> branches; // newest trail first
+    };
+    const Expected expected[] = {{"trail_fire", 5, 30, {"trail_r", "trail_l"}},
+                                 {"trail_petal", 3, 24, {"exhaust_1"}}};
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    const TrailShapeExtruderCreator savedCreator = GetTrailShapeExtruderCreator();
+    TrailShapeExtruder::InstallCreator();
+    {
+        RacerDrawing drawing;
+        m_race.models = &drawing.factory;
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        const NavTrackMarker* grid = Navigation::s_pNavigation->FindGridPosition(1);
+        ASSERT_NE(grid, nullptr);
+        for (uint32_t id : {0u, 1u}) {
+            const Expected& want = expected[id];
+            SCOPED_TRACE(want.material);
+            const Racer& racer = *Place(racers, id, grid->m_vPos.Get(), grid->m_vDir.Get(), grid->m_vUp.Get());
+            const BKTDynamicObject* kart = racer.m_pRenderComponent->GetVehicleModel();
+            ASSERT_NE(kart, nullptr);
+            const KoRenderInstance& instance = *kart->m_pInstance;
+            std::vector<uint32_t> followed;
+            for (const BKTTrail* trail = kart->m_pTrail; trail != nullptr; trail = trail->m_pNext) {
+                const auto& ribbon = static_cast<const TrailShapeExtruder&>(*trail->m_pTrailExtruder);
+                ASSERT_NE(ribbon.m_pMaterial, nullptr);
+                EXPECT_STREQ(ribbon.m_pMaterial->m_pName.get(), want.material);
+                EXPECT_EQ(ribbon.m_iNumPoints, want.points);
+                EXPECT_EQ(ribbon.m_iMaxItemsInTrailBuffer, want.samples);
+                followed.push_back(static_cast<uint32_t>(trail->m_pTrailMatrix - &instance.m_pWorldMatrices[0]));
+            }
+            std::vector<uint32_t> named;
+            for (const char* branch : want.branches)
+                named.push_back(instance.m_pTree->GetBranchIndex(Hash(branch)));
+            EXPECT_EQ(followed, named);
+            EXPECT_EQ(std::count(named.begin(), named.end(), 0u), 0); // none falls back to the root
+        }
+        m_race.models = nullptr;
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    SetTrailShapeExtruderCreator(savedCreator);
     g_pCollisionWorld = nullptr;
 }

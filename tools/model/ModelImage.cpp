@@ -731,6 +731,9 @@ ModelFile BuildModelFile(const std::vector<std::pair<std::string, Forest>>& fore
     ModelFile file;
     ViffFileWriter writer;
     writer.AddChunk(ChunkId("FORE"), BuildForestLibrary(forests, &file.vig));
+    for (const auto& [name, forest] : forests)
+        for (const TrailShape& trail : forest.trails)
+            writer.AddChunk(ChunkId("TRAL"), TrailPayload(trail.name, trail.points));
     file.vif = writer.Bytes();
     return file;
 }

@@ -291,6 +291,13 @@ struct Group {
     std::vector<std::string> trees;
 };
 
+// A trail's cross-section: points in the followed branch's frame, stored
+// beside the forests in the model file (TRAL chunks) under the name.
+struct TrailShape {
+    std::string name;
+    std::vector<std::array<float, 4>> points;
+};
+
 struct Forest {
     std::vector<TextureResource> resources;
     std::vector<Texture> textures;
@@ -299,6 +306,7 @@ struct Forest {
     std::vector<Group> groups;
     std::vector<int> forestTextures;
     BlindData blind;
+    std::vector<TrailShape> trails;
 };
 
 struct Images {

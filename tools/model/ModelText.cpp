@@ -101,6 +101,7 @@ private:
     bool FieldLine();
     bool RampLine();
     bool CurveLine();
+    bool TrailLine();
     bool Numbers(float* values, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -194,6 +195,8 @@ bool Parser::Line(int number, const std::string& line)
         ok = GroupLine();
     else if (keyword == "blind")
         ok = BlindLine();
+    else if (keyword == "trail")
+        ok = TrailLine();
     else if (keyword == "float")
         ok = FloatLine();
     else
@@ -777,6 +780,24 @@ bool Parser::CurveLine()
         return Fail("a curve needs points and at least points + degree + 2 knots, non-decreasing");
     m_names.curves[name] = static_cast<int>(t->curves.size());
     t->curves.push_back(c);
+    return true;
+}
+
+bool Parser::TrailLine()
+{
+    Forest* f = CurrentForest();
+    TrailShape trail;
+    if (f == nullptr || !(m_words >> trail.name))
+        return Fail("trail needs a forest and a name");
+    for (float p[3]; m_words >> std::ws, !m_words.eof();) {
+        if (!Numbers(p, 3))
+            return Fail("a trail point is X Y Z");
+        trail.points.push_back({p[0], p[1], p[2], 1.0f});
+    }
+    // The game draws no cross-section of fewer points.
+    if (trail.points.size() < 2)
+        return Fail("a trail needs two points or more");
+    f->trails.push_back(trail);
     return true;
 }
 

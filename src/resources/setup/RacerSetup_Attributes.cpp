@@ -306,7 +306,7 @@ constexpr Row kVehicleTrailRows[] = {
 constexpr Row kTrailRows[] = {
     TR("TrailForest", 0x41B137DC, m_materialForestName, WriteOnce),
     TR("TrailMaterial", 0x02FB5915, m_materialName, WriteOnce),
-    TR(nullptr, 0x861A7E89, m_trailShapeForest, WriteOnce),
+    TR("TrailShapeForest_LZ5KnM", 0x861A7E89, m_trailShapeForest, WriteOnce),
     TR("TrailRed", 0xC2F444B8, m_fRed, Float),
     TR("TrailGreen", 0xE80FF31E, m_fGreen, Float),
     TR("TrailBlue", 0xF058239B, m_fBlue, Float),
