@@ -175,6 +175,7 @@ void Item::SetupItem(const ItemSetup* setup)
         if ((flags & kLocator_NeverRespawn) != 0)
             Set(kNeverRespawn, true);
     }
+    SetupWeaponTrail(*setup);
     Set(kIsDeterministic, false);
 }
 

@@ -485,6 +485,8 @@ private:
     // then sets the sequence step).
     bool SetupParentLocator();
     void DestroyParentLocator();
+    // The trail of the weapons that leave one.
+    void SetupWeaponTrail(const ItemSetup& setup);
     // The locator's playback speed of its parent, 1 without a locator.
     float GetParentLocatorPlaybackSpeed() const;
     // On activation: a parent of a root and one carrying branch starts its

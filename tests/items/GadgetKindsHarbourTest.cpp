@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "ItemHarbour.h"
+#include "engine/material/KoRenderMaterial.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
 #include "items/gadgets/GadgetKinds.h"
 #include "items/Item.h"
 #include "items/manager/ItemManager.h"
 #include "items/manager/ItemProfileManager.h"
 #include "items/gadgets/RacerGadgets.h"
+#include "objects/BKTDynamicObject.h"
+#include "objects/BKTTrail.h"
+#include "objects/TrailShapeExtruderBase.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/formats/ExcelData.h"
 #include "resources/setup/SetupManager.h"
@@ -200,6 +206,78 @@ TEST_F(GadgetKindsHarbour, AShieldSpendsTheRocketsThatStrikeItsRacer)
     EXPECT_EQ(racer.m_uInvulnerabilityFlags & kShieldedBit, 0u);
     EXPECT_TRUE(strike());
     EXPECT_TRUE(racer.m_bLargeCollision) << "flipped";
+}
+
+// What an item's trail gives its ribbon.
+class ShapeRecorder : public TrailShapeExtruderBase {
+public:
+    bool Initialize(KoRenderMaterial* material, int samples) override
+    {
+        m_material = material;
+        m_samples = samples;
+        return true;
+    }
+    void SetExtrusionShape(int n, const KoVector3* points, const KoVector3*) override
+    {
+        m_points.assign(points, points + n);
+    }
+    void Update(const KoMatrix44&, float) override {}
+    void Render(float, unsigned char, unsigned char, unsigned char) override {}
+    KoRenderMaterial* m_material = nullptr;
+    int m_samples = 0;
+    std::vector<KoVector3> m_points;
+};
+
+// The weapons that leave a trail take it from the gadgets' forest, follow
+// their model's "Trail_Node" and keep their own number of samples; the warp
+// shot sweeps a diamond of its own, the others the gadgets' shape. A mine
+// leaves none.
+TEST_F(GadgetKindsHarbour, WeaponsLeaveTheirTrailsFromTheirTrailNode)
+{
+    constexpr uint32_t kWarpShot = 0xD0D38B75;
+    ASSERT_NE(SetupManager::RequestItemSetupLoad(kWarpShot), nullptr);
+    SetupManager::TriggerLoadResources();
+    for (int i = 0; i < 500 && !SetupManager::UpdateLoadResources(); ++i)
+        ResourceManager::s_pResourceManager->Update();
+    SetupManager::DoPostLoadTasks();
+    const TrailShapeExtruderCreator saved = GetTrailShapeExtruderCreator();
+    SetTrailShapeExtruderCreator([]() -> TrailShapeExtruderBase* { return new ShapeRecorder; });
+    struct Case {
+        uint32_t setup;
+        int samples;
+        float shapeDepth; // z of the cross-section's points
+    };
+    const Case cases[] = {{Hash("Bullit_Standard"), 15, 0.0f},
+                          {Hash("Rocket_Standard"), 15, 0.0f},
+                          {Hash("Rocket_Manual"), 15, 0.0f},
+                          {kWarpShot, 16, -0.5f}};
+    Racer& racer = *manager->GetRacer(0);
+    const KoMatrix44 at = racer.GetWorldTransform();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        Item* item = ItemManager::LaunchNewDynamicItem(c.setup, &at, &racer, kLaunchSpeed);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->m_pDynObjectModel, nullptr);
+        const BKTTrail* trail = item->m_pDynObjectModel->m_pTrail;
+        ASSERT_NE(trail, nullptr);
+        EXPECT_EQ(trail->m_pNext, nullptr);
+        const auto& ribbon = static_cast<const ShapeRecorder&>(*trail->m_pTrailExtruder);
+        ASSERT_NE(ribbon.m_material, nullptr);
+        EXPECT_STREQ(ribbon.m_material->m_pName.get(), "WeaponTrailShader");
+        EXPECT_EQ(ribbon.m_samples, c.samples);
+        ASSERT_EQ(ribbon.m_points.size(), 5u);
+        for (const KoVector3& p : ribbon.m_points)
+            EXPECT_EQ(p.z, c.shapeDepth);
+        const KoRenderInstance& instance = *item->m_pDynObjectModel->m_pInstance;
+        const uint32_t node = instance.m_pTree->GetBranchIndex(Hash("Trail_Node"));
+        ASSERT_LT(node, instance.m_pTree->m_uNumBranches);
+        EXPECT_EQ(trail->m_pTrailMatrix, &instance.m_pWorldMatrices[node]);
+    }
+    Item* mine = ItemManager::LaunchNewDynamicItem(Hash("Mine_Standard"), &at, &racer, 0.0f);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(mine->m_pDynObjectModel, nullptr);
+    EXPECT_EQ(mine->m_pDynObjectModel->m_pTrail, nullptr);
+    SetTrailShapeExtruderCreator(saved);
 }
 
 } // namespace

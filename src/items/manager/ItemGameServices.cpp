@@ -17,6 +17,7 @@
 #include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/services/RacerItemServices.h"
+#include "resources/setup/ItemSetup.h"
 #include "resources/setup/SetupManager.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavRacingLineLocation.h"
