@@ -14,8 +14,10 @@
 // - middle databases in memory their caller gives, filled by adding stored
 //   avatar data or, for the chosen kind, from the official database;
 // - asynchronous operations that complete within the call that starts them;
-// - models that build empty and icons that show only their background, so
-//   drawing a head sets the library's state and draws nothing.
+// - heads built from what an avatar holds (its height, build, gender and
+//   favourite colour, and a skin tone its creation identifier picks), drawn
+//   unlit in the vertex colours they are built with, and icons that show
+//   only their background.
 // Nothing works before RFLInitRes has accepted the work memory and the
 // resource (the member RFLGetArcFilePath names in the library's archive).
 

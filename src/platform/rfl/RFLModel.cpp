@@ -1,4 +1,5 @@
 #include <bit>
+#include <iterator>
 #include <cstring>
 
 #include "platform/BigEndianBytes.h"
@@ -28,6 +29,85 @@ uint32_t BaseSize(RFLResolution resolution)
 }
 
 bool Reduced(RFLResolution r) { return r == RFLResolution_64M || r == RFLResolution_128M || r == RFLResolution_256M; }
+
+// A head as this library builds it: a block of the avatar's proportions in
+// one of four skin tones, under a cap of its favourite colour (which, for
+// the avatars of gender 1, falls to the neck at the back), with two eyes on
+// the front (+z). Units are the library's: a caller scales the head to its
+// world (about 1/50). The head's origin is the middle of its chin.
+struct HostHead {
+    float halfWidth;
+    float height;
+    float halfDepth;
+    GXColor skin;
+    GXColor cap;
+    uint32_t longCap;
+};
+static_assert(sizeof(HostHead) <= 64 * 64, "a head fits the smallest model memory");
+
+constexpr GXColor kSkinTones[] = {{250, 215, 180, 255}, {230, 180, 140, 255}, {190, 130, 90, 255}, {120, 80, 50, 255}};
+constexpr GXColor kEyes = {30, 30, 40, 255};
+// The largest of the avatar's height and build values.
+constexpr float kProportionMax = 127.0f;
+
+HostHead ShapeHead(const RFLAdditionalInfo& info)
+{
+    const float build = static_cast<float>(info.build) / kProportionMax;
+    const float tall = static_cast<float>(info.height) / kProportionMax;
+    HostHead head;
+    head.halfWidth = 7.0f + 3.0f * build;
+    head.height = 14.0f + 4.0f * tall;
+    head.halfDepth = 7.5f + 1.5f * build;
+    // The tone comes from the creation identifier, so an avatar keeps it.
+    head.skin = kSkinTones[info.createID.data[7] % std::size(kSkinTones)];
+    head.cap = RFLGetFavoriteColor(info.favoriteColor);
+    head.longCap = info.gender == 1 ? 1 : 0;
+    return head;
+}
+
+// A colour dimmed to `percent`, for the sides that face away from the light
+// above the head.
+GXColor Shade(GXColor c, uint32_t percent)
+{
+    return {static_cast<uint8_t>(c.r * percent / 100), static_cast<uint8_t>(c.g * percent / 100),
+            static_cast<uint8_t>(c.b * percent / 100), c.a};
+}
+
+struct Box {
+    float x0, y0, z0, x1, y1, z1;
+};
+
+// The four corners of each face of a box, counter-clockwise seen from
+// outside, with its shading: top, front, back, left, right (the underside is
+// never seen).
+constexpr int kBoxFaces = 5;
+void EmitBox(const Box& b, GXColor colour)
+{
+    const float quads[kBoxFaces][4][3] = {
+        {{b.x0, b.y1, b.z1}, {b.x1, b.y1, b.z1}, {b.x1, b.y1, b.z0}, {b.x0, b.y1, b.z0}},
+        {{b.x0, b.y0, b.z1}, {b.x1, b.y0, b.z1}, {b.x1, b.y1, b.z1}, {b.x0, b.y1, b.z1}},
+        {{b.x1, b.y0, b.z0}, {b.x0, b.y0, b.z0}, {b.x0, b.y1, b.z0}, {b.x1, b.y1, b.z0}},
+        {{b.x0, b.y0, b.z0}, {b.x0, b.y0, b.z1}, {b.x0, b.y1, b.z1}, {b.x0, b.y1, b.z0}},
+        {{b.x1, b.y0, b.z1}, {b.x1, b.y0, b.z0}, {b.x1, b.y1, b.z0}, {b.x1, b.y1, b.z1}},
+    };
+    constexpr uint32_t kShades[kBoxFaces] = {100, 90, 70, 80, 80};
+    for (int f = 0; f < kBoxFaces; ++f) {
+        const GXColor c = Shade(colour, kShades[f]);
+        for (const auto& v : quads[f]) {
+            GXPosition3f32(v[0], v[1], v[2]);
+            GXColor4u8(c.r, c.g, c.b, c.a);
+        }
+    }
+}
+
+void EmitQuad(float x0, float y0, float x1, float y1, float z, GXColor c)
+{
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const auto& v : corners) {
+        GXPosition3f32(v[0], v[1], z);
+        GXColor4u8(c.r, c.g, c.b, c.a);
+    }
+}
 
 // A colour in RGB5A3: opaque colours keep 5 bits a channel, others 3 bits of
 // alpha and 4 a channel.
@@ -59,6 +139,8 @@ RFLErrcode RFLInitCharModel(RFLCharModel* model, RFLDataSource source, const RFL
     if (buffer == nullptr || BaseSize(resolution) == 0 || !host_rfl::FindAvatar(source, db, index, &info))
         return RFLErrcode_NotAvailable;
     std::memset(buffer, 0, RFLGetModelBufferSize(resolution, expressionFlags));
+    const HostHead head = ShapeHead(info);
+    std::memcpy(buffer, &head, sizeof head);
     *model = {source, index, resolution, expressionFlags, buffer, 1};
     return RFLErrcode_Success;
 }
@@ -81,7 +163,7 @@ RFLErrcode RFLMakeIcon(void* texture, RFLDataSource source, const RFLMiddleDB* d
     return RFLErrcode_Success;
 }
 
-// Heads are built empty, so the axes they would be built along change nothing.
+// Heads are built along this library's own axes (y up, the face to +z).
 void RFLSetCoordinate(uint32_t, uint32_t) {}
 
 void RFLLoadVertexSetting(const RFLDrawCoreSetting* setting)
@@ -95,7 +177,8 @@ void RFLLoadMaterialSetting(const RFLDrawCoreSetting* setting)
 {
     s_setting = *setting;
     GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    // Unlit: the head's colours are its vertices', shaded as they are built.
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     GXSetNumTexGens(static_cast<uint8_t>(setting->txcGenNum));
     GXSetTexCoordGen(setting->txcID, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
     GXSetNumTevStages(static_cast<uint8_t>(setting->tevStageNum));
@@ -119,7 +202,37 @@ void RFLSetMtx(const Mtx modelView)
     }
 }
 
-// Models build empty: there is nothing to draw.
-void RFLDrawOpaCore(const RFLCharModel*, const RFLDrawCoreSetting*) {}
+void RFLDrawOpaCore(const RFLCharModel* model, const RFLDrawCoreSetting*)
+{
+    if (model == nullptr || model->built == 0 || model->buffer == nullptr)
+        return;
+    HostHead h;
+    std::memcpy(&h, model->buffer, sizeof h);
+    const float w = h.halfWidth;
+    const float d = h.halfDepth;
+    const float brow = h.height * 0.75f; // where the cap starts
+    const float eyeY = h.height * 0.55f;
+    const float eye = w * 0.18f;
+    const Box face{-w, 0.0f, -d, w, brow, d};
+    const Box cap{-w * 1.05f, brow, -d * 1.05f, w * 1.05f, h.height, d * 1.15f};
+    const Box back{-w * 1.05f, 0.0f, -d * 1.1f, w * 1.05f, brow, -d * 0.9f};
+    const int boxes = h.longCap != 0 ? 3 : 2;
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXBegin(GX_QUADS, GX_VTXFMT2, static_cast<uint16_t>((boxes * kBoxFaces + 2) * 4));
+    EmitBox(face, h.skin);
+    EmitBox(cap, h.cap);
+    if (h.longCap != 0)
+        EmitBox(back, Shade(h.cap, 85));
+    // Just in front of the face, so the eyes are not lost in it.
+    const float front = d + 0.05f;
+    EmitQuad(-w * 0.5f - eye, eyeY - eye, -w * 0.5f + eye, eyeY + eye, front, kEyes);
+    EmitQuad(w * 0.5f - eye, eyeY - eye, w * 0.5f + eye, eyeY + eye, front, kEyes);
+    GXEnd();
+}
 
+// Heads are opaque throughout.
 void RFLDrawXluCore(const RFLCharModel*, const RFLDrawCoreSetting*) {}

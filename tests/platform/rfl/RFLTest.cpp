@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -243,7 +244,7 @@ TEST_F(RFLTest, IconsShowTheirBackgroundInRGB5A3)
     EXPECT_EQ(texture, std::vector<uint8_t>(bytes, 0xEE));
 }
 
-TEST_F(RFLTest, ModelsBuildEmptyInTheirMemory)
+TEST_F(RFLTest, ModelsAreSizedByResolutionAndBuiltInTheirMemory)
 {
     struct Case {
         RFLResolution resolution;
@@ -269,7 +270,7 @@ TEST_F(RFLTest, ModelsBuildEmptyInTheirMemory)
               RFLErrcode_Success);
     EXPECT_EQ(model.index, 5);
     EXPECT_EQ(model.buffer, memory.data());
-    EXPECT_EQ(memory, std::vector<uint8_t>(memory.size(), 0));
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xEE), 0) << "the whole memory is the model's";
     EXPECT_EQ(RFLInitCharModel(&model, RFLDataSource_Default, nullptr, 6, memory.data(), RFLResolution_64, 1),
               RFLErrcode_NotAvailable);
 }
@@ -300,3 +301,78 @@ TEST_F(RFLTest, HeadsLoadTheirMatricesIntoTheSettingsSlot)
 }
 
 } // namespace
+
+namespace {
+
+// What a head of `info` draws: its vertices, as the chip is sent them.
+std::vector<host_gx::DrawnVertex> DrawHead(const RFLAdditionalInfo& info)
+{
+    host_rfl::SetOfficialAvatar(0, &info);
+    std::vector<uint8_t> memory(RFLGetModelBufferSize(RFLResolution_64M, 1));
+    RFLCharModel model{};
+    EXPECT_EQ(RFLInitCharModel(&model, RFLDataSource_Official, nullptr, 0, memory.data(), RFLResolution_64M, 1),
+              RFLErrcode_Success);
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
+    const RFLDrawCoreSetting setting{1, GX_TEXCOORD0, GX_TEXMAP0, 1, GX_TEV_SWAP0, GX_KCOLOR0, GX_TEVPREV, GX_PNMTX2,
+                                     false};
+    RFLLoadVertexSetting(&setting);
+    RFLLoadMaterialSetting(&setting);
+    RFLDrawOpaCore(&model, &setting);
+    RFLDrawXluCore(&model, &setting);
+    host_gx::SetDrawSink(nullptr);
+    EXPECT_EQ(drawn.size(), 1u) << "one opaque primitive, nothing translucent";
+    return drawn.empty() ? std::vector<host_gx::DrawnVertex>{} : drawn[0].vertices;
+}
+
+struct Extent {
+    float width = 0.0f, height = 0.0f;
+};
+Extent ExtentOf(const std::vector<host_gx::DrawnVertex>& vertices)
+{
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const host_gx::DrawnVertex& v : vertices) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return {x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+// A head is built from what its avatar holds: drawn unlit in its vertex
+// colours, its cap in the avatar's favourite colour, taller for a taller
+// avatar and wider for a heavier one; the avatars of gender 1 have a cap
+// that falls to the neck at the back. A model never built draws nothing.
+TEST_F(RFLTest, HeadsAreBuiltFromTheirAvatarsData)
+{
+    const auto rgba = [](GXColor c) { return uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | c.a; };
+    RFLAdditionalInfo plain = Avatar(1);
+    plain.height = plain.build = 0;
+    const std::vector<host_gx::DrawnVertex> small = DrawHead(plain);
+    ASSERT_FALSE(small.empty());
+    EXPECT_EQ(host_gx::GetState().channels[0].materialSource, GX_SRC_VTX);
+    const uint32_t cap = rgba(RFLGetFavoriteColor(plain.favoriteColor));
+    EXPECT_TRUE(std::any_of(small.begin(), small.end(), [&](const host_gx::DrawnVertex& v) { return v.colour == cap; }))
+        << "the cap's top is in the favourite colour";
+
+    RFLAdditionalInfo tall = plain;
+    tall.height = 127;
+    RFLAdditionalInfo heavy = plain;
+    heavy.build = 127;
+    EXPECT_GT(ExtentOf(DrawHead(tall)).height, ExtentOf(small).height);
+    EXPECT_EQ(ExtentOf(DrawHead(tall)).width, ExtentOf(small).width);
+    EXPECT_GT(ExtentOf(DrawHead(heavy)).width, ExtentOf(small).width);
+    RFLAdditionalInfo longCap = plain;
+    longCap.gender = 1;
+    EXPECT_GT(DrawHead(longCap).size(), small.size());
+
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
+    const RFLCharModel unbuilt{};
+    RFLDrawOpaCore(&unbuilt, nullptr);
+    host_gx::SetDrawSink(nullptr);
+    EXPECT_TRUE(drawn.empty());
+}
