@@ -3,12 +3,14 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "RaceManagerHarbour.h"
 #include "camera/cameras/TrackCameraInstance.h"
 #include "camera/cameras/TrackCameraManager.h"
+#include "racer/services/RacerAvatarHooks.h"
 #include "resources/setup/RacerSetup.h"
 
 namespace {
@@ -184,3 +186,59 @@ TEST_F(RaceManagerHarbour, ARestartKeepsTheGridAndTheTraffic)
 }
 
 } // namespace
+
+namespace {
+
+// Heads the library has built for every model it is shown; what was drawn.
+class DrawnHeads : public RacerAvatarHooks {
+public:
+    bool IsBuilt(const MiiModelInfo&) override { return true; }
+    void DrawHeadOpaque(const MiiModelInfo& model, const KoMatrix44& matrix) override
+    {
+        drawn.emplace_back(&model, matrix);
+    }
+    std::vector<std::pair<const MiiModelInfo*, KoMatrix44>> drawn;
+};
+
+} // namespace
+
+// The race draws the heads its racers' commands marked, on the bones they
+// sit on, scaled to the world: none while no driver's own head is marked; a
+// poltergeist's only in its own view.
+TEST_F(RaceManagerHarbour, TheMarkedAvatarHeadsAreDrawnOnTheirBones)
+{
+    Describe(kGameType_Race);
+    Place();
+    DrawnHeads avatars;
+    RacerAvatarHooks::Set(&avatars);
+    alignas(MiiModelInfo*) uint8_t models[2] = {};
+    Racer& driver = *manager->GetRacer(1);
+    KoMatrix44 neck;
+    neck.SetToScale(KoVector3(1.0f, 1.0f, 1.0f));
+    neck.SetRowW(KoVector4(3.0f, 2.0f, 1.0f, 1.0f));
+    driver.m_pMiiModel[0] = reinterpret_cast<MiiModelInfo*>(&models[0]);
+    driver.m_pMiiModel[1] = reinterpret_cast<MiiModelInfo*>(&models[1]);
+    driver.m_pAttachMiiMatrix[0] = driver.m_pAttachMiiMatrix[1] = &neck;
+    driver.m_MiiNeedsRender[1] = true; // an assistant alone draws nothing
+    manager->RenderMiisOpaque();
+    EXPECT_TRUE(avatars.drawn.empty());
+
+    driver.m_MiiNeedsRender[0] = true;
+    driver.m_MiiNeedsRender[1] = false;
+    manager->RenderMiisOpaque();
+    ASSERT_EQ(avatars.drawn.size(), 1u);
+    EXPECT_EQ(avatars.drawn[0].first, driver.m_pMiiModel[0]);
+    const KoMatrix44& head = avatars.drawn[0].second;
+    EXPECT_FLOAT_EQ(head.GetRowX().x, 0.02f); // a fiftieth of the world's scale
+    EXPECT_FLOAT_EQ(head.GetRowW().x, 3.0f);
+    EXPECT_FLOAT_EQ(head.GetRowW().y, 1.9f); // a tenth of a metre below the bone
+
+    driver.m_bPoltergeist = true; // and not the view being drawn
+    manager->RenderMiisOpaque();
+    EXPECT_EQ(avatars.drawn.size(), 1u);
+
+    driver.m_bPoltergeist = false;
+    driver.m_pMiiModel[0] = driver.m_pMiiModel[1] = nullptr;
+    driver.m_pAttachMiiMatrix[0] = driver.m_pAttachMiiMatrix[1] = nullptr;
+    RacerAvatarHooks::Set(nullptr);
+}

@@ -102,6 +102,13 @@ public:
         return SourceOf(avatar, s) && RFLGetStoreData(&out, s.source, s.index) == RFLErrcode_Success;
     }
     void GetCreateID(const MiiIconInfo& icon, uint8_t* out) override { icon.GetCreateID(out); }
+    bool IsBuilt(const MiiModelInfo& model) override { return model.m_bDataValid; }
+    void DrawHeadOpaque(const MiiModelInfo& model, const KoMatrix44& matrix) override
+    {
+        MiiModelInfo::PreRenderOpaque(true);
+        model.RenderOpaque(matrix, true);
+        MiiModelInfo::PostRenderOpaque(true);
+    }
     uint32_t GetFavoriteColor(const MiiModelInfo& model) override
     {
         const GXColor c = model.GetFavoriteColor();

@@ -155,6 +155,8 @@ public:
     void PostCameraPrepareForRendering(const KoFloatInVec& timeStep);
     // Once per view, inside the view's pass.
     void Render();
+    // The racers' avatar heads that this frame's racer commands asked for.
+    void RenderMiisOpaque();
 
     // --- pause and leaving (pause scripts) -------------------------------------------
     void PauseGame();

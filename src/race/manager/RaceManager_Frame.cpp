@@ -29,6 +29,8 @@
 #include "race/handler/RaceNetServices.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
+#include "racer/services/RacerAvatarHooks.h"
+#include "racer/services/RacerRaceServices.h"
 #include "track/circuit/Circuit.h"
 #include "track/vis/Flagwaver.h"
 #include "track/nav/NavData.h"
@@ -260,6 +262,7 @@ void RaceManager::Render()
             {
                 ScopedLightGroup cars(kCircuitLightGroup);
                 commands->ProcessCommands(BKTRenderCommandManager::kRender);
+                RenderMiisOpaque();
             }
             AddCPUGPUPerfMarker("Render Cars 3d End", GXColor{0, 255, 0, 200});
             if (players < 2 && !g_bFastRendering && g_bRenderSkidMarks) {
@@ -289,4 +292,34 @@ void RaceManager::Render()
     }
     if (s_uReloadSetupDataCount != 0)
         KoDebugPrint(24, 24, "SelectViewerCamera Data Loaded");
+}
+
+void RaceManager::RenderMiisOpaque()
+{
+    RacerAvatarHooks& avatars = RacerAvatarHooks::Get();
+    const auto wanted = [&avatars](const Racer& racer, int slot) {
+        const MiiModelInfo* head = racer.m_pMiiModel[slot];
+        return head != nullptr && racer.m_MiiNeedsRender[slot] && avatars.IsBuilt(*head);
+    };
+    // Nothing to do unless some driver's own head is to be drawn.
+    bool any = false;
+    ForEachRacer(false, [&](Racer& racer) { any = any || wanted(racer, 0); });
+    if (!any)
+        return;
+    const RacerRaceServices& race = RacerRaceServices::Get();
+    const int32_t view = race.GetCurrentView();
+    ForEachRacer(false, [&](Racer& racer) {
+        // A poltergeist shows its head only in its own view.
+        if (racer.m_bPoltergeist && race.GetViewNumber(racer) != view)
+            return;
+        for (int slot = 0; slot < Racer::kNumMiiSlots; ++slot) {
+            if (!wanted(racer, slot))
+                continue;
+            racer.CalcMiiRenderMatrix(slot);
+            if (racer.m_pAttachMiiMatrix[slot] == nullptr)
+                continue;
+            ScopedLightGroup lights(racer.m_uDefaultLightGroupNameHash);
+            avatars.DrawHeadOpaque(*racer.m_pMiiModel[slot], racer.m_MiiRenderMat[slot]);
+        }
+    });
 }

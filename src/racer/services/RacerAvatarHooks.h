@@ -4,6 +4,7 @@
 
 #include "racer/services/RacerServiceSlot.h"
 
+class KoMatrix44;
 class MiiIconInfo;
 class MiiModelInfo;
 struct RFLStoreData;
@@ -45,4 +46,8 @@ public:
     virtual void GetCreateID(const MiiIconInfo&, uint8_t*) {}
     // The avatar's favourite colour, 0xRRGGBBAA.
     virtual uint32_t GetFavoriteColor(const MiiModelInfo&) { return 0; }
+    // Whether the library has built the head yet: only a built head is drawn.
+    virtual bool IsBuilt(const MiiModelInfo&) { return false; }
+    // Draws the opaque part of a head at `matrix` (world space).
+    virtual void DrawHeadOpaque(const MiiModelInfo&, const KoMatrix44&) {}
 };
