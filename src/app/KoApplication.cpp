@@ -169,7 +169,7 @@ void InstallScriptNatives()
     InstallSceneManagerAvatarNatives();
     SetTool3DRenderHooks({KoApplication::StartAlphaPrimCollector, [] {
                               KoApplication::StopAlphaPrimCollector();
-                              KoApplication::RenderAlpha(false);
+                              KoApplication::RenderAlpha();
                           }});
     SetDebugMenuActiveQuery([] {
         const KoGui* gui = KoApplication::GetDebugGui();
@@ -899,7 +899,7 @@ void KoApplication::RenderFrontEnd()
         KoFEScriptManager::OnRender();
         Tool3D_Render(1);
         AddCPUGPUPerfMarker("Tool3D_Render1", GXColor{0, 255, 0, 200});
-        RenderAlpha(true);
+        RenderAlpha();
         AddCPUGPUPerfMarker("Tool3D_Render1 Alpha", GXColor{0, 127, 0, 200});
         // The second pass collects its own post-effect geometry.
         PostEffect::ClearCollectors();
@@ -907,7 +907,7 @@ void KoApplication::RenderFrontEnd()
         AddCPUGPUPerfMarker("Tool3D_Render0", GXColor{255, 127, 0, 200});
         PostEffect::RenderViewportPreAlpha(0);
         LensFlare::Render(0);
-        RenderAlpha(true);
+        RenderAlpha();
         AddCPUGPUPerfMarker("Tool3D_Render0 alpha", GXColor{127, 63, 0, 200});
         StopAlphaPrimCollector();
         Debug_ResetBatchedPrims(0);
@@ -1017,7 +1017,7 @@ void KoApplication::RenderView(uint32_t view)
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));
     AddCPUGPUPerfMarker("Render Alpha Start", GXColor{255, 127, 0, 200});
-    RenderAlpha(false);
+    RenderAlpha();
     AddCPUGPUPerfMarker("Render Alpha End", GXColor{255, 191, 127, 200});
     LensFlare::Render(view);
     g_hwCamera.RenderViewVolume();
@@ -1038,17 +1038,15 @@ void KoApplication::StartAlphaPrimCollector()
 
 void KoApplication::StopAlphaPrimCollector() { KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr; }
 
-void KoApplication::RenderAlpha(bool early)
+void KoApplication::RenderAlpha()
 {
     KoAlphaPrimCollector& collector = *s_pAlphaCollector;
     if (s_bDrawAlphaObjects) {
         KoCamera* camera = AppFunctions::GetCurrentCamera();
         camera->BringUpToDate();
         const KoVector4 eye(camera->m_Position, 1.0f);
-        if (early) {
-            collector.m_EarlyRenderList.DepthSort(eye);
-            collector.m_EarlyRenderList.DrawAlphaPass();
-        }
+        collector.m_EarlyRenderList.DepthSort(eye);
+        collector.m_EarlyRenderList.DrawAlphaPass();
         collector.m_RenderList.DepthSort(eye);
         collector.m_RenderList.DrawAlphaPass();
     }

@@ -72,8 +72,9 @@ public:
     // Draws go straight to the screen again.
     static void StopAlphaPrimCollector();
     // The collected alpha draws, sorted back to front from the current
-    // camera (the early list first when `early`), then both lists emptied.
-    static void RenderAlpha(bool early);
+    // camera, the early list (low layers) first, then both lists emptied.
+    // Every pass draws both: an early draw left undrawn would be lost.
+    static void RenderAlpha();
     // The racers' shadow maps of this frame projected onto the circuit's
     // collision mesh; nothing without a race or a shadow-map renderer.
     static void RenderProjectedShadows();

@@ -141,6 +141,26 @@ TEST_F(ApplicationViews, EachFrameDrawsEveryViewWithACameraAndItsAlphaPass)
     EXPECT_EQ(KoGlobalRenderState::ms_pCurrentPrimCollector, nullptr);
 }
 
+// Translucent models sit in the low layers the collector keeps apart from
+// the late ones: the race frame must draw them too, and first.
+TEST_F(ApplicationViews, TheRaceFramesAlphaPassDrawsTheEarlyLayersBeforeTheLateOnes)
+{
+    static std::string order;
+    order.clear();
+    KoRenderCallback early, late;
+    early.m_pCallback = [](void*) { order += "early "; };
+    late.m_pCallback = [](void*) { order += "late "; };
+    early.m_uLayer = 0;
+    late.m_uLayer = 150;
+    KoAlphaPrimCollector& alpha = *GetAlphaPrimCollector();
+    alpha.m_EarlyRenderList.Add(early, &KoMatrix44Constants::IDENTITY());
+    alpha.m_RenderList.Add(late, &KoMatrix44Constants::IDENTITY());
+    m_app.Render();
+    EXPECT_EQ(order, "early late ");
+    EXPECT_EQ(alpha.m_EarlyRenderList.Size(), 0u);
+    EXPECT_EQ(alpha.m_RenderList.Size(), 0u);
+}
+
 TEST_F(ApplicationViews, TheCamerasStepWithTheLogicAndWhilePausedOnlyForTheFreeCamera)
 {
     FrameCamera camera;
