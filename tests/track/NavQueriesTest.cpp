@@ -267,15 +267,20 @@ TEST_F(NavQueriesTest, LightingLevelsBlendTheNamedSettings)
 }
 
 // The description names each kind's presets once and gives each point its
-// levels, which carry on to the points that give none.
+// levels, which carry on to the points that give none; the snow level
+// likewise.
 TEST_F(NavQueriesTest, ADescriptionsPresetsAndPointLevelsReachTheWaypoints)
 {
     Load(ModelOf("track square\n"
                  "presets fog=Clear,Mist bloom=Default exposure=Default,Shade\n"
                  "point 0 0 0 width=10 fog=1,0 exposure=1,0\n"
-                 "point 50 0 0 fog=0.2,0.8 bloom=1 exposure=0.5,0.5\n"
+                 "point 50 0 0 fog=0.2,0.8 bloom=1 exposure=0.5,0.5 snow=0.6\n"
                  "point 50 0 50\n"
-                 "point 0 0 50 exposure=1,0\n"));
+                 "point 0 0 50 exposure=1,0 snow=0\n"));
+    EXPECT_EQ(Waypoint(0).m_fSnowLevel, 0.0f) << "the first point's snow starts at 0";
+    EXPECT_FLOAT_EQ(Waypoint(1).m_fSnowLevel, 0.6f);
+    EXPECT_FLOAT_EQ(Waypoint(2).m_fSnowLevel, 0.6f) << "carried on";
+    EXPECT_EQ(Waypoint(3).m_fSnowLevel, 0.0f);
     EXPECT_EQ(nav->FindFogIndex(Hash("Mist")), 1);
     EXPECT_EQ(nav->FindExposureIndex(Hash("Shade")), 1);
     EXPECT_FLOAT_EQ(Waypoint(0).GetFogLevel(Hash("Clear")), 1.0f);
@@ -292,6 +297,8 @@ TEST_F(NavQueriesTest, ADescriptionsPresetsAndPointLevelsReachTheWaypoints)
         {"point 0 0 0 fog=1", "needs presets of that kind named first"},
         {"presets exposure=A,B\npoint 0 0 0 exposure=1", "exposure= needs 2 numbers"},
         {"presets bloom=A\npoint 0 0 0 bloom=1.5", "levels must lie in [0, 1]"},
+        {"point 0 0 0 snow=-0.1", "snow= must lie in [0, 1]"},
+        {"point 0 0 0 snow=deep", "snow= needs a number"},
     };
     for (const auto& c : bad) {
         TrackSource source;

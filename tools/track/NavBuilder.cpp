@@ -50,6 +50,7 @@ struct PointNav {
     uint32_t flags = 0;
     float limits[2] = {kDefaultLimits[0], kDefaultLimits[1]};
     PresetLevels levels{};
+    float snow = 0.0f;
 };
 
 bool ReadPresetNames(const TrackSource& source, PresetNames* out, std::string* error)
@@ -111,14 +112,18 @@ struct LineSpec {
 bool ReadPoints(const CentreLine& road, const PresetNames& presets, std::vector<PointNav>* out, std::string* error)
 {
     PresetLevels levels{};
+    float snow = 0.0f; // like the preset levels, carried from the point before
     for (const CentrePoint& p : road.Points()) {
         PointNav nav;
         const TrackDirective& d = *p.directive;
         if (!d.Float("racing", &nav.racing, error) || !d.Float("safe", &nav.safe, error) ||
             !d.UInt("flags", &nav.flags, error) || !d.Floats("limits", nav.limits, 2, error) ||
-            !ReadLevels(d, presets, &levels, error))
+            !ReadLevels(d, presets, &levels, error) || !d.Float("snow", &snow, error))
             return false;
+        if (!InUnitRange(snow))
+            return d.Fail("snow= must lie in [0, 1]", error);
         nav.levels = levels;
+        nav.snow = snow;
         if ((nav.racing != -1.0f && !InUnitRange(nav.racing)) || (nav.safe != -1.0f && !InUnitRange(nav.safe)))
             return d.Fail("racing= and safe= must lie in [0, 1]", error);
         if (!InUnitRange(nav.limits[0]) || !InUnitRange(nav.limits[1]) || nav.limits[0] > nav.limits[1])
@@ -162,6 +167,7 @@ void AddRoad(const CentreLine& road, const std::vector<PointNav>& points, uint32
         wp.fog = points[i].levels[0];
         wp.bloom = points[i].levels[1];
         wp.exposure = points[i].levels[2];
+        wp.snowLevel = points[i].snow;
         m->waypoints.push_back(wp);
     }
     for (size_t i = 0; i < road.Legs(); ++i) {
