@@ -660,6 +660,14 @@ Attribute Attribute::Positions(const std::vector<std::array<float, 3>>& points)
     return a;
 }
 
+Attribute Attribute::Normals(const std::vector<std::array<float, 3>>& normals)
+{
+    Attribute a = Positions(normals);
+    a.usage = 6;
+    a.count = GX_NRM_XYZ;
+    return a;
+}
+
 Attribute Attribute::Colours(const std::vector<std::array<uint8_t, 4>>& colours)
 {
     Attribute a{10, GX_INDEX16, GX_CLR_RGBA, GX_RGBA8, 0, 4, {}};

@@ -90,6 +90,7 @@ struct Attribute {
     std::vector<uint8_t> array;
 
     static Attribute Positions(const std::vector<std::array<float, 3>>& points);
+    static Attribute Normals(const std::vector<std::array<float, 3>>& normals);
     static Attribute Colours(const std::vector<std::array<uint8_t, 4>>& colours);
     static Attribute TexCoords(const std::vector<std::array<float, 2>>& coords);
     static Attribute MatrixIndex(); // sent directly, one byte

@@ -27,6 +27,38 @@ struct Named {
     std::map<int, bool> transparent; // by material
 };
 
+using Vec3 = std::array<float, 3>;
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Smooth normals: each vertex takes the area-weighted mean of the faces of
+// the strips round it. Front faces wind clockwise, and every other triangle
+// of a strip turns the other way. A vertex without faces points up.
+std::vector<Vec3> VertexNormals(const std::vector<Vec3>& positions,
+                                const std::vector<std::vector<std::vector<uint16_t>>>& strips)
+{
+    std::vector<Vec3> normals(positions.size(), Vec3{});
+    for (const auto& strip : strips)
+        for (size_t k = 0; k + 2 < strip.size(); ++k) {
+            const uint16_t a = strip[k][0], b = strip[k + 1][0], c = strip[k + 2][0];
+            const Vec3 n = k % 2 == 0 ? Cross(Sub(positions[c], positions[a]), Sub(positions[b], positions[a]))
+                                      : Cross(Sub(positions[b], positions[a]), Sub(positions[c], positions[a]));
+            for (uint16_t v : {a, b, c})
+                for (size_t i = 0; i < 3; ++i)
+                    normals[v][i] += n[i];
+        }
+    for (Vec3& n : normals) {
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        n = length > 0.0f ? Vec3{n[0] / length, n[1] / length, n[2] / length} : Vec3{0.0f, 1.0f, 0.0f};
+    }
+    return normals;
+}
+
 Branch MakeBranch(const std::string& name, int parent)
 {
     Branch b;
@@ -117,6 +149,8 @@ private:
     bool ClipLine();
     bool KeyLine();
     bool FinishPrimitive();
+    // Whether the material samples a texture marked as an environment map.
+    bool SamplesEnvironment(int material);
     // Encodes the clips of the tree being read.
     bool FinishTree();
 
@@ -248,9 +282,13 @@ bool Parser::TextureLine()
     r.height = static_cast<uint16_t>(height);
     r.texels = SolidTexels(r.format, r.width, r.height, rgba);
     std::string word, wrap;
-    if (m_words >> word) {
+    while (m_words >> word) {
         const std::map<std::string, uint32_t> wraps = {
             {"clamp", GX_CLAMP}, {"repeat", GX_REPEAT}, {"mirror", GX_MIRROR}};
+        if (word == "cubemap") {
+            r.cubemap = true;
+            continue;
+        }
         if (word != "wrap" || !(m_words >> wrap) || wraps.count(wrap) == 0)
             return Fail("wrap is clamp, repeat or mirror");
         r.wrapS = r.wrapT = wraps.at(wrap);
@@ -531,6 +569,17 @@ bool Parser::StripLine()
     return true;
 }
 
+bool Parser::SamplesEnvironment(int material)
+{
+    const Forest* f = CurrentForest();
+    if (f == nullptr || material < 0)
+        return false;
+    for (int texture : f->materials[static_cast<size_t>(material)].textures)
+        if (f->resources[static_cast<size_t>(f->textures[static_cast<size_t>(texture)].resource)].cubemap)
+            return true;
+    return false;
+}
+
 // The collected vertices become the primitive's arrays.
 bool Parser::FinishPrimitive()
 {
@@ -541,9 +590,18 @@ bool Parser::FinishPrimitive()
     if (p.strips.empty())
         return Fail("primitive without strips");
     p.attributes.push_back(Attribute::Positions(m_positions));
+    const bool environment = SamplesEnvironment(p.material);
+    if (environment) {
+        // The environment map is looked up by normal: each strip vertex
+        // names its normal by its position's index.
+        p.attributes.push_back(Attribute::Normals(VertexNormals(m_positions, p.strips)));
+        for (auto& strip : p.strips)
+            for (auto& vertex : strip)
+                vertex.insert(vertex.begin() + 1, vertex.front());
+    }
     if (!m_coords.empty()) {
         p.attributes.push_back(Attribute::TexCoords(m_coords));
-    } else {
+    } else if (!environment) {
         // Untextured: the stage passes the rasterised colour on.
         p.passes[0].texMap = 0xFF;
         p.passes[0].uvSet = 0xFF;

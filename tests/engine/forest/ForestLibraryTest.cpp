@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -243,6 +244,62 @@ TEST(ModelTextTest, TreeFloatsAndAMaterialAlphaFromOne)
     }
     forests.clear();
     EXPECT_FALSE(model::ParseModelText("forest f\nfloat alpha 1\n", forests, error)) << "no tree";
+}
+
+// A texture marked as an environment map: its material's primitives sample
+// it without texture coordinates and carry one normal per vertex, each
+// pointing out of the closed box round it; a plain texture's untextured
+// primitive neither samples nor carries normals.
+TEST(ModelTextTest, AnEnvironmentTextureGivesItsPrimitivesOutwardNormals)
+{
+    const std::string text = "forest f\ntexture env RGB565 8 8 255 255 255 255 wrap clamp cubemap\n"
+                             "texture plain RGB565 8 8 255 255 255 255\n"
+                             "material gloss texture env colour 230 90 20 255\nmaterial matt texture plain\n"
+                             "tree t\nmesh t\nprimitive gloss\n"
+                             "vertex -0.5 -0.15 -0.9\nvertex 0.5 -0.15 -0.9\nvertex -0.5 0.15 -0.9\n"
+                             "vertex 0.5 0.15 -0.9\nvertex -0.5 -0.15 0.9\nvertex 0.5 -0.15 0.9\n"
+                             "vertex -0.5 0.15 0.9\nvertex 0.5 0.15 0.9\n"
+                             "strip 0 4 1 5 3 7 2 6 0 4\nstrip 0 1 2 3\nstrip 5 4 7 6\n"
+                             "primitive matt\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nstrip 0 1 2\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+    const model::Forest& forest = forests[0].second;
+    EXPECT_TRUE(forest.resources[0].cubemap);
+    EXPECT_EQ(forest.resources[0].wrapS, uint32_t{GX_CLAMP});
+    EXPECT_FALSE(forest.resources[1].cubemap);
+
+    const model::Primitive& gloss = forest.trees[0].meshes[0].primitives[0];
+    ASSERT_EQ(gloss.attributes.size(), 2u);
+    EXPECT_EQ(gloss.attributes[1].usage, 6u) << "normals follow the positions";
+    EXPECT_EQ(gloss.passes[0].texMap, 0u) << "the pass samples the environment";
+    const auto floatAt = [](const std::vector<uint8_t>& a, size_t i) {
+        const uint32_t word = uint32_t{a[4 * i]} << 24 | uint32_t{a[4 * i + 1]} << 16 | uint32_t{a[4 * i + 2]} << 8 |
+                              a[4 * i + 3];
+        return std::bit_cast<float>(word);
+    };
+    for (const auto& strip : gloss.strips)
+        for (const auto& vertex : strip) {
+            ASSERT_EQ(vertex.size(), 2u);
+            EXPECT_EQ(vertex[1], vertex[0]) << "a vertex's normal has its position's index";
+        }
+    for (size_t v = 0; v < 8; ++v) {
+        float along = 0.0f, length = 0.0f;
+        for (size_t i = 0; i < 3; ++i) {
+            const float n = floatAt(gloss.attributes[1].array, 3 * v + i);
+            along += n * floatAt(gloss.attributes[0].array, 3 * v + i);
+            length += n * n;
+        }
+        EXPECT_NEAR(length, 1.0f, 1e-5f) << v;
+        EXPECT_GT(along, 0.0f) << "vertex " << v << " points out of the box";
+    }
+
+    const model::Primitive& matt = forest.trees[0].meshes[0].primitives[1];
+    EXPECT_EQ(matt.attributes.size(), 1u);
+    EXPECT_EQ(matt.passes[0].texMap, 0xFFu);
+
+    forests.clear();
+    EXPECT_FALSE(model::ParseModelText("forest f\ntexture env RGB565 8 8 255 255 255 255 shiny\n", forests, error));
 }
 
 // The sample disc's item models, from their text form.
