@@ -298,7 +298,9 @@ void KoDynamicEnvMapWii::CreateSphereMapFrom6CubeFaces(void* dl, unsigned long d
                          m_SphereTextureMapPixelSize, m_SphereTextureMapPixelSize);
     target.Set();
 
-    RVL_SetCullModeIfChanged(GX_CULL_FRONT);
+    // The sphere's near half winds clockwise as the eye sees it, so it is
+    // the front that is drawn; culling the front would leave the map empty.
+    RVL_SetCullModeIfChanged(GX_CULL_BACK);
     GXSetProjection(ms_OrthoProjectionMatrix, GX_ORTHOGRAPHIC);
     s_CurrentProjection = PROJTYPE_UNKNOWN;
     GXLoadPosMtxImm(ms_OrthoViewMtx, GX_PNMTX0);

@@ -54,8 +54,9 @@ float LightFactor(const host_gx::Light& l, const host_gx::Channel& c, const floa
 
     float attenuation = 1.0f;
     if (c.attenuation == GX_AF_SPOT) {
-        // The angle between the light's direction and the way to the vertex.
-        const float angle = -Dot(toLight, l.dir);
+        // The angle between the light's direction and the way to the vertex
+        // (the stored direction points back towards the light).
+        const float angle = Dot(toLight, l.dir);
         const float a = l.a[0] + l.a[1] * angle + l.a[2] * angle * angle;
         const float k = l.k[0] + l.k[1] * distance + l.k[2] * distance * distance;
         attenuation = k > 0.0f ? (a > 0.0f ? a : 0.0f) / k : 0.0f;

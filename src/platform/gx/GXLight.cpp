@@ -147,11 +147,13 @@ void GXInitLightPos(GXLightObj* light, float x, float y, float z)
     light->pos[2] = z;
 }
 
+// The light object keeps the direction as the lighting hardware takes it,
+// pointing back towards the light: the reverse of the way it shines.
 void GXInitLightDir(GXLightObj* light, float nx, float ny, float nz)
 {
-    light->dir[0] = nx;
-    light->dir[1] = ny;
-    light->dir[2] = nz;
+    light->dir[0] = -nx;
+    light->dir[1] = -ny;
+    light->dir[2] = -nz;
 }
 
 void GXInitLightAttn(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2)
@@ -173,7 +175,9 @@ void GXInitSpecularDir(GXLightObj* light, float nx, float ny, float nz)
     const float length = std::sqrt(hx * hx + hy * hy + hz * hz);
     const float scale = length > 0.0f ? 1.0f / length : 0.0f;
     GXInitLightPos(light, -nx * kFarAway, -ny * kFarAway, -nz * kFarAway);
-    GXInitLightDir(light, hx * scale, hy * scale, hz * scale);
+    light->dir[0] = hx * scale;
+    light->dir[1] = hy * scale;
+    light->dir[2] = hz * scale;
 }
 
 void GXLoadLightObjImm(const GXLightObj* light, GXLightID id)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "ForestFixtures.h"
+#include "GLTestSupport.h"
 #include "RenderStateFixture.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/camera/KoCubeMapCam.h"
@@ -192,3 +194,67 @@ TEST_F(EnvMapTest, OnlyCubeMapTexturesArePointedAtTheSphereMap)
 }
 
 } // namespace
+
+// Through the gl back end: a red ceiling over a green floor, rendered into
+// all six faces round a level camera and folded, leaves the sphere map red
+// at its top and green at its bottom, as a surface facing up reflects the
+// ceiling.
+class EnvMapPictureTest : public EnvMapTest {
+protected:
+    static void DrawCeilingAndFloor()
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTexGens(0);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 8);
+        for (const float y : {50.0f, -50.0f}) {
+            const uint8_t red = y > 0.0f ? 255 : 0;
+            constexpr float kCorners[4][2] = {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+            for (const auto& corner : kCorners) {
+                GXPosition3f32(corner[0], y, corner[1]);
+                GXColor4u8(red, static_cast<uint8_t>(255 - red), 0, 255);
+            }
+        }
+        GXEnd();
+    }
+
+    // The sphere map's texel at (x, y): RGB565 in 4×4 tiles, big-endian.
+    std::array<int, 3> Texel(uint32_t x, uint32_t y) const
+    {
+        const uint32_t size = m_envMap.m_SphereTextureMapPixelSize;
+        const uint8_t* texels = m_envMap.m_pSphereMapTextureResource->m_pAllocatedImageData.get();
+        const uint32_t at = (((y / 4) * (size / 4) + x / 4) * 16 + (y % 4) * 4 + x % 4) * 2;
+        const uint32_t v = uint32_t{texels[at]} << 8 | texels[at + 1];
+        return {static_cast<int>(v >> 11) << 3, static_cast<int>((v >> 5) & 63) << 2, static_cast<int>(v & 31) << 3};
+    }
+
+    gl_test::Installed m_gl;
+};
+
+TEST_F(EnvMapPictureTest, TheSphereMapShowsWhatIsAboveAtItsTop)
+{
+    KoCubeMapCam level;
+    KoCubeMapCam cube;
+    KoVector3 centre(0.0f, 0.0f, 0.0f);
+    m_envMap.m_pRenderEnvironmentCallbackFunc = DrawCeilingAndFloor;
+    m_envMap.Render(&level, &cube, &centre, 0, KoDynamicEnvMapWii::kNumFaces);
+
+    const uint32_t size = m_envMap.m_SphereTextureMapPixelSize;
+    const std::array<int, 3> top = Texel(size / 2, size / 4);
+    const std::array<int, 3> bottom = Texel(size / 2, size * 3 / 4);
+    EXPECT_GT(top[0], 200) << "red above";
+    EXPECT_LT(top[1], 60);
+    EXPECT_GT(bottom[1], 200) << "green below";
+    EXPECT_LT(bottom[0], 60);
+}
