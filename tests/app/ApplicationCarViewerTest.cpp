@@ -74,7 +74,8 @@ protected:
         m_envMap.Init(GX_TF_RGB565, 16, false, GX_TF_RGB565, 8, false);
         m_envMap.m_pRenderEnvironmentCallbackFunc = CountFace;
         g_pDynamicEnvMap = &m_envMap;
-        // Any forest makes the environment current; its objects are none.
+        // Any forest makes the environment current, until the race's load makes
+        // the track's own current.
         EnvMap::s_pCurrentEnvMapForest = reinterpret_cast<KoRenderForest*>(&m_envMap);
 
         m_viewer.OnEnter();
@@ -93,7 +94,7 @@ protected:
     {
         m_viewer.OnExit();
         KoPostEffectWii::ms_bEnabled = m_postEffects;
-        EnvMap::s_pCurrentEnvMapForest = nullptr;
+        EnvMap::DestroyGeometry(); // the objects of the forest the race loaded
         EnvMap::s_pAltGeometryResetFunc = nullptr;
         g_pDynamicEnvMap = nullptr;
         if (RaceManager::s_pInstance != nullptr)
@@ -140,14 +141,15 @@ TEST_F(ApplicationCarViewer, TheEnvironmentMapOfASingleViewTakesTheViewersSkyAnd
     EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, nullptr);
     KoCameraManager::RemoveView(1);
 
-    // With the viewer left, the map draws the (empty) environment forest.
+    // With the viewer left, the map draws the harbour's environment forest,
+    // which the viewer's race loaded.
     m_viewer.OnExit();
     m_app.Render();
     EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, nullptr);
     s_facePrimitives = 0;
     for (int face = 0; face < 6; ++face)
         m_app.Render();
-    EXPECT_EQ(s_facePrimitives, 0u);
+    EXPECT_GT(s_facePrimitives, 0u) << "the harbour's surroundings";
 }
 
 } // namespace

@@ -174,8 +174,8 @@ TEST(KartProgram, FrameOutWritesEveryNthShownFrameAsAPicture)
 }
 
 // Without a mode the front end shows its 3D screen: view 0's camera stands
-// in front of the idling driver, whose body fills the middle of the picture
-// and whose head stands over it.
+// in front of the idling driver, whose body (in Blaze's orange paint) fills
+// the middle of the picture and whose head stands over it.
 TEST(KartProgram, TheFrontEndShowsItsDriver)
 {
     TestConsole console;
@@ -190,7 +190,8 @@ TEST(KartProgram, TheFrontEndShowsItsDriver)
     const uint8_t* body = at(width / 2, height / 2);
     const uint8_t* head = at(width / 2, height / 4);
     const uint8_t* beside = at(width / 8, height / 2);
-    EXPECT_GT(body[0] + body[1] + body[2], 600) << "the white body";
+    EXPECT_GT(body[0], 200) << "the orange body";
+    EXPECT_GT(body[0], body[2] + 100) << "the orange body";
     EXPECT_GT(head[0], head[2] + 40) << "the skin-coloured head";
     EXPECT_EQ(beside[0] + beside[1] + beside[2], 0) << "nothing beside it";
 }

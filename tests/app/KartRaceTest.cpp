@@ -230,11 +230,12 @@ PictureStats Stats(const std::vector<uint8_t>& rgb)
 
 // The main job's race as a person sees it, taken by the game itself
 // (--frame-out): in the first lap the harbour through racer 0's chase
-// camera, the fog, bloom and exposure its waypoints blend and the post
-// effect; on the podium the first three karts before the podium's trackside
-// camera. Both pictures are mostly lit and hold sky, road and karts, and
-// match golden pictures checked by eye; the race picture is also the
-// README's (KART_UPDATE_GOLDENS=1 rewrites them).
+// camera, the fog, bloom and exposure its waypoints blend, the falling snow
+// and the post effect; on the podium the first three karts before the
+// podium's trackside camera. Both pictures are mostly lit and hold sky, road
+// and karts (their paint, orange or blue, tinting the reflected
+// surroundings), and match golden pictures checked by eye; the race picture
+// is also the README's (KART_UPDATE_GOLDENS=1 rewrites them).
 TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
 {
     TempDir work;
@@ -257,12 +258,14 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
         const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
         const uint8_t* sky = at(width / 2, height / 8);
         EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
-        // The white karts across the road's middle band.
-        uint32_t white = 0;
+        // The painted karts across the road's middle band: far more red than
+        // blue or the other way round, which the grey road and the grass are
+        // not.
+        uint32_t painted = 0;
         for (uint32_t y = height / 2; y < height * 4 / 5; ++y)
             for (uint32_t x = width / 4; x < width * 3 / 4; ++x)
-                white += at(x, y)[0] > 220 && at(x, y)[1] > 220 && at(x, y)[2] > 220 ? 1 : 0;
-        EXPECT_GT(white, 500u) << "karts on the road";
+                painted += std::abs(int{at(x, y)[0]} - int{at(x, y)[2]}) > 60 ? 1 : 0;
+        EXPECT_GT(painted, 500u) << "karts on the road";
         gl_test::ExpectMatchesGolden(rgb, width, height,
                                      std::string(KART_SOURCE_DIR) + "/tests/app/goldens/" + picture + ".png", 12,
                                      width * height / 100);

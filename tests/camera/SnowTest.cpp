@@ -101,7 +101,7 @@ std::vector<uint8_t> SnowDiscFile(const std::string& path)
 // linked: the snow settles round the position the camera is drawn from.
 TEST(Snow, SnowFallsRoundTheFlybysDrawnPosition)
 {
-    LinkedForests linked(model::ModelFile{SnowDiscFile("Items/snowflake.vif"), SnowDiscFile("Items/snowflake.vig")});
+    LinkedForests linked(model::ModelFile{SnowDiscFile("Items/effects.vif"), SnowDiscFile("Items/effects.vig")});
     ASSERT_TRUE(linked.linked);
     FlybyCamera flyby;
     flyby.m_Position = KoVector3(500, 0, 0);

@@ -1,0 +1,88 @@
+// The sample disc's harbour in winter, raced through the application's own
+// frames: snow falls round the race camera as thick as the waypoint ahead
+// of the watched racer says, and the karts' glossy paint is pointed at the
+// environment map of the track's surroundings.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SampleDiscApplication.h"
+#include "camera/effects/SnowManager.h"
+#include "engine/effects/EnvMap.h"
+#include "engine/effects/KoDynamicEnvMapWii.h"
+#include "engine/forest/KoRenderForest.h"
+#include "engine/material/KoRenderTexture.h"
+#include "racer/Racer.h"
+#include "resources/formats/ForestManager.h"
+#include "track/nav/NavData.h"
+
+namespace {
+
+class WinterTextureResources : public ITextureCallBack {
+public:
+    bool Apply(KoRenderTexture* texture) override
+    {
+        resources.push_back(texture->m_pTextureResource.get());
+        return true;
+    }
+    std::vector<const KoRenderTextureResource*> resources;
+};
+
+bool PaintUsesSphereMap(const char* forestName)
+{
+    const ForestHeader* header = g_forestManager.FindForest(Hash(forestName), 0u);
+    if (header == nullptr || header->m_pForest.get() == nullptr)
+        return false;
+    WinterTextureResources visit;
+    header->m_pForest->ForAllTextures(visit);
+    for (const KoRenderTextureResource* r : visit.resources)
+        if (r != nullptr && r == g_pDynamicEnvMap->m_pSphereMapTextureResource)
+            return true;
+    return false;
+}
+
+TEST(WinterHarbourApplication, SnowFallsAsTheWaypointsSayAndTheKartsReflectTheSurroundings)
+{
+    SampleDiscApplication game;
+    ASSERT_TRUE(game.started);
+    Racer* watched = game.RaceEightOnTheHarbour();
+    ASSERT_NE(watched, nullptr);
+    for (int i = 0; i < 60; ++i)
+        game.Frame();
+
+    // The track's environment forest is current and both karts' paint
+    // samples the sphere map it is drawn into.
+    ASSERT_NE(g_pDynamicEnvMap, nullptr);
+    const ForestHeader* envmap = g_forestManager.FindForest(Hash("envmap.Forest"), 0u);
+    ASSERT_NE(envmap, nullptr);
+    EXPECT_EQ(EnvMap::GetCurrentEnvMapForrest(), envmap->m_pForest.get());
+    EXPECT_TRUE(PaintUsesSphereMap("vehicle_blaze"));
+    EXPECT_TRUE(PaintUsesSphereMap("vehicle_marla"));
+
+    // One view's snow, with the disc's flake and all the particles.
+    const SnowManager& snow = SnowManager::Instance();
+    ASSERT_EQ(snow.m_uNumViews, 1u);
+    const CameraParticleSystem& flakes = snow.m_pViewData[0].m_Snow;
+    ASSERT_TRUE(flakes.m_bInitialised && flakes.m_bActive);
+    EXPECT_NE(flakes.m_pTexture, nullptr);
+    EXPECT_EQ(flakes.m_uNumParticles, 2000u);
+
+    // Round the first lap the snow thins and thickens with the waypoint
+    // ahead of the watched racer, and the flakes keep moving.
+    std::vector<float> levels;
+    const float first = flakes.m_pBuffer[0].pos[1];
+    bool moved = false;
+    for (int i = 0; i < 700; ++i) {
+        game.Frame();
+        const Viff::NavData::NavWaypoint* ahead = watched->GetCurrentToWaypoint();
+        ASSERT_NE(ahead, nullptr);
+        EXPECT_EQ(flakes.m_fGlobalAlpha, ahead->m_fSnowLevel);
+        if (levels.empty() || levels.back() != flakes.m_fGlobalAlpha)
+            levels.push_back(flakes.m_fGlobalAlpha);
+        moved = moved || flakes.m_pBuffer[0].pos[1] != first;
+    }
+    EXPECT_EQ(levels, (std::vector<float>{0.5f, 1.0f, 0.7f, 0.5f}));
+    EXPECT_TRUE(moved);
+}
+
+} // namespace
