@@ -5,6 +5,7 @@
 // of every animation type code.
 //   engine_fuzz_seeds DIR CONTENT_DIR
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
               Save(dir + "/primitives", model::BuildModelFile({{"kart_model", PrimitiveForest()}})) &&
               Save(dir + "/walk", model::BuildModelFile({{"kart_model", WalkForest()}})) &&
               Save(dir + "/walker", model::BuildModelFile({{"kart_model", WalkerForest()}}));
-    for (const char* name : {"rocket", "mine"}) {
+    // A kart too: its glossy paint gives its primitives vertex normals.
+    for (const char* name : {"rocket", "mine", "racers/blaze"}) {
         std::ifstream in(content + "/models/" + name + ".model");
         std::stringstream text;
         text << in.rdbuf();
@@ -53,7 +55,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "engine_fuzz_seeds: %s: %s\n", name, error.c_str());
             return 1;
         }
-        ok = Save(dir + "/" + name, model::BuildModelFile(forests)) && ok;
+        ok = Save(dir + "/" + std::filesystem::path(name).filename().string(), model::BuildModelFile(forests)) && ok;
     }
     return ok ? 0 : 1;
 }
