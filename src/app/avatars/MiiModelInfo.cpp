@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/camera/KoHWCamera.h"
+#include "engine/light/KoLightManager.h"
 #include "engine/material/KoRenderTextureResource.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
@@ -68,8 +69,22 @@ void SetEnvMapStages()
     SetEnvMapStage(GX_TEVSTAGE2, GX_TEXCOORD2, GX_TEXMAP2, true);
 }
 
+// Whether the current light group's lighting maps were made this frame.
+// They are made for a group only when its own models sample them; a map
+// never made, or left from an earlier frame, would light a head black (or
+// wrongly), so such a head is drawn in its own colours instead.
+bool LightingMapsMade()
+{
+    const KoLightGroup* group = KoLightManager::ms_pCurrentLightGroup;
+    if (group == nullptr)
+        return false;
+    const auto frame = static_cast<uint32_t>(KoGlobalRenderState::ms_CurrentRenderFrame);
+    return group->m_platformData.m_lastDiffRenderFrame == frame && group->m_platformData.m_lastSpecRenderFrame == frame;
+}
+
 void PreRender(bool envMap, int blendMode, bool opaque)
 {
+    envMap = envMap && LightingMapsMade();
     GXSetNumChans(0);
     SetDrawCore(envMap ? 3 : 1, envMap ? 3 : 1);
     LoadLibrarySettings();

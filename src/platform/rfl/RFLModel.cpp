@@ -77,10 +77,20 @@ struct Box {
     float x0, y0, z0, x1, y1, z1;
 };
 
+// A vertex with its face's normal, which the caller's environment lighting
+// looks its light up by.
+void EmitVertex(float x, float y, float z, const float (&normal)[3], GXColor c)
+{
+    GXPosition3f32(x, y, z);
+    GXNormal3f32(normal[0], normal[1], normal[2]);
+    GXColor4u8(c.r, c.g, c.b, c.a);
+}
+
 // The four corners of each face of a box, counter-clockwise seen from
-// outside, with its shading: top, front, back, left, right (the underside is
-// never seen).
+// outside, with its normal and shading: top, front, back, left, right (the
+// underside is never seen).
 constexpr int kBoxFaces = 5;
+constexpr float kFront[3] = {0.0f, 0.0f, 1.0f};
 void EmitBox(const Box& b, GXColor colour)
 {
     const float quads[kBoxFaces][4][3] = {
@@ -90,23 +100,20 @@ void EmitBox(const Box& b, GXColor colour)
         {{b.x0, b.y0, b.z0}, {b.x0, b.y0, b.z1}, {b.x0, b.y1, b.z1}, {b.x0, b.y1, b.z0}},
         {{b.x1, b.y0, b.z1}, {b.x1, b.y0, b.z0}, {b.x1, b.y1, b.z0}, {b.x1, b.y1, b.z1}},
     };
+    constexpr float kNormals[kBoxFaces][3] = {{0, 1, 0}, {0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}};
     constexpr uint32_t kShades[kBoxFaces] = {100, 90, 70, 80, 80};
     for (int f = 0; f < kBoxFaces; ++f) {
         const GXColor c = Shade(colour, kShades[f]);
-        for (const auto& v : quads[f]) {
-            GXPosition3f32(v[0], v[1], v[2]);
-            GXColor4u8(c.r, c.g, c.b, c.a);
-        }
+        for (const auto& v : quads[f])
+            EmitVertex(v[0], v[1], v[2], kNormals[f], c);
     }
 }
 
 void EmitQuad(float x0, float y0, float x1, float y1, float z, GXColor c)
 {
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    for (const auto& v : corners) {
-        GXPosition3f32(v[0], v[1], z);
-        GXColor4u8(c.r, c.g, c.b, c.a);
-    }
+    for (const auto& v : corners)
+        EmitVertex(v[0], v[1], z, kFront, c);
 }
 
 // A colour in RGB5A3: opaque colours keep 5 bits a channel, others 3 bits of
@@ -219,8 +226,10 @@ void RFLDrawOpaCore(const RFLCharModel* model, const RFLDrawCoreSetting*)
     const int boxes = h.longCap != 0 ? 3 : 2;
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
     GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
     GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
     GXBegin(GX_QUADS, GX_VTXFMT2, static_cast<uint16_t>((boxes * kBoxFaces + 2) * 4));
     EmitBox(face, h.skin);

@@ -376,14 +376,20 @@ TEST(Miis, HeadPassesLeaveTheEnginesCachedStateTrue)
     world.SetTranslation(KoVector3(1.0f, 2.0f, 3.0f));
 
     // As the engine's drawing leaves it: depth test after texturing; the
-    // heads lit by a light group's lighting maps.
+    // heads lit by a light group's lighting maps once its models have made
+    // them this frame, and in their own colours before (a map not made
+    // would light them black).
     GXSetZCompLoc(GX_FALSE);
     RVL_gZCompLocMode = 0;
     const uint32_t groupName = Hash("heads");
     KoLightManager::SetCurrentLightGroup(KoLightManager::AddLightGroup(groupName));
-    const KoPlatformRenderState& lighting = KoGlobalRenderState::ms_PlatformStates;
+    KoPlatformRenderState& lighting = KoGlobalRenderState::ms_PlatformStates;
     ASSERT_NE(lighting.GetDiffuseEnvMapTexture(), nullptr);
     ASSERT_NE(lighting.GetSpecEnvMapTexture(50.0f), nullptr);
+    MiiModelInfo::PreRenderOpaque(true);
+    EXPECT_EQ(gx.numTevStages, 1);
+    lighting.DoUpdateDiffEnvMap();
+    lighting.DoUpdateSpecEnvMaps(0xFFFFFFFF);
     MiiModelInfo::PreRenderOpaque(true);
     EXPECT_EQ(gx.texMaps[GX_TEXMAP1].object, *lighting.GetDiffuseEnvMapTexture()->m_texinfo.pHWTexture);
     EXPECT_EQ(gx.texMaps[GX_TEXMAP2].object, *lighting.GetSpecEnvMapTexture(50.0f)->m_texinfo.pHWTexture);
