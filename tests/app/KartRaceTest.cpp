@@ -296,6 +296,16 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
     }
 }
 
+// The race script dresses racer 0 in the current profile's avatar, a fresh
+// storage's being the first default avatar: the avatar racer's driver has
+// its head made from it, and a driver with a head of its own has none.
+TEST(KartRace, TheAvatarRacersDriverHasTheProfilesAvatarHeadMade)
+{
+    const std::string made = "MiiModelInfo::RequestCreate 0 \n";
+    EXPECT_NE(RunRace("-autotest 1 -car avatar", "race", 600).find(made), std::string::npos);
+    EXPECT_EQ(RunRace("-autotest 1 -car marla", "race", 600).find(made), std::string::npos);
+}
+
 // A person switches the race's track events on from the debug menu before
 // the race is set up: the harbour's race places the showtime's four gadget
 // pick-ups, bonus row of four and two targets besides its eight item boxes

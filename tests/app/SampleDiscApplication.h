@@ -66,6 +66,7 @@ public:
     // RM_AddCamera sets it. That racer, or null when the race did not start.
     // The first `people` racers are persons, racer i on controller i (driven
     // as computer racers in the automatic run); `racers` of them in all.
+    // Racer 0 is `firstRacer` when set, described by `describeFirst`.
     Racer* RaceEightOnTheHarbour(uint32_t people = 0, uint32_t racers = 8, uint32_t viewed = 0)
     {
         for (int i = 0; i < 3000 && SetupManager::FindGameSetup(Hash("SingleRace")) == nullptr; ++i)
@@ -84,9 +85,12 @@ public:
         if (race->AddCircuit("harbour_easy"))
             for (uint32_t i = 0; i < racers; ++i) {
                 const bool person = i < people;
-                Racer* racer = race->AddRacer(Hash(i % 2 == 0 ? "blaze" : "marla"),
+                const char* name = i == 0 && firstRacer != nullptr ? firstRacer : i % 2 == 0 ? "blaze" : "marla";
+                Racer* racer = race->AddRacer(Hash(name),
                                               person ? "STATE_Control_StartingGridHuman" : "STATE_Control_StartingGridAI",
                                               person ? i : 0xFFFFFFFFu);
+                if (i == 0 && racer != nullptr && describeFirst != nullptr)
+                    describeFirst(*racer);
                 watched = i == viewed ? racer : watched;
             }
         if (watched == nullptr)
@@ -111,6 +115,10 @@ private:
     GameTimeScope m_clock;
 
 public:
+    // Racer 0's set-up in place of Blaze's, and what the race script says of
+    // racer 0 once it is added; unset, neither.
+    const char* firstRacer = nullptr;
+    void (*describeFirst)(Racer&) = nullptr;
     bool started = false;
     KoPlatformWii platform;
     KoApplication app{platform};

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SampleDiscApplication.h"
+#include "foundation/maths/KoMatrix44.h"
+#include "objects/BKTDynamicObject.h"
+#include "platform/rfl/RFL.h"
+#include "racer/Racer.h"
+#include "racer/presentation/RacerRenderComponent.h"
+#include "racer/services/RacerAvatarHooks.h"
+
+namespace {
+
+// The avatar layer the application installed, with every head it draws
+// noted.
+class NotedHeads : public RacerAvatarHooks {
+public:
+    explicit NotedHeads(RacerAvatarHooks& layer) : m_layer(layer) {}
+
+    MiiModelInfo* CreateModel(const Avatar& a) override { return m_layer.CreateModel(a); }
+    MiiIconInfo* CreateIcon(const Avatar& a) override { return m_layer.CreateIcon(a); }
+    void Destroy(MiiModelInfo* model) override { m_layer.Destroy(model); }
+    void Destroy(MiiIconInfo* icon) override { m_layer.Destroy(icon); }
+    uint32_t GetFavoriteColor(const MiiModelInfo& model) override { return m_layer.GetFavoriteColor(model); }
+    bool IsBuilt(const MiiModelInfo& model) override { return m_layer.IsBuilt(model); }
+    void DrawHeadOpaque(const MiiModelInfo& model, const KoMatrix44& matrix) override
+    {
+        drawn.push_back({&model, matrix});
+        m_layer.DrawHeadOpaque(model, matrix);
+    }
+
+    struct Head {
+        const MiiModelInfo* model;
+        KoMatrix44 matrix;
+    };
+    std::vector<Head> drawn;
+
+private:
+    RacerAvatarHooks& m_layer;
+};
+
+} // namespace
+
+// The avatar racer as the race script sets racer 0 up on a fresh storage
+// (the first default avatar): its driver wears a head the avatar library
+// builds from that avatar, drawn on the driver every frame, in the avatar's
+// favourite colour; the other drivers, whose heads are their own models',
+// draw none.
+TEST(AvatarRacerApplication, TheAvatarDriverWearsTheDefaultAvatarsHead)
+{
+    SampleDiscApplication game;
+    ASSERT_TRUE(game.started);
+    game.firstRacer = "avatar";
+    game.describeFirst = [](Racer& racer) {
+        racer.m_iMiiDatabaseIndex = 0;
+        racer.m_iMiiDatabase = RacerAvatarHooks::kDefault;
+    };
+    Racer* person = game.RaceEightOnTheHarbour(1);
+    ASSERT_NE(person, nullptr);
+    ASSERT_NE(person->m_pMiiModel[0], nullptr);
+
+    RacerAvatarHooks& layer = RacerAvatarHooks::Get();
+    NotedHeads heads(layer);
+    RacerAvatarHooks::Set(&heads);
+    constexpr int kFrames = 30;
+    for (int i = 0; i < kFrames; ++i)
+        game.Frame();
+    RacerAvatarHooks::Set(&layer);
+
+    ASSERT_EQ(heads.drawn.size(), static_cast<size_t>(kFrames));
+    const KoVector3 driver =
+        person->m_pRenderComponent->GetDriverModel()->GetWorldTransform()->GetRowW().AsKoVector3();
+    for (const NotedHeads::Head& head : heads.drawn) {
+        EXPECT_EQ(head.model, person->m_pMiiModel[0]);
+        EXPECT_NEAR(head.matrix.GetRowX().AsKoVector3().GetLength().v, 0.02f, 1e-4f);
+    }
+    // Above the seat, not at the kart's origin nor off in the world.
+    const float above = (heads.drawn.back().matrix.GetRowW().AsKoVector3() - driver).GetLength().v;
+    EXPECT_GT(above, 0.3f);
+    EXPECT_LT(above, 1.0f);
+
+    RFLAdditionalInfo avatar;
+    ASSERT_EQ(RFLGetAdditionalInfo(&avatar, RFLDataSource_Default, nullptr, 0), RFLErrcode_Success);
+    const GXColor c = RFLGetFavoriteColor(avatar.favoriteColor);
+    EXPECT_EQ(layer.GetFavoriteColor(*person->m_pMiiModel[0]),
+              uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | c.a);
+}
