@@ -181,16 +181,18 @@ TEST_F(SetSpeedStates, AKeepDistanceStartThatCannotRunGoesOnWhereTheRacerStands)
     };
     for (const Case& c : {Case{STATE_Control_AIRacing_RollingStart_AI_KeepDistance, STATE_Control_AIRacing},
                           Case{STATE_Control_AIRacing_RollingStart_Human_KeepDistance, STATE_Control_Human}}) {
+        // The driving state is replaced below: keep its racer and control.
         Driver& driver = Drive(0, RingPoint(40.0f));
-        driver.m_pRacer->m_idStartRacingState = STATE_Control_AIRacing;
+        Racer& racer = *driver.m_pRacer;
         Control& control = *driver.m_pControl;
-        const KoVector3 at = driver.m_pRacer->m_vPosition;
+        racer.m_idStartRacingState = STATE_Control_AIRacing;
+        const KoVector3 at = racer.m_vPosition;
         control.m_StateMachine.ReqGoto(c.start);
         control.m_StateMachine.ProcessStateChanges();
         control.m_StateMachine.ProcessStateChanges();
         EXPECT_EQ(control.GetCurrentStateID(), c.racing) << StateBase::GetName(c.start);
         EXPECT_EQ(Depth(control), 1);
-        ExpectNear(driver.m_pRacer->m_vPosition, at);
+        ExpectNear(racer.m_vPosition, at);
     }
 }
 
