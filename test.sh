@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Each test program runs whole in one process
 # (ctest lists one test per program; a failing program's output names its
-# failing cases), then the cases of all programs are counted.
+# failing cases), but for the long whole-game cases a program names for
+# ctest one by one (kart_add_test_program's SPLIT); then the cases of all
+# programs are counted.
 # --sanitize runs them under AddressSanitizer and UndefinedBehaviorSanitizer,
 # in the sanitizer build (scripts/build.sh --sanitize, build-sanitize/, which
 # also holds the fuzz targets).

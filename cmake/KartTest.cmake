@@ -1,6 +1,10 @@
-# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...])
+# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...] [SPLIT SUITE...])
 # One GoogleTest program per subsystem, one ctest test per program: the whole
 # program runs in one process, and a failure's output names its test cases.
+# SPLIT names suites whose cases each run as a ctest test of their own,
+# <name>.<suite>.<case>, and the rest of the program as <name>: cases that
+# run the whole game for minutes would otherwise keep one core busy while
+# the others idle.
 #
 # Every test program allocates through the game heaps, as the game does:
 # global new and delete go to the main heap (kart_global_new), and a check at
@@ -83,11 +87,14 @@ endif()
 # The programs that run longest, longest first: ctest starts them first (a
 # fresh build has no timings of its own), so that the short ones fill the
 # other cores meanwhile instead of one long program running alone at the end.
-# The online ones are long in wall time only, waiting on consoles that keep
-# real time: one after another, they fill the extra test slot (test.sh) while
-# the two longest keep the cores busy.
-set(kart_long_tests app_tests audio_tests online_race_join_drop online_race online_leaderboard_restart online_tests
-    online_match memory_tests collision_tests race_tests control_tests)
+# The online races come first: long in wall time only, waiting on consoles
+# that keep real time, one after another they fill the extra test slot
+# (test.sh) from the start while the others keep the cores busy (under the
+# sanitizers they run alone, whenever ctest reaches them).
+set(kart_long_tests online_race_join_drop online_race online_race_abandon app_tests audio_tests
+    online_leaderboard_restart online_tests online_match kart_modes_tests memory_tests collision_tests race_tests
+    control_tests)
+include(GoogleTest)
 
 # `test_programs` builds every test program and what they run (the sanitizer
 # build builds only this and the fuzz targets).
@@ -95,7 +102,7 @@ add_custom_target(test_programs)
 
 # LAUNCHER: a command the program runs under (a virtual display, say).
 function(kart_add_test_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;SPLIT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
@@ -103,10 +110,23 @@ function(kart_add_test_program name)
   if(kart_test_pch)
     target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
   endif()
-  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+  set(cost 0)
   list(FIND kart_long_tests ${name} rank)
   if(rank GREATER_EQUAL 0)
     math(EXPR cost "100 - ${rank}")
-    set_tests_properties(${name} PROPERTIES COST ${cost})
   endif()
+  if(ARG_SPLIT)
+    if(ARG_LAUNCHER)
+      message(FATAL_ERROR "kart_add_test_program(${name}): SPLIT runs the program without a launcher")
+    endif()
+    list(TRANSFORM ARG_SPLIT APPEND ".*")
+    list(JOIN ARG_SPLIT ":" split)
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_filter=-${split})
+    # Listed when ctest starts, so that the build runs no test program.
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_FILTER ${split} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES COST ${cost})
+  else()
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+  endif()
+  set_tests_properties(${name} PROPERTIES COST ${cost})
 endfunction()
