@@ -90,7 +90,7 @@ endif()
 # The online races come first: long in wall time only, waiting on consoles
 # that keep real time, one after another they fill the extra test slot
 # (test.sh) from the start while the others keep the cores busy (under the
-# sanitizers they run alone, whenever ctest reaches them).
+# sanitizers they run alone, last: tests/online).
 set(kart_long_tests online_race_join_drop online_race online_race_abandon app_tests audio_tests
     online_leaderboard_restart online_tests online_match kart_modes_tests memory_tests collision_tests race_tests
     control_tests)
