@@ -10,10 +10,16 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 main=$root/build
 "$root/scripts/build.sh" build >/dev/null
 written=$(mktemp -d)
-trap 'rm -rf "$written"' EXIT
-rm -f "$main"/disc/Scripts/*.sbn
+packages=$(mktemp -d)
+trap 'rm -rf "$written" "$packages"' EXIT
 export KART_SCRIPT_SEEDS=$written
-cmake --build "$main" --target sample_disc >/dev/null
+# The sample disc's packages are assembled again aside, from the build's
+# assemblies: the disc itself stays as it is, since tests may be reading it.
+for built in "$main"/tools/disc/*/; do
+  assemblies=("$built"*.vsa)
+  [ -e "${assemblies[0]}" ] || continue
+  "$main/bin/vrnasm" -p "$packages/$(basename "$built").sbn" "${assemblies[@]}" >/dev/null
+done
 for tests in script_tests scripthost_tests resources_tests; do
   (cd "$written" && "$main/bin/$tests" >/dev/null 2>&1)
 done
