@@ -357,6 +357,27 @@ TEST_F(RaceStandingsTest, ANetworkRacesForcedFinishKeepsTheHostsAgreedResult)
     EXPECT_GT(Info(3).m_uTotalTimeForCompletedLaps, At(3100));
 }
 
+// A console behind the host sees a racer cross the line after the host's
+// agreed result has placed it: the racer keeps its agreed place, and the
+// racer placed after it is not overwritten.
+TEST_F(RaceStandingsTest, ARacerThatCompletesAfterTheHostsResultKeepsItsAgreedPlace)
+{
+    SetUpRace(kGameType_NetworkRace, 4, 3);
+    for (uint32_t id = 0; id < 4; ++id)
+        PlaceAt(id, 1000.0f * static_cast<float>(4 - id));
+    RaceHandler::AddFinisher(0, eFinish_Complete);
+    RaceHandler::AddFinisher(1, eFinish_Complete);
+    RaceHandler::PokeFinisherData(2, 3, eFinish_Complete);
+    RaceHandler::PokeFinisherData(3, 2, eFinish_Complete);
+    manager.racers[2].arbitrated = true;
+    manager.racers[3].arbitrated = true;
+    Info(2).m_uCurrentLap = Info(2).m_uNumLaps; // racer 2 crosses the line here
+    RaceHandler::UpdateCurrentPositions();
+    EXPECT_EQ(RaceHandler::GetFinisherId(2), 3);
+    EXPECT_EQ(RaceHandler::GetFinisherId(3), 2);
+    EXPECT_EQ(RaceHandler::GetNumFinishers(), 2);
+}
+
 TEST_F(RaceStandingsTest, ForcingTheRaceCompleteFinishesEveryoneAndKeepsFinishersTimes)
 {
     FakeMission& mission = UseMission();

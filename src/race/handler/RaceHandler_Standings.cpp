@@ -122,9 +122,12 @@ void RaceHandler::UpdateCurrentPositions()
         const uint8_t id = m_RacePositions[position].racer_id;
         RacerInfo& info = m_pRacerInfos[id];
         info.m_uCurrentPosition = position;
-        // Finishers enter in running order within one step.
+        // Finishers enter in running order within one step. A racer the
+        // host's agreed result has placed (without counting it) keeps that
+        // place: appending it here would overwrite another racer's.
         const Racer* racer = info.m_pMyRacer;
-        if (info.IsMyRaceComplete() && (racer == nullptr || !services.IsGhostCar(*racer)))
+        if (info.IsMyRaceComplete() &&
+            (racer == nullptr || (!services.IsGhostCar(*racer) && !services.HasReceivedArbitratedRaceResults(*racer))))
             AddFinisher(id, eFinish_Complete);
     }
 }
