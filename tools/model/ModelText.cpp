@@ -18,13 +18,15 @@ namespace {
 
 // Diffuse colour: material float ids 16-19.
 constexpr size_t kDiffuseId = 16;
-// Primitive flags: one colour channel; blended.
+// Primitive flags: one colour channel; blended; lit through the light
+// group's diffuse lighting map.
 constexpr uint32_t kOneChannelFlag = 0x10000;
 constexpr uint32_t kTransparentFlag = 0x200000;
+constexpr uint32_t kDiffuseMapFlag = 0x8000;
 
 struct Named {
     std::map<std::string, int> textures, materials, branches, meshes, curves;
-    std::map<int, bool> transparent; // by material
+    std::map<int, bool> transparent, lit; // by material
 };
 
 using Vec3 = std::array<float, 3>;
@@ -57,6 +59,21 @@ std::vector<Vec3> VertexNormals(const std::vector<Vec3>& positions,
         n = length > 0.0f ? Vec3{n[0] / length, n[1] / length, n[2] / length} : Vec3{0.0f, 1.0f, 0.0f};
     }
     return normals;
+}
+
+// The stage that lights what the stages before it made: the light group's
+// diffuse lighting map, sampled by normal through the generator and map
+// after the material's textures. The map holds a quarter of the light (a
+// full light is 63 of 255), so the stage scales by four.
+Pass LightingPass(const Material& material)
+{
+    Pass pass;
+    pass.texMap = static_cast<uint16_t>(material.textures.size());
+    pass.uvSet = static_cast<uint8_t>(material.textures.size());
+    pass.materialTexture = 0xFF;
+    pass.colour = {GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, 1, GX_TEVPREV};
+    pass.alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV};
+    return pass;
 }
 
 Branch MakeBranch(const std::string& name, int parent)
@@ -343,6 +360,8 @@ bool Parser::MaterialLine()
             if (!Byte(index))
                 return Fail("alpha needs the index of an animated float, 0-255");
             alphaFloat = index;
+        } else if (word == "lit") {
+            m_names.lit[static_cast<int>(f->materials.size())] = true;
         } else {
             return Fail("unknown material setting \"" + word + "\"");
         }
@@ -520,7 +539,8 @@ bool Parser::PrimitiveLine()
         return Fail("no material \"" + material + "\"");
     Primitive p;
     p.material = m_names.materials.at(material);
-    p.flags = kOneChannelFlag | (m_names.transparent[p.material] ? kTransparentFlag : 0);
+    p.flags = kOneChannelFlag | (m_names.transparent[p.material] ? kTransparentFlag : 0) |
+              (m_names.lit[p.material] ? kDiffuseMapFlag : 0);
     Mesh& mesh = t->meshes[static_cast<size_t>(m_mesh)];
     mesh.primitives.push_back(p);
     m_primitive = &mesh.primitives.back();
@@ -591,9 +611,10 @@ bool Parser::FinishPrimitive()
         return Fail("primitive without strips");
     p.attributes.push_back(Attribute::Positions(m_positions));
     const bool environment = SamplesEnvironment(p.material);
-    if (environment) {
-        // The environment map is looked up by normal: each strip vertex
-        // names its normal by its position's index.
+    const bool lit = (p.flags & kDiffuseMapFlag) != 0;
+    if (environment || lit) {
+        // The environment and lighting maps are looked up by normal: each
+        // strip vertex names its normal by its position's index.
         p.attributes.push_back(Attribute::Normals(VertexNormals(m_positions, p.strips)));
         for (auto& strip : p.strips)
             for (auto& vertex : strip)
@@ -611,6 +632,8 @@ bool Parser::FinishPrimitive()
         p.passes[0].alpha = {GX_CA_ZERO, GX_CA_ZERO,    GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD,
                              GX_TB_ZERO, GX_CS_SCALE_1, 1,          GX_TEVPREV};
     }
+    if (lit)
+        p.passes.push_back(LightingPass(CurrentForest()->materials[static_cast<size_t>(p.material)]));
     // The box round every vertex, axis-aligned in the branch's frame, and a
     // sphere round it centred on its middle.
     std::array<float, 3> low = m_positions[0], high = m_positions[0];

@@ -302,6 +302,44 @@ TEST(ModelTextTest, AnEnvironmentTextureGivesItsPrimitivesOutwardNormals)
     EXPECT_FALSE(model::ParseModelText("forest f\ntexture env RGB565 8 8 255 255 255 255 shiny\n", forests, error));
 }
 
+// A lit material: its primitives carry normals and the lighting flag, and
+// a last stage multiplies what the stages before made by the light group's
+// diffuse lighting map, four times over (the map holds a quarter of the
+// light), through the generator and map after the material's textures.
+TEST(ModelTextTest, ALitMaterialLightsItsPrimitivesThroughTheLightingMap)
+{
+    const std::string text = "forest f\ntexture plain RGB565 8 8 255 255 255 255\n"
+                             "material matt colour 200 100 50 255 lit\nmaterial painted texture plain lit\n"
+                             "material flat colour 200 100 50 255\n"
+                             "tree t\nmesh t\nprimitive matt\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nstrip 0 1 2\n"
+                             "primitive painted\nvertex 0 0 0 0 0\nvertex 1 0 0 1 0\nvertex 0 1 0 0 1\nstrip 0 1 2\n"
+                             "primitive flat\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nstrip 0 1 2\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+    const auto& primitives = forests[0].second.trees[0].meshes[0].primitives;
+    constexpr uint32_t kDiffuseMap = 0x8000;
+    for (size_t i : {0u, 1u}) {
+        const model::Primitive& p = primitives[i];
+        SCOPED_TRACE(i);
+        EXPECT_NE(p.flags & kDiffuseMap, 0u);
+        ASSERT_GE(p.attributes.size(), 2u);
+        EXPECT_EQ(p.attributes[1].usage, 6u) << "normals follow the positions";
+        ASSERT_EQ(p.passes.size(), 2u);
+        const model::Pass& light = p.passes[1];
+        EXPECT_EQ(light.texMap, i) << "the map after the textures";
+        EXPECT_EQ(light.uvSet, i) << "the generator after the textures'";
+        EXPECT_EQ(light.materialTexture, 0xFFu);
+        EXPECT_EQ(light.colour[1], uint8_t{GX_CC_CPREV});
+        EXPECT_EQ(light.colour[2], uint8_t{GX_CC_TEXC});
+        EXPECT_EQ(light.colour[6], uint8_t{GX_CS_SCALE_4});
+        EXPECT_EQ(light.alpha[3], uint8_t{GX_CA_APREV});
+    }
+    EXPECT_EQ(primitives[2].flags & kDiffuseMap, 0u);
+    EXPECT_EQ(primitives[2].passes.size(), 1u);
+    EXPECT_EQ(primitives[2].attributes.size(), 1u) << "an unlit plain primitive has no normals";
+}
+
 // The sample disc's item models, from their text form.
 TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
 {
