@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,27 +174,38 @@ TEST(KartProgram, FrameOutWritesEveryNthShownFrameAsAPicture)
     EXPECT_NE(alone.output.find("--frame-out needs --video gl"), std::string::npos) << alone.output;
 }
 
-// Without a mode the front end shows its 3D screen: view 0's camera stands
-// in front of the idling driver, whose body (in Blaze's orange paint) fills
-// the middle of the picture and whose head stands over it.
-TEST(KartProgram, TheFrontEndShowsItsDriver)
+// Without a mode the front end shows its 3D screen: the first racer's
+// driver in its kart on a turntable in front of the harbour, lit as in the
+// race. Inside the screen's 3D area (the front end draws 16:9 on a 4:3
+// television, between bands of an eighth of the height) every pixel is lit
+// and the lighting, the paint's reflection and the surroundings give it
+// hundreds of colours; the kart's orange paint shows in many shades.
+TEST(KartProgram, TheFrontEndShowsItsRacerLit)
 {
     TestConsole console;
     const std::filesystem::path pictures = console.Path() + "/frames";
     const RunResult run = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + console.Path() +
-                                  " --frames 400 --video gl --frame-out " + pictures.string() + ":400");
+                                  " --frames 450 --video gl --frame-out " + pictures.string() + ":450 -tty script");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("showcase: showing Racers/blaze.vif"), std::string::npos) << run.output;
     std::vector<uint8_t> rgb;
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(gl_test::ReadPng((pictures / "frame_000400.png").string(), rgb, width, height));
-    const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
-    const uint8_t* body = at(width / 2, height / 2);
-    const uint8_t* head = at(width / 2, height / 4);
-    const uint8_t* beside = at(width / 8, height / 2);
-    EXPECT_GT(body[0], 200) << "the orange body";
-    EXPECT_GT(body[0], body[2] + 100) << "the orange body";
-    EXPECT_GT(head[0], head[2] + 40) << "the skin-coloured head";
-    EXPECT_EQ(beside[0] + beside[1] + beside[2], 0) << "nothing beside it";
+    ASSERT_TRUE(gl_test::ReadPng((pictures / "frame_000450.png").string(), rgb, width, height));
+    uint32_t pixels = 0, lit = 0;
+    std::set<uint32_t> colours, oranges;
+    for (uint32_t y = height / 8 + 1; y < height - height / 8 - 1; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(size_t{y} * width + x) * 3];
+            const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            ++pixels;
+            lit += p[0] + p[1] + p[2] > 30 ? 1 : 0;
+            colours.insert(colour);
+            if (p[0] > 80 && p[0] > p[1] + 40 && p[1] > p[2] + 10)
+                oranges.insert(colour);
+        }
+    EXPECT_GT(lit, pixels * 95 / 100) << "lit pixels";
+    EXPECT_GT(colours.size(), 300u) << "colours";
+    EXPECT_GT(oranges.size(), 20u) << "shades of the orange paint";
 }
 
 // Without an EGL device (here: no driver to load) the gl back end refuses to

@@ -3,11 +3,13 @@
 # each content/models/traffic/NAME.model "Traffic/NAME.vif" and each
 # content/tracks/TRACK/NAME.model (a track's cameras) "Tracks/NAME.vif" and
 # each content/models/viewer/NAME.model (the developer tools' models)
-# "Resource/NAME.vif" (content/models/viewer/Tracks: "Resource/Tracks"), each
+# "Resource/NAME.vif" (content/models/viewer/Tracks: "Resource/Tracks") and
+# each content/models/frontend/NAME.model "Resource/FrontEnd/NAME.vif", each
 # with its graphics companion (".vig").
 set(KART_MODEL_OUTPUTS)
 foreach(folder IN ITEMS "models:Items" "models/racers:Racers" "models/traffic:Traffic" "tracks/*:Tracks" "models/viewer:Resource"
-                    "models/viewer/Tracks:Resource/Tracks")
+                    "models/viewer/Tracks:Resource/Tracks"
+                    "models/frontend:Resource/FrontEnd")
   string(REPLACE ":" ";" pair ${folder})
   list(GET pair 0 source_dir)
   list(GET pair 1 disc_dir)
