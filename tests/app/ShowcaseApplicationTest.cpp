@@ -40,6 +40,10 @@ bool Post(const char* message, const char* name)
 
 TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEndsForARace)
 {
+    // A run without a mode, on the command line's racer and track.
+    g_GameSettings.Set(Hash("cmdline_mode"), "");
+    g_GameSettings.Set(Hash("cmdline_car"), "blaze");
+    g_GameSettings.Set(Hash("cmdline_track"), "harbour_easy");
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
     // Shown once its models have loaded.
