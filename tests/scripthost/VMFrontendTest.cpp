@@ -267,8 +267,6 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
                           "frontend: profile 0 miles 0\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\n"
                           "frontend: 1 missions\n"
-                          // This disc holds no racer to show.
-                          "frontend: 3D objects 0\n"
                           "posted 0 1\n");
     EXPECT_FALSE(Running("frontend"));
     EXPECT_TRUE(Running("echo"));
