@@ -1,7 +1,11 @@
 #include "online/wfc/Mem.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/CallStack.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "foundation/memory/debug/HeapDumper.h"
 #include "online/NetLog.h"
 #include "online/wfc/Mma.h"
 #include "online/wfc/Wfc.h"
@@ -13,6 +17,7 @@ namespace {
 
 struct Pool {
     const char* name;
+    const char* poolName;
     const char* outOfMemory;
     const char* outOfMemoryLog;
     uint32_t size;
@@ -24,9 +29,9 @@ struct Pool {
 };
 
 Pool s_pools[2] = {
-    {"Mem1", "WFC-MEM1: Out of memory.", " *** Out of memory (MEM1): (Required:%d, Count:%d)\n", 64 * 1024, 128, {}, 0,
+    {"Mem1", "online MEM1 pool", "WFC-MEM1: Out of memory.", " *** Out of memory (MEM1): (Required:%d, Count:%d)\n", 64 * 1024, 128, {}, 0,
      nullptr, nullptr},
-    {"Mem2", "WFC-MEM2: Out of memory.", " *** Out of memory (MEM2): (Required:%d, Count:%d)\n", 1024 * 1024, 1800, {},
+    {"Mem2", "online MEM2 pool", "WFC-MEM2: Out of memory.", " *** Out of memory (MEM2): (Required:%d, Count:%d)\n", 1024 * 1024, 1800, {},
      0, nullptr, nullptr},
 };
 
@@ -39,7 +44,12 @@ void* Alloc(Pool& pool, int32_t size)
         BSOD(pool.outOfMemory, static_cast<uint32_t>(size), static_cast<uint32_t>(pool.count),
              mmaAllBlocks(pool.area), nullptr);
         net_printf(pool.outOfMemoryLog, size, pool.count);
-        OSPanic(__FILE__, __LINE__, "%s", pool.outOfMemory);
+        // The online library does not expect null either: the run stops the
+        // way an exhausted game heap stops it, with the dump and its status.
+        InteractiveHeapDump();
+        std::fprintf(stderr, "kart: out of memory: the online %s pool is exhausted (%d bytes asked)\n", pool.name,
+                     size);
+        std::_Exit(kOutOfMemoryExitStatus);
     }
     OSUnlockMutex(&pool.mutex);
     return p;
@@ -66,6 +76,10 @@ void memInit()
         OSInitMutex(&pool.mutex);
         pool.count = 0;
         pool.block = i == 0 ? mem::Mem1MemAlign(32, pool.size) : mem::Mem2MemAlign(32, pool.size);
+        // The pools are taken at start-up like the frame buffers: banks that
+        // cannot hold them are too small to run in.
+        if (pool.block == nullptr)
+            host_arena::ExitBanksTooSmall(pool.poolName, pool.size);
         pool.area = mmaOpen(pool.block, pool.size, pool.blocksMax);
         OS_ASSERT(pool.area != nullptr);
         net_printf("%s: %08x %d\n", pool.name, ToArenaAddress(pool.block), pool.size);

@@ -27,13 +27,18 @@ uint32_t BankMiB(const char* variable, uint32_t fallback)
     const char* text = std::getenv(variable);
     if (text == nullptr || *text == '\0')
         return fallback;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (*end != '\0' || value == 0 || value > kMaxBankMiB) {
-        std::fprintf(stderr, "%s=%s: expected a size in MiB from 1 to %u\n", variable, text, kMaxBankMiB);
-        std::exit(2);
+    // Digits only: no sign, space or base prefix that strtoul would take.
+    uint32_t value = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && value <= kMaxBankMiB; ++c)
+        value = value * 10 + static_cast<uint32_t>(*c - '0');
+    if (*c != '\0' || value == 0 || value > kMaxBankMiB) {
+        std::fprintf(stderr, "kart: %s=%s: expected a size in MiB from 1 to %u\n", variable, text, kMaxBankMiB);
+        // This runs inside the heaps' own set-up: nothing may run after it,
+        // not even the static destructors that std::exit would call.
+        std::_Exit(2);
     }
-    return static_cast<uint32_t>(value);
+    return value;
 }
 
 struct Mapping {
@@ -97,7 +102,7 @@ void UnmapSideMemory(void* p, size_t bytes) { munmap(p, bytes); }
 void ExitBanksTooSmall(const char* what, uint32_t bytes)
 {
     const Layout& l = GetLayout();
-    std::fprintf(stderr, "KART_MEM1_MB=%u KART_MEM2_MB=%u: too small for start-up (%s: no memory for %u bytes)\n",
+    std::fprintf(stderr, "kart: KART_MEM1_MB=%u KART_MEM2_MB=%u: too small for start-up (%s: no memory for %u bytes)\n",
                  (l.mem1.hi - l.mem1.lo) / kMiB, (l.mem2.hi - l.mem2.lo) / kMiB, what, bytes);
     std::exit(2);
 }
