@@ -3,6 +3,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "framework/RunFailure.h"
 #include "framework/StateID.h"
 #include "online/NetEvents.h"
 #include "online/NetManager.h"
@@ -14,6 +15,7 @@
 #include "online/natives/VMNetworkGroup.h"
 #include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
+#include "platform/dwc/DWC.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSReport.h"
 #include "race/handler/RaceHandler.h"
@@ -132,7 +134,40 @@ uint32_t CheckLastError(uint32_t context)
                                                              : kErrorOk;
 }
 
-void Network_CheckLastError(ScriptVM*, Args* args) { args->result = CheckLastError(Arg<uint32_t>(args, 0)); }
+// The error last said, so that one polled every frame is said once.
+uint32_t s_saidError = kErrorOk;
+
+// An error before the race, in words: the console cannot go on to a race.
+void SayLobbyError(uint32_t error)
+{
+    if (error == s_saidError)
+        return;
+    s_saidError = error;
+    if (const int32_t service = wfcGetError(); service == DWC_ECODE_DISCONNECTED || service == DWC_ECODE_NETWORK)
+        RefuseRun(kFailedLoadStatus, "online: the connection to the online service was lost");
+    else if (service == DWC_ECODE_TIMEOUT)
+        RefuseRun(kFailedLoadStatus, "online: the online service stopped answering");
+    else if (service != 0)
+        RefuseRun(kFailedLoadStatus, "online: the online service failed (error %d)", service);
+    else if (error == Hash("NETWORK_ERROR_HOST_KICK"))
+        RefuseRun(kFailedLoadStatus, "online: the host removed this console from the match");
+    else if (error == Hash("NETWORK_ERROR_HOST_LEFT"))
+        RefuseRun(kFailedLoadStatus, "online: the host left the match");
+    else
+        RefuseRun(kFailedLoadStatus, "online: the match failed before the race");
+}
+
+void Network_CheckLastError(ScriptVM*, Args* args)
+{
+    const uint32_t context = Arg<uint32_t>(args, 0);
+    const uint32_t error = CheckLastError(context);
+    // In the race the race's own end says what was lost.
+    if (error == kErrorOk)
+        s_saidError = kErrorOk;
+    else if (context == Hash("NETWORK_LOBBY") || context == Hash("FRONTEND"))
+        SayLobbyError(error);
+    args->result = error;
+}
 
 void Network_SoftReset(ScriptVM*, Args*)
 {
@@ -225,6 +260,13 @@ void Network_SignIn(ScriptVM* vm, Args* args)
     if (signIn->IsBusy()) {
         signIn->Update();
         CallAgainNextTick(vm);
+        return;
+    }
+    // Without the service there is no online play: an automatic run ends
+    // here with the reason rather than waiting for a match that never comes.
+    if (!signIn->IsInitialised() || signIn->IsError()) {
+        const char* why = wfcLoginFailure();
+        RefuseRun(kFailedLoadStatus, "online: not signed in%s%s", *why != '\0' ? ": " : "", why);
     }
 }
 

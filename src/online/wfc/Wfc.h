@@ -47,6 +47,9 @@ bool wfcIsBusy(int32_t* error);
 int32_t wfcGetError();
 void wfcClrError();
 bool wfcIsOnline();
+// Why the last sign-in failed, in words ("" when it did not): read once the
+// login command has been answered.
+const char* wfcLoginFailure();
 void wfcCancel();
 void wfcSetDiscErrorDisconnect(bool disconnect);
 // The disc-error handling's report: while online (and the setting is on) the

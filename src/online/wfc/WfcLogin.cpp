@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcContext.h"
+#include "platform/dwc/KartdCodec.h"
 #include "platform/dwc/OnlineKeys.h"
 #include "platform/host/HostOptions.h"
 
@@ -24,6 +27,33 @@ constexpr uint32_t kNameUnits = 63;
 
 enum : int32_t { WFC_ERROR_NAME_REFUSED = 20, WFC_ERROR_NO_PROFILE = 21 };
 
+// Written by the worker during the login command, read by the game once the
+// command is answered (the command slot hands it over).
+char s_loginFailure[160] = "";
+
+// `how`: "refused" where the console's own set-up is wrong, "failed" where
+// the network or the service is.
+void SayLoginFailure(const char* how, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SayLoginFailure(const char* how, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(s_loginFailure, sizeof s_loginFailure, format, args);
+    va_end(args);
+    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in %s: %s\n", how, s_loginFailure);
+}
+
+// The service this console signs in to, as the player gave it.
+void SayUnreachable()
+{
+    const host_options::Options& options = host_options::Get();
+    if (options.onlinePort != 0)
+        SayLoginFailure("failed", "the online service at %s:%u cannot be reached", options.onlineAddress, options.onlinePort);
+    else
+        SayLoginFailure("failed", "the online service at 127.0.0.1:%u cannot be reached (--online names another)",
+                        kartd::kDefaultPort);
+}
+
 // The key file's game key; no key is built in, so without the file online
 // play is refused before anything is sent. Said on the system channel too:
 // it is the player's set-up, not the network, that is wrong.
@@ -36,7 +66,7 @@ std::string GameKey()
         error = "no online key file: give --online-keys FILE";
     else if (LoadOnlineKeys(path, keys, error))
         return keys.gameKey;
-    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in refused: %s\n", error.c_str());
+    SayLoginFailure("refused", "%s", error.c_str());
     return {};
 }
 
@@ -63,7 +93,13 @@ int32_t Fail()
     DWC_ClearError();
     TearDown();
     if (code == DWC_ECODE_TIMEOUT)
-        DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in failed: the online service did not answer\n");
+        SayLoginFailure("failed", "the online service did not answer");
+    else if (code == DWC_ECODE_NETWORK || code == DWC_ECODE_DISCONNECTED)
+        SayUnreachable();
+    else if (code == 0 || code == DWC_ECODE_LOGIN_REFUSED)
+        SayLoginFailure("refused", "the online service refused the sign-in");
+    else
+        SayLoginFailure("failed", "the online service failed (error %d)", code);
     return code != 0 ? code : DWC_ECODE_LOGIN_REFUSED;
 }
 
@@ -72,17 +108,22 @@ int32_t Login(wfcCtx& ctx)
     net_printf("*** wfcLoginCmd()\n");
     if (comIsOnline())
         return 0;
+    s_loginFailure[0] = '\0';
     wfcFriendFlushMessages();
     ctx.ProfileDat = usrGetProfile();
-    if (!ctx.ProfileDat)
+    if (!ctx.ProfileDat) {
+        SayLoginFailure("refused", "no player profile to sign in with");
         return WFC_ERROR_NO_PROFILE;
+    }
     const std::string gameKey = GameKey();
     if (gameKey.empty())
         return DWC_ECODE_LOGIN_REFUSED;
     ctx.BackOffCount = 0;
     wfcFriendClearStatus();
-    if (const int32_t startup = socConnectAp())
+    if (const int32_t startup = socConnectAp()) {
+        SayLoginFailure("failed", "the network could not be started (error %d)", startup);
         return startup;
+    }
 
     DWC_InitFriendsMatch(usrGetDwcUserdata(), kProductId, kWfcGameName, gameKey.c_str(), 0, 0, usrGetDwcFriendList(),
                          kWfcFriends);
@@ -116,6 +157,7 @@ int32_t Login(wfcCtx& ctx)
         DWC_ShutdownFriendsMatch();
         wfcFriendClearStatus();
         socDisconnectAp();
+        SayLoginFailure("refused", "the online service refused the player's name");
         return WFC_ERROR_NAME_REFUSED;
     }
     if (!wfcSyncRoster())
@@ -140,6 +182,8 @@ int32_t Login(wfcCtx& ctx)
 } // namespace
 
 void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record) { record.Ret = Login(ctx); }
+
+const char* wfcLoginFailure() { return s_loginFailure; }
 
 void wfcLogoutCmd(wfcCtx&, wfcPrm& record)
 {

@@ -81,7 +81,8 @@ void LostConnection(Context& context)
 {
     const bool online = context.phase == Phase::Online;
     const bool loggingIn = context.phase == Phase::AwaitChallenge || context.phase == Phase::AwaitLogin;
-    const bool matching = context.matching;
+    // A match-anyone host waiting for its first member is still searching.
+    const bool matching = context.matching || context.anyHostWaiting;
     Disconnect(context);
     // A host or join request waiting for its answer hears that none comes.
     if (matching && context.matchedCallback)
