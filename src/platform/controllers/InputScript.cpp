@@ -1,6 +1,7 @@
 #include "platform/controllers/InputScript.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -567,8 +568,24 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
 
 namespace {
 
-// Reads what `fd` holds up to its end, at most kMaxScriptBytes. Null with
-// `why` set on failure; the caller frees the text.
+// How long a pipe may keep the start waiting: for its first writer, and
+// between two parts of the script.
+constexpr int kPipeWaitMs = 5000;
+
+// Whether `fd` (non-blocking) has something to read, or its end, within the
+// pipe's wait.
+bool WaitReadable(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    int n = 0;
+    do
+        n = poll(&ready, 1, kPipeWaitMs);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+// Reads what `fd` (opened non-blocking) holds up to its end, at most
+// kMaxScriptBytes. Null with `why` set on failure; the caller frees the text.
 char* ReadToEnd(int fd, size_t* length, const char** why)
 {
     // One byte past the limit tells a script of exactly the limit from a larger one.
@@ -598,6 +615,13 @@ char* ReadToEnd(int fd, size_t* length, const char** why)
             break;
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN && WaitReadable(fd))
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            free(text);
+            *why = "the program writing to this pipe sent nothing for 5 s";
+            return nullptr;
+        }
         if (n < 0) {
             free(text);
             *why = "read error";
@@ -620,7 +644,8 @@ bool InputScript::Load(const char* path, InputScriptError* error)
         }
         return false;
     };
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe that nobody writes to must not hold the start.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(strerror(errno));
     // A file or a pipe has an end; a directory or a device such as /dev/zero
@@ -634,6 +659,11 @@ bool InputScript::Load(const char* path, InputScriptError* error)
     if (S_ISREG(st.st_mode) && st.st_size > kMaxScriptBytes) {
         close(fd);
         return fail("larger than 64 MiB");
+    }
+    // A pipe reads as ended until its first writer opens it.
+    if (S_ISFIFO(st.st_mode) && !WaitReadable(fd)) {
+        close(fd);
+        return fail("no program wrote to this pipe within 5 s");
     }
     size_t length = 0;
     const char* why = nullptr;

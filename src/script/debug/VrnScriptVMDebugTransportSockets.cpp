@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/host/HostStop.h"
+#include "platform/so/SO.h"
 #include "script/VrnScriptHeap.h"
 #include "script/debug/VrnScriptVMDebugSocket.h"
 
@@ -215,6 +216,12 @@ void VrnScriptVMDebugTransportSockets::UpdateStart()
     if (failure != nullptr) {
         std::printf("    %s failed. Stopping.\n", failure);
         std::fflush(stdout);
+        // The person who asked for the port is told, whatever channels are on.
+        const int32_t error = SOGetLastError();
+        std::fprintf(stderr, "kart: cannot listen on port %u: %s\n", static_cast<unsigned>(m_portNum),
+                     error == SO_EADDRINUSE ? "another program is listening there"
+                     : error == SO_EACCES   ? "not allowed"
+                                            : "the socket library refused it");
         m_state = S_STOP;
         return;
     }
