@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "foundation/VornHash.h"
 #include "framework/RunFailure.h"
@@ -38,14 +39,17 @@ const char* OptionText(const char* option)
     return text;
 }
 
-// A whole number from `min` to `max`, as given, else as stored.
+// A whole number from `min` (not below 0) to `max`, typed as digits only
+// (no sign, space or base), else as stored.
 bool NumberAccepted(const char* text, int stored, int min, int max)
 {
     if (text == nullptr)
         return stored >= min && stored <= max;
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && number >= min && number <= max;
+    long number = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && number <= max; ++c)
+        number = number * 10 + (*c - '0');
+    return c != text && *c == '\0' && number >= min && number <= max;
 }
 
 // Refuses the integer `option` (stored under `key`) unless it is a whole
@@ -86,6 +90,45 @@ const char* TrackRefusal(const char* name, const char* mode)
     return race ? "the disc has no such track or cup" : "the disc has no such track";
 }
 
+// The modes that use each option naming a race's part; a mode not listed
+// has no use for it. No mode ("") is the front end, whose menus start from
+// every option.
+struct OptionUse {
+    const char* key;
+    const char* option;
+    std::initializer_list<const char*> modes;
+};
+const OptionUse kOptionUses[] = {
+    {"cmdline_track", "-track",
+     {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "tso_viewer"}},
+    {"cmdline_car", "-car",
+     {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "car_viewer",
+      "tso_viewer"}},
+    {"cmdline_num_laps", "-num_laps",
+     {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "network_test"}},
+    {"cmdline_num_consoles", "-num_consoles", {"", "network_test"}},
+};
+
+// Says which options `mode` has no use for; true when one was said.
+bool SayUnusedOptions(const char* mode)
+{
+    bool said = false;
+    for (const OptionUse& use : kOptionUses) {
+        if (!g_GameSettings.Exists(Hash(use.key)))
+            continue;
+        bool used = false;
+        for (const char* m : use.modes)
+            used = used || std::strcmp(m, mode) == 0;
+        if (!used) {
+            const char* text = OptionText(use.option);
+            RefuseRun(kRefusedOptionStatus, "%s %.32s: -mode %s has no use for it", use.option,
+                      text != nullptr ? text : "", mode);
+            said = true;
+        }
+    }
+    return said;
+}
+
 } // namespace
 
 void SetCommandLineToCheck(int argc, char** argv)
@@ -116,12 +159,20 @@ bool CheckCommandLineSettings()
             RefuseRun(kRefusedOptionStatus, "-track %s: %s", track, why);
             accepted = false;
         }
+    } else if (std::strcmp(mode, "mission_mode") == 0) {
+        RefuseRun(kRefusedOptionStatus, "-mode mission_mode: name the mission with -track (the missions are the "
+                                        "columns of MissionParams.csv)");
+        accepted = false;
     }
     char car[128] = "";
     if (TextSetting("cmdline_car", car, sizeof car) && SetupManager::FindRacerSetup(Hash(car)) == nullptr) {
         RefuseRun(kRefusedOptionStatus, "-car %s: the disc has no such racer", car);
         accepted = false;
     }
+    // An automatic run stops on an option its mode cannot use; a person's
+    // run races without it.
+    if (accepted && IsMode(mode) && SayUnusedOptions(mode) && IsAutomaticRun())
+        accepted = false;
     return accepted;
 }
 
