@@ -1,5 +1,6 @@
 #include "AudioTool.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,13 +31,26 @@ namespace {
 
 constexpr uint32_t kHeapBytes = 4u << 20;
 
+// The whole of `path`, or false after a line that says why it cannot be read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        std::fprintf(stderr, "kartaudio: %s cannot be read: %s\n", path.c_str(), std::strerror(errno));
         return false;
+    }
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+// False after a line when `image` of `path` is shorter than `needed`.
+bool LongEnough(const std::string& path, const std::vector<uint8_t>& image, size_t needed, const char* what)
+{
+    if (image.size() >= needed)
+        return true;
+    std::fprintf(stderr, "kartaudio: %s is %zu bytes, shorter than %s (%zu)\n", path.c_str(), image.size(), what,
+                 needed);
+    return false;
 }
 
 // The game's audio manager on the virtual clock with `channels` channels,
@@ -139,9 +153,10 @@ int EncodeWavFile(const std::string& in, const std::string& out, bool loop)
 int PlayDSPFile(const std::string& in, const std::string& out, double seconds, bool loop)
 {
     std::vector<uint8_t> image;
-    if (!ReadFile(in, &image) || image.size() <= kDSPHeaderSize ||
-        !XoAL1_AudioManager_Wii::CheckSampleHeader(DSPLoadHeader(image.data()), image.size(), in.c_str(), nullptr)) {
-        std::fprintf(stderr, "kartaudio: %s is not DSP-ADPCM data a voice can play\n", in.c_str());
+    if (!ReadFile(in, &image) || !LongEnough(in, image, kDSPHeaderSize + 1, "a DSP-ADPCM header and its data"))
+        return 1;
+    if (const char* problem = XoAL1_AudioManager_Wii::SampleHeaderProblem(DSPLoadHeader(image.data()), image.size())) {
+        std::fprintf(stderr, "kartaudio: %s is not DSP-ADPCM data a voice can play: %s\n", in.c_str(), problem);
         return 1;
     }
     if (!OpenOutput(out))
@@ -168,10 +183,9 @@ int PlayDSPFile(const std::string& in, const std::string& out, double seconds, b
 int PlayStreamFile(const std::string& in, const std::string& out, double seconds, bool loop)
 {
     std::vector<uint8_t> image;
-    if (!ReadFile(in, &image) || image.size() < kStreamHeaderBytes + kDSPHeaderSize) {
-        std::fprintf(stderr, "kartaudio: %s is not a stream file\n", in.c_str());
+    if (!ReadFile(in, &image) ||
+        !LongEnough(in, image, kStreamHeaderBytes + kDSPHeaderSize, "a stream header and its first channel's"))
         return 1;
-    }
     // A disc of its own, holding the stream.
     char pattern[] = "/tmp/kartaudio-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {

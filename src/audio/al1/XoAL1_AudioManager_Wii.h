@@ -102,6 +102,9 @@ public:
     // it when not null) and what is wrong.
     static bool CheckSampleHeader(const DSPADPCMHeader& header, uint64_t available, const char* file,
                                   const char* offset);
+    // What CheckSampleHeader finds wrong with a header, in words; null when
+    // a voice can play it.
+    static const char* SampleHeaderProblem(const DSPADPCMHeader& header, uint64_t available);
     // Past this a rate is no recording's: the voice's pitch ratio would
     // leave its fixed-point range.
     static constexpr uint32_t kMaxSampleRate = 96000;

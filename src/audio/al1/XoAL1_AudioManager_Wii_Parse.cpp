@@ -50,8 +50,7 @@ bool ParseOffset(const char* text, uint32_t limit, uint32_t* offset)
 
 } // namespace
 
-bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, uint64_t available, const char* file,
-                                               const char* offset)
+const char* XoAL1_AudioManager_Wii::SampleHeaderProblem(const DSPADPCMHeader& header, uint64_t available)
 {
     // The voices decode DSP-ADPCM only; another format would be read as
     // wider samples, past the data's end. The data's nibbles (and a loop's
@@ -59,12 +58,18 @@ bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, uin
     // past it.
     const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
     const bool loopOutside = header.loop_flag != 0 && (header.sa > header.ea || header.ea >= header.num_adpcm_nibbles);
-    const char* problem = header.format != kDSPFormatADPCM     ? "its sample format is not DSP-ADPCM"
-                          : header.sample_rate == 0            ? "its sample rate is 0"
-                          : header.sample_rate > kMaxSampleRate ? "its sample rate is past 96000 Hz"
-                          : size > available                   ? "its data runs past the end of what holds it"
-                          : loopOutside                        ? "its loop lies outside its data"
-                                                               : nullptr;
+    return header.format != kDSPFormatADPCM       ? "its sample format is not DSP-ADPCM"
+           : header.sample_rate == 0              ? "its sample rate is 0"
+           : header.sample_rate > kMaxSampleRate  ? "its sample rate is past 96000 Hz"
+           : size > available                     ? "its data runs past the end of what holds it"
+           : loopOutside                          ? "its loop lies outside its data"
+                                                  : nullptr;
+}
+
+bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, uint64_t available, const char* file,
+                                               const char* offset)
+{
+    const char* problem = SampleHeaderProblem(header, available);
     if (problem == nullptr)
         return true;
     XoOutput("XoA: Sample data refused - %s%s%s: %s (format %u, rate %u)\n", file != nullptr ? file : "",
