@@ -24,6 +24,7 @@ namespace {
 
 struct KartRun {
     std::string output; // standard output and error
+    int status = -1;    // the exit status; -1 when the program did not exit
     bool exitedCleanly = false;
 };
 
@@ -41,7 +42,8 @@ KartRun RunKart(const std::filesystem::path& nand, const std::string& arguments)
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         run.output.append(buffer, n);
     const int status = pclose(pipe);
-    run.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitedCleanly = run.status == 0;
     return run;
 }
 
@@ -87,8 +89,9 @@ std::filesystem::path RemotesAtRest(const TempDir& work, const std::vector<int>&
 
 // Each mode prints what it does on the script channel, in order, and an
 // automatic run of a mode that ends goes back to the system menu, which
-// stops the program; the viewers, the track-editor viewer and an online
-// race without its service run until the frame limit.
+// stops the program; the viewers and the track-editor viewer run until the
+// frame limit, and an automatic online race without its service stops with
+// the reason.
 TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
 {
     struct Row {
@@ -96,6 +99,7 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
         const char* arguments;
         std::vector<const char*> lines; // patterns of lines that follow one another
         bool ends;
+        int status = 0;
     };
     const std::vector<Row> rows = {
         {"race", "-num_laps 1", {"race: lap 1/1 racer [0-7] .*", "race: result 8 racer .*", "race: done"}, true},
@@ -122,14 +126,16 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
         {"tso_viewer", "", {"tso_viewer: harbour_easy with its editor file, blaze driving, the race standing still"},
          false},
         {"model_viewer", "", {"model_viewer: [1-9][0-9]* model files on the disc"}, false},
-        // Without the online service it cannot sign in, and says so.
-        {"network_test", "", {"netrace: not signed in"}, false},
+        // Without the online service it cannot sign in, says why and stops.
+        {"network_test", "",
+         {"kart: online: not signed in: no online key file: give --online-keys FILE", "netrace: not signed in"},
+         false, 1},
     };
     for (const Row& row : rows) {
         TempDir work;
         const KartRun run = RunKart(FreshNand(work), std::string("--frames 6000 -autotest 1 -tty system -mode ") +
                                                          row.mode + " " + row.arguments);
-        EXPECT_TRUE(run.exitedCleanly) << row.mode << "\n" << run.output;
+        EXPECT_EQ(run.status, row.status) << row.mode << "\n" << run.output;
         size_t at = 0;
         for (const char* line : row.lines) {
             std::smatch m;
