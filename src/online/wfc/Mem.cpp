@@ -29,10 +29,10 @@ struct Pool {
 };
 
 Pool s_pools[2] = {
-    {"Mem1", "online MEM1 pool", "WFC-MEM1: Out of memory.", " *** Out of memory (MEM1): (Required:%d, Count:%d)\n", 64 * 1024, 128, {}, 0,
-     nullptr, nullptr},
-    {"Mem2", "online MEM2 pool", "WFC-MEM2: Out of memory.", " *** Out of memory (MEM2): (Required:%d, Count:%d)\n", 1024 * 1024, 1800, {},
-     0, nullptr, nullptr},
+    {"Mem1", "online MEM1 pool", "WFC-MEM1: Out of memory.", " *** Out of memory (MEM1): (Required:%d, Count:%d)\n",
+     64 * 1024, 128, {}, 0, nullptr, nullptr},
+    {"Mem2", "online MEM2 pool", "WFC-MEM2: Out of memory.", " *** Out of memory (MEM2): (Required:%d, Count:%d)\n",
+     1024 * 1024, 1800, {}, 0, nullptr, nullptr},
 };
 
 void* Alloc(Pool& pool, int32_t size)

@@ -43,15 +43,13 @@ void SayLoginFailure(const char* how, const char* format, ...)
     DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in %s: %s\n", how, s_loginFailure);
 }
 
-// The service this console signs in to, as the player gave it.
+// The service this console signs in to: --online's, else the default.
 void SayUnreachable()
 {
     const host_options::Options& options = host_options::Get();
-    if (options.onlinePort != 0)
-        SayLoginFailure("failed", "the online service at %s:%u cannot be reached", options.onlineAddress, options.onlinePort);
-    else
-        SayLoginFailure("failed", "the online service at 127.0.0.1:%u cannot be reached (--online names another)",
-                        kartd::kDefaultPort);
+    const bool given = options.onlinePort != 0;
+    SayLoginFailure("failed", "the online service at %s:%u cannot be reached",
+                    given ? options.onlineAddress : "127.0.0.1", given ? options.onlinePort : kartd::kDefaultPort);
 }
 
 // The key file's game key; no key is built in, so without the file online
