@@ -147,7 +147,7 @@ bool CheckCommandLineSettings()
         RefuseRun(kRefusedOptionStatus, "-mode %s: no such mode (kart --help lists them)", mode);
         accepted = false;
     }
-    accepted = CheckNumberOption("cmdline_num_laps", "-num_laps", kMinCommandLineLaps, kMaxCommandLineLaps,
+    accepted = CheckNumberOption("cmdline_num_laps", "-num_laps", RaceManager::kMinLaps, RaceManager::kMaxLaps,
                                  "a race has", "laps") &&
                accepted;
     accepted = CheckNumberOption("cmdline_num_consoles", "-num_consoles", kMinCommandLineConsoles,

@@ -12,9 +12,6 @@ inline constexpr const char* kCommandLineModes[] = {
     "ai_test",      "network_test", "traffic_test", "car_viewer", "tso_viewer",
 };
 
-// "-num_laps" takes 1 to 99.
-inline constexpr int kMinCommandLineLaps = 1;
-inline constexpr int kMaxCommandLineLaps = 99;
 // "-num_consoles" takes 2 to 8: every console brings one player, and a race
 // has eight places.
 inline constexpr int kMinCommandLineConsoles = 2;

@@ -190,6 +190,20 @@ TEST_F(RaceManagerTest, AGridSlotMissingFromTheTrackFallsBackWithAWarning)
     EXPECT_EQ(racer->m_vStartingPosition, before);
 }
 
+// The lap count the command line or the menus give takes the race's place
+// when a race can have it; 0 (the menus' word for a cup's or a mission's
+// own laps) or a count out of range leaves the race its own.
+TEST_F(RaceManagerTest, TheLapSettingTakesTheRacesPlaceOnlyWithinRange)
+{
+    const uint32_t key = Hash("cmdline_num_laps");
+    for (const auto& [given, laps] : {std::pair{5, 5}, {1, 1}, {99, 99}, {0, 3}, {100, 3}, {-2, 3}}) {
+        g_GameSettings.Set(key, static_cast<uint32_t>(given));
+        manager->SetupRace(kGameType_Race, 0, 3, 0);
+        EXPECT_EQ(RaceHandler::GetNumLaps(), laps) << given;
+    }
+    g_GameSettings.Set(key, 0u);
+}
+
 // A mission whose grid location names a group starts on that group's
 // markers; "NONE" or no name leaves the track's own grid.
 TEST_F(RaceManagerTest, AMissionsNamedGridGroupSelectsItsMarkers)

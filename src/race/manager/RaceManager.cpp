@@ -158,9 +158,11 @@ void RaceManager::LoadingComplete()
 void RaceManager::SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, uint32_t timeLimit)
 {
     m_bSetupFailed = false;
-    const uint32_t numLaps = Hash("cmdline_num_laps");
-    if (g_GameSettings.Exists(numLaps))
-        laps = static_cast<uint32_t>(g_GameSettings.Get(numLaps).get<int>());
+    if (const uint32_t numLaps = Hash("cmdline_num_laps"); g_GameSettings.Exists(numLaps)) {
+        const int32_t given = g_GameSettings.Get(numLaps).get<int>();
+        if (given >= kMinLaps && given <= kMaxLaps)
+            laps = static_cast<uint32_t>(given);
+    }
     SetupManager::RequestGameSetupLoad(Hash("GameDefault"));
     RaceHandler::Init();
     RaceHandler::SetGameType(gameType, subType);

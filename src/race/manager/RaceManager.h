@@ -68,6 +68,9 @@ public:
     static constexpr uint32_t kNoDisplayNumber = 8;
     // A track name and its file name are built in buffers of this size.
     static constexpr uint32_t kTrackNameSize = 128;
+    // The lap counts "cmdline_num_laps" may ask a race for.
+    static constexpr int32_t kMinLaps = 1;
+    static constexpr int32_t kMaxLaps = 99;
     // Grid sorts of a game set-up.
     enum GridSort : uint8_t { kGridSort_Shuffle = 0, kGridSort_HumansLast = 1, kGridSort_Leaderboard = 2 };
 
@@ -82,6 +85,9 @@ public:
 
     // --- describing a race (front-end scripts) ---------------------------------
     // Game type (RaceTypes.h), sub-type, laps and time limit in seconds.
+    // The setting "cmdline_num_laps" (the command line's, or the menus'),
+    // when it holds kMinLaps to kMaxLaps, takes the place of `laps`; any
+    // other value leaves the race its own.
     void SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, uint32_t timeLimit);
     // The track by its set-up's name. Only a base name is taken (no path
     // separators, no ".."): it also names a file. False when refused.
