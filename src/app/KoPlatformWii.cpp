@@ -49,6 +49,11 @@ namespace {
 constexpr uint32_t kGraphicsFifoSize = 0xC0000;
 constexpr int kTempAllocMem1Size = 0x13FFC0;
 constexpr int kTempAllocMem2Size = 0x23FFC0;
+
+// The frame the game draws: the embedded frame buffer less its 32 lines of
+// overscan.
+int32_t ScreenHeight() { return WiiRenderMode::ms_Info.efbHeight - 32; }
+
 // What the controller back end asks of the console layer: the error
 // screens take its controller errors, the avatars its remotes' avatars.
 class PlatformInputHost final : public WiiInputHost {
@@ -61,6 +66,7 @@ public:
     }
     void LoadControllerMiis(int32_t channel) override { Miis::LoadControllerMiis(channel); }
     int32_t GetScreenWidth() override { return WiiRenderMode::ms_Info.fbWidth; }
+    int32_t GetScreenHeight() override { return ScreenHeight(); }
 };
 
 PlatformInputHost s_inputHost;
@@ -210,7 +216,7 @@ uint32_t KoPlatformWii::GetTimeNow()
 
 int KoPlatformWii::GetScreenWidth() { return WiiRenderMode::ms_Info.fbWidth; }
 
-int KoPlatformWii::GetScreenHeight() { return WiiRenderMode::ms_Info.efbHeight - 32; }
+int KoPlatformWii::GetScreenHeight() { return ScreenHeight(); }
 
 int KoPlatformWii::GetScreenDepth() { return WiiRenderMode::ms_Info.aa; }
 

@@ -4,7 +4,9 @@
 // the light editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "SampleDiscApplication.h"
 #include "ToolkitScript.h"
@@ -51,16 +53,24 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
     KoApplication::s_bShowDebugPrims = true;
 
     // The backquote shows the toolkit; then HDR on, HDR off (the exposure
-    // and graphics windows share a place), graphics on, debug prims off, the
-    // environment map off and "Edit Lights".
+    // and graphics windows share a place), graphics on, the graphics window
+    // dragged up by its left edge until its last rows are on the screen,
+    // debug prims off, the environment map off and "Edit Lights".
+    const UIRect window = Global(graphics);
+    const int32_t lift = std::min(0, 440 - (Global(editLights).y + 20));
+    const auto lifted = [lift](UIWidget* widget) {
+        const UIRect rect = Global(widget);
+        return std::pair{rect.x + 6, rect.y + 6 + lift};
+    };
     const uint32_t start = host_vi::GetRetraceCount();
     std::string text = Connect(start) + Key(start + 10, "grave");
     text += Click(start + 40, hdr);
     text += Click(start + 80, hdr);
     text += Click(start + 100, graphicsBox);
-    text += Click(start + 120, prims);
-    text += Click(start + 140, envmap);
-    text += Click(start + 160, editLights);
+    text += Drag(start + 120, window.x + 4, window.y + 200, 0, lift);
+    text += Click(start + 180, prims);
+    text += Click(start + 200, lifted(envmap).first, lifted(envmap).second);
+    text += Click(start + 220, lifted(editLights).first, lifted(editLights).second);
     InputScript script;
     InputScriptError error{};
     ASSERT_TRUE(script.Parse(text.data(), text.size(), &error)) << error.message;
@@ -68,7 +78,7 @@ TEST(DebugWindowsApplication, ThePointerShowsExposureClearsDebugPrimsAndOpensThe
 
     std::string exposureName;
     bool exposureShown = false;
-    while (host_vi::GetRetraceCount() < start + 190) {
+    while (host_vi::GetRetraceCount() < start + 250) {
         game.Frame();
         const uint32_t frame = host_vi::GetRetraceCount() - start;
         UIWindow* exposure = Window(kExposureWindow);

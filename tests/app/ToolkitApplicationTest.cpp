@@ -72,9 +72,10 @@ TEST(ToolkitApplication, TheScriptShowsTheToolkitMovesItsPointerAndPausesTheGame
     EXPECT_FALSE(activeBeforeKey);
     EXPECT_TRUE(g_pUI->IsActive());
     EXPECT_FALSE(g_pSimpleUI->IsActive());
-    // pointer=-0.25,-0.5: both axes scale by half the screen's width.
+    // pointer=-0.25,-0.283482: each axis spans its side of the 640 x 448
+    // frame.
     const int32_t x = static_cast<int32_t>((1.0f - 0.25f) * 640.0f / 2.0f);
-    const int32_t y = static_cast<int32_t>((1.0f - 0.5f) * 640.0f / 2.0f);
+    const int32_t y = static_cast<int32_t>((1.0f - 0.283482f) * 448.0f / 2.0f);
     EXPECT_EQ(g_pUI->MouseX(), x);
     EXPECT_EQ(g_pUI->MouseY(), y);
     bool pointerDrawn = false;

@@ -51,12 +51,14 @@ inline UIRect Global(UIWidget* widget)
     return rect;
 }
 
-// Remote 0 pointing at screen pixel (x, y): its pointer spans the screen's
-// width on both axes.
+// Remote 0 pointing at screen pixel (x, y) of the 640 x 448 frame: its
+// pointer spans each side of it.
 inline std::string Pointer(int32_t x, int32_t y)
 {
-    const auto axis = [](int32_t pixel) { return std::to_string((static_cast<float>(pixel) + 0.5f) / 320.0f - 1.0f); };
-    return " remote0 alone acc=0,0,1 pointer=" + axis(x) + "," + axis(y);
+    const auto axis = [](int32_t pixel, float half) {
+        return std::to_string((static_cast<float>(pixel) + 0.5f) / half - 1.0f);
+    };
+    return " remote0 alone acc=0,0,1 pointer=" + axis(x, 320.0f) + "," + axis(y, 224.0f);
 }
 
 inline std::string Line(uint32_t frame, const std::string& rest) { return std::to_string(frame) + rest + "\n"; }
@@ -74,6 +76,16 @@ inline std::string Click(uint32_t frame, UIWidget* widget)
 {
     const UIRect rect = Global(widget);
     return Click(frame, rect.x + 6, rect.y + 6);
+}
+
+// Button 1 pressed at (x, y) at `frame`, the pointer carried by (dx, dy)
+// over four steps of eight frames with the button held, and let go there.
+inline std::string Drag(uint32_t frame, int32_t x, int32_t y, int32_t dx, int32_t dy)
+{
+    std::string text = Line(frame - 8, Pointer(x, y)) + Line(frame, Pointer(x, y) + " buttons=1");
+    for (int32_t step = 1; step <= 4; ++step)
+        text += Line(frame + 8 * static_cast<uint32_t>(step), Pointer(x + dx * step / 4, y + dy * step / 4) + " buttons=1");
+    return text + Line(frame + 40, Pointer(x + dx, y + dy));
 }
 
 // A key held for four video frames from `frame`.

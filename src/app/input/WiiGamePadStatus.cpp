@@ -34,9 +34,12 @@ void WiiGamePadStatus::Update()
     m_1 = (buttons & kWPADButton1) != 0;
     m_2 = (buttons & kWPADButton2) != 0;
 
+    // Each axis spans its own side of the screen: -1 at the left or top
+    // edge, +1 at the right or bottom one.
     WiiInputHost* host = GetWiiInputHost();
     const int32_t halfWidth = (host != nullptr ? host->GetScreenWidth() : 0) >> 1;
+    const int32_t halfHeight = (host != nullptr ? host->GetScreenHeight() : 0) >> 1;
     const KPADVec2 pos = c.Kpads[0].pos;
     m_x = FloatToS32((1.0f + pos.x) * static_cast<float>(halfWidth));
-    m_y = FloatToS32((1.0f + pos.y) * static_cast<float>(halfWidth));
+    m_y = FloatToS32((1.0f + pos.y) * static_cast<float>(halfHeight));
 }

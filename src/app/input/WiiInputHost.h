@@ -5,7 +5,7 @@
 // What the controller back end asks of the rest of the console layer: the
 // platform object implements it and installs it at start-up. Until one is
 // installed the back end sees no power lock and no pending reset, reports no
-// controller errors, loads no avatars, and takes the screen as 0 pixels wide.
+// controller errors, loads no avatars, and takes the screen as 0 pixels by 0.
 class WiiInputHost {
 public:
     // The power-lock bits (kPowerLockDiscError: a disc error is showing).
@@ -17,7 +17,9 @@ public:
     virtual void AddError(uint32_t error, int32_t controller) = 0;
     // Loads the avatars stored in the remote on `channel`.
     virtual void LoadControllerMiis(int32_t channel) = 0;
+    // The frame the game draws, in pixels; the pointers span it.
     virtual int32_t GetScreenWidth() = 0;
+    virtual int32_t GetScreenHeight() = 0;
 
 protected:
     ~WiiInputHost() = default;

@@ -19,6 +19,7 @@ protected:
     {
         ScriptedInput::SetUp();
         m_host.screenWidth = 854;
+        m_host.screenHeight = 480;
         EnableKpadReading(true);
         GameSetWiimotePointersOn(true);
     }
@@ -32,25 +33,28 @@ protected:
     }
 };
 
-TEST_F(PointerCursorTest, BothAxesScaleByHalfTheScreenWidth)
+// The pointer's position spans the screen: each axis by half its own side
+// (the height too, or a pointer at the bottom edge would stand far below
+// the screen).
+TEST_F(PointerCursorTest, EachAxisScalesByHalfItsSideOfTheScreen)
 {
     Play("0 remote0 alone pointer=1,1\n"
          "20 remote0 alone pointer=-1,0.5\n");
     Steps(11);
     WiiGamePadStatus status = Read(0);
     EXPECT_EQ(status.m_x, 854);
-    EXPECT_EQ(status.m_y, 854);
+    EXPECT_EQ(status.m_y, 480);
     Steps(10);
     status = Read(0);
     EXPECT_EQ(status.m_x, 0);
-    EXPECT_EQ(status.m_y, 640); // 1.5 x 427, truncated
+    EXPECT_EQ(status.m_y, 360);
 
     // With sample reading off the pointer is forgotten: the centre.
     EnableKpadReading(false);
     Step();
     status = Read(0);
     EXPECT_EQ(status.m_x, 427);
-    EXPECT_EQ(status.m_y, 427);
+    EXPECT_EQ(status.m_y, 240);
 
     // A channel past the four remotes reads as an idle one.
     status = Read(4);
@@ -88,6 +92,7 @@ protected:
     void SetUp() override
     {
         PointerCursorTest::SetUp();
+        m_host.screenHeight = 960;
         VrnToolRenderList& list = g_scene_manager.m_RenderList;
         list.m_fWindowWidth = list.m_fVirtualWidth = 854.0f;
         list.m_fWindowHeight = list.m_fVirtualHeight = 960.0f;
@@ -147,9 +152,9 @@ TEST_F(CursorSceneTest, ShownBoundCursorsFollowTheirRemotes)
 
     VTCursorHandler::Enable();
     VTCursorHandler::Update();
-    // (427, 427) pixels: half-way across, (427 - 53) / 2 of 427 down.
+    // (427, 480) pixels: half-way across, (480 - 53) / 2 of 427 down.
     EXPECT_FLOAT_EQ(At("master").first, 0.5f);
-    EXPECT_FLOAT_EQ(At("master").second, 187.0f / 427.0f);
+    EXPECT_FLOAT_EQ(At("master").second, 213.5f / 427.0f);
     EXPECT_EQ(At("p1"), authored); // not shown: not moved
     VTCursorHandler::ShowPlayerCursor(1);
     Steps(10);
@@ -157,7 +162,7 @@ TEST_F(CursorSceneTest, ShownBoundCursorsFollowTheirRemotes)
     EXPECT_FLOAT_EQ(At("master").first, 1.0f);
     EXPECT_FLOAT_EQ(At("master").second, -26.5f / 427.0f);
     EXPECT_FLOAT_EQ(At("p1").first, 0.0f);
-    EXPECT_FLOAT_EQ(At("p1").second, 400.5f / 427.0f);
+    EXPECT_FLOAT_EQ(At("p1").second, 453.5f / 427.0f);
 
     VTCursorHandler::HideMasterCursor();
     VTCursorHandler::BindVTObjectToPlayer(1, 0);

@@ -28,10 +28,12 @@ public:
     void AddError(uint32_t error, int32_t controller) override { errors.push_back({error, controller}); }
     void LoadControllerMiis(int32_t channel) override { miiLoads.push_back(channel); }
     int32_t GetScreenWidth() override { return screenWidth; }
+    int32_t GetScreenHeight() override { return screenHeight; }
 
     uint8_t powerLock = 0;
     bool resetPending = false;
     int32_t screenWidth = 640;
+    int32_t screenHeight = 448;
     std::vector<Error> errors;
     std::vector<int32_t> miiLoads;
 };
