@@ -201,7 +201,9 @@ void ControllerWii::Update(uint32_t step, uint32_t frame)
         c.status = WPADProbe(chan, &c.type);
 
         if (c.status != kWPADNoController) {
-            if (g_fDoKpadReads) {
+            // The HOME menu and the debug GUI read the pointers, and so does
+            // the game while it has them on (the front end's cursors).
+            if (g_fDoKpadReads || s_GameNeedsPointers) {
                 const KPADStatus newest = c.Kpads[0];
                 if (KPADRead(chan, c.Kpads, kKpadSamples) <= 0)
                     c.Kpads[0] = newest;

@@ -80,5 +80,6 @@ void InitWiiContInfo();
 void GameStopAllWiimoteRumbling();
 // Stops the motor of every present remote at once.
 void WiimoteStopAllPadMotors();
-// Turns reading of the processed samples (pointer) on or off.
+// Turns reading of the processed samples (pointer) on or off; they are
+// also read while the game has its pointers on (GameSetWiimotePointersOn).
 void EnableKpadReading(bool on);

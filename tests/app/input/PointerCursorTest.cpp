@@ -49,12 +49,20 @@ TEST_F(PointerCursorTest, EachAxisScalesByHalfItsSideOfTheScreen)
     EXPECT_EQ(status.m_x, 0);
     EXPECT_EQ(status.m_y, 360);
 
-    // With sample reading off the pointer is forgotten: the centre.
+    // With sample reading off the game's pointers still read it; with
+    // them off too the pointer is forgotten: the centre.
     EnableKpadReading(false);
+    Play("0 remote0 alone pointer=0.5,0.5\n");
+    Step();
+    status = Read(0);
+    EXPECT_EQ(status.m_x, 640);
+    EXPECT_EQ(status.m_y, 360);
+    GameSetWiimotePointersOn(false);
     Step();
     status = Read(0);
     EXPECT_EQ(status.m_x, 427);
     EXPECT_EQ(status.m_y, 240);
+    GameSetWiimotePointersOn(true);
 
     // A channel past the four remotes reads as an idle one.
     status = Read(4);
