@@ -102,6 +102,7 @@ TEST(BadInput, APersonsRunWithABadOptionGoesToTheMenu)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("kart: -track nosuchtrack: the disc has no such track or cup\n"), std::string::npos);
     EXPECT_NE(run.output.find("showcase: showing Racers/blaze.vif"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("menu: title"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(kLoading), std::string::npos);
 }
 

@@ -17,9 +17,9 @@
 
 #include "../platform/TempDir.h"
 #include "GLTestSupport.h"
+#include "KartOutput.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
-#include "SaveFileCheck.h"
 
 namespace {
 
@@ -50,23 +50,6 @@ std::string RunRace(const std::string& extra, const std::string& mode = "race", 
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     return RunRaceOn(work / "nand", extra, mode, frames);
-}
-
-std::vector<std::string> Lines(const std::string& text, const std::regex& pattern)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_match(line, pattern))
-            lines.push_back(line);
-    return lines;
-}
-
-size_t Find(const std::string& text, const std::string& what, size_t from = 0)
-{
-    const size_t at = text.find(what, from);
-    EXPECT_NE(at, std::string::npos) << "no \"" << what << "\" after " << from;
-    return at == std::string::npos ? text.size() : at;
 }
 
 // Eight computer racers race three laps of the harbour headless, from the
@@ -422,23 +405,6 @@ TEST(KartRace, TheRaceIsSavedAndTheNextRunStartsWithItsMiles)
     const std::string second = RunRaceOn(work / "nand", race);
     at = Find(second, "mc_autoload: loaded");
     Find(second, "frontend: profile 0 miles " + m[1].str() + "\n", at);
-}
-
-// The save file a run left on the internal storage `nand`, as `kartsave
-// check` reports it.
-std::string SaveReport(const std::filesystem::path& nand)
-{
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(nand)) {
-        if (entry.path().filename() != "savedata.bin")
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-        std::string report;
-        EXPECT_TRUE(CheckSaveFile(file, report)) << report;
-        return report;
-    }
-    ADD_FAILURE() << "no save file";
-    return "";
 }
 
 // The tutorial mission played on one storage, first by a person, then by

@@ -243,7 +243,8 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 // "frontend" is started directly: the start-up script's movie and start-up
 // load natives are the application's, as are the save natives "frontend"
 // calls first, none installed here; the disc has no save scripts, so the
-// memory-card script does not start and the profile is a fresh one.
+// memory-card script does not start and the profile is a fresh one. The
+// menus it starts last are not on this disc.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "GLTestSupport.h"
+#include "KartOutput.h"
+#include "RunKart.h"
+#include "TestPaths.h"
+
+// The front end's menus played through input scripts by the game program:
+// the title, the lists, a race started from them and the profiles.
+
+namespace {
+
+const std::string kMenuInput = std::string(KART_CONTENT_DIR) + "/input/menu.input";
+
+// The game program on the sample disc with the internal storage `nand`
+// and `options`; its output, standard error included.
+std::string RunMenus(const std::filesystem::path& nand, int frames, const std::string& options)
+{
+    const RunResult run = RunKart("--disc " + std::string(KART_SAMPLE_DISC) + " --nand " + nand.string() +
+                                  " --frames " + std::to_string(frames) + " -seed 1 -tty script " + options);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+}
+
+// An input script for remote 0 with its nunchuk, connected at frame 0:
+// from frame 400 (the title shows by then on a fresh storage) one press
+// every 20 frames, held for 4. A press is "A", "B", "2", a stick direction
+// ("up", "down", "left", "right"), or "wait N" for N frames more. `end`
+// gets the frame after the last press.
+std::string Presses(const std::vector<std::string>& presses, int* end = nullptr)
+{
+    std::string text = "0 remote0 nunchuk\n";
+    int frame = 400;
+    for (const std::string& press : presses) {
+        if (press.rfind("wait ", 0) == 0) {
+            frame += std::stoi(press.substr(5));
+            continue;
+        }
+        const std::string held = press == "up"      ? "stick=0,1"
+                                 : press == "down"  ? "stick=0,-1"
+                                 : press == "left"  ? "stick=-1,0"
+                                 : press == "right" ? "stick=1,0"
+                                                    : "buttons=" + press;
+        text += std::to_string(frame) + " remote0 nunchuk " + held + "\n" + std::to_string(frame + 4) +
+                " remote0 nunchuk\n";
+        frame += 20;
+    }
+    if (end != nullptr)
+        *end = frame;
+    return text;
+}
+
+std::string Write(const TempDir& work, const std::string& name, const std::string& text)
+{
+    const std::string path = work / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// Each line of `expected` in `output`, in that order.
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        at = Find(output, line, at);
+        if (at == output.size())
+            break;
+        at += line.size();
+    }
+}
+
+// The menu input script, as a person plays it on a fresh storage: the
+// title, Single race, the Harbour, Blaze, one lap, the race driven and its
+// results, then back from the options to the first list.
+TEST(KartMenus, TheMenuInputScriptRacesASingleRaceAndComesBackToTheMenu)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string output = RunMenus(work / "nand", 5100, "--input " + kMenuInput);
+    ExpectInOrder(output, {"menu: title\n", "menu: screen main (7 rows)\n", "menu: main: Single race\n",
+                           "menu: screen track (1 rows)\n", "menu: track: Harbour\n", "menu: screen racer (26 rows)\n",
+                           "menu: racer: Blaze\n", "menu: screen options (4 rows)\n", "menu: options: laps 1\n",
+                           "menu: start race on harbour_easy with blaze, 1 laps, Easy, items All\n",
+                           "race: lap 1/1 racer 0 blaze ", "race: done\n", "menu: back from the race to options\n",
+                           "menu: back to racer\n", "menu: back to track\n", "menu: back to main\n"});
+    const std::vector<std::string> results = Lines(output, std::regex("race: result [1-8] racer [0-7] .*"));
+    EXPECT_EQ(results.size(), 8u) << output;
+    EXPECT_EQ(Lines(output, std::regex("race: result [1-8] racer 0 blaze human .*")).size(), 1u) << output;
+}
+
+// The race the menus start is the command line's for the same choices: the
+// menu script's choices (up to its race) in an automatic run, whose
+// computer drives racer 0, give the results of "-mode race -track
+// harbour_easy -car blaze -num_laps 1" with the same controller plugged in.
+TEST(KartMenus, TheMenusRaceIsTheCommandLinesRace)
+{
+    TempDir work;
+    std::ifstream in(kMenuInput);
+    std::string script;
+    for (std::string line; std::getline(in, line) && line != "# the race";)
+        script += line + "\n";
+    const std::string menus = Write(work, "menus.input", script);
+    const std::string plugged = Write(work, "plugged.input", "0 remote0 nunchuk\n");
+    std::filesystem::create_directory(work / "a");
+    std::filesystem::create_directory(work / "b");
+    const std::string chosen = RunMenus(work / "a", 6000, "--input " + menus + " -autotest 1");
+    const std::string given = RunMenus(work / "b", 6000,
+                                  "--input " + plugged +
+                                      " -autotest 1 -mode race -track harbour_easy -car blaze -num_laps 1");
+    Find(chosen, "menu: start race on harbour_easy with blaze, 1 laps, Easy, items All\n");
+    const std::regex result("race: result .*");
+    EXPECT_EQ(Lines(chosen, result).size(), 8u) << chosen;
+    EXPECT_EQ(Lines(chosen, result), Lines(given, result));
+}
+
+// A profile made in the menus takes the race raced with it; switched back,
+// the first profile has none, and the new one keeps its own.
+TEST(KartMenus, AProfileMadeAndSwitchedInTheMenusKeepsItsOwnRecord)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    // The title; Profile; the first empty slot; "A", "N" (down and three
+    // right), "N" again, "A" (up and three left); Done below the grid; then
+    // from Profile down (round to Single race) a one-lap race of Blaze's on
+    // the Harbour.
+    const std::string make = Write(
+        work, "make.input",
+        Presses({"A",     "wait 20", "down", "down", "down", "down", "down", "down", "A",    "wait 20", "down", "A",
+                 "wait 20", "A",      "down", "right", "right", "right", "A",   "A",    "up",   "left",  "left",
+                 "left",  "A",       "down", "down", "down", "down", "right", "right", "A",  "wait 100", "down",
+                 "A",     "wait 20", "A",    "wait 20", "A",  "wait 40", "up",   "up",   "up",   "left",  "left",
+                 "down",  "down",    "down", "A"}));
+    const std::string first = RunMenus(work / "nand", 6000, "--input " + make + " -autotest 1");
+    ExpectInOrder(first, {"menu: screen name\n", "menu: new profile 1 ANNA\n", "menu: profile 1 ANNA\n",
+                          "menu: start race on harbour_easy with blaze, 1 laps", "race: done\n"});
+    std::string report = SaveReport(work / "nand");
+    ExpectInOrder(report, {"current profile: 1\n", "profile 0: \"PLAYER\"\n", "races 0,", "profile 1: \"ANNA\"\n",
+                           "races 1,"});
+
+    // The title; Profile, its highlight on ANNA's; PLAYER's chosen.
+    const std::string back = Write(work, "back.input",
+                                   Presses({"A", "wait 20", "down", "down", "down", "down", "down", "down", "A",
+                                            "wait 20", "up", "A", "wait 100"}));
+    const std::string second = RunMenus(work / "nand", 1000, "--input " + back);
+    ExpectInOrder(second, {"menu: title\n", "menu: screen profile (4 rows)\n", "menu: profile 0 PLAYER\n"});
+    report = SaveReport(work / "nand");
+    ExpectInOrder(report, {"current profile: 0\n", "profile 0: \"PLAYER\"\n", "races 0,", "profile 1: \"ANNA\"\n",
+                           "races 1,"});
+}
+
+// Every row of every list leads on (a list, the options changing, a
+// profile chosen or named), and back leaves every screen: the first list's
+// seven rows each open their screen; every racer the disc has (its racer
+// set-ups, but for the traffic van) opens the options; each option row
+// changes its value; the cup, the mission and each profile slot open
+// theirs; back from the first list is the title.
+TEST(KartMenus, EveryRowLeadsOnAndBackLeavesEveryScreen)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::vector<std::pair<std::string, std::string>> modes = {
+        {"Single race", "track"}, {"Time trial", "track"},  {"Cup", "cup"},      {"Missions", "mission"},
+        {"Split screen", "track"}, {"Online race", "options"}, {"Profile", "profile"}};
+    std::vector<std::string> presses = {"A", "wait 20"};
+    std::vector<std::string> expected = {"menu: title\n"};
+    for (const auto& [label, screen] : modes) {
+        presses.insert(presses.end(), {"A", "wait 20", "B", "down"});
+        expected.insert(expected.end(),
+                        {"menu: main: " + label + "\n", "menu: screen " + screen + " (", "menu: back to main\n"});
+    }
+    // Single race: the track, then each racer and back.
+    presses.insert(presses.end(), {"A", "wait 20", "A", "wait 20"});
+    expected.insert(expected.end(), {"menu: main: Single race\n", "menu: track: Harbour\n", "menu: screen racer (26 rows)\n"});
+    constexpr int kRacers = 26;
+    for (int i = 0; i < kRacers; ++i) {
+        presses.insert(presses.end(), {"A", "wait 20", "B", "down"});
+        expected.insert(expected.end(), {"menu: screen options (4 rows)\n", "menu: back to racer\n"});
+    }
+    // The options: Laps, Difficulty and Items each changed by A; back to the
+    // first list.
+    presses.insert(presses.end(), {"A", "wait 20", "up", "up", "up", "A", "down", "A", "down", "A", "B", "B", "B"});
+    expected.insert(expected.end(), {"menu: options: laps ", "menu: options: difficulty Medium\n",
+                                     "menu: options: items Off\n", "menu: back to main\n"});
+    // The cup and the mission lead to the racers.
+    presses.insert(presses.end(), {"down", "down", "A", "wait 20", "A", "wait 20", "B", "B", "down", "A", "wait 20",
+                                   "A", "wait 20", "B", "B"});
+    expected.insert(expected.end(), {"menu: cup: Harbour Cup\n", "menu: screen racer (", "menu: back to cup\n",
+                                     "menu: mission: First Steps\n", "menu: screen racer (", "menu: back to mission\n",
+                                     "menu: back to main\n"});
+    // The profiles: the current one chosen again, then each empty slot's
+    // name entry opened and left; back to the first list, and to the title.
+    presses.insert(presses.end(), {"down", "down", "down", "A", "wait 20", "A", "wait 60", "A", "wait 20"});
+    expected.insert(expected.end(), {"menu: screen profile (", "menu: profile 0 PLAYER\n", "menu: back to main\n",
+                                     "menu: screen profile ("});
+    for (int slot = 1; slot < 4; ++slot) {
+        presses.insert(presses.end(), {"down", "A", "wait 20", "B", "wait 20"});
+        expected.insert(expected.end(), {"menu: screen name\n", "menu: back to profile\n"});
+    }
+    presses.insert(presses.end(), {"B", "B"});
+    expected.insert(expected.end(), {"menu: back to main\n", "menu: title\n"});
+
+    int end = 0;
+    const std::string input = Write(work, "walk.input", Presses(presses, &end));
+    const std::string output = RunMenus(work / "nand", end + 60, "--input " + input + " -tty game");
+    ExpectInOrder(output, expected);
+
+    // The racers chosen are the disc's racer set-ups.
+    std::set<std::string> chosen, registered;
+    for (const std::string& line : Lines(output, std::regex("menu: racer: .*")))
+        chosen.insert(line.substr(std::string("menu: racer: ").size()));
+    std::smatch m;
+    for (const std::string& line : Lines(output, std::regex("SetupManager: racer setup \"[a-z]+\" registered.*")))
+        if (std::regex_search(line, m, std::regex("\"([a-z]+)\"")) && m[1] != "van")
+            registered.insert(std::string(1, static_cast<char>(m[1].str()[0] - 'a' + 'A')) + m[1].str().substr(1));
+    EXPECT_EQ(registered.size(), static_cast<size_t>(kRacers));
+    EXPECT_EQ(chosen, registered);
+}
+
+// The first list and the racers as a person sees them (--frame-out): the
+// panel of rows on the left with the highlighted row's bar (on Single race,
+// then on Marla, the second racer), the header and the hints; match golden
+// pictures checked by eye (KART_UPDATE_GOLDENS=1 rewrites them). The
+// racers' picture is also the README's.
+TEST(KartMenus, TheFirstListAndTheRacersLookAsTheirGoldens)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string input =
+        Write(work, "look.input", Presses({"A", "wait 60", "A", "wait 20", "A", "wait 20", "down", "wait 40"}));
+    RunMenus(work / "nand", 600, "--input " + input + " --video gl --frame-out " + (work / "frames") + ":10");
+    struct Picture {
+        const char* name;
+        int frame;
+        uint32_t barY; // a pixel row through the highlighted row's bar
+    };
+    for (const auto& [picture, frame, barY] : {Picture{"menu", 460, 90}, Picture{"racers", 600, 122}}) {
+        SCOPED_TRACE(picture);
+        std::vector<uint8_t> rgb;
+        uint32_t width = 0, height = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
+        ASSERT_TRUE(gl_test::ReadPng(work / name, rgb, width, height));
+        ASSERT_EQ(size_t{width} * height * 3, rgb.size());
+        const uint8_t* bar = &rgb[(size_t{barY} * width + width / 4) * 3];
+        EXPECT_GT(bar[0], bar[2] + 100) << "the highlight's orange bar";
+        const uint8_t* plain = &rgb[(size_t{barY + 64} * width + width / 4) * 3];
+        EXPECT_LT(plain[0], 60) << "a row below it, on the dark panel";
+        gl_test::ExpectMatchesGolden(rgb, width, height,
+                                     std::string(KART_SOURCE_DIR) + "/tests/app/goldens/" + picture + ".png", 12,
+                                     width * height / 200);
+    }
+}
+
+} // namespace
