@@ -244,7 +244,7 @@ TEST_F(FrontendNativesTest, TheQueueIsNullOrWaitedFor)
 // load natives are the application's, as are the save natives "frontend"
 // calls first, none installed here; the disc has no save scripts, so the
 // memory-card script does not start and the profile is a fresh one. The
-// menus it starts last are not on this disc.
+// 3D screen and the menus it starts last are not on this disc.
 TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
 {
     Sources scripts;
