@@ -33,32 +33,46 @@ std::string RunMenus(const std::filesystem::path& nand, int frames, const std::s
     return run.output;
 }
 
-// An input script for remote 0 with its nunchuk, connected at frame 0:
+// An input script for one controller, `device` ("remote0 nunchuk", "pad0
+// on", ...), connected at frame 0 with `rest` (its state between presses):
 // from frame 400 (the title shows by then on a fresh storage) one press
-// every 20 frames, held for 4. A press is "A", "B", "2", a stick direction
-// ("up", "down", "left", "right"), or "wait N" for N frames more. `end`
-// gets the frame after the last press.
-std::string Presses(const std::vector<std::string>& presses, int* end = nullptr)
+// every 20 frames, held for 4. A press is the fields the controller holds
+// ("buttons=A", "stick=0,-1"), or "wait N" for N frames more. `end` gets
+// the frame after the last press.
+std::string Script(const std::string& device, const std::string& rest, const std::vector<std::string>& presses,
+                   int* end = nullptr)
 {
-    std::string text = "0 remote0 nunchuk\n";
+    const std::string idle = " " + device + " " + rest + "\n";
+    std::string text = "0" + idle;
     int frame = 400;
     for (const std::string& press : presses) {
         if (press.rfind("wait ", 0) == 0) {
             frame += std::stoi(press.substr(5));
             continue;
         }
-        const std::string held = press == "up"      ? "stick=0,1"
-                                 : press == "down"  ? "stick=0,-1"
-                                 : press == "left"  ? "stick=-1,0"
-                                 : press == "right" ? "stick=1,0"
-                                                    : "buttons=" + press;
-        text += std::to_string(frame) + " remote0 nunchuk " + held + "\n" + std::to_string(frame + 4) +
-                " remote0 nunchuk\n";
+        text += std::to_string(frame) + " " + device + " " + rest + " " + press + "\n" + std::to_string(frame + 4) +
+                idle;
         frame += 20;
     }
     if (end != nullptr)
         *end = frame;
     return text;
+}
+
+// The same for remote 0 with its nunchuk (the window's keyboard), a press
+// being "A", "B", "2", a stick direction ("up", "down", "left", "right")
+// or "wait N".
+std::string Presses(const std::vector<std::string>& presses, int* end = nullptr)
+{
+    std::vector<std::string> fields;
+    for (const std::string& press : presses)
+        fields.push_back(press == "up"      ? "stick=0,1"
+                         : press == "down"  ? "stick=0,-1"
+                         : press == "left"  ? "stick=-1,0"
+                         : press == "right" ? "stick=1,0"
+                         : press.rfind("wait ", 0) == 0 ? press
+                                                        : "buttons=" + press);
+    return Script("remote0 nunchuk", "", fields, end);
 }
 
 std::string Write(const TempDir& work, const std::string& name, const std::string& text)
@@ -122,6 +136,42 @@ TEST(KartMenus, TheMenusRaceIsTheCommandLinesRace)
     const std::regex result("race: result .*");
     EXPECT_EQ(Lines(chosen, result).size(), 8u) << chosen;
     EXPECT_EQ(Lines(chosen, result), Lines(given, result));
+}
+
+// Each of the game's controllers drives the menus its own way: from the
+// title, down to Time trial, chosen, and back from its tracks. A remote
+// alone is held sideways (its right is up, 2 chooses, 1 goes back); a
+// classic controller and a GameCube pad use their D-pad or stick, A and B
+// (the pad's START passes the title); a remote's pointer highlights the
+// row it points at, which A chooses.
+TEST(KartMenus, EachControllerDrivesTheMenus)
+{
+    struct Row {
+        const char* device;
+        const char* rest;
+        std::vector<std::string> presses;
+    };
+    // The second row's pointer rests in the middle of the screen, right of
+    // the list, and points at Time trial (its row spans 0.247 to 0.311 of
+    // the screen's height) for its presses.
+    const std::vector<Row> rows = {
+        {"remote0 alone", "acc=0,0,1", {"buttons=2", "wait 40", "buttons=left", "buttons=2", "wait 20", "buttons=1"}},
+        {"remote0 alone",
+         "acc=0,0,1",
+         {"buttons=A", "wait 40", "pointer=-0.6,-0.47", "buttons=A pointer=-0.6,-0.47", "wait 20", "buttons=B"}},
+        {"remote0 classic", "", {"buttons=A", "wait 40", "buttons=down", "buttons=A", "wait 20", "buttons=B"}},
+        {"pad0 on", "", {"buttons=START", "wait 40", "stick=0,-1", "buttons=A", "wait 20", "buttons=B"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.device) + " " + row.rest);
+        TempDir work;
+        std::filesystem::create_directory(work / "nand");
+        int end = 0;
+        const std::string input = Write(work, "input", Script(row.device, row.rest, row.presses, &end));
+        const std::string output = RunMenus(work / "nand", end + 40, "--input " + input);
+        ExpectInOrder(output, {"menu: title\n", "menu: screen main (7 rows)\n", "menu: main: Time trial\n",
+                               "menu: screen track (1 rows)\n", "menu: back to main\n"});
+    }
 }
 
 // A profile made in the menus takes the race raced with it; switched back,
