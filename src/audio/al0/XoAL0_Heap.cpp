@@ -75,6 +75,14 @@ void* XoAL0_Heap::Alloc(uint32_t size, uint32_t alignment)
     return reinterpret_cast<void*>(next);
 }
 
+bool XoAL0_Heap::GiveBackLast(const void* block, uint32_t size)
+{
+    if (m_Locked || !Contains(block) || static_cast<uint32_t>(m_NextAllocPtr - static_cast<const uint8_t*>(block)) != size)
+        return false;
+    m_NextAllocPtr -= size;
+    return true;
+}
+
 uint32_t XoAL0_Heap::Clear()
 {
     if (m_Locked) {

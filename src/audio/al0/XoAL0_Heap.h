@@ -28,6 +28,11 @@ public:
     // pointer keeps the rounding even when the block then does not fit.
     void* Alloc(uint32_t size, uint32_t alignment);
 
+    // Takes back `block` of `size` bytes when it is the last block handed
+    // out and the heap is unlocked (a buffer refused as soon as it was
+    // filled); false otherwise, and it stays until the heap is cleared.
+    bool GiveBackLast(const void* block, uint32_t size);
+
     uint32_t Clear();  // 1 when locked
     uint32_t Lock();   // 1 when already locked
     uint32_t Unlock(); // 1 when already unlocked

@@ -149,12 +149,14 @@ uint32_t XoAL0_HeapManager::SetPoolBHeap(XoAL0_Heap* heap)
 
 bool XoAL0_HeapManager::IsCurrentHeap(const XoAL0_Heap* heap) { return heap == m_PoolA || heap == m_PoolB; }
 
-bool XoAL0_HeapManager::IsInAudioHeap(const void* block)
+bool XoAL0_HeapManager::IsInAudioHeap(const void* block) { return FindHeapHolding(block) != nullptr; }
+
+XoAL0_Heap* XoAL0_HeapManager::FindHeapHolding(const void* block)
 {
     for (uint32_t i = 0; i < m_HeapCount; ++i)
         if (m_HeapTable[i]->Contains(block))
-            return true;
-    return false;
+            return m_HeapTable[i];
+    return nullptr;
 }
 
 void XoAL0_HeapManager::OutputReportAllHeaps()
@@ -194,6 +196,16 @@ void* XoAL0_Allocate(std::size_t size, uint32_t count, XoAllocationPool pool, ui
 void XoAL0_Release(void* block)
 {
     if (block != nullptr && !XoAL0_HeapManager::IsInAudioHeap(block))
+        mem::free(block);
+}
+
+void XoAL0_ReleaseBlock(void* block, uint32_t size)
+{
+    if (block == nullptr)
+        return;
+    if (XoAL0_Heap* heap = XoAL0_HeapManager::FindHeapHolding(block); heap != nullptr)
+        heap->GiveBackLast(block, size);
+    else
         mem::free(block);
 }
 

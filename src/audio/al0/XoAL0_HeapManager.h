@@ -52,6 +52,8 @@ public:
 
     // True when `block` lies inside a registered heap's memory.
     static bool IsInAudioHeap(const void* block);
+    // The registered heap whose memory holds `block`; null when none does.
+    static XoAL0_Heap* FindHeapHolding(const void* block);
 
     static void OutputReportAllHeaps();
     static void OutputReportAllHeapsToScreen(int32_t firstRow);
@@ -115,3 +117,6 @@ T* XoAL0_NewArray(uint32_t count, XoAllocationPool pool, uint32_t alignment)
 // Gives a block of the allocator back: main-heap blocks to the main heap;
 // blocks inside an audio heap stay until the heap is cleared.
 void XoAL0_Release(void* block);
+// The same for a block of `size` bytes, which its audio heap takes back
+// when it is the last one the heap handed out.
+void XoAL0_ReleaseBlock(void* block, uint32_t size);

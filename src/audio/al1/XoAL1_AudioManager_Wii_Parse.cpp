@@ -48,6 +48,13 @@ bool ParseOffset(const char* text, uint32_t limit, uint32_t* offset)
     return true;
 }
 
+// Says why the sample in `file` is refused, in the one line
+// CheckSampleHeader gives a header it refuses.
+void RefuseSampleFile(const char* file, const char* problem)
+{
+    XoOutput("XoA: Sample data refused - %s: %s\n", file != nullptr ? file : "", problem);
+}
+
 } // namespace
 
 const char* XoAL1_AudioManager_Wii::SampleHeaderProblem(const DSPADPCMHeader& header, uint64_t available)
@@ -161,11 +168,16 @@ uint32_t XoAL1_AudioManager_Wii::ParseDSPFile(XoAL1_ChannelData* data, bool asyn
     return 0;
 }
 
-// One step of a file load; 1 ends the load (state Done) with the data unloaded.
+// One step of a file load; 1 ends the load (state Done) with the data
+// unloaded, its refusal said in one line and its sample memory given back.
 uint32_t XoAL1_AudioManager_Wii::StepDSPFile(XoAL1_ChannelData* data, bool async)
 {
-    const auto fail = [this] {
+    const auto refuse = [this, data](const char* problem) {
+        if (problem != nullptr)
+            RefuseSampleFile(data->m_SourceFileName, problem);
         m_asyncFile.Close();
+        XoAL0_ReleaseBlock(m_asyncDataPtr, static_cast<uint32_t>(m_asyncFileLength));
+        m_asyncDataPtr = nullptr;
         m_amFileLoadState = XoAL1_AudioManagerFileLoadState_Done;
         return 1u;
     };
@@ -173,24 +185,24 @@ uint32_t XoAL1_AudioManager_Wii::StepDSPFile(XoAL1_ChannelData* data, bool async
     uint32_t result = 0;
     switch (m_amFileLoadState) {
     case XoAL1_AudioManagerFileLoadState_Open:
-        if (m_asyncFile.Open(data->m_SourceFileName, 1, 0, true) != 0) {
-            m_amFileLoadState = XoAL1_AudioManagerFileLoadState_Done;
-            return 1;
-        }
+        if (m_asyncFile.Open(data->m_SourceFileName, 1, 0, true) != 0)
+            return refuse("it cannot be opened");
         m_amFileLoadState = XoAL1_AudioManagerFileLoadState_WaitOpen;
         return 0;
     case XoAL1_AudioManagerFileLoadState_WaitOpen: {
         m_asyncFile.GetLastAsyncResult(type, result);
         int32_t length = 0;
-        if (type == XoAL0_File2_AsyncResultType_Error || m_asyncFile.GetLength(length) != 0 || length <= 0 ||
-            static_cast<uint32_t>(length) % XoAL0_File2::GetReadBufferByteAlignment(true) != 0)
-            return fail();
+        if (type == XoAL0_File2_AsyncResultType_Error || m_asyncFile.GetLength(length) != 0)
+            return refuse("it cannot be opened");
+        if (length <= 0 || static_cast<uint32_t>(length) % XoAL0_File2::GetReadBufferByteAlignment(true) != 0)
+            return refuse("its length is not a whole number of 32-byte blocks");
         m_asyncFileLength = length;
         m_asyncDataPtr = static_cast<uint8_t*>(XoAL0_Allocate(static_cast<uint32_t>(length), 1, XoAllocationPool_B, 32));
+        if (m_asyncDataPtr == nullptr)
+            return refuse("the sample memory is full");
         uint32_t read = 0;
-        if (m_asyncDataPtr == nullptr ||
-            m_asyncFile.Read_Data(m_asyncDataPtr, static_cast<uint32_t>(length), read, async) != 0)
-            return fail();
+        if (m_asyncFile.Read_Data(m_asyncDataPtr, static_cast<uint32_t>(length), read, async) != 0)
+            return refuse("it cannot be read");
         // A synchronous read has finished here; keep its count as an asynchronous one would report it.
         if (!async)
             m_asyncDataResult = read;
@@ -203,17 +215,17 @@ uint32_t XoAL1_AudioManager_Wii::StepDSPFile(XoAL1_ChannelData* data, bool async
             m_asyncFile.GetLastAsyncResult(type, result);
             read = type == XoAL0_File2_AsyncResultType_ReadLength ? result : 0;
         }
-        if (read != static_cast<uint32_t>(m_asyncFileLength) ||
-            m_asyncFileLength < static_cast<int32_t>(kDSPHeaderSize) ||
-            !CheckSampleHeader(DSPLoadHeader(m_asyncDataPtr), static_cast<uint32_t>(m_asyncFileLength),
+        if (read != static_cast<uint32_t>(m_asyncFileLength))
+            return refuse("it cannot be read whole");
+        if (m_asyncFileLength < static_cast<int32_t>(kDSPHeaderSize))
+            return refuse("it is shorter than its header");
+        if (!CheckSampleHeader(DSPLoadHeader(m_asyncDataPtr), static_cast<uint32_t>(m_asyncFileLength),
                                data->m_SourceFileName, nullptr))
-            return fail();
+            return refuse(nullptr);
         m_asyncFile.Close();
         XoAL1_ChannelData_Expansion_Wii_DSP_ADPCM* expansion = NewExpansion();
-        if (expansion == nullptr) {
-            m_amFileLoadState = XoAL1_AudioManagerFileLoadState_Done;
-            return 1;
-        }
+        if (expansion == nullptr)
+            return refuse("the audio data memory is full");
         data->m_Expansion = expansion;
         data->m_DataBuffer = m_asyncDataPtr;
         data->m_DataSize = static_cast<uint32_t>(m_asyncFileLength);

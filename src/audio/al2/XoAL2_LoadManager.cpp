@@ -261,11 +261,10 @@ uint32_t XoAL2_LoadManager::LoadingChannelData()
     bool done = false;
     const uint32_t result =
         m_AudioManager->LoadChannelDataFromSource(m_pChannelData, m_pChannelData->m_SourceFileName, m_LoadAsync, done);
-    if (result != 0) {
-        m_State = XoAL2_LoadManager_State_ChannelDataFixupDone;
-        return result;
-    }
-    if (done) {
+    // A sample whose read fails is refused (the manager has said so and
+    // given its memory back) and skipped like one whose load never starts:
+    // one bad file costs its own sound, not those declared after it.
+    if (result != 0 || done) {
         m_pChannelData->m_Loaded = true;
         ++m_ChannelDataIndex;
         m_State = XoAL2_LoadManager_State_ChannelDataFixupLoop;

@@ -29,6 +29,8 @@ enum XoAL2_LoadManager_State : int32_t {
 // audio bank still without data and the sample data the file declared.
 // Everything the file makes goes into the current audio heap, which stays
 // unlocked from Load until the load ends (locked again whatever happens).
+// A sample that cannot be loaded is refused with one line and skipped; the
+// load goes on with the next.
 //
 //   Finished -Load-> OpeningXML -> FinishLoadingXML -> ParsingXML
 //   -> LoadingAudioBank (-> FinishLoadingAudioBank) -> ChannelDataFixup

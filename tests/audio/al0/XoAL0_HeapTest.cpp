@@ -54,6 +54,25 @@ TEST_F(XoAL0_HeapTest, AlignmentPaddingIsSkippedAndKeptWhenTheBlockThenFails)
     EXPECT_EQ(tiny.GetFreeSize(), 0u);
 }
 
+// Only the block handed out last comes back, and only while the heap is
+// open; the others stay until the heap is cleared.
+TEST_F(XoAL0_HeapTest, TheLastBlockCanBeGivenBackButNoOther)
+{
+    XoAL0_Heap heap(Memory(0), 256, "Back");
+    void* first = heap.Alloc(32, 32);
+    void* last = heap.Alloc(64, 32);
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(heap.GiveBackLast(first, 32)) << "not the last";
+    EXPECT_FALSE(heap.GiveBackLast(last, 32)) << "not its size";
+    heap.Lock();
+    EXPECT_FALSE(heap.GiveBackLast(last, 64)) << "locked";
+    heap.Unlock();
+    EXPECT_TRUE(heap.GiveBackLast(last, 64));
+    EXPECT_EQ(heap.GetUsedSize(), 32u);
+    EXPECT_EQ(heap.Alloc(64, 32), last) << "served again";
+    EXPECT_FALSE(heap.GiveBackLast(Memory(0) + 512, 0)) << "outside the heap";
+}
+
 TEST_F(XoAL0_HeapTest, ALockedHeapRefusesAllocationAndClearingButTakesNewMemoryAsItStands)
 {
     XoAL0_Heap heap(Memory(0), 256, "Locked");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,19 +297,27 @@ TEST_F(DSPFileTest, ASampleFileTheVoicesCannotPlayIsRefusedByName)
     m_disc.Write("Audio/wide.dsp", wide);
     m_disc.Write("Audio/still.dsp", still);
     m_disc.Write("Audio/claims.dsp", claims);
+    m_disc.Write("Audio/odd.dsp", std::vector<uint8_t>(image.begin(), image.end() - 1));
     m_disc.Mount();
+    // Each refusal is one line, and the sample memory the file was read
+    // into is given back.
     for (const bool async : {false, true}) {
-        for (const char* file : {"Audio/wide.dsp", "Audio/still.dsp", "Audio/claims.dsp"}) {
+        for (const char* file :
+             {"Audio/wide.dsp", "Audio/still.dsp", "Audio/claims.dsp", "Audio/odd.dsp", "Audio/none.dsp"}) {
             char name[32];
             std::snprintf(name, sizeof(name), "%s", file);
             XoAL1_ChannelData data("refused");
             data.m_SourceFileName = name;
             data.m_SourceFileFormat = XoAL1_ChannelSourceFileFormat_DSP;
             data.m_SourceLoc = XoAL1_ChannelDataSourceLoc_File;
+            const uint32_t used = XoAL0_HeapManager::GetPoolBHeap()->GetUsedSize();
             m_hooks.Take();
             Parse(data, async, 1);
             EXPECT_EQ(data.m_DataBuffer, nullptr) << file;
-            EXPECT_EQ(m_hooks.Take().rfind(std::string("XoA: Sample data refused - ") + file + ": ", 0), 0u) << file;
+            const std::string said = m_hooks.Take();
+            EXPECT_EQ(said.rfind(std::string("XoA: Sample data refused - ") + file + ": ", 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_EQ(XoAL0_HeapManager::GetPoolBHeap()->GetUsedSize(), used) << file;
         }
     }
 }

@@ -44,6 +44,8 @@ public:
             return 0;
         }
         done = true;
+        if (data->GetHash() == failing)
+            return 1;
         loaded.push_back(data->GetHash());
         return 0;
     }
@@ -51,6 +53,7 @@ public:
 
     int held[CS_Count + 1] = {};
     int loadPolls = 0;
+    uint32_t failing = 0; // the sample whose read fails
     std::vector<uint32_t> loaded;
 
 private:
@@ -211,6 +214,26 @@ TEST_F(XoAL2_AsyncManagerTest, ALoadReadsParsesAndLoadsItsSamplesHoldingTheListM
     m_async.LoadAudioXML("more.xml", nullptr, nullptr);
     Run();
     EXPECT_EQ(m_manager.loaded.size(), 3u);
+}
+
+// A sample whose read fails costs only its own sound: the fix-up goes on
+// to the samples after it, and the load ends well.
+TEST_F(XoAL2_AsyncManagerTest, ASampleThatFailsWhileReadingIsSkippedAndTheRestLoad)
+{
+    WriteDescription("cars.xml", "<channel_data name=\"one\"/><channel_data name=\"bad\"/>"
+                                 "<channel_data name=\"three\"/>");
+    m_manager.loadPolls = 2;
+    m_manager.failing = XoAL0_Hash_String("bad");
+    ASSERT_EQ(m_async.LoadAudioXML("cars.xml", Record, this), 0u);
+    const std::vector<uint32_t> results = Run();
+    EXPECT_TRUE(m_async.IsEmpty());
+    EXPECT_EQ(std::count(results.begin(), results.end(), 0u), static_cast<long>(results.size()));
+    EXPECT_EQ(m_manager.loaded, (std::vector<uint32_t>{XoAL0_Hash_String("one"), XoAL0_Hash_String("three")}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].result, XoAL0_Error_NoError);
+    EXPECT_TRUE(m_manager.GetChannelDataItem(XoAL0_Hash_String("bad"))->m_Loaded) << "not tried again";
+    EXPECT_EQ(HeldChannelData(), 0);
+    EXPECT_TRUE(CurrentHeapLocked());
 }
 
 TEST_F(XoAL2_AsyncManagerTest, FailedLoadsEndWithTheHeapLockedAgain)
