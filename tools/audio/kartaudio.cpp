@@ -9,7 +9,10 @@
 //       centred, or a stream through the game's streamer (which also loops
 //       when the stream says so), on the virtual clock, and writes what the
 //       mixer puts out.
-// Both give the same bytes on every run.
+//   kartaudio measure IN.wav
+//       how loud a mix is: its peak and the share of its samples at full
+//       scale, over the whole and in its worst two seconds.
+// Synth, encode and play give the same bytes on every run.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "AudioTool.h"
 #include "Synth.h"
+#include "WavMeasure.h"
 
 namespace {
 
@@ -24,7 +28,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
                          "       kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
-                         "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n");
+                         "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n"
+                         "       kartaudio measure IN.wav\n");
     return 2;
 }
 
@@ -44,6 +49,8 @@ int main(int argc, char** argv)
     }
     if (args.size() == 3 && args[0] == "synth" && !loop)
         return SynthesizeFile(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "measure" && !loop)
+        return MeasureWavFile(args[1]);
     if (args.size() == 3 && args[0] == "encode")
         return EncodeWavFile(args[1], args[2], loop);
     if (args.size() == 4 && args[0] == "play") {
