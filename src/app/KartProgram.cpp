@@ -51,7 +51,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     }
     if (const char* audioOut = host_options::Get().audioOut;
         audioOut != nullptr && !host_ai::SetOutputFile(audioOut)) {
-        std::fprintf(stderr, "kart: --audio-out %s: the file cannot be written\n", audioOut);
+        std::fprintf(stderr, "kart: --audio-out %s: %s\n", audioOut, host_ai::OutputError());
         return 2;
     }
     if (const host_options::Options& options = host_options::Get(); options.video == host_options::Video::Gl) {
@@ -114,7 +114,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
                                  GameTime::ms_fFrameTime);
     g_pfnOutOfMemoryStop = nullptr;
     SetCommandLineToCheck(0, nullptr);
-    // The mix file is whole after every write; let it go, for a next run.
+    // The mix file gets its header; one that cannot be finished fails the run.
     host_ai::SetOutputFile(nullptr);
     return host_stop::ExitStatus();
 }

@@ -4,23 +4,32 @@
 
 // The audio interface: where the mixer's output goes. Here the mix is
 // discarded, or written to a WAV file (16-bit stereo at 32 kHz) when the
-// host options name one (--audio-out); the file's header is brought up to
-// date after every write, so the file is whole whenever it is read. A live
-// output (the window's sound device) hears the same samples.
+// host options name one (--audio-out): the samples in blocks as they come,
+// and the header once, at the front, when the file is let go. A write that
+// fails is said in one line on standard error ("kart: --audio-out FILE:
+// REASON") and stops the run with kOutputFailedStatus. A live output (the
+// window's sound device) hears the same samples.
 
 inline constexpr uint32_t kAISampleRate = 32000;
 
 // Starts the interface; the console's DMA stack is not needed here.
 void AIInit(void* stack);
-// Stops the interface before the console is handed back. Nothing is in
-// flight here: the output file is whole after every write.
+// Stops the interface before the console is handed back; the output file
+// stays open to the end of the run.
 void AIReset();
 
 namespace host_ai {
 
-// Writes the mix to `path` from now on (null: discard it). False, with the
-// output discarded, when the file cannot be made.
+// The exit status of a run whose mix could not be written.
+inline constexpr int kOutputFailedStatus = 1;
+
+// Writes the mix to `path` from now on (null: discard it), letting any
+// file before it go whole. False, with the output discarded and the reason
+// in OutputError, when the file cannot be made (or cannot be written out
+// of order, as a pipe cannot).
 bool SetOutputFile(const char* path);
+// Why the output file could not be made or written ("" when it could).
+const char* OutputError();
 
 // Takes `frames` stereo frames (left, right interleaved) of the mix.
 void Output(const int16_t* samples, uint32_t frames);
