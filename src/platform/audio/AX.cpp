@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/audio/AI.h"
+#include "platform/audio/AXCompressor.h"
 #include "platform/audio/DSPADPCM.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/OSAlarm.h"
@@ -55,6 +56,7 @@ AXVPB* s_voices[AX_MAX_VOICES];
 uint64_t s_acquisitions = 0;
 uint32_t s_mode = AX_MODE_STEREO;
 uint32_t s_compressor = 0;
+host_ax::Compressor s_compression;
 OSAlarm s_frameAlarm;
 uint64_t s_framesMixed = 0;
 AXFrameCallback s_frameCallback = nullptr;
@@ -752,9 +754,21 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
         ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
     int16_t out[AX_SAMPLES_PER_FRAME * 2] = {};
-    for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME && mix.busUsed[kMain]; ++i) {
-        out[2 * i] = Clamp16(main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain));
-        out[2 * i + 1] = Clamp16(main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain));
+    if (mix.busUsed[kMain]) {
+        int32_t left[AX_SAMPLES_PER_FRAME];
+        int32_t right[AX_SAMPLES_PER_FRAME];
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+            left[i] = main[kLeft][i] + Gain(main[kSurroundLeft][i], kFoldGain);
+            right[i] = main[kRight][i] + Gain(main[kSurroundRight][i], kFoldGain);
+        }
+        if (s_compressor != 0)
+            s_compression.Apply(left, right, AX_SAMPLES_PER_FRAME);
+        for (uint32_t i = 0; i < AX_SAMPLES_PER_FRAME; ++i) {
+            out[2 * i] = Clamp16(left[i]);
+            out[2 * i + 1] = Clamp16(right[i]);
+        }
+    } else if (s_compressor != 0) {
+        s_compression.Rest(AX_SAMPLES_PER_FRAME);
     }
     host_ai::Output(out, AX_SAMPLES_PER_FRAME);
     PushRemote(mix);
@@ -799,6 +813,7 @@ void AXInit()
         voice = nullptr;
     s_mode = AX_MODE_STEREO;
     s_compressor = 0;
+    s_compression.Reset();
     s_framesMixed = 0;
     s_remoteStart = s_remoteCount = 0;
     for (AuxBus& aux : s_aux)

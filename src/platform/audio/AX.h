@@ -161,7 +161,9 @@ void AXInit();
 void AXQuit();
 void AXSetMode(uint32_t mode);
 uint32_t AXGetMode();
-void AXSetCompressor(uint32_t on); // kept; the host mix has no compressor
+// On, the main output passes the compressor (AXCompressor.h) before it is
+// clamped to 16 bits. AXInit switches it off.
+void AXSetCompressor(uint32_t on);
 uint32_t AXGetMaxVoices();
 // Sets the audio-frame callback (null: none) and returns the one it replaces.
 // AXInit clears it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AI.h"
+#include "platform/audio/AXCompressor.h"
 #include "platform/audio/DSPADPCM.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/OSAlarm.h"
@@ -84,6 +85,28 @@ protected:
 
     OSTime m_start = 0;
 };
+
+// Four voices at full level sum past full scale: the mixer clamps them,
+// unless its compressor is on, which holds them under its threshold.
+TEST_F(AXTest, TheCompressorKeepsASumThatWouldClipFromFullScale)
+{
+    const std::vector<uint8_t> data = Samples(3200, {7});
+    for (const uint32_t on : {0u, 1u}) {
+        s_output.clear();
+        AXInit();
+        AXSetCompressor(on);
+        m_start = OSGetTime();
+        for (int v = 0; v < 4; ++v)
+            ASSERT_NE(Play(data, 3200), nullptr);
+        RunUntil(20 * kFrame);
+        ASSERT_FALSE(s_output.empty());
+        const int16_t top = *std::max_element(s_output.begin(), s_output.end());
+        if (on == 0)
+            EXPECT_EQ(top, 32767) << "clamped";
+        else
+            EXPECT_EQ(top, host_ax::Compressor::kThreshold);
+    }
+}
 
 TEST_F(AXTest, AVoiceEndsWithItsLastSampleAndAFasterPitchEndsSooner)
 {
