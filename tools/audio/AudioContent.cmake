@@ -1,22 +1,56 @@
-# The audio of the sample disc, under "Resource/Audio": the descriptions of
-# content/Audio and the reverb's presets are copied as they stand, and each
-# sound recipe is rendered (kartaudio synth) and encoded (kartaudio encode)
-# into the DSP-ADPCM file of the same name that the descriptions point at: a
-# sample (.dsp), or a stream (.was) for a recipe with a "stream" line. A
-# recipe with a "loop" line is encoded looping.
+# The audio of the sample disc, under "Resource/Audio". Each sound recipe
+# is rendered (kartaudio synth) and encoded (kartaudio encode) into the
+# DSP-ADPCM file of the same name that the descriptions point at: a sample
+# (.dsp), or a stream (.was) for a recipe with a "stream" line. A recipe
+# with a "loop" line is encoded looping. Each speech script (.lines) is
+# spoken into an audio bank of the same name (kartaudio bank), read in one
+# go, with an index of where each line lies. The descriptions are copied
+# with the "@NAME" values they hold replaced by the banks' sizes and the
+# lines' offsets (kartaudio describe), and the reverb's presets as they
+# stand.
 set(KART_AUDIO_CONTENT ${PROJECT_SOURCE_DIR}/content/Audio)
 set(KART_AUDIO_DISC ${KART_DISC_DIR}/Resource/Audio)
 set(KART_AUDIO_OUTPUTS)
 
-file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml
-     ${KART_AUDIO_CONTENT}/*.cfg)
+file(GLOB_RECURSE KART_AUDIO_SCRIPTS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.lines)
+set(KART_AUDIO_INDEXES)
+foreach(script ${KART_AUDIO_SCRIPTS})
+  string(REGEX REPLACE "\\.lines$" "" stem ${script})
+  get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
+  set(out ${KART_AUDIO_DISC}/${stem}.bnk)
+  set(index ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${stem}.bnk.index)
+  get_filename_component(indexFolder ${index} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out} ${index}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${indexFolder}
+    COMMAND kartaudio bank ${KART_AUDIO_CONTENT}/${script} ${out} ${index}
+    DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${script}
+    COMMENT "Audio bank ${stem}")
+  list(APPEND KART_AUDIO_OUTPUTS ${out})
+  list(APPEND KART_AUDIO_INDEXES ${index})
+endforeach()
+
+file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml)
 foreach(description ${KART_AUDIO_DESCRIPTIONS})
   set(out ${KART_AUDIO_DISC}/${description})
+  get_filename_component(folder ${out} DIRECTORY)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy ${KART_AUDIO_CONTENT}/${description} ${out}
-    DEPENDS ${KART_AUDIO_CONTENT}/${description}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND kartaudio describe ${KART_AUDIO_CONTENT}/${description} ${out} ${KART_AUDIO_INDEXES}
+    DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${description} ${KART_AUDIO_INDEXES}
     COMMENT "Audio description ${description}")
+  list(APPEND KART_AUDIO_OUTPUTS ${out})
+endforeach()
+
+file(GLOB_RECURSE KART_AUDIO_PRESETS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.cfg)
+foreach(presets ${KART_AUDIO_PRESETS})
+  set(out ${KART_AUDIO_DISC}/${presets})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${KART_AUDIO_CONTENT}/${presets} ${out}
+    DEPENDS ${KART_AUDIO_CONTENT}/${presets}
+    COMMENT "Audio presets ${presets}")
   list(APPEND KART_AUDIO_OUTPUTS ${out})
 endforeach()
 

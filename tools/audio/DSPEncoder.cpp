@@ -133,9 +133,10 @@ struct FrameCode {
 };
 
 // Encodes one frame with one pair and scale from the decoder's history,
-// through the decoder, so what is measured is what will be heard.
+// through the decoder, so what is measured is what will be heard. It stops
+// once its error reaches `limit` (the best so far): it cannot win then.
 FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], uint8_t predScale, int16_t yn1,
-                   int16_t yn2)
+                   int16_t yn2, double limit = std::numeric_limits<double>::max())
 {
     FrameCode code;
     code.predScale = predScale;
@@ -150,6 +151,8 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
         const int16_t decoded = DSPDecodeSample(code.nibbles[i], predScale, coef, yn1, yn2);
         if (i < count)
             code.error += (target - decoded) * (target - decoded);
+        if (code.error >= limit)
+            return code;
     }
     code.yn1 = yn1;
     code.yn2 = yn2;
@@ -177,7 +180,8 @@ FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], 
     best.error = std::numeric_limits<double>::max();
     for (int pair = 0; pair < kPairs; ++pair) {
         for (int scale = 0; scale < kMaxScale; ++scale) {
-            const FrameCode code = TryFrame(input, count, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2);
+            const FrameCode code =
+                TryFrame(input, count, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2, best.error);
             if (code.error < best.error)
                 best = code;
         }

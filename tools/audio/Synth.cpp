@@ -2,32 +2,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
-#include "WavFile.h"
+#include "ScriptText.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using script_text::Fail;
+using script_text::kPi;
+using script_text::Numbers;
+
 constexpr double kMaxSeconds = 60.0;
-
-// `line` 0: the recipe as a whole.
-bool Fail(std::string* error, int line, const std::string& reason)
-{
-    *error = line != 0 ? "line " + std::to_string(line) + ": " + reason : reason;
-    return false;
-}
-
-// Reads exactly `count` numbers from the rest of the line.
-bool Numbers(std::istringstream& in, double* values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (!(in >> values[i]) || !std::isfinite(values[i]))
-            return false;
-    std::string rest;
-    return !(in >> rest);
-}
 
 } // namespace
 
@@ -153,29 +138,14 @@ std::vector<int16_t> Synthesize(const SynthRecipe& recipe)
 
 int SynthesizeFile(const std::string& recipePath, const std::string& out)
 {
-    std::ifstream in(recipePath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kartaudio: cannot read %s\n", recipePath.c_str());
+    std::string text;
+    if (!script_text::ReadFile(recipePath, &text))
         return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     SynthRecipe recipe;
     std::string error;
-    if (!ParseRecipe(text.str(), &recipe, &error)) {
+    if (!ParseRecipe(text, &recipe, &error)) {
         std::fprintf(stderr, "kartaudio: %s: %s\n", recipePath.c_str(), error.c_str());
         return 1;
     }
-    WavData wav;
-    wav.sampleRate = recipe.rate;
-    wav.channels = 1;
-    wav.samples = Synthesize(recipe);
-    const std::vector<uint8_t> image = WriteWavImage(wav);
-    std::ofstream file(out, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!file) {
-        std::fprintf(stderr, "kartaudio: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return script_text::WriteMonoWav(out, recipe.rate, Synthesize(recipe));
 }

@@ -1,6 +1,16 @@
 // The audio tool:
 //   kartaudio synth RECIPE OUT.wav
 //       renders a text recipe (Synth.h) as 16-bit mono PCM.
+//   kartaudio speak SCRIPT NAME OUT.wav
+//       speaks the line NAME of a speech script (Speech.h) as 16-bit mono
+//       PCM.
+//   kartaudio bank SCRIPT OUT.bnk INDEX
+//       speaks every line of a speech script into one audio bank of
+//       DSP-ADPCM samples, and writes its index (the bank's size and each
+//       line's offset).
+//   kartaudio describe IN.xml OUT.xml INDEX...
+//       copies an audio description, its "@NAME" values replaced by the
+//       numbers the indexes give.
 //   kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]
 //       16-bit PCM to DSP-ADPCM (stereo is mixed down), or to a stream file
 //       of the WAV's one or two channels.
@@ -12,13 +22,15 @@
 //   kartaudio measure IN.wav
 //       how loud a mix is: its peak and the share of its samples at full
 //       scale, over the whole and in its worst two seconds.
-// Synth, encode and play give the same bytes on every run.
+// Synth, speak, bank, encode and play give the same bytes on every run.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AudioTool.h"
+#include "Speech.h"
+#include "SpeechBank.h"
 #include "Synth.h"
 #include "WavMeasure.h"
 
@@ -27,6 +39,9 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
+                         "       kartaudio speak SCRIPT NAME OUT.wav\n"
+                         "       kartaudio bank SCRIPT OUT.bnk INDEX\n"
+                         "       kartaudio describe IN.xml OUT.xml INDEX...\n"
                          "       kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
                          "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n"
                          "       kartaudio measure IN.wav\n");
@@ -49,6 +64,12 @@ int main(int argc, char** argv)
     }
     if (args.size() == 3 && args[0] == "synth" && !loop)
         return SynthesizeFile(args[1], args[2]);
+    if (args.size() == 4 && args[0] == "speak" && !loop)
+        return SpeakFile(args[1], args[2], args[3]);
+    if (args.size() == 4 && args[0] == "bank" && !loop)
+        return MakeBankFile(args[1], args[2], args[3]);
+    if (args.size() >= 3 && args[0] == "describe" && !loop)
+        return ResolveDescriptionFile(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
     if (args.size() == 2 && args[0] == "measure" && !loop)
         return MeasureWavFile(args[1]);
     if (args.size() == 3 && args[0] == "encode")

@@ -1,0 +1,139 @@
+#include "SpeechBank.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "DSPEncoder.h"
+#include "ScriptText.h"
+
+namespace {
+
+constexpr size_t kAlignment = 32;
+
+bool IsMarkerCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+
+bool WriteBytes(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!file) {
+        std::fprintf(stderr, "kartaudio: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SpeechBank MakeSpeechBank(const SpeechScript& script)
+{
+    SpeechBank bank;
+    for (const SpeechLine& line : script.lines) {
+        const std::vector<uint8_t> sample =
+            EncodeDSPADPCM(Speak(line.voice, line.text, script.rate, line.level), script.rate, false);
+        bank.offsets[line.name] = static_cast<uint32_t>(bank.image.size());
+        bank.image.insert(bank.image.end(), sample.begin(), sample.end());
+        bank.image.resize((bank.image.size() + kAlignment - 1) / kAlignment * kAlignment, 0);
+    }
+    return bank;
+}
+
+std::string WriteBankIndex(const std::string& bankName, const SpeechBank& bank)
+{
+    std::string text = bankName + " " + std::to_string(bank.image.size()) + "\n";
+    for (const auto& [name, offset] : bank.offsets)
+        text += name + " " + std::to_string(offset) + "\n";
+    return text;
+}
+
+bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* values, std::string* error)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::istringstream in(line);
+        std::string name;
+        double value = 0.0;
+        if (!(in >> name))
+            continue;
+        std::string rest;
+        if (!(in >> value) || value < 0.0 || value > 4294967295.0 || (in >> rest))
+            return script_text::Fail(error, number, "an index line is a name and a number");
+        if (!values->emplace(name, static_cast<uint32_t>(value)).second)
+            return script_text::Fail(error, number, "a second value for " + name);
+    }
+    return true;
+}
+
+bool ResolveDescription(const std::string& xml, const std::map<std::string, uint32_t>& values, std::string* out,
+                        std::string* error)
+{
+    std::string resolved;
+    size_t from = 0;
+    for (size_t at = xml.find("\"@"); at != std::string::npos; at = xml.find("\"@", from)) {
+        size_t end = at + 2;
+        while (end < xml.size() && IsMarkerCharacter(xml[end]))
+            ++end;
+        if (end == at + 2 || end == xml.size() || xml[end] != '"') {
+            resolved.append(xml, from, end - from);
+            from = end;
+            continue;
+        }
+        const std::string name = xml.substr(at + 2, end - at - 2);
+        const auto value = values.find(name);
+        if (value == values.end()) {
+            *error = "no bank gives @" + name;
+            return false;
+        }
+        resolved.append(xml, from, at + 1 - from);
+        resolved += std::to_string(value->second);
+        from = end;
+    }
+    resolved.append(xml, from, std::string::npos);
+    *out = resolved;
+    return true;
+}
+
+int MakeBankFile(const std::string& scriptPath, const std::string& out, const std::string& indexPath)
+{
+    std::string text;
+    if (!script_text::ReadFile(scriptPath, &text))
+        return 1;
+    SpeechScript script;
+    std::string error;
+    if (!ParseSpeechScript(text, &script, &error)) {
+        std::fprintf(stderr, "kartaudio: %s: %s\n", scriptPath.c_str(), error.c_str());
+        return 1;
+    }
+    const SpeechBank bank = MakeSpeechBank(script);
+    const size_t slash = out.find_last_of('/');
+    const std::string index = WriteBankIndex(slash == std::string::npos ? out : out.substr(slash + 1), bank);
+    return WriteBytes(out, bank.image.data(), bank.image.size()) &&
+                   WriteBytes(indexPath, index.data(), index.size())
+               ? 0
+               : 1;
+}
+
+int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes)
+{
+    std::map<std::string, uint32_t> values;
+    std::string text;
+    std::string error;
+    for (const std::string& index : indexes) {
+        if (!script_text::ReadFile(index, &text))
+            return 1;
+        if (!ReadBankIndex(text, &values, &error)) {
+            std::fprintf(stderr, "kartaudio: %s: %s\n", index.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    std::string xml;
+    if (!script_text::ReadFile(in, &text))
+        return 1;
+    if (!ResolveDescription(text, values, &xml, &error)) {
+        std::fprintf(stderr, "kartaudio: %s: %s\n", in.c_str(), error.c_str());
+        return 1;
+    }
+    return WriteBytes(out, xml.data(), xml.size()) ? 0 : 1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Speech.h"
+
+// A speech script's lines in one audio bank: each line spoken and encoded
+// as a DSP-ADPCM sample (header and data), on a 32-byte boundary, one after
+// another. A description then loads the whole bank in one read and finds
+// each line at its offset, where many small files would cost a disc read
+// each.
+struct SpeechBank {
+    std::vector<uint8_t> image;
+    std::map<std::string, uint32_t> offsets; // by line name
+};
+
+SpeechBank MakeSpeechBank(const SpeechScript& script);
+
+// The bank's index, the values a description's markers stand for: a line
+// "NAME SIZE" for the bank (by its file name, e.g. "voices.bnk") and a line
+// "NAME OFFSET" for each of its lines.
+std::string WriteBankIndex(const std::string& bankName, const SpeechBank& bank);
+// Adds what an index holds to `values`; false, with the reason, for a line
+// that is not a name and a number, or a name given twice.
+bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* values, std::string* error);
+
+// A description whose attribute values "@NAME" stand for a bank's size or a
+// line's offset, with the numbers put in: e.g. size="@voices.bnk" and
+// location="@qx_blaze_pos". False, with the reason, for a name no index
+// gives.
+bool ResolveDescription(const std::string& xml, const std::map<std::string, uint32_t>& values, std::string* out,
+                        std::string* error);
+
+// kartaudio bank SCRIPT OUT.bnk INDEX: writes the bank and its index.
+// kartaudio describe IN.xml OUT.xml INDEX...: the description with its
+// markers resolved. Each returns the exit status.
+int MakeBankFile(const std::string& script, const std::string& out, const std::string& index);
+int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes);
