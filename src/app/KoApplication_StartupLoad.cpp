@@ -7,6 +7,7 @@
 #include "app/display/WiiDisplay.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_AudioManager.h"
+#include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/al2/XoAL2_AudioCue.h"
@@ -65,6 +66,20 @@ void SetUpFrontEndAudio()
             XoAudioInterface::InstanceEvent(event);
 }
 
+// Each line the speech cue starts, on the audio channel: the announcer's
+// (through its group) and the drivers', by the hash of the line's sample
+// name.
+void SaySpeechStarted(void* /*context*/)
+{
+    const XoAL2_AudioCue* speech = XoAudioInterface::m_SpeechCue;
+    const XoAL2_Noise* line = speech != nullptr ? speech->GetCurrentNoise() : nullptr;
+    if (line == nullptr || line->GetDataPointer() == nullptr)
+        return;
+    const bool announcer = line->GetGroup() != nullptr && line->GetGroup()->GetHash() == kSpeechGroupHash;
+    DebugTTYPrint(tty::kAudio, "%s: line 0x%08X\n", announcer ? "Announcer" : "Voice",
+                  line->GetDataPointer()->GetHash());
+}
+
 // The commentary, over the locked global heap, and the speech cue it talks
 // through.
 void StartCommentary()
@@ -79,6 +94,7 @@ void StartCommentary()
         speech->SetGroupHash(kSpeechGroupHash);
         speech->SetPauseAmount(kSpeechPauseMs);
         speech->SetDuckParameters(kSpeechDuckGroup, kSpeechDuckLevel, kSpeechDuckSteps);
+        speech->SetCallback(SaySpeechStarted);
     }
 }
 

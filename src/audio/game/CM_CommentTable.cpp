@@ -1,5 +1,10 @@
 #include "audio/game/CM_CommentTable.h"
 
+#include <array>
+#include <iterator>
+
+#include "foundation/VornHash.h"
+
 namespace {
 
 constexpr uint8_t kPriority = 128;
@@ -8,9 +13,7 @@ constexpr CM_CommentInfo Always(uint32_t hash, uint32_t minRepeat) { return {has
 constexpr CM_CommentInfo Often(uint32_t hash, uint32_t minRepeat) { return {hash, kPriority, 191, minRepeat, true}; }
 constexpr CM_CommentInfo Half(uint32_t hash, uint32_t minRepeat) { return {hash, kPriority, 127, minRepeat, true}; }
 
-} // namespace
-
-const CM_CommentInfo CM_CommentTable[] = {
+constexpr CM_CommentInfo kFixedComments[] = {
     // The racer-independent comment of each kind.
     Always(0x704DA8E2u, 30000), // gain a position
     Always(0x1183B3ABu, 30000), // lose a position
@@ -40,5 +43,60 @@ const CM_CommentInfo CM_CommentTable[] = {
     Half(0x61BA8529u, 30000),
     Half(0x112B8778u, 30000),
     Half(0x5B947C0Cu, 30000),
-    {kCM_CommentTableEnd, 0, 0, 0, false},
+    // The harbour's introduction, two lines of one sentence: the first
+    // runs on into the second.
+    {Hash("INT1_HA"), kPriority, 255, 5000, false},
+    Always(Hash("INT2_HAR"), 5000),
 };
+
+// The drivers whose voices the speech data has, by voice name, and the
+// kinds of comment it has for each ("LEAD_" and the voice name, ...):
+// those the race's events ask for.
+constexpr const char* kDriverVoices[] = {"BLAZE", "MARLA", "SABLE"};
+
+struct DriverKind {
+    const char* prefix;
+    uint8_t probability;
+    uint32_t minRepeat;
+};
+constexpr DriverKind kDriverKinds[] = {
+    {"LEAD_", 255, 30000},    {"GAIN_", 255, 30000},   {"LOST_", 255, 30000},   {"TRAIL_", 255, 30000},
+    {"HIT_", 255, 30000},     {"WNGWY_", 191, 30000},  {"ALERT_", 255, 30000},  {"VALT_", 255, 30000},
+    {"VALTU_", 255, 30000},   {"VALTM_", 255, 30000},  {"ATTACK_", 255, 30000}, {"ATTFAIL_", 255, 30000},
+    {"RESULT1_", 255, 5000},  {"RESULT2_", 255, 5000}, {"RESULT3_", 255, 5000}, {"RESULT4_", 255, 5000},
+    {"FINFAIL_", 255, 5000},
+};
+
+// The name hash of the prefix followed by the voice name.
+constexpr uint32_t DriverCommentHash(const char* prefix, const char* voice)
+{
+    char name[32] = {};
+    size_t at = 0;
+    for (const char* c = prefix; *c != '\0'; ++c)
+        name[at++] = *c;
+    for (const char* c = voice; *c != '\0'; ++c)
+        name[at++] = *c;
+    return Hash(name);
+}
+
+constexpr size_t kCount = std::size(kFixedComments) + std::size(kDriverVoices) * std::size(kDriverKinds);
+
+constexpr std::array<CM_CommentInfo, kCount + 1> MakeTable()
+{
+    std::array<CM_CommentInfo, kCount + 1> table{};
+    size_t at = 0;
+    for (const CM_CommentInfo& info : kFixedComments)
+        table[at++] = info;
+    for (const char* voice : kDriverVoices)
+        for (const DriverKind& kind : kDriverKinds)
+            table[at++] = {DriverCommentHash(kind.prefix, voice), kPriority, kind.probability, kind.minRepeat, true};
+    table[at] = {kCM_CommentTableEnd, 0, 0, 0, false};
+    return table;
+}
+
+constexpr std::array<CM_CommentInfo, kCount + 1> kTable = MakeTable();
+static_assert(kTable[std::size(kFixedComments)].m_Hash == Hash("LEAD_BLAZE"));
+
+} // namespace
+
+const CM_CommentInfo* const CM_CommentTable = kTable.data();

@@ -15,8 +15,8 @@ struct CM_CommentInfo {
 // The name hash of "None": the record that ends the table.
 inline constexpr uint32_t kCM_CommentTableEnd = 0xD3F77803u;
 
-// Every comment the game triggers by a fixed hash: the racer-independent
-// comment of each kind, the lap comments, the race-start, field and
-// activity comments; ended by the "None" record. The per-driver comments
-// come with the drivers' speech.
-extern const CM_CommentInfo CM_CommentTable[];
+// Every comment the game triggers: the racer-independent comment of each
+// kind, the lap comments, the race-start, field and activity comments, the
+// track's introduction and each driver's own comments of the kinds the
+// race's events ask for; ended by the "None" record.
+extern const CM_CommentInfo* const CM_CommentTable;

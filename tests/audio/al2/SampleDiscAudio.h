@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -12,14 +13,16 @@
 
 #include "../../resources/TestDisc.h"
 #include "DSPEncoder.h"
+#include "Speech.h"
+#include "SpeechBank.h"
 #include "StreamEncoder.h"
 #include "Synth.h"
 #include "TestPaths.h"
 
 // The sample disc's audio as the build's content step makes it, by its
-// path on the disc (under Resource/Audio): descriptions copied, recipes
-// rendered and encoded. Only the given top folders of content/Audio (all when
-// none).
+// path on the disc (under Resource/Audio): recipes rendered and encoded,
+// speech scripts spoken into banks, descriptions with the banks' numbers
+// put in. Only the given top folders of content/Audio (all when none).
 using SampleDiscFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> folders = {})
@@ -32,6 +35,8 @@ inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> fo
         return text.str();
     };
     SampleDiscFiles files;
+    std::vector<std::pair<std::string, std::string>> descriptions;
+    std::map<std::string, uint32_t> bankValues;
     const fs::path content = fs::path(KART_CONTENT_DIR) / "Audio";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
         const fs::path relative = fs::relative(entry.path(), content);
@@ -41,19 +46,32 @@ inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> fo
         if (!wanted)
             continue;
         const std::string where = "Resource/Audio/" + relative.generic_string();
+        const std::string stem = where.substr(0, where.size() - entry.path().extension().string().size());
         if (entry.path().extension() == ".xml") {
-            const std::string text = readText(entry.path());
-            files.emplace_back(where, std::vector<uint8_t>(text.begin(), text.end()));
+            descriptions.emplace_back(where, readText(entry.path()));
         } else if (entry.path().extension() == ".recipe") {
             SynthRecipe recipe;
             std::string error;
             EXPECT_TRUE(ParseRecipe(readText(entry.path()), &recipe, &error)) << where << ": " << error;
-            const std::string stem = where.substr(0, where.size() - 7);
             if (recipe.stream)
                 files.emplace_back(stem + ".was", EncodeStream({Synthesize(recipe)}, recipe.rate, recipe.loop));
             else
                 files.emplace_back(stem + ".dsp", EncodeDSPADPCM(Synthesize(recipe), recipe.rate, recipe.loop));
+        } else if (entry.path().extension() == ".lines") {
+            SpeechScript script;
+            std::string error;
+            EXPECT_TRUE(ParseSpeechScript(readText(entry.path()), &script, &error)) << where << ": " << error;
+            const SpeechBank bank = MakeSpeechBank(script);
+            const std::string bankName = entry.path().stem().string() + ".bnk";
+            EXPECT_TRUE(ReadBankIndex(WriteBankIndex(bankName, bank), &bankValues, &error)) << where << ": " << error;
+            files.emplace_back(stem + ".bnk", bank.image);
         }
+    }
+    for (const auto& [where, text] : descriptions) {
+        std::string resolved;
+        std::string error;
+        EXPECT_TRUE(ResolveDescription(text, bankValues, &resolved, &error)) << where << ": " << error;
+        files.emplace_back(where, std::vector<uint8_t>(resolved.begin(), resolved.end()));
     }
     return files;
 }

@@ -38,7 +38,7 @@ protected:
         : m_data(static_cast<uint8_t*>(mem::memalign(64, kHeap))),
           m_sram(static_cast<uint8_t*>(mem::memalign(64, kHeap)))
     {
-        const XoAL1_AudioManager_Init capacities = {64, 4, 64, kChannels, 2, 16, 8, 16, 4, 16, 4};
+        const XoAL1_AudioManager_Init capacities = {128, 4, 64, kChannels, 2, 16, 8, 16, 4, 16, 8};
         m_manager.Init(&capacities);
         m_hooks.Take(); // the reverb looked for its presets before the disc holds anything
         m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
@@ -63,9 +63,16 @@ protected:
         mem::free(m_sram);
     }
 
+    // The whole content, made once for the suite (speaking the lines takes
+    // a while).
+    static const SampleDiscFiles& Content()
+    {
+        static const SampleDiscFiles files = MakeSampleDiscAudio();
+        return files;
+    }
     void WriteContent()
     {
-        WriteSampleDiscAudio(m_disc, MakeSampleDiscAudio());
+        WriteSampleDiscAudio(m_disc, Content());
         m_disc.Mount();
     }
     // Frames of the facade: a queue step, then the manager's update.
@@ -106,17 +113,26 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     for (int frame = 0; frame < 200 && !m_async.IsEmpty(); ++frame)
         Frames(1);
     ASSERT_TRUE(m_async.IsEmpty());
-    EXPECT_EQ(m_hooks.Take().find("Failed"), std::string::npos);
+    const std::string said = m_hooks.Take();
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
 
-    // The mix: the game's two music groups under the master, under the output.
+    // The mix: the game's two music groups under the options' music group,
+    // the effects under the options' effects group, and the drivers' voices
+    // and the announcer, each under the master, under the output.
     XoAL1_Group* music = m_manager.GetGroup(0x8BB87623u);
     XoAL1_Group* level = m_manager.GetGroup(0x40CE3F41u);
     ASSERT_NE(music, nullptr);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->GetParentGroup(), music);
-    ASSERT_NE(music->GetParentGroup(), nullptr);
-    EXPECT_EQ(music->GetParentGroup()->GetParentGroup(), m_manager.GetGroup(XoAL0_Hash_String("OUTPUT")));
-    EXPECT_NE(m_manager.GetGroup(0x4AFBBB6Eu), nullptr);
+    EXPECT_EQ(music->GetParentGroup(), m_manager.GetGroup(0x6A6A861Cu));
+    EXPECT_EQ(m_manager.GetGroup(XoAL0_Hash_String("SFX"))->GetParentGroup(), m_manager.GetGroup(0x4AFBBB6Eu));
+    XoAL1_Group* master = m_manager.GetGroup(XoAL0_Hash_String("MASTER"));
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->GetParentGroup(), m_manager.GetGroup(XoAL0_Hash_String("OUTPUT")));
+    for (const uint32_t options : {0x6A6A861Cu, 0x4AFBBB6Eu, 0x0DCB6852u, 0xA2E41095u}) {
+        ASSERT_NE(m_manager.GetGroup(options), nullptr) << std::hex << options;
+        EXPECT_EQ(m_manager.GetGroup(options)->GetParentGroup(), master) << std::hex << options;
+    }
 
     // The samples are in sample memory; the stream is only marked.
     for (const char* name : {"hud_beep", "hud_select", "hud_back", "hud_tick"}) {
@@ -157,12 +173,17 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->GetItemTypeHash(), Hash_XoAL2_SoundInfoGroup);
 
-    // The front end's mix, and the split-screen one.
+    // The front end's mix, the race's (the music under the engines), and
+    // those of the intros, missions, split screen and the results.
     XoAL1_MixPreset* front = m_manager.GetMixPreset(0x033D0E80u);
     ASSERT_NE(front, nullptr);
     EXPECT_EQ(front->GetMixCount(), 3);
     EXPECT_EQ(front->GetMixVolume(XoAL0_Hash_String("HUD")), 200);
-    ASSERT_NE(m_manager.GetMixPreset(0xF53785E6u), nullptr);
+    XoAL1_MixPreset* race = m_manager.GetMixPreset(0xCD49337Du);
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->GetMixVolume(0x8BB87623u), 800);
+    for (const uint32_t preset : {0x598E9EE2u, 0x67800C4Du, 0xF53785E6u, 0x7D79CACEu})
+        EXPECT_NE(m_manager.GetMixPreset(preset), nullptr) << std::hex << preset;
 
     // A click: the group picks a member, which plays its sample on one of
     // the interface's four channels to its end.

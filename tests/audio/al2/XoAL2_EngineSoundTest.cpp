@@ -34,7 +34,8 @@ uint32_t H(const char* name) { return XoAL0_Hash_String(name); }
 // loads them. Components and parts made in a test go before the facade.
 class EngineSoundTest : public ::testing::Test {
 protected:
-    static constexpr uint32_t kHeap = 256 * 1024;
+    // The cars' samples and the drivers' voices' bank fit.
+    static constexpr uint32_t kHeap = 512 * 1024;
 
     EngineSoundTest()
     {
