@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,21 +25,24 @@
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_Sounder.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
+#include "audio/game/CM_CommentTable.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "platform/audio/DSPADPCM.h"
 #include "platform/vi/VI.h"
 
 namespace {
 
 class SampleDiscAudioTest : public ::testing::Test {
 protected:
-    static constexpr uint32_t kHeap = 512 * 1024;
+    // The announcer's bank alone takes most of a megabyte.
+    static constexpr uint32_t kHeap = 2 * 1024 * 1024;
     static constexpr int kChannels = 8;
 
     SampleDiscAudioTest()
         : m_data(static_cast<uint8_t*>(mem::memalign(64, kHeap))),
           m_sram(static_cast<uint8_t*>(mem::memalign(64, kHeap)))
     {
-        const XoAL1_AudioManager_Init capacities = {128, 4, 64, kChannels, 2, 16, 8, 16, 4, 16, 8};
+        const XoAL1_AudioManager_Init capacities = {160, 4, 160, kChannels, 2, 16, 8, 16, 4, 128, 8};
         m_manager.Init(&capacities);
         m_hooks.Take(); // the reverb looked for its presets before the disc holds anything
         m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
@@ -74,6 +78,35 @@ protected:
     {
         WriteSampleDiscAudio(m_disc, Content());
         m_disc.Mount();
+    }
+    // Loads the descriptions in turn, as the start-up does; what the library
+    // said meanwhile.
+    std::string Load(std::initializer_list<const char*> files)
+    {
+        for (const char* file : files)
+            EXPECT_EQ(m_async.LoadAudioXML(file, nullptr, nullptr), 0u) << file;
+        for (int frame = 0; frame < 400 && !m_async.IsEmpty(); ++frame)
+            Frames(1);
+        EXPECT_TRUE(m_async.IsEmpty());
+        return m_hooks.Take();
+    }
+    // The sounder's sample is loaded, and starting it takes a channel that
+    // plays.
+    void ExpectPlays(const char* event)
+    {
+        XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(event, Hash_XoAL2_Sounder);
+        ASSERT_NE(sounder, nullptr) << event;
+        ASSERT_NE(sounder->GetDataPointer(), nullptr) << event;
+        EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << event;
+        EXPECT_EQ(sounder->Start(), 0u) << event;
+        Frames(2);
+        EXPECT_TRUE(sounder->IsPlaying()) << event;
+        bool started = false;
+        for (const auto& channel : m_channels)
+            started = started || channel->GetStatus() == XoAL1_ChannelStatus_Started;
+        EXPECT_TRUE(started) << event;
+        sounder->Stop();
+        Frames(2);
     }
     // Frames of the facade: a queue step, then the manager's update.
     void Frames(int count)
@@ -206,6 +239,75 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
     EXPECT_TRUE(track->IsPlaying()) << "five seconds in, past its four-second loop";
     EXPECT_EQ(m_streamer.GetStatus(), XoAL1_StreamerStatus_Started);
     EXPECT_EQ(track->Stop(), 0u);
+}
+
+// The commentary: every comment the race asks for (the table's, fixed and
+// each driver's own) is a line of the announcer's bank, through the
+// announcer's group; and each driver's seven cues are lines of a voice of
+// their own, through the voices' group.
+TEST_F(SampleDiscAudioTest, EveryCommentHasALineAndEachDriverAVoiceOfTheirOwn)
+{
+    WriteContent();
+    const std::string said = Load({"global/global.xml", "cars/common.xml", "com/com_eng.xml"});
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
+    int comments = 0;
+    for (const CM_CommentInfo* info = CM_CommentTable; info->m_Hash != kCM_CommentTableEnd; ++info, ++comments) {
+        XoAL2_SoundInfo* line = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(info->m_Hash));
+        ASSERT_NE(line, nullptr) << std::hex << info->m_Hash;
+        EXPECT_EQ(line->GetGroupHash(), 0xA2E41095u) << std::hex << info->m_Hash;
+        const XoAL1_ChannelData* data = m_manager.GetChannelDataItem(line->GetDataHash(0));
+        ASSERT_NE(data, nullptr) << std::hex << info->m_Hash;
+        EXPECT_TRUE(data->IsDataValid()) << std::hex << info->m_Hash;
+        EXPECT_EQ(data->m_SourceLoc, XoAL1_ChannelDataSourceLoc_Bank) << std::hex << info->m_Hash;
+    }
+    EXPECT_EQ(comments, 26 + 3 * 17);
+
+    std::set<const XoAL1_ChannelData*> voices;
+    for (const char* driver : {"BLAZE", "MARLA", "SABLE"}) {
+        for (const char* cue : {"POS", "NEG", "RCE_WON", "RCE_LST", "ATTACK", "VALTOR", "INTRO"}) {
+            const std::string event = std::string("QX_") + driver + "_" + cue;
+            const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(event.c_str(), Hash_XoAL2_Sounder);
+            ASSERT_NE(sounder, nullptr) << event;
+            ASSERT_NE(sounder->GetDataPointer(), nullptr) << event;
+            EXPECT_TRUE(sounder->GetDataPointer()->IsDataValid()) << event;
+            EXPECT_EQ(sounder->GetGroup(), m_manager.GetGroup(0x0DCB6852u)) << event;
+            voices.insert(sounder->GetDataPointer());
+        }
+    }
+    EXPECT_EQ(voices.size(), 21u) << "a sample of its own for every cue of every voice";
+}
+
+// One item sound damaged (a sample rate of 0) is refused in one line and
+// costs only itself: the files after it load whole, and the engines, the
+// drivers' voices and the harbour's ambience play.
+TEST_F(SampleDiscAudioTest, ADamagedSoundIsRefusedAloneAndTheRestPlays)
+{
+    SampleDiscFiles files = Content();
+    bool damaged = false;
+    for (auto& [where, bytes] : files) {
+        if (where != "Resource/Audio/sfx/item_hit.dsp")
+            continue;
+        DSPADPCMHeader header = DSPLoadHeader(bytes.data());
+        header.sample_rate = 0;
+        DSPStoreHeader(header, bytes.data());
+        damaged = true;
+    }
+    ASSERT_TRUE(damaged);
+    WriteSampleDiscAudio(m_disc, files);
+    m_disc.Mount();
+    m_async.GetLoadManager().SetEngineSimConfig(&m_engines);
+    const std::string said =
+        Load({"global/global.xml", "music/music.xml", "sfx/collision.xml", "sfx/hud.xml", "sfx/weapons.xml",
+              "cars/common.xml", "com/com_eng.xml", "global\\mixpresets.xml", "tracks/harbour.xml"});
+    const std::string refusal =
+        "XoA: Sample data refused - sfx/item_hit.dsp: its sample rate is 0 (format 0, rate 0)\n";
+    ASSERT_NE(said.find(refusal), std::string::npos) << said;
+    EXPECT_EQ(said.find("refused", said.find(refusal) + refusal.size()), std::string::npos) << "once: " << said;
+    EXPECT_FALSE(m_manager.GetChannelDataItem(XoAL0_Hash_String("item_hit"))->IsDataValid());
+    for (const char* event : {"KART_EN_MIN", "KART_EN_MAX", "KART_EX_MIN", "QX_BLAZE_POS", "QX_MARLA_ATTACK",
+                              "HARBOUR_AMB", "HARBOUR_AMB1", "ITEM_ROCKET_MISS"})
+        ExpectPlays(event);
 }
 
 // The items' sounds: every kind the item profiles name has its events,

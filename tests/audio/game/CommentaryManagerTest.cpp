@@ -55,7 +55,7 @@ protected:
         m_disc.Write("Audio/lines.xml", lines);
         m_disc.Mount();
 
-        m_soundInfos = 256;
+        m_soundInfos = 320;
         EXPECT_EQ(Start(8, 1), 0u);
         EXPECT_EQ(XoAudioInterface::LoadAudioXML("lines.xml", 1, nullptr, nullptr), 0u);
         // A load ends with the current heap locked.
