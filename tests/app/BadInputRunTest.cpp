@@ -94,6 +94,23 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
     }
 }
 
+// A mix file that cannot be written (a full device): one line on standard
+// error names the file and the reason, and the run stops with status 1;
+// one that cannot be made stops it before it starts, with status 2.
+TEST(BadInput, AMixThatCannotBeWrittenIsSaidAndFailsTheRun)
+{
+    RunResult run = RunRace(KART_SAMPLE_DISC, "-tty system --audio-out /dev/full", 600);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Count(run.output, "kart: --audio-out /dev/full: No space left on device\n"), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, "kart: "), 1u) << run.output;
+    EXPECT_NE(run.output.find("Stopped: "), std::string::npos) << "a clean stop: " << run.output;
+
+    TempDir work;
+    run = RunRace(KART_SAMPLE_DISC, "--audio-out " + (work / "missing/mix.wav"), 60);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("/missing/mix.wav: No such file or directory\n"), std::string::npos) << run.output;
+}
+
 // A person's run is not stopped: the refused option is named and the front
 // end shows its menu instead of the race.
 TEST(BadInput, APersonsRunWithABadOptionGoesToTheMenu)

@@ -19,6 +19,8 @@
 #include "../platform/TempDir.h"
 #include "FreePort.h"
 #include "TestPaths.h"
+#include "WavFile.h"
+#include "WavMeasure.h"
 
 namespace {
 
@@ -150,15 +152,23 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
 
 // A time trial run twice on one storage: the first races its own best lap
 // and the save keeps it; the second races that ghost, whose lap is the
-// first run's best, and keeps a better lap only.
+// first run's best, and keeps a better lap only. The one kart's mix never
+// reaches full scale.
 TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
 {
     TempDir work;
     const std::filesystem::path nand = FreshNand(work);
     const std::regex results("time_trial: laps ([0-9:.]+) ([0-9:.]+) ([0-9:.]+) best ([0-9:.]+) ghost ([0-9:.]+) "
                              "record ([01])");
-    const KartRun first = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
+    const std::string wav = work / "trial.wav";
+    const KartRun first = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla --audio-out " + wav);
     ASSERT_TRUE(first.exitedCleanly) << first.output;
+    WavData mix;
+    std::string error;
+    ASSERT_TRUE(ReadWav(wav, &mix, &error)) << error;
+    const WavLoudness loudness = MeasureLoudness(mix);
+    EXPECT_GT(loudness.peak, 3000) << "the trial is heard";
+    EXPECT_EQ(loudness.atFullScale, 0u) << DescribeLoudness(wav, loudness);
     EXPECT_NE(first.output.find("time_trial: no saved ghost of marla on harbour_easy"), std::string::npos);
     const std::vector<Groups> firstResults = Matches(first.output, results);
     ASSERT_EQ(firstResults.size(), 1u) << first.output;

@@ -20,6 +20,8 @@
 #include "KartOutput.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
+#include "WavFile.h"
+#include "WavMeasure.h"
 
 namespace {
 
@@ -50,6 +52,14 @@ std::string RunRace(const std::string& extra, const std::string& mode = "race", 
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     return RunRaceOn(work / "nand", extra, mode, frames);
+}
+
+// The hash of a name as the audio library prints it.
+std::string HashText(const char* name)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", Hash(name));
+    return text;
 }
 
 // Eight computer racers race three laps of the harbour headless, from the
@@ -157,14 +167,45 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
         << "the same seed, the same race";
 }
 
+// The announcer's lines the speech cue started, in order (by the hash of
+// each line's name).
+std::vector<std::string> AnnouncerLines(const std::string& output)
+{
+    return Lines(output, std::regex("Announcer: line 0x[0-9A-F]{8}"));
+}
+
+// The mix a run wrote: at most `share` of its samples at full scale.
+void ExpectHeadroom(const std::string& wav, double share)
+{
+    WavData mix;
+    std::string error;
+    ASSERT_TRUE(ReadWav(wav, &mix, &error)) << error;
+    const WavLoudness loudness = MeasureLoudness(mix);
+    EXPECT_GT(loudness.seconds, 30.0);
+    EXPECT_GT(loudness.peak, 3000) << "the race is heard";
+    EXPECT_LE(loudness.Share(), share) << DescribeLoudness(wav, loudness);
+}
+
 // Each sample racer's set-up asks for its animation sound list, which loads
 // from the disc's audio folder; the drivers' boost and landing clips then
 // fire their sounds through the application's audio hooks during the race,
 // the drivers shout as they fire, and on the podium the winner cheers and
-// the other two groan.
+// the other two groan. The announcer names the leader and the podium, and
+// eight karts, the music, the ambience and the voices sum with a sample in
+// ten thousand at most at full scale.
 TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
 {
-    const std::string output = RunRace("-autotest 1 -tty audio");
+    TempDir work;
+    const std::string wav = work / "race.wav";
+    const std::string output = RunRace("-autotest 1 -tty audio --audio-out " + wav);
+    ExpectHeadroom(wav, 0.0001);
+    const std::vector<std::string> announced = AnnouncerLines(output);
+    ASSERT_FALSE(announced.empty()) << output;
+    EXPECT_EQ(announced.front(), "Announcer: line " + HashText("com_lead_blaze")) << "the leader, 7 s in";
+    EXPECT_NE(std::find(announced.begin(), announced.end(), "Announcer: line " + HashText("com_result1_marla")),
+              announced.end())
+        << "the winner";
+    EXPECT_NE(output.find("Voice: line " + HashText("qx_marla_rce_won")), std::string::npos);
     EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
     const std::vector<std::string> fired = Lines(output, std::regex("TriggerAnimSound Hash: 0x[0-9A-F]{8} 3D:1 .*"));
     EXPECT_GT(fired.size(), 8u) << "more than one each";
@@ -303,8 +344,14 @@ TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
 
 TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 {
-    const std::string output =
-        RunRace("-car blaze -num_laps 1 --input " + std::string(KART_CONTENT_DIR) + "/input/race.input");
+    TempDir work;
+    const std::string wav = work / "race.wav";
+    const std::string output = RunRace("-car blaze -num_laps 1 -tty audio --audio-out " + wav + " --input " +
+                                       std::string(KART_CONTENT_DIR) + "/input/race.input");
+    ExpectHeadroom(wav, 0.0001);
+    // The announcer speaks in every lap the person drives.
+    const size_t lap = Find(output, "race: lap 1/1 racer 0 blaze ");
+    EXPECT_FALSE(AnnouncerLines(output.substr(Find(output, "New state = <STATE_Racing>"), lap)).empty()) << output;
     const std::vector<std::string> results = Lines(output, std::regex("race: result .*"));
     ASSERT_EQ(results.size(), 8u) << output;
     int humans = 0;
