@@ -20,8 +20,9 @@
 //       when the stream says so), on the virtual clock, and writes what the
 //       mixer puts out.
 //   kartaudio measure IN.wav
-//       how loud a mix is: its peak and the share of its samples at full
-//       scale, over the whole and in its worst two seconds.
+//       how loud a mix is: its peak, the share of its samples at full
+//       scale over the whole and in its worst two seconds, and its longest
+//       silence once it has first sounded.
 // Synth, speak, bank, encode and play give the same bytes on every run.
 #include <cstdio>
 #include <cstdlib>
