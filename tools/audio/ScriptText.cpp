@@ -36,6 +36,17 @@ bool ReadFile(const std::string& path, std::string* text)
     return true;
 }
 
+bool WriteFile(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!file) {
+        std::fprintf(stderr, "kartaudio: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 int WriteMonoWav(const std::string& path, uint32_t rate, std::vector<int16_t> samples)
 {
     WavData wav;
@@ -43,13 +54,7 @@ int WriteMonoWav(const std::string& path, uint32_t rate, std::vector<int16_t> sa
     wav.channels = 1;
     wav.samples = std::move(samples);
     const std::vector<uint8_t> image = WriteWavImage(wav);
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!file) {
-        std::fprintf(stderr, "kartaudio: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteFile(path, image.data(), image.size()) ? 0 : 1;
 }
 
 } // namespace script_text

@@ -17,6 +17,8 @@ bool Fail(std::string* error, int line, const std::string& reason);
 bool Numbers(std::istringstream& in, double* values, int count);
 // False, with the reason on standard error, when the file cannot be read.
 bool ReadFile(const std::string& path, std::string* text);
+// False, with the reason on standard error, when the file cannot be written.
+bool WriteFile(const std::string& path, const void* data, size_t size);
 // 16-bit mono PCM as a WAV file: the exit status (0 done, 1 failed, said).
 int WriteMonoWav(const std::string& path, uint32_t rate, std::vector<int16_t> samples);
 

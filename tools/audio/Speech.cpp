@@ -21,7 +21,9 @@ constexpr size_t kMaxTextLength = 200;
 // none of its own (a hiss, a stop, a pause) takes its neighbour's, so the
 // vowels glide through it.
 struct Phone {
-    enum Kind { kVowel, kSonorant, kHiss, kClosure, kBurst, kBreath, kPause } kind;
+    // Vowels take a word's stress; sonorants (nasals, liquids, glides) have
+    // formants of their own; the rest (hisses, stops, breath, pauses) not.
+    enum Kind { kVowel, kSonorant, kOther } kind;
     double seconds;
     double f1 = 0.0, f2 = 0.0, f3 = 0.0;
     double voice = 0.0;     // voicing, through the formants
@@ -39,17 +41,17 @@ Phone Sonorant(double f1, double f2, double f3, double voice)
 }
 Phone Hiss(double amount, double centre, double band, double voice, double seconds = 0.09)
 {
-    Phone p{Phone::kHiss, seconds};
+    Phone p{Phone::kOther, seconds};
     p.voice = voice;
     p.hiss = amount;
     p.hissCentre = centre;
     p.hissBand = band;
     return p;
 }
-Phone Pause(double seconds) { return {Phone::kPause, seconds}; }
+Phone Pause(double seconds) { return {Phone::kOther, seconds}; }
 Phone Breath(double amount, double seconds)
 {
-    Phone p{Phone::kBreath, seconds};
+    Phone p{Phone::kOther, seconds};
     p.breath = amount;
     return p;
 }
@@ -58,11 +60,10 @@ Phone Breath(double amount, double seconds)
 // p, t, k the breath before the vowel.
 void Stop(std::vector<Phone>& out, double centre, double band, bool voiced)
 {
-    Phone closure{Phone::kClosure, voiced ? 0.04 : 0.05};
+    Phone closure{Phone::kOther, voiced ? 0.04 : 0.05};
     closure.voice = voiced ? 0.15 : 0.0;
     out.push_back(closure);
     out.push_back(Hiss(voiced ? 0.3 : 0.4, centre, band, 0.0, 0.015));
-    out.back().kind = Phone::kBurst;
     if (!voiced)
         out.push_back(Breath(0.25, 0.03));
 }
@@ -126,8 +127,7 @@ void ReadWord(const std::string& word, std::vector<Phone>& out)
             out.push_back(Half(kOh));
             out.push_back(Half(kEe));
         } else if (c == next && !IsVowelLetter(c)) {
-            used = 1; // a doubled consonant sounds once
-            ++i;
+            ++i; // a doubled consonant sounds once
             continue;
         } else {
             used = 1;

@@ -1,7 +1,6 @@
 #include "SpeechBank.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "DSPEncoder.h"
@@ -12,17 +11,6 @@ namespace {
 constexpr size_t kAlignment = 32;
 
 bool IsMarkerCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
-
-bool WriteBytes(const std::string& path, const void* data, size_t size)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!file) {
-        std::fprintf(stderr, "kartaudio: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -109,8 +97,8 @@ int MakeBankFile(const std::string& scriptPath, const std::string& out, const st
     const SpeechBank bank = MakeSpeechBank(script);
     const size_t slash = out.find_last_of('/');
     const std::string index = WriteBankIndex(slash == std::string::npos ? out : out.substr(slash + 1), bank);
-    return WriteBytes(out, bank.image.data(), bank.image.size()) &&
-                   WriteBytes(indexPath, index.data(), index.size())
+    return script_text::WriteFile(out, bank.image.data(), bank.image.size()) &&
+                   script_text::WriteFile(indexPath, index.data(), index.size())
                ? 0
                : 1;
 }
@@ -135,5 +123,5 @@ int ResolveDescriptionFile(const std::string& in, const std::string& out, const 
         std::fprintf(stderr, "kartaudio: %s: %s\n", in.c_str(), error.c_str());
         return 1;
     }
-    return WriteBytes(out, xml.data(), xml.size()) ? 0 : 1;
+    return script_text::WriteFile(out, xml.data(), xml.size()) ? 0 : 1;
 }

@@ -56,7 +56,8 @@ WavLoudness MeasureLoudness(const WavData& wav, double windowSeconds)
     const size_t step = std::max<size_t>(1, window / 2);
     for (size_t from = 0; from < frames; from += step) {
         const size_t to = std::min(frames, from + window);
-        const double share = static_cast<double>(prefix[to] - prefix[from]) / static_cast<double>((to - from) * channels);
+        const double share =
+            static_cast<double>(prefix[to] - prefix[from]) / static_cast<double>((to - from) * channels);
         if (share > out.worstShare) {
             out.worstShare = share;
             out.worstFrom = static_cast<double>(from) / wav.sampleRate;

@@ -10,17 +10,20 @@
 // up), over the whole file and in its worst window; and the longest silence
 // (every channel exactly 0) once the mix has first sounded.
 struct WavLoudness {
-    uint64_t samples = 0;      // every channel's
-    uint64_t atFullScale = 0;  // of them
-    int32_t peak = 0;          // largest magnitude
+    uint64_t samples = 0;         // every channel's
+    uint64_t atFullScale = 0;     // of them
+    int32_t peak = 0;             // largest magnitude
     double seconds = 0.0;
-    double window = 0.0;       // seconds
-    double worstShare = 0.0;   // share at full scale in the worst window, 0 .. 1
-    double worstFrom = 0.0;    // where that window starts, seconds
-    double firstSound = 0.0;   // seconds of silence before anything sounds
-    double longestSilence = 0.0; // seconds, after the first sound
-    double silenceFrom = 0.0;    // where it starts, seconds
-    double Share() const { return samples != 0 ? static_cast<double>(atFullScale) / static_cast<double>(samples) : 0.0; }
+    double window = 0.0;          // seconds
+    double worstShare = 0.0;      // share at full scale in the worst window, 0 .. 1
+    double worstFrom = 0.0;       // where that window starts, seconds
+    double firstSound = 0.0;      // seconds of silence before anything sounds
+    double longestSilence = 0.0;  // seconds, after the first sound
+    double silenceFrom = 0.0;     // where it starts, seconds
+    double Share() const
+    {
+        return samples != 0 ? static_cast<double>(atFullScale) / static_cast<double>(samples) : 0.0;
+    }
 };
 
 // The worst window is `windowSeconds` long, stepped by half of it.

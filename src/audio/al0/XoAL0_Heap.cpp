@@ -77,7 +77,8 @@ void* XoAL0_Heap::Alloc(uint32_t size, uint32_t alignment)
 
 bool XoAL0_Heap::GiveBackLast(const void* block, uint32_t size)
 {
-    if (m_Locked || !Contains(block) || static_cast<uint32_t>(m_NextAllocPtr - static_cast<const uint8_t*>(block)) != size)
+    const auto* start = static_cast<const uint8_t*>(block);
+    if (m_Locked || !Contains(block) || static_cast<uint32_t>(m_NextAllocPtr - start) != size)
         return false;
     m_NextAllocPtr -= size;
     return true;

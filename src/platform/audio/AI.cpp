@@ -92,7 +92,8 @@ bool CloseFile()
 {
     bool whole = WriteAll(s_buffer, s_buffered);
     s_buffered = 0;
-    if (!whole && ftruncate(s_fd, static_cast<off_t>(kHeaderBytes + s_bytesWritten / kBytesPerFrame * kBytesPerFrame)) != 0)
+    const auto wholeFrames = static_cast<off_t>(kHeaderBytes + s_bytesWritten / kBytesPerFrame * kBytesPerFrame);
+    if (!whole && ftruncate(s_fd, wholeFrames) != 0)
         NoteError(errno);
     whole = WriteHeader() && whole;
     if (close(s_fd) != 0 && whole) {
