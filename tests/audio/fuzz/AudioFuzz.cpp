@@ -12,17 +12,24 @@
 //   6 a stream file, played through the streamer of a fresh console manager
 //     (looping when its length is odd) until it stops or for 150 frames,
 //   7 reverb presets ("reverb_wii.cfg"): a reverb starts with them and sends
-//     an impulse through each unit.
+//     an impulse through each unit,
+//   8 a speech script, its first line spoken when it is short; the same
+//     bytes read as a bank index, and as a description whose "@" values
+//     that index resolves.
 // Readers 6 and 7 find their input on a disc in a temporary folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AudioFileHooks.h"
 #include "DSPEncoder.h"
+#include "Speech.h"
+#include "SpeechBank.h"
 #include "Synth.h"
 #include "WavFile.h"
 #include "audio/al0/XoAL0_GameHooks.h"
@@ -53,7 +60,7 @@
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
-constexpr uint8_t kReaders = 8;
+constexpr uint8_t kReaders = 9;
 
 // Asks the questions the description readers ask at every report, and
 // checks the stack answers stay consistent.
@@ -228,6 +235,20 @@ void RenderRecipe(const char* bytes, uint32_t size)
         Synthesize(recipe);
 }
 
+void ReadSpeech(const char* bytes, uint32_t size)
+{
+    const std::string text(bytes, size);
+    SpeechScript script;
+    std::string error;
+    std::vector<int16_t> pcm;
+    if (ParseSpeechScript(text, &script, &error) && script.lines[0].text.size() <= 24)
+        SpeakLine(script, script.lines[0].name, &pcm);
+    std::map<std::string, uint32_t> values;
+    std::string resolved;
+    ReadBankIndex(text, &values, &error);
+    ResolveDescription(text, values, &resolved, &error);
+}
+
 // A disc in a temporary folder, and hooks that find audio files on it and
 // lend temporary memory.
 class Disc {
@@ -376,6 +397,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 7:
         StartReverb(buffer, bytes);
+        break;
+    case 8:
+        ReadSpeech(buffer, bytes);
         break;
     default: {
         Walker parser;

@@ -1,8 +1,8 @@
 // Writes the audio readers' starting corpus, each file prefixed with its
 // reader's byte: XML documents in the shapes the audio descriptions take, a
 // bank holding an encoded sample, WAV files, the sample disc's own
-// descriptions (for both description readers) and sound recipes, stream
-// files and reverb presets.
+// descriptions (for both description readers), sound recipes and speech
+// scripts, stream files and reverb presets.
 //   audio_fuzz_seeds DIR
 #include <cmath>
 #include <cstdio>
@@ -40,6 +40,7 @@ constexpr uint8_t kLevel2 = 4;
 constexpr uint8_t kRecipe = 5;
 constexpr uint8_t kStream = 6;
 constexpr uint8_t kReverb = 7;
+constexpr uint8_t kSpeech = 8;
 
 const char* const kReverbPresets[] = {
     ("<?xml version=\"1.0\"?>\n<presets>\n"
@@ -54,7 +55,7 @@ const char* const kReverbPresets[] = {
     "<?xml?><preset name=\"default\"><property name=\"pre_delay_time_max\" value=\"1e30\"/></preset>",
 };
 
-// Every description and recipe of the sample disc's audio.
+// Every description, recipe and speech script of the sample disc's audio.
 bool SaveContent(const std::string& dir)
 {
     namespace fs = std::filesystem;
@@ -69,6 +70,8 @@ bool SaveContent(const std::string& dir)
             (!Save(name + "a", kLevel1, text.str()) || !Save(name + "b", kLevel2, text.str())))
             return false;
         if (extension == ".recipe" && !Save(name, kRecipe, text.str()))
+            return false;
+        if (extension == ".lines" && !Save(name, kSpeech, text.str()))
             return false;
     }
     return true;
