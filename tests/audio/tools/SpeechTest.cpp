@@ -16,6 +16,7 @@ namespace {
 
 TEST(Speech, ScriptsThatDoNotMakeSenseAreRefusedWithTheirLine)
 {
+    const std::string tooLong = "hi: " + std::string(201, 'a');
     const struct {
         const char* text;
         const char* reason;
@@ -33,8 +34,7 @@ TEST(Speech, ScriptsThatDoNotMakeSenseAreRefusedWithTheirLine)
          "line 1: voice takes a pitch (50 .. 400 Hz), a formant scale (0.7 .. 1.5) and a pace (0.5 .. 2)"},
         {"level 1.5\nhi: Hello!\n", "line 1: level lies in 0 .. 1"},
         {"rate 96000\nhi: Hello!\n", "line 1: rate is a whole number from 8000 to 48000"},
-        {std::string("hi: ").append(201, 'a').c_str(),
-         "line 1: a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?"},
+        {tooLong.c_str(), "line 1: a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?"},
     };
     for (const auto& c : cases) {
         SpeechScript script;
