@@ -458,17 +458,24 @@ bool SpeakLine(const SpeechScript& script, const std::string& name, std::vector<
     return false;
 }
 
-int SpeakFile(const std::string& scriptPath, const std::string& name, const std::string& out)
+bool ReadSpeechScript(const std::string& path, SpeechScript* script)
 {
     std::string text;
-    if (!script_text::ReadFile(scriptPath, &text))
-        return 1;
-    SpeechScript script;
+    if (!script_text::ReadFile(path, &text))
+        return false;
     std::string error;
-    if (!ParseSpeechScript(text, &script, &error)) {
-        std::fprintf(stderr, "kartaudio: %s: %s\n", scriptPath.c_str(), error.c_str());
-        return 1;
+    if (!ParseSpeechScript(text, script, &error)) {
+        std::fprintf(stderr, "kartaudio: %s: %s\n", path.c_str(), error.c_str());
+        return false;
     }
+    return true;
+}
+
+int SpeakFile(const std::string& scriptPath, const std::string& name, const std::string& out)
+{
+    SpeechScript script;
+    if (!ReadSpeechScript(scriptPath, &script))
+        return 1;
     std::vector<int16_t> pcm;
     if (!SpeakLine(script, name, &pcm)) {
         std::fprintf(stderr, "kartaudio: %s: no line named %s\n", scriptPath.c_str(), name.c_str());

@@ -53,5 +53,9 @@ std::vector<int16_t> Speak(const SpeechVoice& voice, const std::string& text, ui
 // The line `name` of the script, spoken as the script says.
 bool SpeakLine(const SpeechScript& script, const std::string& name, std::vector<int16_t>* pcm);
 
+// Reads and parses the script file at `path`; false, with the reason on
+// standard error, when it cannot.
+bool ReadSpeechScript(const std::string& path, SpeechScript* script);
+
 // kartaudio speak SCRIPT NAME OUT.wav: the exit status (0 done, 1 failed).
 int SpeakFile(const std::string& script, const std::string& name, const std::string& out);

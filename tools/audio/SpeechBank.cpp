@@ -85,15 +85,9 @@ bool ResolveDescription(const std::string& xml, const std::map<std::string, uint
 
 int MakeBankFile(const std::string& scriptPath, const std::string& out, const std::string& indexPath)
 {
-    std::string text;
-    if (!script_text::ReadFile(scriptPath, &text))
-        return 1;
     SpeechScript script;
-    std::string error;
-    if (!ParseSpeechScript(text, &script, &error)) {
-        std::fprintf(stderr, "kartaudio: %s: %s\n", scriptPath.c_str(), error.c_str());
+    if (!ReadSpeechScript(scriptPath, &script))
         return 1;
-    }
     const SpeechBank bank = MakeSpeechBank(script);
     const size_t slash = out.find_last_of('/');
     const std::string index = WriteBankIndex(slash == std::string::npos ? out : out.substr(slash + 1), bank);
