@@ -1,5 +1,7 @@
 #include "online/NetGameLogic.h"
 
+#include <algorithm>
+
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/bits/NetSizedOutPacket.h"
 #include "framework/GameTime.h"
@@ -15,6 +17,7 @@
 #include "race/manager/RaceManager.h"
 #include "race/RaceTypes.h"
 #include "racer/Racer.h"
+#include "racer/RacerControlBase.h"
 #include "racer/services/RacerRaceServices.h"
 
 NetGameLogic g_NetGameLogic;
@@ -139,26 +142,16 @@ uint32_t NetGameLogic::LocalRacerBits() const
     return bits;
 }
 
-// Each setup slot's latency: a computer player's is the host's, a human's
-// that of the first peer of its console.
+// Each setup slot's latency: that of the console that drives its racer.
 void NetGameLogic::CopyPlayerLatencies()
 {
     NetMatch* match = Match();
     if (match == nullptr)
         return;
-    const NetMatchSetup& setup = match->GetSetup();
     for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot) {
-        if (setup.IsComPlayer(slot)) {
-            if (match->GetHostPeer() != nullptr)
-                match->SetPlayerLatency(slot, match->GetHostPeer()->mLatency);
-            continue;
-        }
-        const NetId id = setup.GetPlayerId(slot).GetPeerId();
-        for (uint32_t i = 0; i < match->GetNumPeers(); ++i)
-            if (match->GetPeer(i)->GetId().GetPeerId() == id) {
-                match->SetPlayerLatency(slot, match->GetPeer(i)->mLatency);
-                break;
-            }
+        const NetId driver = DrivingPeer(static_cast<int32_t>(slot));
+        if (const NetMatchPeer* peer = driver.IsInitialised() ? match->GetPeer(driver) : nullptr)
+            match->SetPlayerLatency(slot, peer->mLatency);
     }
 }
 
@@ -293,12 +286,18 @@ bool NetGameLogic::CreatePlayingPackets()
             if (Racer* racer = race->GetRacer(i))
                 NetRacerRecord::CompressPacket(*racer, m_iNetworkTime, out);
     out.End();
-    for (uint32_t i = 0; i < racers && i < NetMatchSetup::kMaxPlayers; ++i) {
+    // Once to each console that drives a racer not driven here.
+    NetId sentTo[kMaxPeers];
+    uint32_t sent = 0;
+    for (uint32_t i = 0; i < racers && i < 12; ++i) {
         if ((players >> i & 1u) != 0)
             continue;
-        const NetId id = match.GetSetup().GetPlayerId(i);
-        if (NetMatchPeer* peer = id.IsInitialised() ? match.GetPeer(id) : nullptr)
-            peer->send_packet(NetPacket::GAME_LOGIC_SEQUENCE, out);
+        const NetId driver = DrivingPeer(static_cast<int32_t>(i));
+        NetMatchPeer* peer = driver.IsInitialised() ? match.GetPeer(driver) : nullptr;
+        if (peer == nullptr || peer == match.GetMyPeer() || std::find(sentTo, sentTo + sent, driver) != sentTo + sent)
+            continue;
+        sentTo[sent++] = driver;
+        peer->send_packet(NetPacket::GAME_LOGIC_SEQUENCE, out);
     }
     if (match.IsHost() && race != nullptr) {
         m_fRaceStatePacketTimer += GameTime::ms_fLogicTime.v;
@@ -467,57 +466,96 @@ void NetGameLogic::ReceieveLobbyRaceTime(NetInPacket* pPacket)
         pPacket->Read(32);
 }
 
+// Who drives each racer, the one rule every part of the online race asks:
+// a person's racer is driven by the person's console; a computer player or
+// traffic car by the console of the k-th person in index order (k = its id
+// mod the number of persons), so the work of the computer players is shared.
+// In an online race with a running match the persons are the match's setup
+// slots that hold a player's id, which every console holds alike and which hold still while a round
+// runs; otherwise they are the racers that people drive here or remotely.
+bool NetGameLogic::IsOnlineRace(const NetMatch*& match)
+{
+    match = Match();
+    return RacerRaceServices::Get().GetGameType() == kGameType_NetworkRace && match != nullptr &&
+           match->IsRunning();
+}
+
+bool NetGameLogic::IsPerson(const NetMatch* match, uint32_t index)
+{
+    if (match != nullptr)
+        return index < NetMatchSetup::kMaxPlayers && match->GetSetup().GetPlayerId(index).IsInitialised();
+    const Racer* racer = RacerRaceServices::Get().GetRacer(index);
+    return racer != nullptr && !racer->m_bIsTraffic && racer->IsControlType_Human();
+}
+
+int32_t NetGameLogic::OwnerPerson(const NetMatch* match, int32_t iPlayer)
+{
+    const RacerRaceServices& race = RacerRaceServices::Get();
+    const Racer* racer = iPlayer >= 0 ? race.GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
+    if (racer == nullptr)
+        return -1;
+    if (!racer->m_bIsTraffic && IsPerson(match, static_cast<uint32_t>(iPlayer)))
+        return iPlayer;
+    const uint32_t racers = race.GetNumActiveRacers();
+    uint32_t persons = 0;
+    for (uint32_t i = 0; i < racers; ++i)
+        persons += IsPerson(match, i) ? 1 : 0;
+    if (persons == 0)
+        return -1;
+    uint32_t k = racer->m_uRacerID % persons;
+    for (uint32_t i = 0; i < racers; ++i)
+        if (IsPerson(match, i) && k-- == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+NetId NetGameLogic::DrivingPeer(int32_t iPlayer) const
+{
+    const NetMatch* match = nullptr;
+    if (!IsOnlineRace(match))
+        return NetId();
+    const int32_t owner = OwnerPerson(match, iPlayer);
+    return owner >= 0 ? match->GetSetup().GetPlayerId(static_cast<uint32_t>(owner)).GetPeerId() : NetId();
+}
+
 bool NetGameLogic::IsLocal(int32_t iPlayer) const
 {
     if (RacerRaceServices::Get().GetGameType() != kGameType_NetworkRace)
         return true;
     // An online race's racers belong to the consoles of its running match.
-    const NetMatch* match = g_NetManager.GetMatch();
-    if (match == nullptr || !match->IsRunning())
+    const NetMatch* match = nullptr;
+    if (!IsOnlineRace(match))
         return false;
-    if (iPlayer >= 0 && iPlayer < static_cast<int32_t>(NetMatchSetup::kMaxPlayers) &&
-        match->GetSetup().GetPlayerId(static_cast<uint32_t>(iPlayer)).GetPeerId() == match->GetMyPeerId().GetPeerId())
-        return true;
-    return IsLocalControl(iPlayer);
-}
-
-// A traffic racer runs on the console of the human racer that owns it: the
-// k-th human racer in index order, k = its id mod the number of humans.
-int32_t NetGameLogic::TrafficOwner(const Racer& racer)
-{
-    const RacerRaceServices& race = RacerRaceServices::Get();
-    const uint32_t humans = race.GetNumHumanRacers();
-    if (!racer.m_bIsTraffic || humans == 0)
-        return -1;
-    uint32_t k = racer.m_uRacerID % humans;
-    for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
-        const Racer* owner = race.GetRacer(i);
-        if (owner != nullptr && owner->IsControlType_Human() && k-- == 0)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    const NetId driver = DrivingPeer(iPlayer);
+    return driver.IsInitialised() && driver == match->GetMyPeerId().GetPeerId();
 }
 
 bool NetGameLogic::IsLocalControl(int32_t iPlayer) const
 {
-    const RacerRaceServices& race = RacerRaceServices::Get();
-    const Racer* racer = iPlayer >= 0 ? race.GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
-    if (racer == nullptr)
+    const Racer* racer = iPlayer >= 0 ? RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
+    if (racer == nullptr || racer->m_pControl == nullptr)
         return false;
-    if (const int32_t owner = TrafficOwner(*racer); owner >= 0)
-        return !race.GetRacer(static_cast<uint32_t>(owner))->IsControlType_Remote();
-    return !racer->IsControlType_Remote() && (racer->IsControlType_Human() || racer->IsControlType_AI());
+    const ControlType_t type = racer->m_pControl->m_eControlType;
+    const bool driven = racer->m_bIsTraffic || type == kControlType_Human || type == kControlType_Ai ||
+                        type == kControlType_Remote;
+    if (!driven)
+        return false;
+    const NetMatch* match = nullptr;
+    if (IsOnlineRace(match)) {
+        const NetId driver = DrivingPeer(iPlayer);
+        return driver.IsInitialised() && driver == match->GetMyPeerId().GetPeerId();
+    }
+    // Without a running match a person is driven here unless a remote
+    // console drives it, and the racers it hosts go with it.
+    const int32_t owner = OwnerPerson(nullptr, iPlayer);
+    if (owner < 0)
+        return !racer->m_bIsTraffic && type == kControlType_Ai;
+    const Racer* person = RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(owner));
+    return person->m_pControl->m_eControlType != kControlType_Remote;
 }
 
 bool NetGameLogic::DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const
 {
-    const NetMatch* match = Match();
-    const Racer* racer = iPlayer >= 0 ? RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
-    if (match == nullptr || racer == nullptr)
-        return false;
-    if (const int32_t owner = TrafficOwner(*racer); owner >= 0)
-        iPlayer = owner;
-    // A player's racer is driven by its console, a computer player's by the host.
-    const NetId player = match->GetSetup().GetPlayerId(static_cast<uint32_t>(iPlayer));
-    return player.IsInitialised() ? player.GetPeerId() == peer.GetId().GetPeerId() : &peer == match->GetHostPeer();
+    const NetId driver = DrivingPeer(iPlayer);
+    return driver.IsInitialised() && driver == peer.GetId().GetPeerId();
 }

@@ -6,8 +6,8 @@
 #include "online/transport/NetSequencePacket.h"
 
 class NetInPacket;
+class NetMatch;
 class NetMatchPeer;
-class Racer;
 
 // The race itself between the consoles of a match: which console drives
 // which racer, the common race clock (the network time, in logic ticks)
@@ -53,11 +53,15 @@ public:
     bool IsPlaying() const;
     // Racer `iPlayer` belongs to this console.
     bool IsLocal(int32_t iPlayer) const;
-    // This console drives racer `iPlayer`: a local human or AI racer, or a
-    // traffic racer whose owning human is driven here.
+    // This console drives racer `iPlayer`: a person's racer driven here, or
+    // a computer player or traffic car of a person driven here.
     bool IsLocalControl(int32_t iPlayer) const;
+    // The peer part of the id of the console that drives racer `iPlayer` in
+    // an online race with a running match; empty otherwise, or when no
+    // person races.
+    NetId DrivingPeer(int32_t iPlayer) const;
     // `peer` is the console that drives racer `iPlayer`, and so the only one
-    // whose records of it are taken.
+    // whose records and events of it are taken.
     bool DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const;
     // Once per logic tick while the match is active.
     void Update();
@@ -106,9 +110,13 @@ private:
     void HandleMessage(NetInPacket& packet, NetMatchPeer* sender);
     void ReadRacerStates(NetInPacket& packet, uint32_t players, NetMatchPeer* sender);
     uint32_t LocalRacerBits() const;
-    // The index of the human racer whose console runs a traffic racer; -1
-    // for any other racer.
-    static int32_t TrafficOwner(const Racer& racer);
+    // An online race of a running match (`match` set to it).
+    static bool IsOnlineRace(const NetMatch*& match);
+    // Racer `index` is a person's: a setup slot with a player while `match`
+    // is given, else a racer people drive here or remotely.
+    static bool IsPerson(const NetMatch* match, uint32_t index);
+    // The person's racer whose console drives racer `iPlayer`; -1 without one.
+    static int32_t OwnerPerson(const NetMatch* match, int32_t iPlayer);
     void CopyPlayerLatencies();
     void UpdateWaiting();
     void SendStep();

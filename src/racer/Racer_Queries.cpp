@@ -188,21 +188,9 @@ bool Racer::IsControlType_Remote() const
         return true;
     if (m_pControl->m_eControlType != kControlType_Ai)
         return false;
-    // An AI racer runs on the console of the human racer that hosts it:
-    // the k-th human racer in index order, k = id mod the number of humans.
-    const RacerRaceServices& race = RacerRaceServices::Get();
-    const uint32_t humans = race.GetNumHumanRacers();
-    if (humans == 0)
-        return false;
-    uint32_t k = m_uRacerID % humans;
-    for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {
-        const Racer* other = race.GetRacer(i);
-        if (other == nullptr || !other->IsControlType_Human())
-            continue;
-        if (k-- == 0)
-            return !RacerNetServices::Get().IsLocalControl(other->m_uRacerID);
-    }
-    return false;
+    // A computer player races on the console of the person that hosts it;
+    // the network layer holds the one rule of which console that is.
+    return !RacerNetServices::Get().IsLocalControl(m_uRacerID);
 }
 
 bool Racer::IsAirborne() const { return m_pVehicle != nullptr && m_pVehicle->IsAirborne(); }

@@ -121,13 +121,16 @@ TEST_F(NetRaceHarbour, AnOfflineRaceIsLocalAndItsLobbyViewReadsBack)
 // A racer's spin-out and flip-out travel as action events made by the
 // race's factory and sent through its manager; the copy of a racer another
 // console drives takes the action from the event, while a racer this
-// console drives, which acted when it sent, is left alone.
+// console drives, which acted when it sent, is left alone. With a person
+// here (racer 0) and one on another console (racer 5), computer player 2
+// goes with the first person (2 mod 2 = 0) and is driven here.
 TEST_F(NetRaceHarbour, ActionEventsActOnTheRacersOtherConsolesDrive)
 {
     PlaceRace();
     manager->CreateObjectManager();
     manager->InitObjectManager();
     constexpr uint32_t kRemote = 5;
+    manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
     manager->GetRacer(kRemote)->m_pControl->m_eControlType = kControlType_Remote;
     const struct {
         uint32_t racer;

@@ -109,29 +109,26 @@ TEST_F(RacerQueries, TheNearestAudibleRacerIsAHumansOrAViewedOne)
     EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 25.0f) << "a racer does not hear itself";
 }
 
-// An AI racer runs on the console of the human racer whose place among the
-// human racers is its id modulo their number.
-TEST_F(RacerQueries, AnAIRacerIsRemoteWhenItsHostingHumanIs)
+// A remote-controlled racer is always remote, a local human's never; an AI
+// racer is remote exactly when the network layer says another console
+// drives it, and without the network layer never.
+TEST_F(RacerQueries, AnAIRacerIsRemoteWhenAnotherConsoleDrivesIt)
 {
-    struct Net : RacerNetServices {
-        bool IsLocalControl(uint32_t id) const override { return id != 1; }
-    } net;
-    RacerNetServices::Set(&net);
-    for (uint32_t id = 0; id < 5; ++id)
+    for (uint32_t id = 0; id < 4; ++id)
         race.racers.push_back(&Make(id));
     Control(*race.racers[0]).m_eControlType = kControlType_Human;
     Control(*race.racers[1]).m_eControlType = kControlType_Remote;
-    EXPECT_FALSE(race.racers[2]->IsControlType_Remote()) << "no human racers counted yet";
-    race.humans = 2;
-    EXPECT_FALSE(race.racers[2]->IsControlType_Remote()) << "hosted by racer 0, here";
-    EXPECT_TRUE(race.racers[3]->IsControlType_Remote()) << "hosted by racer 1, elsewhere";
-    EXPECT_FALSE(race.racers[4]->IsControlType_Remote());
+    EXPECT_FALSE(race.racers[3]->IsControlType_Remote()) << "offline every racer is driven here";
+    struct Net : RacerNetServices {
+        bool IsLocalControl(uint32_t id) const override { return id != 3 && id != 0; }
+    } net;
+    RacerNetServices::Set(&net);
+    EXPECT_FALSE(race.racers[2]->IsControlType_Remote()) << "driven here";
+    EXPECT_TRUE(race.racers[3]->IsControlType_Remote()) << "driven elsewhere";
     EXPECT_TRUE(race.racers[1]->IsControlType_Remote());
-    EXPECT_FALSE(race.racers[0]->IsControlType_Remote());
+    EXPECT_FALSE(race.racers[0]->IsControlType_Remote()) << "a local human's is never remote";
     EXPECT_TRUE(race.racers[1]->IsControlType_Human()) << "a remote racer is a human's";
     EXPECT_TRUE(race.racers[3]->IsControlType_AI());
-    race.humans = 3; // a third human the race has no racer for
-    EXPECT_FALSE(race.racers[2]->IsControlType_Remote()) << "k = 2 finds no host";
     RacerNetServices::Set(nullptr);
 }
 

@@ -350,6 +350,10 @@ void NetPlay::ReadCountDown(NetInPacket& packet, Peer& peer)
 
 void NetPlay::RecvPacket(NetInPacket& packet, NetMatchPeer* sender)
 {
+    // A joining client has not yet heard who takes part: the host's turn
+    // packets outrun its reliable list, and come again every update.
+    if (m_eState == STATE_JOINING)
+        return;
     uint32_t index = 0;
     if (sender == nullptr || m_pMatch == nullptr || !FindPreTurnPeer(sender->GetId(), index)) {
         ++g_NetRejectCounters.unknownSender;

@@ -15,10 +15,10 @@
 #include "online/match/NetMatch.h"
 #include "online/racer/NetRacerRecord.h"
 #include "race/handler/RaceHandler.h"
+#include "racer/RacerControlBase.h"
 
 namespace {
 
-constexpr uint16_t kRivalConsoleId = 8;
 constexpr uint32_t kMyRacers = 1u << 0 | 1u << 3;
 
 class GameLogicInRace : public RaceManagerHarbour {
@@ -41,14 +41,15 @@ protected:
         NetAddr addr;
         addr.SetAid(1);
         other->SetAddr(addr);
-        other->SetId(NetId(kRivalConsoleId));
+        // After this console's own, from the counter the program shares.
+        other->SetId(NetId::GetPeerNetId());
         other->SetStatus(PEER_LOBBY);
         Match().SortPeerList();
 
         NetMatchSetup setup;
         const NetCharacter none;
         for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
-            setup.SetHumanPlayer(slot, (kMyRacers >> slot & 1u) != 0 ? Match().GetMyPeerId() : NetId(kRivalConsoleId), none);
+            setup.SetHumanPlayer(slot, (kMyRacers >> slot & 1u) != 0 ? Match().GetMyPeerId() : other->GetId(), none);
         ASSERT_TRUE(Match().SetSetup(setup));
 
         Describe(kGameType_NetworkRace);
@@ -126,6 +127,64 @@ TEST_F(GameLogicInRace, RacersZeroAndThreeTravelBackToBackUnderBPlayer009)
             ASSERT_EQ(in.Read(1), expected.Read(1)) << "racer " << id << " bit " << bit;
     }
     EXPECT_TRUE(in.EndOfBits());
+}
+
+// One rule for every kind of racer: with a person on this console (slot 0)
+// and one on the rival's (slot 1), computer player i goes with the person
+// of index i mod 2, so 2, 4 and 6 are driven here and 3, 5 and 7 there, as
+// is traffic car 8 + t by (8 + t) mod 2. Ownership, the remote flag, the
+// records sent and the records taken all follow it.
+TEST_F(GameLogicInRace, ComputerPlayersGoWithThePersonTheirIdPicks)
+{
+    NetMatchSetup setup;
+    NetCharacter character;
+    setup.SetHumanPlayer(0, Match().GetMyPeerId(), character);
+    setup.SetHumanPlayer(1, other->GetId(), character);
+    for (uint32_t slot = 2; slot < NetMatchSetup::kMaxPlayers; ++slot)
+        setup.SetComPlayer(slot, character);
+    ASSERT_TRUE(Match().SetSetup(setup));
+    manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
+    for (uint32_t id = 2; id < kRacers; ++id)
+        manager->GetRacer(id)->m_pControl->m_eControlType = kControlType_Ai;
+    // A rival's computer player silent long enough drives itself here,
+    // and a person at the podium is driven by the AI: neither moves it.
+    manager->GetRacer(1)->m_pControl->m_eControlType = kControlType_Ai;
+
+    constexpr uint32_t kHere = 1u << 0 | 1u << 2 | 1u << 4 | 1u << 6;
+    for (uint32_t id = 0; id < kRacers; ++id) {
+        const bool here = (kHere >> id & 1u) != 0;
+        EXPECT_EQ(g_NetGameLogic.IsLocal(static_cast<int32_t>(id)), here) << id;
+        EXPECT_EQ(g_NetGameLogic.IsLocalControl(static_cast<int32_t>(id)), here) << id;
+        EXPECT_EQ(g_NetGameLogic.DrivingPeer(static_cast<int32_t>(id)),
+                  here ? Match().GetMyPeerId().GetPeerId() : other->GetId())
+            << id;
+        EXPECT_EQ(manager->GetRacer(id)->IsControlType_Remote(), !here) << id;
+    }
+    EXPECT_EQ(g_NetGameLogic.DrivingPeer(kRacers), NetId()) << "no such racer";
+
+    g_NetGameLogic.m_iNetworkTime = 36;
+    g_NetGameLogic.CreatePlayingPackets();
+    const NetOutSequencePacket& sent = g_NetGameLogic.m_PlayingPacketOut[0];
+    NetInPacket in(sent.GetData(), sent.GetBitSize(), false);
+    in.DiscardBits(NetSequencePacket::kNumberBits);
+    uint8_t header[2];
+    in.ReadBytes(header, 2);
+    EXPECT_EQ((header[0] & 0x0Fu) << 8 | header[1], kHere);
+
+    Match().GetMyPeer()->SetJoinedGameLogic(true);
+    Match().GetMyPeer()->SetGameLogicState(NetGameLogic::kGameLogicState_Playing);
+    const uint32_t wrong = g_NetRejectCounters.wrongSender;
+    const NetSizedOutPacket<128> theirs = RacerStates(*manager, 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7);
+    NetInPacket theirsIn(theirs.GetData(), theirs.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&theirsIn, other);
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong);
+    for (uint32_t id : {1u, 3u, 5u, 7u})
+        EXPECT_EQ(manager->GetRacer(id)->m_iLastPacketTime, 300) << id;
+    const NetSizedOutPacket<128> ours = RacerStates(*manager, 1u << 4);
+    NetInPacket oursIn(ours.GetData(), ours.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&oursIn, other);
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong + 1);
+    EXPECT_EQ(manager->GetRacer(4)->m_iLastPacketTime, -1);
 }
 
 // The start: the tick whose count reaches 0 starts the network time at 0
