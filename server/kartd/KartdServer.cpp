@@ -66,7 +66,7 @@ struct KartdServer::Connection {
 // consoles whose attempt to join waits for the host's answer.
 struct KartdServer::Match {
     uint32_t id = 0;
-    kartd::Digest key{};
+    kartd::Digest secret{}; // never leaves the service: each pair's key comes from it
     uint8_t maxMembers = 0;
     bool anyone = false; // a match-anyone group, else a friend server
     uint32_t filter = 0;
@@ -353,7 +353,7 @@ void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool any
     match.maxMembers = maxMembers;
     match.anyone = anyone;
     match.filter = filter;
-    if (!kartd::SecureRandom(match.key.data(), match.key.size()))
+    if (!kartd::SecureRandom(match.secret.data(), match.secret.size()))
         return JoinRefused(connection, DWC_ERROR_FATAL);
     match.members.assign(maxMembers, nullptr);
     match.members[0] = &connection;
@@ -362,7 +362,6 @@ void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool any
     kartd::MatchedReply reply;
     reply.matchId = match.id;
     reply.isServer = 1;
-    reply.key = match.key;
     reply.count = 1;
     reply.members[0] = {0, connection.profileId, connection.address, connection.udpPort};
     m_matches.emplace(match.id, std::move(match));
@@ -480,21 +479,40 @@ void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnsw
     *free = newcomer;
     newcomer->matchId = match.id;
     newcomer->node = static_cast<uint8_t>(free - match.members.begin());
-    const kartd::MemberRecord record{newcomer->node, newcomer->profileId, newcomer->address, newcomer->udpPort};
     kartd::MatchedReply reply;
     reply.matchId = match.id;
     reply.ownNode = newcomer->node;
-    reply.key = match.key;
     for (Connection* member : match.members)
         if (member) {
-            reply.members[reply.count++] = {member->node, member->profileId, member->address, member->udpPort};
+            const kartd::Digest pairKey = member != newcomer ? PairKey(match, *member, *newcomer) : kartd::Digest{};
+            reply.members[reply.count++] = {member->node, member->profileId, member->address, member->udpPort, pairKey};
             if (member != newcomer) {
                 kartd::MemberReply joined;
-                joined.member = record;
+                joined.member = {newcomer->node, newcomer->profileId, newcomer->address, newcomer->udpPort, pairKey};
                 Send(*member, joined);
             }
         }
     Send(*newcomer, reply);
+}
+
+kartd::Digest KartdServer::PairKey(const Match& match, const Connection& a, const Connection& b)
+{
+    // Bound to the match and to both members' nodes and accounts, lower node
+    // first: a console that later takes a node another left holds new keys.
+    const Connection& low = a.node < b.node ? a : b;
+    const Connection& high = a.node < b.node ? b : a;
+    uint8_t label[] = {'k', 'a', 'r', 't', ' ', 'p', 'a', 'i', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t* at = label + 9;
+    const auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *at++ = static_cast<uint8_t>(v >> shift);
+    };
+    put32(match.id);
+    *at++ = low.node;
+    put32(low.profileId);
+    *at++ = high.node;
+    put32(high.profileId);
+    return kartd::HmacSha256(match.secret.data(), match.secret.size(), label, static_cast<size_t>(at - label));
 }
 
 void KartdServer::Leave(Connection& connection)

@@ -85,6 +85,8 @@ private:
     void AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request);
     // Opens a match hosted by `connection`; match-anyone groups carry their filter.
     void OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter);
+    // The key of the datagrams between two members of a match.
+    static kartd::Digest PairKey(const Match& match, const Connection& a, const Connection& b);
     // Asks a match's host to take `connection`.
     void AskHost(Connection& connection, Match& match, const std::array<uint8_t, kartd::kConnectionUserData>& userData);
 

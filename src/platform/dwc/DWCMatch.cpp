@@ -77,7 +77,7 @@ void EndMatch(Context& context)
     context.ownNode = 255;
     context.isServer = false;
     std::memset(context.nodeProfile, 0, sizeof context.nodeProfile);
-    context.transport.Reset(0, kartd::Digest{}, 255);
+    context.transport.Reset(0, 255);
     if (context.udp >= 0)
         SOClose(context.udp);
     context.udp = -1;
@@ -105,13 +105,13 @@ void OnMatched(Context& context, const kartd::MatchedReply& reply)
     context.matchId = reply.matchId;
     context.ownNode = reply.ownNode;
     context.isServer = reply.isServer != 0;
-    context.transport.Reset(reply.matchId, reply.key, reply.ownNode);
+    context.transport.Reset(reply.matchId, reply.ownNode);
     for (uint8_t i = 0; i < reply.count; ++i) {
         const kartd::MemberRecord& member = reply.members[i];
         if (member.node >= PeerTransport::kMaxNodes)
             continue;
         context.nodeProfile[member.node] = member.profileId;
-        context.transport.SetPeer(member.node, member.address, member.port);
+        context.transport.SetPeer(member.node, member.address, member.port, member.pairKey);
     }
     context.ownStatus = context.isServer ? DWC_STATUS_MATCH_SC_SV : DWC_STATUS_MATCH_SC_CL;
     // A host's own set-up completes silently; its callback fires per client
@@ -139,7 +139,7 @@ void OnMember(Context& context, const kartd::MemberReply& reply)
     if (context.matchId == 0 || member.node >= PeerTransport::kMaxNodes || member.node == context.ownNode)
         return;
     context.nodeProfile[member.node] = member.profileId;
-    context.transport.SetPeer(member.node, member.address, member.port);
+    context.transport.SetPeer(member.node, member.address, member.port, member.pairKey);
     const int index = IndexOfNode(context, member.node);
     if (context.newClientCallback)
         context.newClientCallback(index, context.newClientParam);
@@ -347,7 +347,7 @@ BOOL DWC_SendUnreliable(uint8_t aid, const void* buffer, int size)
     uint16_t port = 0;
     if (!context || size < 0 || context->udp < 0 || !context->transport.PeerAddress(aid, address, port))
         return false;
-    const size_t sealed = context->transport.Seal(static_cast<const uint8_t*>(buffer), static_cast<size_t>(size),
+    const size_t sealed = context->transport.Seal(aid, static_cast<const uint8_t*>(buffer), static_cast<size_t>(size),
                                                   context->datagram, sizeof context->datagram);
     if (sealed == 0)
         return false;

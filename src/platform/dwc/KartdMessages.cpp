@@ -193,6 +193,7 @@ template <class IO> void Transfer(IO& io, MemberRecord& m)
     io.U32(m.profileId);
     io.U32(m.address);
     io.U16(m.port);
+    io.Bytes(m.pairKey.data(), kDigestBytes);
 }
 
 template <class IO> void Transfer(IO& io, MatchedReply& m)
@@ -201,7 +202,6 @@ template <class IO> void Transfer(IO& io, MatchedReply& m)
     io.U32(m.matchId);
     io.U8(m.ownNode);
     io.U8(m.isServer);
-    io.Bytes(m.key.data(), kDigestBytes);
     io.Count(m.count, kMaxMembers);
     for (uint8_t i = 0; i < m.count; ++i)
         Transfer(io, m.members[i]);

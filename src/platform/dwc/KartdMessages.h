@@ -234,11 +234,17 @@ struct RefusedReply {
     uint8_t error = 0;
 };
 
+// A member of a match as one console is told of it. `pairKey` keys the
+// tags of the datagrams between that console and this member, both ways;
+// the service derives one key for each pair of members and gives it only
+// to those two, so that no member can tag a datagram as another's (zero in
+// the console's own record).
 struct MemberRecord {
     uint8_t node = 0;
     uint32_t profileId = 0;
     uint32_t address = 0; // IPv4, host order
     uint16_t port = 0;
+    Digest pairKey{};
 };
 
 // The match this console is now in, or why it is not (a DWCError class).
@@ -248,7 +254,6 @@ struct MatchedReply {
     uint32_t matchId = 0;
     uint8_t ownNode = 0;
     uint8_t isServer = 0;
-    Digest key{}; // keys the peer datagrams' tags
     uint8_t count = 0;
     std::array<MemberRecord, kMaxMembers> members{};
 };

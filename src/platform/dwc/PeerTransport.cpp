@@ -14,20 +14,19 @@ constexpr size_t kTagBytes = 12;
 
 } // namespace
 
-void PeerTransport::Reset(uint32_t matchId, const kartd::Digest& key, uint8_t ownNode)
+void PeerTransport::Reset(uint32_t matchId, uint8_t ownNode)
 {
     m_matchId = matchId;
-    m_key = key;
     m_ownNode = ownNode;
     m_counter = 0;
     for (Peer& peer : m_peers)
         peer = Peer{};
 }
 
-void PeerTransport::SetPeer(uint8_t node, uint32_t address, uint16_t port)
+void PeerTransport::SetPeer(uint8_t node, uint32_t address, uint16_t port, const kartd::Digest& pairKey)
 {
     if (node < kMaxNodes && node != m_ownNode)
-        m_peers[node] = Peer{true, address, port, 0, 0};
+        m_peers[node] = Peer{true, address, port, pairKey, 0, 0};
 }
 
 void PeerTransport::RemovePeer(uint8_t node)
@@ -45,18 +44,18 @@ bool PeerTransport::PeerAddress(uint8_t node, uint32_t& address, uint16_t& port)
     return true;
 }
 
-kartd::Digest PeerTransport::Tag(const uint8_t* header, const uint8_t* payload, size_t size) const
+kartd::Digest PeerTransport::Tag(const kartd::Digest& key, const uint8_t* header, const uint8_t* payload, size_t size)
 {
     uint8_t tagged[kTagAt + kMaxPayload];
     std::memcpy(tagged, header, kTagAt);
     if (size)
         std::memcpy(tagged + kTagAt, payload, size);
-    return kartd::HmacSha256(m_key.data(), m_key.size(), tagged, kTagAt + size);
+    return kartd::HmacSha256(key.data(), key.size(), tagged, kTagAt + size);
 }
 
-size_t PeerTransport::Seal(const uint8_t* payload, size_t size, uint8_t* out, size_t capacity)
+size_t PeerTransport::Seal(uint8_t node, const uint8_t* payload, size_t size, uint8_t* out, size_t capacity)
 {
-    if (size > kMaxPayload || capacity < kHeaderBytes + size || (size != 0 && !payload))
+    if (!HasPeer(node) || size > kMaxPayload || capacity < kHeaderBytes + size || (size != 0 && !payload))
         return 0;
     std::memset(out, 0, kHeaderBytes);
     host_bytes::Store32(out, m_matchId);
@@ -64,7 +63,7 @@ size_t PeerTransport::Seal(const uint8_t* payload, size_t size, uint8_t* out, si
     host_bytes::Store32(out + 8, ++m_counter);
     if (size)
         std::memmove(out + kHeaderBytes, payload, size);
-    const kartd::Digest tag = Tag(out, out + kHeaderBytes, size);
+    const kartd::Digest tag = Tag(m_peers[node].key, out, out + kHeaderBytes, size);
     std::memcpy(out + kTagAt, tag.data(), kTagBytes);
     return kHeaderBytes + size;
 }
@@ -91,7 +90,7 @@ bool PeerTransport::Open(const uint8_t* datagram, size_t size, uint32_t fromAddr
     Peer& peer = m_peers[sender];
     if (peer.address != fromAddress || peer.port != fromPort)
         return Fail(kWrongAddress);
-    const kartd::Digest tag = Tag(datagram, datagram + kHeaderBytes, size - kHeaderBytes);
+    const kartd::Digest tag = Tag(peer.key, datagram, datagram + kHeaderBytes, size - kHeaderBytes);
     if (CRYPTO_memcmp(tag.data(), datagram + kTagAt, kTagBytes) != 0)
         return Fail(kBadTag);
     // Only now, with the tag right, may the counter move the window.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "platform/dwc/DWCContext.h"
 #include "platform/dwc/KartdCrypto.h"
 #include "platform/dwc/KartdMessages.h"
+#include "platform/dwc/PeerTransport.h"
 #include "platform/so/SODatagram.h"
 
 namespace {
@@ -498,12 +500,182 @@ public:
                 return closed = true;
         }
     }
+    // What has come so far, without waiting.
+    void ReadAvailable(std::vector<uint8_t>& bytes)
+    {
+        for (pollfd fd{m_fd, POLLIN, 0}; poll(&fd, 1, 0) > 0;) {
+            uint8_t chunk[4096];
+            const ssize_t got = recv(m_fd, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                closed = true;
+                return;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
     bool connected = false;
     bool closed = false;
 
 private:
     int m_fd = -1;
 };
+
+// A console that speaks the service's protocol by hand, as anyone may
+// write one: it signs in as a new account and joins a match with anyone,
+// and so holds real keys of its own pairs.
+class HandMadeConsole {
+public:
+    explicit HandMadeConsole(uint16_t port) : m_connection(port)
+    {
+        kartd::SecureRandom(m_seed.data(), m_seed.size());
+        udp = SOSocket(SO_PF_INET, SO_SOCK_DGRAM, 0);
+        SOSockAddrIn address{sizeof(SOSockAddrIn), SO_PF_INET, 0, SO_INADDR_LOOPBACK};
+        SOBind(udp, &address);
+        SOGetSockName(udp, &address);
+        udpPort = address.port;
+    }
+    ~HandMadeConsole() { SOClose(udp); }
+
+    void Send(const kartd::Request& request)
+    {
+        uint8_t frame[kartd::kMaxFrameBytes];
+        m_connection.Write(frame, kartd::EncodeRequest(request, frame, sizeof frame));
+    }
+    // Answers what has come: the challenge with a login, a login with a
+    // search for `members` consoles, candidates with the first; keeps the
+    // match it is put in. Never waits.
+    void Serve(uint8_t members, uint32_t filter)
+    {
+        m_connection.ReadAvailable(m_in);
+        size_t used = 0;
+        kartd::Frame frame;
+        while (kartd::PeekFrame(m_in.data() + used, m_in.size() - used, frame) == kartd::FrameStatus::Ready) {
+            used += frame.frameSize;
+            kartd::Reply reply;
+            if (!kartd::DecodeReply(frame, reply))
+                continue;
+            if (const auto* challenge = std::get_if<kartd::ChallengeReply>(&reply)) {
+                kartd::LoginRequest login;
+                const kartd::LoginMessage message = kartd::MakeLoginMessage(challenge->nonce, 0);
+                kartd::Ed25519PublicKey(m_seed.data(), login.publicKey);
+                kartd::Ed25519Sign(m_seed.data(), message.data(), message.size(), login.signature);
+                login.gameProof = kartd::HmacSha256("test-game-key", 13, challenge->nonce.data(), challenge->nonce.size());
+                std::strcpy(login.gameName, "kart");
+                Send(login);
+            } else if (std::get_if<kartd::LoginReply>(&reply)) {
+                kartd::AnyStartRequest any;
+                any.maxMembers = members;
+                any.filter = filter;
+                any.udpPort = udpPort;
+                Send(any);
+            } else if (const auto* candidates = std::get_if<kartd::AnyCandidatesReply>(&reply)) {
+                kartd::AnyChooseRequest choose;
+                choose.matchId = candidates->count != 0 ? candidates->matchIds[0] : 0;
+                Send(choose);
+            } else if (const auto* matched = std::get_if<kartd::MatchedReply>(&reply)) {
+                match = *matched;
+            } else if (const auto* member = std::get_if<kartd::MemberReply>(&reply)) {
+                if (match.count < kartd::kMaxMembers)
+                    match.members[match.count++] = member->member;
+            }
+        }
+        m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+    const kartd::MemberRecord* Member(uint8_t node) const
+    {
+        for (uint8_t i = 0; i < match.count; ++i)
+            if (match.members[i].node == node)
+                return &match.members[i];
+        return nullptr;
+    }
+    // A datagram to member `to` that says it comes from node `as`, tagged
+    // with the key this console holds for its pair with member `keyOf`.
+    std::vector<uint8_t> Seal(uint8_t as, uint8_t to, uint8_t keyOf, const char* text) const
+    {
+        PeerTransport transport;
+        transport.Reset(match.matchId, as);
+        transport.SetPeer(to, 0x7F000001, Member(to)->port, Member(keyOf)->pairKey);
+        std::vector<uint8_t> datagram(PeerTransport::kMaxDatagram);
+        datagram.resize(transport.Seal(to, reinterpret_cast<const uint8_t*>(text), std::strlen(text), datagram.data(),
+                                       datagram.size()));
+        return datagram;
+    }
+
+    int32_t udp = -1;
+    uint16_t udpPort = 0;
+    kartd::MatchedReply match;
+
+private:
+    RawConnection m_connection;
+    std::array<uint8_t, kartd::kSeedBytes> m_seed{};
+    std::vector<uint8_t> m_in;
+};
+
+// A member that writes its own datagrams holds the keys of its own pairs
+// only: dressed up as the host (to C) or as C (to the host), its datagrams
+// are refused and counted, even sent from the very socket of the member it
+// names; its own pass.
+TEST_F(KartdTest, AMemberCannotSendAsAnotherMember)
+{
+    TestConsole host(service.Port()), c(service.Port());
+    for (TestConsole* console : {&host, &c})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    ASSERT_TRUE(host.SearchAnyone(3, 0x307));
+    ASSERT_TRUE(host.PumpUntil([] { return DWC_GetMyAID() == 0; }));
+    HandMadeConsole forger(service.Port());
+    ASSERT_TRUE(host.PumpUntil([&] {
+        forger.Serve(3, 0x307);
+        return forger.match.count == 2;
+    }));
+    ASSERT_EQ(forger.match.error, 0);
+    ASSERT_TRUE(c.SearchAnyone(3, 0x307));
+    ASSERT_TRUE(c.PumpUntil(
+        [&] {
+            forger.Serve(3, 0x307);
+            return c.matched && forger.match.count == 3;
+        },
+        {&host}));
+    const uint8_t self = forger.match.ownNode;
+    c.Use();
+    const uint8_t cNode = DWC_GetMyAID();
+    const int32_t cSocket = dwc::Get()->udp;
+    ASSERT_NE(forger.Member(cNode), nullptr);
+    EXPECT_NE(forger.Member(0)->pairKey, forger.Member(cNode)->pairKey) << "a key for each pair";
+    host.Use();
+    const int32_t hostSocket = dwc::Get()->udp;
+
+    const auto to = [](TestConsole& console, const std::vector<uint8_t>& datagram, int32_t fromSocket) {
+        console.Use();
+        SOSockAddrIn address{};
+        SOGetSockName(dwc::Get()->udp, &address);
+        ASSERT_EQ(SOSendTo(fromSocket, datagram.data(), int32_t(datagram.size()), &address), int32_t(datagram.size()));
+    };
+    // Its own datagram reaches C.
+    to(c, forger.Seal(self, cNode, cNode, "own"), forger.udp);
+    ASSERT_TRUE(c.PumpUntil([&] { return !c.received.empty(); }, {&host}));
+    EXPECT_EQ(c.received.back(), "own");
+
+    const struct {
+        TestConsole* receiver;
+        uint8_t node, as;
+        int32_t spoofed; // the socket of the member it claims to be
+    } forgeries[] = {{&c, cNode, 0, hostSocket}, {&host, 0, cNode, cSocket}};
+    for (const auto& f : forgeries)
+        for (uint8_t keyOf : {uint8_t{0}, cNode}) {
+            const std::vector<uint8_t> forged = forger.Seal(f.as, f.node, keyOf, "KICK");
+            f.receiver->Use();
+            const uint32_t badTags = DWCHostPeerRejected(PeerTransport::kBadTag);
+            const uint32_t wrongAddresses = DWCHostPeerRejected(PeerTransport::kWrongAddress);
+            const size_t received = f.receiver->received.size();
+            to(*f.receiver, forged, f.spoofed);
+            to(*f.receiver, forged, forger.udp);
+            EXPECT_TRUE(f.receiver->PumpUntil([&] {
+                return DWCHostPeerRejected(PeerTransport::kBadTag) == badTags + 1 &&
+                       DWCHostPeerRejected(PeerTransport::kWrongAddress) == wrongAddresses + 1;
+            })) << "as node " << int(f.as) << " with the key of the pair with " << int(keyOf);
+            EXPECT_EQ(f.receiver->received.size(), received);
+        }
+}
 
 // The replies in a stream, by type.
 std::vector<uint8_t> ReplyTypes(const std::vector<uint8_t>& bytes)

@@ -14,15 +14,20 @@ struct Pair {
     Pair()
     {
         key.fill(0x42);
-        host.Reset(9, key, 0);
-        client.Reset(9, key, 1);
-        host.SetPeer(1, kLoopback, 1001);
-        client.SetPeer(0, kLoopback, 1000);
+        host.Reset(9, 0);
+        client.Reset(9, 1);
+        host.SetPeer(1, kLoopback, 1001, key);
+        client.SetPeer(0, kLoopback, 1000, key);
     }
+    // To the other node of the pair.
     std::vector<uint8_t> Seal(PeerTransport& from, const char* text)
     {
+        return SealTo(from, &from == &host ? 1 : 0, text);
+    }
+    static std::vector<uint8_t> SealTo(PeerTransport& from, uint8_t node, const char* text)
+    {
         std::vector<uint8_t> datagram(PeerTransport::kMaxDatagram);
-        datagram.resize(from.Seal(reinterpret_cast<const uint8_t*>(text), std::strlen(text), datagram.data(),
+        datagram.resize(from.Seal(node, reinterpret_cast<const uint8_t*>(text), std::strlen(text), datagram.data(),
                                   datagram.size()));
         return datagram;
     }
@@ -112,9 +117,56 @@ TEST(PeerTransport, TheGamesLongestDatagramFitsAndLongerIsNotSealed)
     Pair pair;
     std::vector<uint8_t> payload(PeerTransport::kMaxPayload, 7);
     std::vector<uint8_t> out(PeerTransport::kMaxDatagram + 8);
-    EXPECT_EQ(pair.host.Seal(payload.data(), payload.size(), out.data(), out.size()), PeerTransport::kMaxDatagram);
+    EXPECT_EQ(pair.host.Seal(1, payload.data(), payload.size(), out.data(), out.size()), PeerTransport::kMaxDatagram);
+    EXPECT_EQ(pair.host.Seal(2, payload.data(), payload.size(), out.data(), out.size()), 0u) << "no such peer";
     payload.push_back(7);
-    EXPECT_EQ(pair.host.Seal(payload.data(), payload.size(), out.data(), out.size()), 0u);
+    EXPECT_EQ(pair.host.Seal(1, payload.data(), payload.size(), out.data(), out.size()), 0u);
+}
+
+// Three members, each holding only the keys of its own pairs: member 1 can
+// talk to both others, but a datagram it dresses up as the host's (to 2) or
+// as member 2's (to the host), even one sent from the right address, fails
+// its tag, and is counted.
+TEST(PeerTransport, AMemberCannotTagDatagramsAsAnother)
+{
+    kartd::Digest keys[3][3]{};
+    for (uint8_t a = 0; a < 3; ++a)
+        for (uint8_t b = 0; b < 3; ++b)
+            keys[a][b].fill(static_cast<uint8_t>(0x10 * (a < b ? a : b) + (a < b ? b : a)));
+    PeerTransport members[3];
+    for (uint8_t own = 0; own < 3; ++own) {
+        members[own].Reset(9, own);
+        for (uint8_t other = 0; other < 3; ++other)
+            if (other != own)
+                members[own].SetPeer(other, kLoopback, static_cast<uint16_t>(1000 + other), keys[own][other]);
+    }
+    ASSERT_TRUE(Open(members[2], Pair::SealTo(members[1], 2, "hello"), 1001));
+    ASSERT_TRUE(Open(members[0], Pair::SealTo(members[1], 0, "hello"), 1001));
+
+    const struct {
+        uint8_t victim, claimed, to;
+    } forgeries[] = {{0, 0, 2}, {2, 2, 0}};
+    for (const auto& f : forgeries) {
+        // Member 1's own datagram to the receiver, re-labelled as the
+        // claimed sender's and re-tagged with each key member 1 holds.
+        for (uint8_t keyOf : {uint8_t{0}, uint8_t{2}}) {
+            PeerTransport forger;
+            forger.Reset(9, f.claimed);
+            forger.SetPeer(f.to, kLoopback, static_cast<uint16_t>(1000 + f.to), keys[1][keyOf]);
+            const std::vector<uint8_t> forged = Pair::SealTo(forger, f.to, "KICK");
+            ASSERT_FALSE(forged.empty());
+            const uint32_t before = members[f.to].Rejected(PeerTransport::kBadTag);
+            EXPECT_FALSE(Open(members[f.to], forged, static_cast<uint16_t>(1000 + f.claimed)))
+                << "as " << int(f.claimed) << " to " << int(f.to);
+            EXPECT_EQ(members[f.to].Rejected(PeerTransport::kBadTag), before + 1);
+            const uint32_t wrongAddress = members[f.to].Rejected(PeerTransport::kWrongAddress);
+            EXPECT_FALSE(Open(members[f.to], forged, 1001)) << "from the forger's own address";
+            EXPECT_EQ(members[f.to].Rejected(PeerTransport::kWrongAddress), wrongAddress + 1);
+        }
+    }
+    // The genuine ones still pass.
+    EXPECT_TRUE(Open(members[2], Pair::SealTo(members[0], 2, "from the host"), 1000));
+    EXPECT_TRUE(Open(members[0], Pair::SealTo(members[2], 0, "from 2"), 1002));
 }
 
 } // namespace

@@ -69,16 +69,18 @@ inline std::vector<kartd::Reply> SampleReplies()
     kartd::MatchedReply matched;
     matched.matchId = 7;
     matched.ownNode = 2;
-    matched.key.fill(9);
     matched.count = 3;
-    for (uint8_t i = 0; i < 3; ++i)
-        matched.members[i] = {i, 100u + i, 0x7F000001, static_cast<uint16_t>(4000 + i)};
+    for (uint8_t i = 0; i < 3; ++i) {
+        matched.members[i] = {i, 100u + i, 0x7F000001, static_cast<uint16_t>(4000 + i), {}};
+        matched.members[i].pairKey.fill(static_cast<uint8_t>(i == matched.ownNode ? 0 : 9 + i));
+    }
     kartd::AnyCandidatesReply candidates;
     candidates.count = 2;
     candidates.matchIds = {4, 6};
     candidates.filters = {0x107, 0x207};
     kartd::MemberReply member;
-    member.member = {3, 44, 0x7F000001, 4100};
+    member.member = {3, 44, 0x7F000001, 4100, {}};
+    member.member.pairKey.fill(11);
     return {challenge, kartd::LoginReply{2, 9, 1}, rows, status, words, kartd::RefusedReply{13}, matched, candidates,
             member, kartd::MemberGoneReply{1}, kartd::AttemptReply{8, {1, 2, 3, 4}}};
 }
