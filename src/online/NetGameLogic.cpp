@@ -470,9 +470,10 @@ void NetGameLogic::ReceieveLobbyRaceTime(NetInPacket* pPacket)
 // a person's racer is driven by the person's console; a computer player or
 // traffic car by the console of the k-th person in index order (k = its id
 // mod the number of persons), so the work of the computer players is shared.
-// In an online race with a running match the persons are the match's setup
-// slots that hold a player's id, which every console holds alike and which hold still while a round
-// runs; otherwise they are the racers that people drive here or remotely.
+// In an online race the persons are the match's setup slots that hold a
+// player's id, which every console holds alike and which hold still while a
+// round runs; racer ids 0-7 are the slots, 8 and up traffic. Without a
+// running match they are the racers that people drive here or remotely.
 bool NetGameLogic::IsOnlineRace(const NetMatch*& match)
 {
     match = Match();
@@ -480,31 +481,44 @@ bool NetGameLogic::IsOnlineRace(const NetMatch*& match)
            match->IsRunning();
 }
 
-bool NetGameLogic::IsPerson(const NetMatch* match, uint32_t index)
+NetId NetGameLogic::DrivingPeer(const NetMatch& match, uint32_t racerId)
 {
-    if (match != nullptr)
-        return index < NetMatchSetup::kMaxPlayers && match->GetSetup().GetPlayerId(index).IsInitialised();
-    const Racer* racer = RacerRaceServices::Get().GetRacer(index);
-    return racer != nullptr && !racer->m_bIsTraffic && racer->IsControlType_Human();
+    const NetMatchSetup& setup = match.GetSetup();
+    if (racerId < NetMatchSetup::kMaxPlayers && setup.GetPlayerId(racerId).IsInitialised())
+        return setup.GetPlayerId(racerId).GetPeerId();
+    uint32_t persons = 0;
+    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+        persons += setup.GetPlayerId(slot).IsInitialised() ? 1 : 0;
+    if (persons == 0)
+        return NetId();
+    uint32_t k = racerId % persons;
+    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+        if (setup.GetPlayerId(slot).IsInitialised() && k-- == 0)
+            return setup.GetPlayerId(slot).GetPeerId();
+    return NetId();
 }
 
-int32_t NetGameLogic::OwnerPerson(const NetMatch* match, int32_t iPlayer)
+int32_t NetGameLogic::OwnerPerson(int32_t iPlayer)
 {
     const RacerRaceServices& race = RacerRaceServices::Get();
+    const auto person = [&](uint32_t index) {
+        const Racer* racer = race.GetRacer(index);
+        return racer != nullptr && !racer->m_bIsTraffic && racer->IsControlType_Human();
+    };
     const Racer* racer = iPlayer >= 0 ? race.GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
     if (racer == nullptr)
         return -1;
-    if (!racer->m_bIsTraffic && IsPerson(match, static_cast<uint32_t>(iPlayer)))
+    if (person(static_cast<uint32_t>(iPlayer)))
         return iPlayer;
     const uint32_t racers = race.GetNumActiveRacers();
     uint32_t persons = 0;
     for (uint32_t i = 0; i < racers; ++i)
-        persons += IsPerson(match, i) ? 1 : 0;
+        persons += person(i) ? 1 : 0;
     if (persons == 0)
         return -1;
     uint32_t k = racer->m_uRacerID % persons;
     for (uint32_t i = 0; i < racers; ++i)
-        if (IsPerson(match, i) && k-- == 0)
+        if (person(i) && k-- == 0)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -512,10 +526,9 @@ int32_t NetGameLogic::OwnerPerson(const NetMatch* match, int32_t iPlayer)
 NetId NetGameLogic::DrivingPeer(int32_t iPlayer) const
 {
     const NetMatch* match = nullptr;
-    if (!IsOnlineRace(match))
+    if (!IsOnlineRace(match) || iPlayer < 0 || RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(iPlayer)) == nullptr)
         return NetId();
-    const int32_t owner = OwnerPerson(match, iPlayer);
-    return owner >= 0 ? match->GetSetup().GetPlayerId(static_cast<uint32_t>(owner)).GetPeerId() : NetId();
+    return DrivingPeer(*match, static_cast<uint32_t>(iPlayer));
 }
 
 bool NetGameLogic::IsLocal(int32_t iPlayer) const
@@ -547,7 +560,7 @@ bool NetGameLogic::IsLocalControl(int32_t iPlayer) const
     }
     // Without a running match a person is driven here unless a remote
     // console drives it, and the racers it hosts go with it.
-    const int32_t owner = OwnerPerson(nullptr, iPlayer);
+    const int32_t owner = OwnerPerson(iPlayer);
     if (owner < 0)
         return !racer->m_bIsTraffic && type == kControlType_Ai;
     const Racer* person = RacerRaceServices::Get().GetRacer(static_cast<uint32_t>(owner));

@@ -60,6 +60,9 @@ public:
     // an online race with a running match; empty otherwise, or when no
     // person races.
     NetId DrivingPeer(int32_t iPlayer) const;
+    // The same from `match`'s setup alone, for racer id `racerId` (0-7 the
+    // setup's slots, 8 and up traffic).
+    static NetId DrivingPeer(const NetMatch& match, uint32_t racerId);
     // `peer` is the console that drives racer `iPlayer`, and so the only one
     // whose records and events of it are taken.
     bool DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const;
@@ -112,11 +115,9 @@ private:
     uint32_t LocalRacerBits() const;
     // An online race of a running match (`match` set to it).
     static bool IsOnlineRace(const NetMatch*& match);
-    // Racer `index` is a person's: a setup slot with a player while `match`
-    // is given, else a racer people drive here or remotely.
-    static bool IsPerson(const NetMatch* match, uint32_t index);
-    // The person's racer whose console drives racer `iPlayer`; -1 without one.
-    static int32_t OwnerPerson(const NetMatch* match, int32_t iPlayer);
+    // Without a running match: the racer of the person (a racer people drive
+    // here or remotely) whose console drives racer `iPlayer`; -1 without one.
+    static int32_t OwnerPerson(int32_t iPlayer);
     void CopyPlayerLatencies();
     void UpdateWaiting();
     void SendStep();

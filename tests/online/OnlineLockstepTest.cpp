@@ -42,7 +42,7 @@ TEST_F(OnlineLockstep, TwoConsolesDeliverTheSameEventsInTheSameOrder)
     ASSERT_EQ(Lines(outA, seed).size(), 1u) << outA;
     EXPECT_EQ(Lines(outA, seed), Lines(outB, seed));
     // Up to "events done" every event of both has been delivered.
-    const std::regex sync("sync \\d+ [0-9a-f]{4} 8 \\d+\n");
+    const std::regex sync("sync \\d+ [0-9a-f]{4} 16 \\d+\n");
     const auto upToDone = [&](const std::string& out) { return Lines(out.substr(0, out.find("events done")), sync); };
     const std::vector<std::string> syncA = upToDone(outA), syncB = upToDone(outB);
     EXPECT_EQ(syncA.size(), 2u * 43u) << outA;

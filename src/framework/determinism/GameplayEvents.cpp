@@ -106,6 +106,18 @@ void NetworkCollidedEvent::Read(NetInPacket& packet)
     m_bInvulnerableJoltBoost = ReadFlag(packet);
 }
 
+int32_t NetworkCollidedEvent::GetSender() const
+{
+    if (IsRacerBody(m_collidableID1))
+        return OwnerOf(m_collidableID1);
+    if (IsRacerBody(m_collidableID2))
+        return OwnerOf(m_collidableID2);
+    const int32_t first = OwnerOf(m_collidableID1), second = OwnerOf(m_collidableID2);
+    if (first == kNoConsole || second == kNoConsole)
+        return first == kNoConsole ? second : first;
+    return first < second ? first : second;
+}
+
 void NetworkActivateTriggerEvent::Write(NetOutPacket& packet) const
 {
     DeterministicEvent::Write(packet);

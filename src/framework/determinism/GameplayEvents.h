@@ -19,6 +19,10 @@ public:
     NetworkCollidedEvent() : DeterministicEvent(Determinism::EVENT_COLLIDED) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // The console that decided the contact: the one driving the racer of a
+    // racer's contact with an item, else that driving the lower of the two
+    // items' owning racers.
+    int32_t GetSender() const override;
 
     uint16_t m_collidableID1 = 0xFFFF;
     uint16_t m_collidableID2 = 0xFFFF;
@@ -36,6 +40,8 @@ public:
     NetworkActivateTriggerEvent() : DeterministicEvent(Determinism::EVENT_ACTIVATE_TRIGGER) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // The console driving the racer that set it off.
+    int32_t GetSender() const override { return IsRacerBody(m_triggeredByID) ? OwnerOf(m_triggeredByID) : kNoConsole; }
 
     uint16_t m_triggerItemID = 0xFFFF;
     uint16_t m_triggeredByID = 0xFFFF;
@@ -48,6 +54,8 @@ public:
     explicit NetworkItemChangeTargetEvent(Determinism::EventType type) : DeterministicEvent(type) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // The console driving the racer that launched the item.
+    int32_t GetSender() const override { return OwnerOf(m_itemID); }
 
     uint16_t m_itemID = 0xFFFF;
     uint16_t m_targetID = 0xFFFF;
@@ -122,13 +130,11 @@ public:
     }
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
-    // A racer's own use of its gadget comes from its console; an item's
-    // launch from whichever console saw it.
+    // A racer's own use of its gadget, or the launch of an item it owns,
+    // comes from its console; a launch owned by no racer from the host.
     int32_t GetSender() const override
     {
-        return GetType() == Determinism::EVENT_RACER_ACTIVATE_ITEM || GetType() == Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM
-                   ? m_uRacerID
-                   : kAnyConsole;
+        return GetType() == Determinism::EVENT_ITEM_ACTIVATE_ITEM ? kHostOnly : static_cast<int32_t>(m_uRacerID);
     }
 
     void SetLaunchData(const AmmoLaunchData& data) { m_LaunchData = data; }
@@ -203,6 +209,8 @@ public:
     NetworkTransferTickingBombEvent() : DeterministicEvent(Determinism::EVENT_TRANSFER_TICKING_BOMB) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // The console driving the racer that passes the bomb on.
+    int32_t GetSender() const override { return static_cast<int32_t>(m_uFromRacerID); }
 
     // The time from m_uCompressedTimeRemaining.
     void DecompressTimeRemaining();
@@ -219,6 +227,8 @@ public:
     explicit NetworkOpenDoorEvent(Determinism::EventType type) : DeterministicEvent(type) {}
     void Write(NetOutPacket& packet) const override;
     void Read(NetInPacket& packet) override;
+    // Doors are the host's: only it (or a console racing alone) opens one.
+    int32_t GetSender() const override { return kHostOnly; }
 
     uint16_t m_doorID = 0xFFFF;
 };

@@ -33,17 +33,18 @@ bool IsItemActivation(Determinism::EventType type)
     return type >= Determinism::EVENT_RACER_ACTIVATE_ITEM && type <= Determinism::EVENT_ITEM_ACTIVATE_ITEM;
 }
 
-// A racer's own events come from the console that drives it, the final
-// results from the host; the rest from any console in the turn.
-bool MaySend(const DeterministicEvent& event, NetMatch& match, NetId sender)
+// Each kind of event names the console that may send it: the one driving
+// the racer it concerns, or the host.
+bool MaySend(const DeterministicEvent& event, const NetMatch& match, NetId sender)
 {
     const int32_t rule = event.GetSender();
-    if (rule == DeterministicEvent::kAnyConsole)
-        return true;
     const NetMatchPeer* peer = match.GetPeer(sender);
-    if (peer == nullptr)
+    if (peer == nullptr || rule == DeterministicEvent::kNoConsole)
         return false;
-    return rule == DeterministicEvent::kHostOnly ? peer == match.GetHostPeer() : g_NetGameLogic.DrivesRacer(*peer, rule);
+    if (rule == DeterministicEvent::kHostOnly)
+        return peer == match.GetHostPeer();
+    const NetId driver = NetGameLogic::DrivingPeer(match, static_cast<uint32_t>(rule));
+    return driver.IsInitialised() && driver == peer->GetId().GetPeerId();
 }
 
 } // namespace
@@ -196,6 +197,14 @@ void DeterministicEventManagerOnline::SendEvent(DeterministicEvent* event)
     }
     if (m_uMyWindowNextEventsNum >= kWindowEvents) {
         net_printf("DeterministicEventManagerOnline SendEvent - error; no space for event; discarding\n");
+        m_pEventFactory->Destroy(event);
+        return;
+    }
+    // What the others would refuse is not applied here either.
+    if (!MaySend(*event, *GetMatch(), GetYourNetId())) {
+        net_printf("DeterministicEventManagerOnline SendEvent - error; this console may not send event %d; "
+                   "discarding\n",
+                   static_cast<int>(event->GetType()));
         m_pEventFactory->Destroy(event);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/VornHash.h"
 #include "foundation/bits/NetInPacket.h"
@@ -233,3 +234,71 @@ TEST(GameplayEventWire, TheRegisteredClassesAreMadeByTheFactory)
 }
 
 } // namespace
+
+namespace {
+
+// A body's packed id: owning racer in bits 11-15 (31 none), index below.
+constexpr uint16_t Body(uint16_t owner, uint16_t index) { return static_cast<uint16_t>(owner << 11 | index); }
+constexpr uint16_t kRacerBody = 0x7FF;
+
+} // namespace
+
+// Every kind of event names the console that may send it: the one driving
+// the racer it is about, the host, or none. A collision is decided by the
+// racer in it, else by the lower of the items' owners; a trigger by the
+// racer that set it off; a target change by the item's owner.
+TEST(GameplayEventSender, EveryKindNamesTheConsoleThatMaySendIt)
+{
+    struct Case {
+        const char* what;
+        std::unique_ptr<DeterministicEvent> event;
+        int32_t sender;
+    };
+    std::vector<Case> cases;
+    const auto collided = [](uint16_t a, uint16_t b) {
+        auto event = std::make_unique<NetworkCollidedEvent>();
+        event->m_collidableID1 = a;
+        event->m_collidableID2 = b;
+        return event;
+    };
+    cases.push_back({"racer and item", collided(Body(4, 17), Body(2, kRacerBody)), 2});
+    cases.push_back({"traffic car and world item", collided(Body(9, kRacerBody), Body(31, 5)), 9});
+    cases.push_back({"two items", collided(Body(6, 1), Body(3, 2)), 3});
+    cases.push_back({"an item and a world item", collided(Body(31, 1), Body(5, 2)), 5});
+    cases.push_back({"two world items", collided(Body(31, 1), Body(31, 2)), DeterministicEvent::kNoConsole});
+    cases.push_back({"no bodies", collided(0xFFFF, 0xFFFF), DeterministicEvent::kNoConsole});
+    auto trigger = std::make_unique<NetworkActivateTriggerEvent>();
+    trigger->m_triggeredByID = Body(7, kRacerBody);
+    cases.push_back({"trigger", std::move(trigger), 7});
+    auto itemTrigger = std::make_unique<NetworkActivateTriggerEvent>();
+    itemTrigger->m_triggeredByID = Body(7, 3);
+    cases.push_back({"trigger set off by an item", std::move(itemTrigger), DeterministicEvent::kNoConsole});
+    auto target = std::make_unique<NetworkItemChangeTargetRacerEvent>();
+    target->m_itemID = Body(1, 40);
+    cases.push_back({"target change", std::move(target), 1});
+    auto worldTarget = std::make_unique<NetworkItemChangeTargetItemEvent>();
+    worldTarget->m_itemID = Body(31, 40);
+    cases.push_back({"world item's target change", std::move(worldTarget), DeterministicEvent::kNoConsole});
+    cases.push_back({"door", std::make_unique<NetworkOpenDoorEvent>(Determinism::EVENT_CLOSE_DOOR),
+                     DeterministicEvent::kHostOnly});
+    auto bomb = std::make_unique<NetworkTransferTickingBombEvent>();
+    bomb->m_uFromRacerID = 3;
+    bomb->m_uToRacerID = 5;
+    cases.push_back({"ticking bomb", std::move(bomb), 3});
+    for (const auto type : {Determinism::EVENT_RACER_ACTIVATE_ITEM, Determinism::EVENT_RACER_ACTIVATE_BAD_ITEM,
+                            Determinism::EVENT_RACEROWNEDITEM_ACTIVATE_ITEM, Determinism::EVENT_ITEM_ACTIVATE_ITEM}) {
+        auto use = std::make_unique<NetworkItemActivateEvent>(type);
+        use->m_uRacerID = 6;
+        cases.push_back({"item use or launch", std::move(use),
+                         type == Determinism::EVENT_ITEM_ACTIVATE_ITEM ? DeterministicEvent::kHostOnly : 6});
+    }
+    auto pickup = std::make_unique<NetworkItemPickupEvent>();
+    pickup->m_uRacerID = 2;
+    cases.push_back({"pickup", std::move(pickup), 2});
+    auto finished = std::make_unique<NetworkRacerFinishedEvent>();
+    finished->m_uRacerID = 4;
+    cases.push_back({"finished", std::move(finished), 4});
+    cases.push_back({"final results", std::make_unique<NetworkArbitrateResultsEvent>(), DeterministicEvent::kHostOnly});
+    for (const Case& c : cases)
+        EXPECT_EQ(c.event->GetSender(), c.sender) << c.what;
+}

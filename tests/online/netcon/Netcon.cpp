@@ -57,13 +57,14 @@
 //                      ("selected ORDER TABLE")
 //   entries ORDER      prints "entry INDEX NAME TIME RANK" for each filled
 //                      entry of the order's table
-//   play N             attaches the online event manager to the match, a
-//                      host once its setup lists N players ("play")
+//   play N             attaches the online event manager to the match once
+//                      its setup lists N players ("play")
 //   turn               starts the turn and waits until it runs ("turn SEED")
-//   events STEPS EVERY sends a door event (its door the step) every EVERY
-//                      synchronised steps for STEPS steps, then runs 45
-//                      steps more ("events done"); every synchronised
-//                      delivery prints "sync WINDOW SENDER TYPE DOOR"
+//   events STEPS EVERY sends its player's racer's result (its time the step)
+//                      every EVERY synchronised steps for STEPS steps, then
+//                      runs 45 steps more ("events done"); every
+//                      synchronised delivery prints "sync WINDOW SENDER TYPE
+//                      TIME"
 //   signout            signs out
 //   script FILE RELEASE
 //                      compiles the script FILE and runs it one update a
@@ -178,11 +179,11 @@ void PrintDelivery(Determinism::EventCallbackType type, const DeterministicEvent
                    const void*)
 {
     if (type != Determinism::EVENT_CALLBACK_SYNCHRONISED || event == nullptr ||
-        event->GetType() != Determinism::EVENT_OPEN_DOOR)
+        event->GetType() != Determinism::EVENT_RACER_FINISHED)
         return;
-    const auto& door = static_cast<const NetworkOpenDoorEvent&>(*event);
+    const auto& finished = static_cast<const NetworkRacerFinishedEvent&>(*event);
     Say("sync %u %04x %d %u", g_play->GetIntervalNum(), static_cast<unsigned>(static_cast<uint16_t>(source)),
-        static_cast<int>(event->GetType()), static_cast<unsigned>(door.m_doorID));
+        static_cast<int>(event->GetType()), static_cast<unsigned>(finished.m_uiTotalRaceTime));
 }
 
 // One network frame, then the rest of the logic step: the gameplay events'
@@ -579,7 +580,7 @@ bool Run(const Settings& settings)
         } else if (command == "play" && hasArgument) {
             const uint32_t players = static_cast<uint32_t>(std::atoi(commands[++i].c_str()));
             NetMatch& match = *g_NetManager.GetMatch();
-            if (match.IsHost() && !RunUntil(settings, "the setup", [&] { return SetupHumans(match) >= players; }))
+            if (!RunUntil(settings, "the setup", [&] { return SetupHumans(match) >= players; }))
                 return false;
             g_play = std::make_unique<DeterministicEventManagerOnline>(&g_eventFactory, PrintDelivery, nullptr);
             match.SetPlay(g_play.get());
@@ -599,10 +600,14 @@ bool Run(const Settings& settings)
                     const uint32_t step = g_syncSteps - first;
                     if (step < steps && step % every == 0 && step != sentAt) {
                         sentAt = step;
-                        // A door: an event any console of the turn may send.
-                        auto* event =
-                            static_cast<NetworkOpenDoorEvent*>(g_eventFactory.Create(Determinism::EVENT_OPEN_DOOR));
-                        event->m_doorID = static_cast<uint16_t>(step);
+                        // Its own player's racer's: an event only this
+                        // console may send.
+                        const NetMatch& match = *g_NetManager.GetMatch();
+                        auto* event = static_cast<NetworkRacerFinishedEvent*>(
+                            g_eventFactory.Create(Determinism::EVENT_RACER_FINISHED));
+                        event->m_uRacerID =
+                            static_cast<uint8_t>(match.GetSetup().GetPlayerIndexFromID(match.GetMyPeerId()));
+                        event->m_uiTotalRaceTime = step;
                         g_play->SendEvent(event);
                     }
                     return step >= steps + kSettleSteps;

@@ -18,8 +18,8 @@ namespace {
 
 using namespace Determinism;
 
-// One console's synchronised deliveries: window, sender, door field (a door
-// event may come from any console in the turn).
+// One console's synchronised deliveries: window, sender and the event's
+// field (a door's id, a finished racer's time).
 struct Log {
     std::vector<std::string> lines;
     uint32_t windows = 0;
@@ -32,7 +32,9 @@ void Record(EventCallbackType type, const DeterministicEvent* event, const NetId
     if (type != EVENT_CALLBACK_SYNCHRONISED || event == nullptr)
         return;
     const uint32_t field = event->GetType() == EVENT_OPEN_DOOR ? static_cast<const NetworkOpenDoorEvent&>(*event).m_doorID
-                                                               : 0xFFFFu;
+                           : event->GetType() == EVENT_RACER_FINISHED
+                               ? static_cast<const NetworkRacerFinishedEvent&>(*event).m_uiTotalRaceTime
+                               : 0xFFFFu;
     log.lines.push_back(std::to_string(log.manager->GetIntervalNum()) + " " + std::to_string(uint16_t(source)) + " " +
                         std::to_string(field));
 }
@@ -61,14 +63,14 @@ protected:
             return true;
         }));
         // The host's setup lists every console's player once their player
-        // data has arrived.
+        // data has arrived, and every console holds it.
         ASSERT_TRUE(FramesUntil([&] {
             Match(0).UpdatePlayerList();
             uint32_t humans = 0;
             for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
                 humans += Match(0).GetSetup().IsHumanPlayer(slot) ? 1 : 0;
             for (uint32_t p = 0; p < consoles; ++p)
-                if (Match(0).GetPeerInRound(p) == nullptr)
+                if (Match(0).GetPeerInRound(p) == nullptr || OwnSlot(p) < 0)
                     return false;
             return humans == consoles;
         }));
@@ -82,6 +84,9 @@ protected:
     }
 
     DeterministicEventManagerOnline& Manager(uint32_t c) { return *m_managers[c]; }
+
+    // The setup slot, and so the racer, of console `c`'s player.
+    int32_t OwnSlot(uint32_t c) { return Match(c).GetSetup().GetPlayerIndexFromID(Match(c).GetMyPeerId()); }
 
     bool AllRunning()
     {
@@ -99,7 +104,15 @@ protected:
             manager->UpdateEvents();
     }
 
-    void Send(uint32_t console, uint8_t door)
+    // An event of console `c`'s own: its player's racer finished in `time`.
+    void Send(uint32_t console, uint8_t time)
+    {
+        auto* event = static_cast<NetworkRacerFinishedEvent*>(m_factory.Create(EVENT_RACER_FINISHED));
+        event->m_uRacerID = static_cast<uint8_t>(OwnSlot(console));
+        event->m_uiTotalRaceTime = time;
+        Manager(console).SendEvent(event);
+    }
+    void SendDoor(uint32_t console, uint8_t door)
     {
         auto* event = static_cast<NetworkOpenDoorEvent*>(m_factory.Create(EVENT_OPEN_DOOR));
         event->m_doorID = door;
@@ -251,9 +264,10 @@ TEST_F(LockStep, MessagesOfAnotherRoundOrFromOutsideTheTurnChangeNothing)
 }
 
 // Turn lists, starts and outcomes from a console that is not the host, a
-// join sent to a client, and the final results sent by a client change
-// nothing and are counted; the window with the refused results still
-// completes on every console.
+// join sent to a client, and a client's event that it may not send (the
+// final results, a door, another console's racer) change nothing and are
+// counted; the window holding the refused event still completes on every
+// console, and a console does not apply what the others would refuse.
 TEST_F(LockStep, TurnMessagesAndHostEventsFromAClientChangeNothing)
 {
     Start(3);
@@ -278,12 +292,41 @@ TEST_F(LockStep, TurnMessagesAndHostEventsFromAClientChangeNothing)
     for (auto& manager : m_managers)
         manager->StartTurn(50);
     ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
-    Manager(1).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+    {
+        TTYCapture tty(tty::kNetwork);
+        Manager(1).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+        SendDoor(2, 3);
+        auto* other = static_cast<NetworkRacerFinishedEvent*>(m_factory.Create(EVENT_RACER_FINISHED));
+        other->m_uRacerID = static_cast<uint8_t>(OwnSlot(1));
+        Manager(2).SendEvent(other);
+        const std::string said = tty.Take();
+        size_t refusals = 0;
+        for (size_t at = 0; (at = said.find("this console may not send event", at)) != std::string::npos; ++at)
+            ++refusals;
+        EXPECT_EQ(refusals, 3u) << said;
+    }
+    // Console 2's forged results, as its own manager would have written
+    // them in slot 0 of the next window, reach the host, which refuses them.
+    NetSizedOutPacket<DeterministicEventManagerOnline::kPacketBytes> forged;
+    const uint32_t header = (Match(0).GetRoundNum() & 1u) << 15 | (Manager(0).GetTurnNum() & 1u) << 14 | 1u << 12 |
+                            ((Manager(0).GetIntervalNum() + 1u) & 3u) << 10;
+    forged.Write(header >> 8, 8);
+    forged.Write(header & 0xFFu, 8);
+    DeterministicEvent* results = m_factory.Create(EVENT_ARBITRATE_RESULTS);
+    results->Write(forged);
+    m_factory.Destroy(results);
+    NetInPacket forgedIn(forged.GetData(), forged.GetBitSize(), false);
+    DeterministicEventManagerOnline::RecvMessageCallback(forgedIn, Match(0).GetPeer(Match(2).GetMyPeerId()),
+                                                         &Manager(0));
+    // Its own result a window later, in a slot of its own.
+    for (uint32_t step = 0; step < DeterministicEventManagerOnline::kWindowSteps; ++step)
+        Step();
     Send(2, 7);
     for (int step = 0; step < 60; ++step)
         Step();
-    EXPECT_EQ(g_NetRejectCounters.wrongSender, before + 4 + 2) << "the host and console 2 refuse the results";
-    ASSERT_EQ(m_logs[0].lines.size(), 1u) << "the door, and not the results";
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, before + 4 + 1) << "the host refuses the results";
+    ASSERT_EQ(m_logs[0].lines.size(), 1u) << "console 2's own result only";
+    EXPECT_EQ(m_logs[1].lines, m_logs[0].lines);
     EXPECT_EQ(m_logs[2].lines, m_logs[0].lines);
 }
 
