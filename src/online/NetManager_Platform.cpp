@@ -2,6 +2,7 @@
 #include "online/NetLog.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatch.h"
+#include "online/match/NetMatchPeer.h"
 #include "online/wfc/Wfc.h"
 #include "progress/ProgressOnlineHooks.h"
 
@@ -17,10 +18,15 @@ void NetManager::PlatformInit()
 {
     net_printf("NetManager::PlatformInit\n");
     wfcInit();
-    // The worker learns of a closed connection; the match fails on the main thread.
+    // The worker learns that the host's connection closed; the match fails
+    // on the main thread, its host gone.
     wfcSetServerClosedHandler([] {
-        if (NetMatch* match = g_NetManager.GetMatch(); match != nullptr)
-            match->TriggerError();
+        NetMatch* match = g_NetManager.GetMatch();
+        if (match == nullptr)
+            return;
+        if (NetMatchPeer* host = match->GetHostPeer(); host != nullptr && !match->IsHost())
+            host->SetStatus(PEER_DYING);
+        match->TriggerError();
     });
     NetLocals::SetPlatform(&s_wfcLocals);
     // From now on the save data points the layer at the current profile.

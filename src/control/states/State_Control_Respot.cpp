@@ -143,7 +143,10 @@ void State_Control_Respot::CompleteRespot() const
     if (m_pRacer == nullptr)
         return;
     m_pRacer->SetRacerCollisionsTimeout(kCollisionGrace);
-    m_pRacer->SendActionEvent(Determinism::EVENT_RACER_ACTION_RESPOT);
+    // The other consoles hear of a respot from the console driving the racer
+    // only: a copy of another console's racer respotted here says nothing.
+    if (m_pRacer->IsLocalControl())
+        m_pRacer->SendActionEvent(Determinism::EVENT_RACER_ACTION_RESPOT);
 }
 
 void State_Control_Respot::SetCameraFreeze(int32_t freeze) const { SetChaseCameraFreeze(m_pRacer, freeze); }

@@ -27,6 +27,7 @@
 #include "race/handler/RaceHandler.h"
 #include "race/handler/RaceItemServices.h"
 #include "race/handler/RaceNetServices.h"
+#include "race/states/NetRaceStates.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/services/RacerAvatarHooks.h"
@@ -86,7 +87,11 @@ template <typename Step> void RaceManager::ForEachTraffic(Step step)
         step(m_aTraffic[i]);
 }
 
-void RaceManager::UpdateRaceState() { RaceHandler::Update(); }
+void RaceManager::UpdateRaceState()
+{
+    UpdateNetRaceAbandon();
+    RaceHandler::Update();
+}
 
 void RaceManager::UpdateLogic()
 {

@@ -23,7 +23,42 @@ namespace {
 // The racer effect event the podium ends.
 constexpr uint32_t kPodiumEndedEffect = 1;
 
+// The results will not be agreed: the scripts show none, and why is said.
+void SayAbandoned(RaceNetServices& net)
+{
+    g_GameSettings.Set(Hash("Net_RaceAbandoned"), true);
+    DebugTTYPrint(tty::kScript, "race: abandoned: %s\n", net.GetMatchFailure());
+}
+
+// The states in which a lost match abandons the race at once: the race is
+// set up (its loading done) and not yet waiting for its finishers.
+bool AbandonsWhenLost(StateID state)
+{
+    switch (state) {
+    case STATE_SetupObjectManager:
+    case STATE_NetRace_SetupRace:
+    case STATE_NetRace_WaitingToStart:
+    case STATE_NetRace_TrackIntro:
+    case STATE_NetRace_CharacterIntro:
+    case STATE_NetRace_Countdown:
+    case STATE_Racing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+void UpdateNetRaceAbandon()
+{
+    RaceNetServices& net = RaceNetServices::Get();
+    if (RaceHandler::GetGameType() != kGameType_NetworkRace || !AbandonsWhenLost(RaceHandler::GetCurrentState()) ||
+        !net.IsMatchLost())
+        return;
+    SayAbandoned(net);
+    RaceHandler::SetTo(STATE_NetRace_RetryExit);
+}
 
 // --- set-up and intros ---------------------------------------------------------------
 
@@ -141,8 +176,7 @@ void State_NetRace_WaitingForFinishers::OnUpdate()
         m_bAgreed = m_bAgreed || (net.IsHost() ? OnUpdateHost() : OnUpdateClient());
     else if (!m_bAgreed && !m_bAbandoned) {
         m_bAbandoned = true;
-        g_GameSettings.Set(Hash("Net_RaceAbandoned"), true);
-        DebugTTYPrint(tty::kScript, "race: abandoned: %s\n", net.GetMatchFailure());
+        SayAbandoned(net);
     }
     const bool mayEnd = net.IsMatchLost() || m_bAgreed;
     if (mayEnd)

@@ -19,6 +19,14 @@
 // waits for the game to run smoothly.
 extern int32_t g_sAverageFrameCount;
 
+// Each logic step of an online race, before its state's update: a match
+// that has dropped, or lost the online service, while the race is being set
+// up, introduced, counted down or raced leaves nothing to wait for. The race
+// is abandoned, which is said once ("race: abandoned: <why>"), and goes
+// straight to its retry-or-exit state; no results are shown as agreed. From
+// the wait for the finishers on, that state decides.
+void UpdateNetRaceAbandon();
+
 class State_NetRace_SetupRace : public State_SetupRace {
 public:
     void OnUpdate() override;
