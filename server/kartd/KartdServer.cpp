@@ -209,6 +209,52 @@ bool KartdServer::MayRegister(uint32_t address)
     return true;
 }
 
+bool KartdServer::MakeRoom(uint32_t address)
+{
+    // Connections still open count; those closing go this turn.
+    size_t open = 0, fromAddress = 0;
+    std::map<uint32_t, size_t> idleByAddress; // not signed in, by address
+    for (const auto& connection : m_connections) {
+        if (connection->closing)
+            continue;
+        ++open;
+        fromAddress += connection->address == address ? 1 : 0;
+        if (connection->profileId == 0)
+            ++idleByAddress[connection->address];
+    }
+    // The oldest connection of `from` that has not signed in makes way.
+    const auto evict = [&](uint32_t from) {
+        Connection* oldest = nullptr;
+        for (const auto& connection : m_connections)
+            if (!connection->closing && connection->profileId == 0 && connection->address == from &&
+                (oldest == nullptr || connection->acceptedMs < oldest->acceptedMs))
+                oldest = connection.get();
+        if (oldest == nullptr)
+            return false;
+        oldest->closing = true;
+        --idleByAddress[from];
+        --open;
+        return true;
+    };
+    // An address at its cap makes way with its own idle connections only.
+    if (fromAddress >= m_settings.maxPerAddress && !evict(address))
+        return false;
+    if (open < m_settings.maxConnections)
+        return true;
+    // Full: the address holding the most connections that have not signed
+    // in gives up its oldest, so a crowd of idle connections cannot keep a
+    // console that signs in promptly out, and one that has signed in is
+    // never pushed out.
+    uint32_t crowded = 0;
+    size_t most = 0;
+    for (const auto& [from, idle] : idleByAddress)
+        if (idle > most) {
+            most = idle;
+            crowded = from;
+        }
+    return most != 0 && evict(crowded);
+}
+
 void KartdServer::Accept()
 {
     for (;;) {
@@ -218,9 +264,7 @@ void KartdServer::Accept()
         if (fd < 0)
             return;
         const uint32_t address = ntohl(peer.sin_addr.s_addr);
-        const size_t fromAddress = static_cast<size_t>(std::count_if(
-            m_connections.begin(), m_connections.end(), [&](const auto& c) { return c->address == address; }));
-        if (m_connections.size() >= m_settings.maxConnections || fromAddress >= m_settings.maxPerAddress) {
+        if (!MakeRoom(address)) {
             close(fd);
             continue;
         }

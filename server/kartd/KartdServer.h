@@ -24,7 +24,9 @@ struct KartdSettings {
     uint32_t loginTimeoutMs = 10000;
     uint32_t frameTimeoutMs = 10000;
     // Connections in all and from one address; new accounts from one address
-    // in any hour.
+    // in any hour. When a cap is reached a connection that has not signed in
+    // makes way: one of the same address for its cap, else the oldest of the
+    // address holding the most of them.
     uint32_t maxConnections = 4096;
     uint32_t maxPerAddress = 64;
     uint32_t registrationsPerHour = 32;
@@ -55,6 +57,9 @@ private:
     struct Match;
 
     void Accept();
+    // Whether a new connection from `address` may be taken, closing an idle
+    // one (not signed in) to make room when the caps are reached.
+    bool MakeRoom(uint32_t address);
     // Closes the connections whose time is up; the milliseconds until the
     // next one's is (-1: none waits).
     int ExpireConnections();

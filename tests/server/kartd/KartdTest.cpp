@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -751,7 +755,9 @@ TEST_F(KartdTest, SilentAndHalfSentConnectionsAreClosedWhileOthersAreServed)
 }
 
 // Connections from one address and new accounts from one address in an
-// hour are capped; a known account still signs in.
+// hour are capped; a known account still signs in. At its cap an address's
+// oldest connection that has not signed in makes way for a new one; with
+// all of them signed in a new one is refused.
 TEST_F(KartdTest, ConnectionsAndRegistrationsFromOneAddressAreCapped)
 {
     KartdTestServer capped([](KartdSettings& s) {
@@ -764,13 +770,90 @@ TEST_F(KartdTest, ConnectionsAndRegistrationsFromOneAddressAreCapped)
     EXPECT_EQ(c.Login(), DWC_ERROR_AUTH_ANY) << "a third account in the hour";
 
     RawConnection third(capped.Port());
-    RawConnection fourth(capped.Port());
     EXPECT_FALSE(third.ClosesWithin(300));
-    EXPECT_TRUE(fourth.ClosesWithin(5000)) << "a fourth connection from the address";
+    RawConnection fourth(capped.Port());
+    EXPECT_TRUE(third.ClosesWithin(5000)) << "the idle one makes way";
+    EXPECT_FALSE(fourth.ClosesWithin(300));
+    ASSERT_TRUE(a.Update()) << "a console signed in stays";
 
     a.Use();
     DWC_ShutdownFriendsMatch();
     EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
+
+    KartdTestServer full([](KartdSettings& s) { s.maxPerAddress = 2; });
+    TestConsole d(full.Port()), e(full.Port());
+    ASSERT_EQ(d.Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(e.Login(), DWC_ERROR_NONE);
+    RawConnection refused(full.Port());
+    EXPECT_TRUE(refused.ClosesWithin(5000)) << "every connection of the address has signed in";
+    ASSERT_TRUE(d.Update());
+}
+
+// A crowd of idle connections from many addresses that fills the service,
+// and keeps re-opening every connection the service closes, does not keep
+// consoles out: each signs in within two seconds, and none that has signed
+// in is pushed out.
+TEST_F(KartdTest, ACrowdOfIdleConnectionsCannotLockConsolesOut)
+{
+    constexpr uint32_t kAddresses = 8, kPerAddress = 8;
+    KartdTestServer crowded([](KartdSettings& s) {
+        s.maxConnections = kAddresses * kPerAddress;
+        s.maxPerAddress = kPerAddress;
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> reopened{0};
+    std::thread crowd([&] {
+        // 127.0.1.a, each address at its cap.
+        std::vector<std::pair<int, uint32_t>> sockets;
+        const auto open = [&](uint32_t address) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F000100u + address);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(crowded.Port());
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+                close(fd);
+                return -1;
+            }
+            return fd;
+        };
+        for (uint32_t address = 1; address <= kAddresses; ++address)
+            for (uint32_t i = 0; i < kPerAddress; ++i)
+                sockets.emplace_back(open(address), address);
+        while (!stop) {
+            for (auto& [fd, address] : sockets) {
+                pollfd poll_fd{fd, POLLIN, 0};
+                uint8_t chunk[4096];
+                if (fd >= 0 && (poll(&poll_fd, 1, 0) <= 0 || recv(fd, chunk, sizeof chunk, 0) > 0))
+                    continue;
+                if (fd >= 0)
+                    close(fd);
+                fd = open(address);
+                ++reopened;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const auto& [fd, address] : sockets)
+            if (fd >= 0)
+                close(fd);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::unique_ptr<TestConsole>> consoles;
+    for (int i = 0; i < 4; ++i) {
+        consoles.push_back(std::make_unique<TestConsole>(crowded.Port()));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(consoles.back()->Login(), DWC_ERROR_NONE) << "console " << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "console " << i;
+    }
+    for (auto& console : consoles)
+        EXPECT_TRUE(console->Update()) << "still served";
+    stop = true;
+    crowd.join();
+    EXPECT_GT(reopened.load(), 0u) << "the crowd made way and came back";
 }
 
 // Ranking reads are bounded whatever the table's size: the top list and the
