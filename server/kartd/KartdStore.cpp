@@ -12,11 +12,17 @@
 
 namespace {
 
-// Finalises a prepared statement when it goes.
+// Finalises a prepared statement when it goes, first adding the steps it
+// took to `steps` when given.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* statement) : m_statement(statement) {}
-    ~Statement() { sqlite3_finalize(m_statement); }
+    explicit Statement(sqlite3_stmt* statement, uint64_t* steps = nullptr) : m_statement(statement), m_steps(steps) {}
+    ~Statement()
+    {
+        if (m_steps != nullptr && m_statement != nullptr)
+            *m_steps += static_cast<uint64_t>(sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_VM_STEP, 0));
+        sqlite3_finalize(m_statement);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     sqlite3_stmt* operator*() const { return m_statement; }
@@ -24,6 +30,7 @@ public:
 
 private:
     sqlite3_stmt* m_statement;
+    uint64_t* m_steps;
 };
 
 const char* const kSchema = R"(
@@ -46,6 +53,7 @@ CREATE TABLE IF NOT EXISTS rankings (
     data BLOB NOT NULL,
     PRIMARY KEY (tbl, profile_id));
 CREATE INDEX IF NOT EXISTS rankings_order ON rankings (tbl, score, updated, profile_id);
+CREATE INDEX IF NOT EXISTS rankings_region_order ON rankings (tbl, region, score, updated, profile_id);
 )";
 
 } // namespace
@@ -191,9 +199,12 @@ namespace {
 
 // The rows a ranking request may see, and their order: best first, ties to
 // the earlier score, then the lower profile id, so that every reader sees
-// one order. ?1 table, ?2 region (255: every region), ?3 oldest update.
+// one order. ?1 table, ?2 region, ?3 oldest update. Every region (255) and
+// one region each have an index in that order, so a read walks only the
+// rows it answers with.
 constexpr const char* kColumns = "SELECT profile_id, score, region, updated, data FROM rankings ";
-constexpr const char* kFilter = "WHERE tbl = ?1 AND (?2 = 255 OR region = ?2) AND updated >= ?3 ";
+constexpr const char* kFilters[2] = {"WHERE tbl = ?1 AND region = ?2 AND updated >= ?3 ",
+                                     "WHERE tbl = ?1 AND ?2 = 255 AND updated >= ?3 "};
 constexpr const char* kBest[2] = {"ORDER BY score DESC, updated ASC, profile_id ASC ",
                                   "ORDER BY score ASC, updated ASC, profile_id ASC "};
 constexpr const char* kWorst[2] = {"ORDER BY score ASC, updated DESC, profile_id DESC ",
@@ -205,6 +216,8 @@ constexpr const char* kBefore[2] = {
 constexpr const char* kAfter[2] = {
     "AND (score < ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) ",
     "AND (score > ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) "};
+
+const char* Filter(const KartdStore::RankView& view) { return kFilters[view.region == 255 ? 1 : 0]; }
 
 } // namespace
 
@@ -245,7 +258,8 @@ void KartdStore::ReadRows(sqlite3_stmt* statement, size_t limit, std::vector<kar
 
 uint32_t KartdStore::Count(const RankView& view, const char* condition, const kartd::RankRow* row)
 {
-    Statement count(PrepareView(view, std::string("SELECT COUNT(*) FROM rankings ") + kFilter + condition));
+    Statement count(PrepareView(view, std::string("SELECT COUNT(*) FROM rankings ") + Filter(view) + condition),
+                    &m_steps);
     if (!count)
         return 0;
     if (row)
@@ -256,7 +270,8 @@ uint32_t KartdStore::Count(const RankView& view, const char* condition, const ka
 std::vector<kartd::RankRow> KartdStore::Top(const RankView& view, size_t limit)
 {
     std::vector<kartd::RankRow> rows;
-    Statement select(PrepareView(view, std::string(kColumns) + kFilter + kBest[view.ascending] + "LIMIT ?4"));
+    Statement select(PrepareView(view, std::string(kColumns) + Filter(view) + kBest[view.ascending] + "LIMIT ?4"),
+                     &m_steps);
     if (!select)
         return rows;
     sqlite3_bind_int64(*select, 4, static_cast<sqlite3_int64>(limit));
@@ -269,7 +284,7 @@ std::vector<kartd::RankRow> KartdStore::Top(const RankView& view, size_t limit)
 bool KartdStore::OwnRow(const RankView& view, uint32_t profileId, kartd::RankRow& row)
 {
     std::vector<kartd::RankRow> own;
-    Statement select(PrepareView(view, std::string(kColumns) + kFilter + "AND profile_id = ?4"));
+    Statement select(PrepareView(view, std::string(kColumns) + Filter(view) + "AND profile_id = ?4"), &m_steps);
     if (!select)
         return false;
     sqlite3_bind_int64(*select, 4, profileId);
@@ -293,10 +308,12 @@ std::vector<kartd::RankRow> KartdStore::Near(const RankView& view, uint32_t prof
     const size_t total = Count(view, "", nullptr);
     size_t first = at > limit / 2 ? at - limit / 2 : 0;
     first = std::min(first, total > limit ? total - limit : 0);
-    Statement before(PrepareView(view, std::string(kColumns) + kFilter + kBefore[view.ascending] +
-                                           kWorst[view.ascending] + "LIMIT ?7"));
-    Statement after(PrepareView(view, std::string(kColumns) + kFilter + kAfter[view.ascending] +
-                                          kBest[view.ascending] + "LIMIT ?7"));
+    Statement before(PrepareView(view, std::string(kColumns) + Filter(view) + kBefore[view.ascending] +
+                                           kWorst[view.ascending] + "LIMIT ?7"),
+                     &m_steps);
+    Statement after(PrepareView(view, std::string(kColumns) + Filter(view) + kAfter[view.ascending] +
+                                          kBest[view.ascending] + "LIMIT ?7"),
+                    &m_steps);
     if (!before || !after)
         return rows;
     BindRow(*before, own);

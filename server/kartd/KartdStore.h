@@ -34,7 +34,7 @@ public:
                   uint16_t dataSize, uint32_t now);
     // The rows a ranking request sees: those of one table in one region (255:
     // every region), leaving out rows older than `since` seconds before `now`
-    // when `since` is not 0.
+    // when `since` is not 0. Either kind has an index in the ranking's order.
     struct RankView {
         uint32_t table = 0;
         uint8_t region = 255;
@@ -53,6 +53,9 @@ public:
     std::vector<kartd::RankRow> Rows(const RankView& view, const std::vector<uint32_t>& profileIds);
     // Ranking rows read so far.
     uint64_t RowsRead() const { return m_rowsRead; }
+    // The database's steps over every ranking read so far: a dozen or so
+    // for each row it looks at, whether it answers with it or not.
+    uint64_t StepsTaken() const { return m_steps; }
 
 private:
     bool Exec(const char* sql);
@@ -66,4 +69,5 @@ private:
 
     sqlite3* m_db = nullptr;
     uint64_t m_rowsRead = 0;
+    uint64_t m_steps = 0;
 };

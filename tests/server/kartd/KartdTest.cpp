@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include "KartdTestServer.h"
 #include "TempDir.h"
 #include "TestConsole.h"
@@ -908,6 +910,64 @@ TEST(KartdRankings, AViewOfALargeTableReadsOnlyTheRowsItAnswersWith)
     EXPECT_EQ(friends[0].order, 1u);
     EXPECT_EQ(friends[1].order, 2u);
     EXPECT_EQ(friends[2].order, 8u);
+}
+
+// A top list of one region of a table of 200,000 rows reads only the rows
+// it answers with, wherever the region's rows rank: here the region holds
+// the 100 lowest scores of the table, below every other region's.
+TEST(KartdRankings, ARegionsTopListOfALargeTableReadsOnlyItsRows)
+{
+    TempDir dir;
+    constexpr uint32_t kRows = 200000, kRegionRows = 100, kRegion = 5;
+    {
+        KartdStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
+    }
+    {
+        // Written in one transaction straight into the file, as a busy
+        // service's table would have grown.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "kartd.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* account = nullptr;
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO accounts (profile_id, public_key) VALUES (?1, zeroblob(32))", -1, &account,
+                           nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO rankings VALUES (3, ?1, ?2, ?3, 1000, x'')", -1, &row, nullptr);
+        for (uint32_t id = 1; id <= kRows; ++id) {
+            const bool low = id <= kRegionRows;
+            sqlite3_bind_int64(account, 1, id);
+            sqlite3_bind_int64(row, 1, id);
+            sqlite3_bind_int(row, 2, low ? kRegion : static_cast<int>(id % 4));
+            sqlite3_bind_int(row, 3, low ? static_cast<int>(id) : static_cast<int>(kRegionRows + id));
+            ASSERT_EQ(sqlite3_step(account), SQLITE_DONE);
+            ASSERT_EQ(sqlite3_step(row), SQLITE_DONE);
+            sqlite3_reset(account);
+            sqlite3_reset(row);
+        }
+        sqlite3_finalize(account);
+        sqlite3_finalize(row);
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    KartdStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
+    for (const uint8_t region : {uint8_t{kRegion}, uint8_t{255}}) {
+        const KartdStore::RankView view{3, region, false, 0, 2000}; // higher is better
+        const uint64_t before = store.StepsTaken();
+        const std::vector<kartd::RankRow> top = store.Top(view, 31);
+        const uint64_t steps = store.StepsTaken() - before;
+        ASSERT_EQ(top.size(), 31u);
+        for (uint32_t i = 0; i < top.size(); ++i) {
+            EXPECT_EQ(top[i].order, i + 1);
+            EXPECT_EQ(top[i].profileId, region == kRegion ? kRegionRows - i : kRows - i);
+        }
+        // About a dozen steps a row read; a walk past the other regions'
+        // 199,900 rows takes millions.
+        EXPECT_LT(steps, 50u * 32u) << "region " << int(region);
+    }
 }
 
 TEST_F(KartdTest, UnknownRankingTablesAreRefused)
