@@ -1,8 +1,11 @@
-// kartd under load on loopback: N consoles connect at once, each registers
-// (an Ed25519 key and a signed challenge), uploads a score and looks for a
-// match of two with anyone. Reports, over the consoles, the wall seconds
-// from the start to being matched: MatchedP50, MatchedP99, MatchedMax.
-// One pass per size; the run stops by itself (a pass gives up after 60 s).
+// kartd as shipped (its caps on connections and registrations as they
+// stand) under load on loopback: N consoles connect at once, from many
+// loopback addresses (127.1.0.x, a few consoles each, as homes behind their
+// own addresses), each registers (an Ed25519 key and a signed challenge),
+// uploads a score and looks for a match of two with anyone. Reports, over
+// the consoles, the wall seconds from the start to being matched:
+// MatchedP50, MatchedP99, MatchedMax. One pass per size; the run stops by
+// itself (a pass gives up after 60 s).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -108,11 +111,24 @@ struct Console {
     }
 };
 
-int Connect(uint16_t port)
+// Consoles per loopback address: within what kartd takes from one address
+// (connections, and new accounts in an hour).
+constexpr uint32_t kConsolesPerAddress = 16;
+
+// Console `index` connects from 127.1.0.1 up, kConsolesPerAddress to an
+// address.
+int Connect(uint16_t port, uint32_t index)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F010001u + index / kConsolesPerAddress);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        close(fd);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -197,9 +213,8 @@ void BM_MatchConsolesAtOnce(benchmark::State& state)
         settings.database = std::string(folder) + "/kartd.db";
         settings.gameKey = kGameKey;
         settings.rankingKey = kRankingKey;
-        // Every console comes from 127.0.0.1.
-        settings.maxPerAddress = settings.maxConnections;
-        settings.registrationsPerHour = static_cast<uint32_t>(count);
+        static_assert(kConsolesPerAddress <= KartdSettings{}.registrationsPerHour &&
+                      kConsolesPerAddress <= KartdSettings{}.maxPerAddress);
         KartdServer server;
         std::string error;
         if (!server.Start(settings, error)) {
@@ -215,9 +230,10 @@ void BM_MatchConsolesAtOnce(benchmark::State& state)
         state.ResumeTiming();
 
         const Clock::time_point start = Clock::now();
+        bool ok = true;
         for (Console& console : consoles)
-            console.fd = Connect(server.Port());
-        const bool ok = Drive(consoles, start);
+            ok = (console.fd = Connect(server.Port(), console.index)) >= 0 && ok;
+        ok = ok && Drive(consoles, start);
 
         state.PauseTiming();
         server.Stop();
@@ -226,7 +242,7 @@ void BM_MatchConsolesAtOnce(benchmark::State& state)
             close(console.fd);
         std::filesystem::remove_all(folder);
         if (!ok) {
-            state.SkipWithError("not every console was matched");
+            state.SkipWithError("not every console was connected and matched");
             return;
         }
         std::vector<double> seconds;

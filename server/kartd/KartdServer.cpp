@@ -213,15 +213,11 @@ bool KartdServer::MakeRoom(uint32_t address)
 {
     // Connections still open count; those closing go this turn.
     size_t open = 0, fromAddress = 0;
-    std::map<uint32_t, size_t> idleByAddress; // not signed in, by address
-    for (const auto& connection : m_connections) {
-        if (connection->closing)
-            continue;
-        ++open;
-        fromAddress += connection->address == address ? 1 : 0;
-        if (connection->profileId == 0)
-            ++idleByAddress[connection->address];
-    }
+    for (const auto& connection : m_connections)
+        if (!connection->closing) {
+            ++open;
+            fromAddress += connection->address == address ? 1 : 0;
+        }
     // The oldest connection of `from` that has not signed in makes way.
     const auto evict = [&](uint32_t from) {
         Connection* oldest = nullptr;
@@ -229,12 +225,11 @@ bool KartdServer::MakeRoom(uint32_t address)
             if (!connection->closing && connection->profileId == 0 && connection->address == from &&
                 (oldest == nullptr || connection->acceptedMs < oldest->acceptedMs))
                 oldest = connection.get();
-        if (oldest == nullptr)
-            return false;
-        oldest->closing = true;
-        --idleByAddress[from];
-        --open;
-        return true;
+        if (oldest != nullptr) {
+            oldest->closing = true;
+            --open;
+        }
+        return oldest != nullptr;
     };
     // An address at its cap makes way with its own idle connections only.
     if (fromAddress >= m_settings.maxPerAddress && !evict(address))
@@ -245,6 +240,10 @@ bool KartdServer::MakeRoom(uint32_t address)
     // in gives up its oldest, so a crowd of idle connections cannot keep a
     // console that signs in promptly out, and one that has signed in is
     // never pushed out.
+    std::map<uint32_t, size_t> idleByAddress;
+    for (const auto& connection : m_connections)
+        if (!connection->closing && connection->profileId == 0)
+            ++idleByAddress[connection->address];
     uint32_t crowded = 0;
     size_t most = 0;
     for (const auto& [from, idle] : idleByAddress)
