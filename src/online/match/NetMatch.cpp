@@ -192,13 +192,16 @@ bool NetMatch::IsBannedPeer(const NetAddr& addr) const
     return false;
 }
 
-NetMatchPeer* NetMatch::GetTeamPartnerPeer(NetOnlineId onlineId) const
+bool NetMatch::IsTeamPresent() const
 {
+    // By address: a peer's team role never travels, so no record of another
+    // console says it is the partner.
+    if (m_pTeam == nullptr)
+        return false;
     for (uint32_t i = 0; i < m_uNumPeers; ++i)
-        if (m_pPeers[i]->GetTeamStatus() != NetMatchPeer::TEAM_OFF &&
-            m_pPeers[i]->GetTeamPartnerOnlineId() == onlineId)
-            return m_pPeers[i];
-    return nullptr;
+        if (m_pPeers[i] != m_pMyPeer && m_pTeam->GetAddr(true) == m_pPeers[i]->GetAddr())
+            return true;
+    return false;
 }
 
 NetMatch::OtherUsers NetMatch::CountOthers(const NetMatchPeer* peer) const

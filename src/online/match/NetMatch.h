@@ -121,7 +121,8 @@ public:
     NetNotifications& GetNotifications() { return m_Notifications; }
     const NetNotifications& GetNotifications() const { return m_Notifications; }
     bool IsBannedPeer(const NetAddr& addr) const;
-    NetMatchPeer* GetTeamPartnerPeer(NetOnlineId onlineId) const;
+    // With a team: its partner's console is one of the peers (by address).
+    bool IsTeamPresent() const;
     // A client's view of the join: peers the host listed that it has not
     // been told of yet, and peers it still has to reach directly.
     uint32_t GetNumUnknownPeers() const { return m_uNumUnknownPeers; }

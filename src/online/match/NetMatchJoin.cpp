@@ -344,7 +344,7 @@ void NetMatch::UpdatePeerToPeerCheck()
     if (!passed)
         return;
     m_uNumCheckPeers = 0;
-    if (m_pTeam == nullptr || GetTeamPartnerPeer(m_pTeam->GetOnlineId(false)) != nullptr)
+    if (m_pTeam == nullptr || IsTeamPresent())
         Run();
     else
         m_pMyPeer->SetStatus(PEER_TEAM_TEST);

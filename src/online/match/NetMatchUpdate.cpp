@@ -70,10 +70,11 @@ void NetMatch::Connected()
 
 bool NetMatch::HasFailed() const
 {
-    // A team fails with its own error, or once either member is back in the
-    // team's lobby while the match runs.
+    // A team fails with its own error, or once, while the match runs, either
+    // member is back in the team's lobby or the partner's console is gone.
     if (m_pTeam != nullptr &&
-        (m_pTeam->IsError() || (m_eState == STATE_ACTIVE && (m_pTeam->IsInLobby(false) || m_pTeam->IsInLobby(true)))))
+        (m_pTeam->IsError() || (m_eState == STATE_ACTIVE && (m_pTeam->IsInLobby(false) || m_pTeam->IsInLobby(true) ||
+                                                            !IsTeamPresent()))))
         return true;
     return m_pMyPeer == nullptr || m_pHostPeer == nullptr || m_pMyPeer->IsDying() || m_pHostPeer->IsDying();
 }
@@ -155,9 +156,8 @@ void NetMatch::UpdatePeers()
 // host sends everyone away and a client asks to leave.
 void NetMatch::UpdateTeamCheck()
 {
-    if (m_pTeam != nullptr && GetTeamPartnerPeer(m_pTeam->GetOnlineId(false)) != nullptr) {
-        m_pMyPeer->SetStatus(PEER_LOBBY);
-        m_pTeam->SetMatchId(m_Presence.GetId());
+    if (IsTeamPresent()) {
+        Run();
         return;
     }
     if (m_pMyPeer->GetAliveTime() < RealTimeFrames(kTeamCheckFrames))

@@ -4,6 +4,7 @@
 
 #include "online/NetTypes.h"
 #include "online/match/NetCharacter.h"
+#include "online/transport/NetAddr.h"
 
 // A pair of consoles, a leader and its partner, that join matches together.
 // The match accepts one; any misuse of the lobby sequence (entering the
@@ -22,6 +23,7 @@ public:
 
     struct Member {
         MemberState eState = MEMBER_STATE_IDLE;
+        NetAddr addr; // the member's console in the match
         NetOnlineId onlineId = 0;
         char name[22] = {};
         NetCharacter character;
@@ -36,6 +38,7 @@ public:
     bool IsLeader() const { return IsRunning() && m_bLeader; }
     // Of the partner when `partner`, else of this console.
     bool IsInLobby(bool partner) const { return IsRunning() && GetMember(partner).eState == MEMBER_STATE_LOBBY; }
+    const NetAddr& GetAddr(bool partner) const { return GetMember(partner).addr; }
     NetOnlineId GetOnlineId(bool partner) const { return GetMember(partner).onlineId; }
     const NetCharacter& GetCharacter(bool partner) const { return GetMember(partner).character; }
 

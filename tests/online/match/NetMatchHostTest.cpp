@@ -14,6 +14,7 @@
 #include "online/NetAvatarHooks.h"
 #include "online/transport/NetCoalescePacket.h"
 #include "online/match/NetMatch.h"
+#include "online/match/NetTeam.h"
 #include "online/wfc/Com.h"
 #include "online/wfc/WfcContext.h"
 #include "platform/os/OSClock.h"
@@ -261,6 +262,47 @@ TEST_F(HostedMatch, SlotCountsLeaveOutTheAskingPeerTheDyingAndTeamMembers)
 
     m_match.Reset(false);
     EXPECT_EQ(m_match.GetPublicUserSlots(nullptr), 0u); // idle
+}
+
+// A host hosting with its team partner waits in the team check until a
+// peer has the partner's address (its role never travels, its address
+// does), then enters the lobby and runs; once the partner's console is
+// gone the running match fails.
+TEST_F(HostedMatch, ATeamWaitsForItsPartnersAddressAndFailsWithoutIt)
+{
+    TTYCapture tty(tty::kNetwork);
+    ASSERT_EQ(SignInNow(m_signIn), 0);
+    NetLocals locals;
+    ASSERT_TRUE(locals.Add(0));
+    NetTeam team;
+    NetTeam::Member me, partner;
+    me.onlineId = 0x1111;
+    partner.onlineId = 0x2222;
+    partner.addr.SetAid(kHostTestFirstAid + 3); // the second console added below
+    team.Start(true, me, partner);
+    team.EnterLobby();
+    team.SetCharacterLock();
+    m_match.Host(Options(), locals, &team, 0);
+    for (int frame = 0; frame < 20 && m_match.GetState() != NetMatch::STATE_PEER_SETUP; ++frame)
+        Frame();
+    ASSERT_EQ(m_match.GetMyPeer()->GetStatus(), PEER_TEAM_TEST);
+    EXPECT_FALSE(m_match.IsTeamPresent());
+
+    AddRemote(0x40, 1); // another console, at the next node
+    Frame();
+    EXPECT_FALSE(m_match.IsTeamPresent());
+    EXPECT_EQ(m_match.GetMyPeer()->GetStatus(), PEER_TEAM_TEST);
+    NetMatchPeer& partnerPeer = AddRemote(0x50, 1); // at the partner's node
+    EXPECT_TRUE(m_match.IsTeamPresent());
+    for (int frame = 0; frame < 5 && !m_match.IsRunning(); ++frame)
+        Frame();
+    ASSERT_TRUE(m_match.IsRunning());
+    EXPECT_EQ(m_match.GetMyPeer()->GetStatus(), PEER_LOBBY);
+    EXPECT_EQ(team.GetMatchId(), m_match.GetId()) << "the team was told the match";
+
+    m_match.RemovePeer(&partnerPeer);
+    Frame();
+    EXPECT_TRUE(m_match.IsError());
 }
 
 TEST_F(HostedMatch, ARoundStartsOnceAndARankedMatchKeepsItsRoundStateAtTheEnd)
