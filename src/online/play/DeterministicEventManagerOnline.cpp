@@ -85,6 +85,7 @@ void DeterministicEventManagerOnline::Reset()
     m_eEventsState = STATE_EVENTS_IDLE;
     m_uMyWindowEventsNum = m_uMyWindowNextEventsNum = 0;
     m_uUpdateTicks = m_uIntervalNum = 0;
+    ClearBacklogs();
     NetPlay::Reset();
 }
 
@@ -118,17 +119,56 @@ void DeterministicEventManagerOnline::WriteHeader(NetOutPacket& packet, uint16_t
     packet.Write(header & 0xFFu, 8);
 }
 
-void DeterministicEventManagerOnline::SendToPeers(const NetOutPacket& packet) const
+void DeterministicEventManagerOnline::SendToPeers(const NetOutPacket& packet)
 {
-    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i)
-        if (NetMatchPeer* peer = PeerInRound(i); peer != nullptr && !m_PeerEvents[i].bPeerDead &&
-                                                 !peer->GetReliableOutManager().SendPacket(packet, kEventChannel,
-                                                                                           nullptr, nullptr))
-            net_printf("DeterministicEventManagerOnline: the reliable queue to %04x is full\n",
+    FlushBacklogs();
+    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i) {
+        NetMatchPeer* peer = PeerInRound(i);
+        if (peer == nullptr || m_PeerEvents[i].bPeerDead)
+            continue;
+        Backlog& backlog = m_Backlogs[i];
+        NetReliableOutManager& reliable = peer->GetReliableOutManager();
+        if (backlog.count == 0 && reliable.HasRoom()) {
+            reliable.SendPacket(packet, kEventChannel, nullptr, nullptr);
+            continue;
+        }
+        if (backlog.count == kBacklogMessages) {
+            // The peer has taken nothing for windows on end: it is gone,
+            // and the match will find it so.
+            ++g_NetRejectCounters.overCount;
+            net_printf("DeterministicEventManagerOnline: %04x takes no more events; one dropped\n",
                        static_cast<uint16_t>(GetPreTurnPeer(i).id));
+            continue;
+        }
+        backlog.messages[(backlog.first + backlog.count++) % kBacklogMessages] = packet;
+    }
 }
 
-void DeterministicEventManagerOnline::SendEventsHeader() const
+void DeterministicEventManagerOnline::FlushBacklogs()
+{
+    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i) {
+        Backlog& backlog = m_Backlogs[i];
+        NetMatchPeer* peer = PeerInRound(i);
+        if (peer == nullptr || m_PeerEvents[i].bPeerDead) {
+            backlog.count = 0;
+            continue;
+        }
+        NetReliableOutManager& reliable = peer->GetReliableOutManager();
+        while (backlog.count != 0 && reliable.HasRoom()) {
+            reliable.SendPacket(backlog.messages[backlog.first], kEventChannel, nullptr, nullptr);
+            backlog.first = (backlog.first + 1) % kBacklogMessages;
+            --backlog.count;
+        }
+    }
+}
+
+void DeterministicEventManagerOnline::ClearBacklogs()
+{
+    for (Backlog& backlog : m_Backlogs)
+        backlog.first = backlog.count = 0;
+}
+
+void DeterministicEventManagerOnline::SendEventsHeader()
 {
     NetSizedOutPacket<2> packet;
     WriteHeader(packet, Header(kHeaderType, (m_uIntervalNum & 1u) << kHeaderIntervalShift |
@@ -153,6 +193,7 @@ void DeterministicEventManagerOnline::MoveToPreTurnState()
     m_uMyWindowEventsNum = m_uMyWindowNextEventsNum = 0;
     m_uUpdateTicks = m_uIntervalNum = 0;
     m_uSynchronisingEventNum = 0;
+    ClearBacklogs();
     for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i)
         if (NetMatchPeer* peer = PeerInRound(i))
             peer->GetReliableInManager().AddRecvCallback(kEventChannel, RecvMessageCallback, this);
@@ -164,6 +205,7 @@ void DeterministicEventManagerOnline::MoveToPostTurnState()
     NetPlay::MoveToPostTurnState();
     m_eEventsState = STATE_EVENTS_OUTCOME;
     m_uSynchronisingEventNum = 0;
+    ClearBacklogs();
     for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i) {
         if (NetMatchPeer* peer = PeerInRound(i)) {
             peer->GetReliableOutManager().ClearPackets(kEventChannel);
@@ -388,6 +430,7 @@ Determinism::EventsStateType DeterministicEventManagerOnline::UpdateEvents()
     }
     if (!IsTurnRunning() || m_eEventsState != STATE_EVENTS_SYNC)
         return Determinism::EVENTS_PAUSED;
+    FlushBacklogs();
     for (uint32_t i = 0; i < m_uSynchronisingEventNum; ++i)
         Deliver(Determinism::EVENT_CALLBACK_SYNCHRONISING, m_SynchronisingEvents[i].pEvent,
                 m_SynchronisingEvents[i].id);

@@ -4,6 +4,7 @@
 
 #include "framework/determinism/DeterministicEventManager.h"
 #include "online/play/NetPlay.h"
+#include "online/transport/NetReliableOutManager.h"
 
 // The gameplay events of an online race, in lock step: every console
 // applies the same events in the same order at the same step. Time runs in
@@ -19,9 +20,17 @@ class DeterministicEventManagerOnline : public DeterministicEventManager, public
 public:
     static constexpr uint32_t kWindowEvents = 32;
     static constexpr uint32_t kWindowSteps = 15;
-    static constexpr uint32_t kSynchronisingEvents = 208;
+    // Room for every event the peers' three windows can hold, so that an
+    // event taken from the reliable channel (and so acknowledged) always
+    // has a place until it is shown.
+    static constexpr uint32_t kSynchronisingEvents = kMaxPeers * 3 * kWindowEvents;
     static constexpr uint8_t kEventChannel = 1;
     static constexpr uint32_t kPacketBytes = 256;
+    // Messages to one peer waiting for room in its reliable queue, in order:
+    // two windows of events with their headers, and more.
+    static constexpr uint32_t kBacklogMessages = 128;
+    // The longest message the reliable channel carries.
+    static constexpr uint32_t kMessageBytes = NetReliableOutManager::kMaxMessageBits / 8;
 
     enum EventsStateType : int32_t {
         STATE_EVENTS_IDLE = 0,
@@ -79,14 +88,27 @@ private:
         DeterministicEvent* pEvent;
         NetId id;
     };
+    // A turn peer's messages that found its reliable queue full; they go
+    // first, in order, as it empties. Nothing is dropped unless this fills
+    // too, which is said and counted.
+    struct Backlog {
+        NetSizedOutPacket<kMessageBytes> messages[kBacklogMessages];
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
 
     void Destroy(WindowEvents& window) const;
     void DestroyAll();
     uint16_t Header(uint32_t type, uint32_t padding) const;
     static void WriteHeader(NetOutPacket& packet, uint16_t header);
-    // To every live turn peer in the round, reliably on channel 1.
-    void SendToPeers(const NetOutPacket& packet) const;
-    void SendEventsHeader() const;
+    // To every live turn peer in the round, reliably on channel 1, behind
+    // what waits for room already.
+    void SendToPeers(const NetOutPacket& packet);
+    // Moves waiting messages into the peers' reliable queues while they
+    // have room.
+    void FlushBacklogs();
+    void ClearBacklogs();
+    void SendEventsHeader();
     void Receive(NetInPacket& packet, const NetMatchPeer& sender);
     void ReceiveEvent(NetInPacket& packet, uint32_t peerIndex, uint16_t header, NetId sender);
     bool IsWindowReady();
@@ -102,6 +124,7 @@ private:
     uint8_t m_uIntervalNum = 0;
     PeerEvents m_PeerEvents[kMaxPeers];
     SynchronisingEvent m_SynchronisingEvents[kSynchronisingEvents] = {};
-    uint8_t m_uSynchronisingEventNum = 0;
+    uint32_t m_uSynchronisingEventNum = 0;
+    Backlog m_Backlogs[kMaxPeers];
     DeterministicEvent* m_pTurnOutComeEvent = nullptr;
 };

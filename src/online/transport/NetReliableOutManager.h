@@ -34,6 +34,8 @@ public:
     void ReadAcksPacket(NetInPacket& payload);
 
     uint32_t GetPacketNum() const { return m_uPacketNum; }
+    // Another message may be queued now.
+    bool HasRoom() const { return m_uPacketNum < kMaxPackets; }
     uint16_t GetLastIdNum() const { return m_uLastIdNum; }
 
 private:

@@ -197,6 +197,41 @@ TEST_F(LockStep, AConsoleWaitsAtTheWindowEndUntilItsPeersHeaderArrives)
     ASSERT_TRUE(FramesUntil([&] { return Manager(0).UpdateEvents() == EVENTS_SYNCHRONISED; }, 40));
 }
 
+// A console that sends more events than its peers' reliable queues hold
+// before any acknowledgement comes back (two windows of 30, with their
+// headers) keeps the rest in order until there is room: every console
+// delivers all 60, the same way.
+TEST_F(LockStep, EventsBeyondAFullReliableQueueWaitTheirTurnAndAllArrive)
+{
+    Start(3);
+    for (auto& manager : m_managers)
+        manager->StartTurn(50);
+    ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
+    // No network frame meanwhile: nothing is acknowledged.
+    for (int window = 0; window < 2; ++window) {
+        for (int i = 0; i < 30; ++i)
+            Send(1, static_cast<uint8_t>(window * 30 + i));
+        for (uint32_t step = 0; step < DeterministicEventManagerOnline::kWindowSteps; ++step)
+            Manager(1).UpdateEvents();
+    }
+    EXPECT_EQ(Match(1).GetPeer(Match(0).GetMyPeerId())->GetReliableOutManager().GetPacketNum(),
+              NetReliableOutManager::kMaxPackets);
+    const uint32_t overCount = g_NetRejectCounters.overCount;
+    // The channel carries 70 bytes a pass: the backlog drains over steps.
+    const auto all = [&] {
+        for (const Log& log : m_logs)
+            if (log.lines.size() < 60)
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 600 && !all(); ++step)
+        Step();
+    ASSERT_EQ(m_logs[0].lines.size(), 60u);
+    EXPECT_EQ(m_logs[1].lines, m_logs[0].lines);
+    EXPECT_EQ(m_logs[2].lines, m_logs[0].lines);
+    EXPECT_EQ(g_NetRejectCounters.overCount, overCount) << "nothing dropped";
+}
+
 TEST_F(LockStep, APeersShorterCountDownLessItsLatencyShortensOurs)
 {
     Start(2);
