@@ -30,6 +30,8 @@ bool GameTime::ms_bPausedUpdate = false;
 bool GameTime::ms_bPausedGame = false;
 bool GameTime::ms_bSystemPause = false;
 bool GameTime::ms_bFrameSteppingMode = false;
+bool GameTime::ms_bPacedCatchUp = false;
+uint32_t GameTime::ms_uiCarriedSteps = 0;
 
 void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
 {
@@ -47,7 +49,12 @@ void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
         ms_fTimeElapsedBase = acc - static_cast<float>(owed) * (tick / ms_fLogicSpeed);
     }
     const uint32_t cap = ms_bFrameLimitEnabled ? ms_uiMaxUpdates : kUnlimitedSeconds * ms_uiLogicRate;
-    ms_uiLastUpdateLength = static_cast<uint32_t>(owed) > cap ? cap : static_cast<uint32_t>(owed);
+    const uint32_t due = static_cast<uint32_t>(owed) + ms_uiCarriedSteps;
+    ms_uiLastUpdateLength = due > cap ? cap : due;
+    if (ms_bPacedCatchUp) {
+        const uint32_t most = kMaxCarriedSeconds * ms_uiLogicRate;
+        ms_uiCarriedSteps = due - ms_uiLastUpdateLength > most ? most : due - ms_uiLastUpdateLength;
+    }
     ms_fLastFrameTime = ms_fFrameTime;
     if (ms_bFrameSteppingMode)
         ms_bPausedUpdate = true;
@@ -77,6 +84,8 @@ void GameTime::Reset()
     ms_bPausedGame = false;
     ms_bSystemPause = false;
     ms_bFrameSteppingMode = false;
+    ms_bPacedCatchUp = false;
+    ms_uiCarriedSteps = 0;
 }
 
 void GameTime::SetLogicFrameRate(uint32_t rate)

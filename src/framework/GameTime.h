@@ -25,6 +25,18 @@ public:
     // no pause, the default rate.
     static void Reset();
     static void SetFrameRateUpdateLimited(bool limited) { ms_bFrameLimitEnabled = limited; }
+    // Paced catch-up: steps above the cap are kept and run in later frames,
+    // at most the cap a frame, instead of being dropped, so that a clock held
+    // up for a while (a console of an online race stalled by its machine)
+    // catches up with the others without running seconds of steps at once.
+    // What it owes is bounded (kMaxCarriedSeconds of steps). Off by default
+    // and after Reset.
+    static void SetPacedCatchUp(bool paced)
+    {
+        ms_bPacedCatchUp = paced;
+        ms_uiCarriedSteps = 0;
+    }
+    static constexpr uint32_t kMaxCarriedSeconds = 60;
 
     // At a race's set-up (and its restart): what the race keys on the step
     // count counts from here, so a race does not depend on how many steps
@@ -63,4 +75,6 @@ public:
     static bool ms_bPausedGame;           // race stops, front end runs (the pause menu)
     static bool ms_bSystemPause;          // set by the console layer; stops what ms_bPausedUpdate stops
     static bool ms_bFrameSteppingMode;    // debug: one step per frame, re-paused at each frame
+    static bool ms_bPacedCatchUp;         // steps above the cap are carried, not dropped
+    static uint32_t ms_uiCarriedSteps;    // steps owed beyond the cap, run in later frames
 };

@@ -81,6 +81,7 @@ void NetGameLogic::Reset(bool bNewGame)
         for (NetId& peer : m_PeersAtStart)
             peer.Reset();
         GameTime::SetFrameRateUpdateLimited(true);
+        GameTime::SetPacedCatchUp(false);
     }
     if (const NetMatch* match = g_NetManager.GetMatch(); match != nullptr && match->IsRunning()) {
         for (uint32_t i = 0; i < match->GetNumPeers(); ++i) {

@@ -26,5 +26,6 @@ private:
         GameTime::ms_bPausedGame = false;
         GameTime::ms_bSystemPause = false;
         GameTime::ms_bFrameSteppingMode = false;
+        GameTime::SetPacedCatchUp(false);
     }
 };

@@ -51,6 +51,28 @@ TEST_F(GameTimeTest, StallsOweStepsUpToTheCapAndCarryTheRemainder)
 
 // At 60 frames a second the frames are 16 or 17 ms; one second of them runs
 // exactly 50 steps, some frames owing none.
+// With a paced catch-up a stall's steps above the cap are run in later
+// frames, the cap at a time, until the clock has caught up; at most a
+// minute's are kept, and turning it off forgets them.
+TEST_F(GameTimeTest, APacedCatchUpRunsAStallsStepsOverLaterFrames)
+{
+    GameTime::SetPacedCatchUp(true);
+    EXPECT_EQ(Frame(1000), 4u); // 50 owed
+    uint32_t ran = 4, frames = 0;
+    while (ran < 50 + frames && frames < 100) {
+        ran += Frame(20);
+        ++frames;
+    }
+    EXPECT_EQ(ran, 50 + frames) << "caught up";
+    EXPECT_EQ(frames, 16u) << "3 a frame above the frame's own";
+    EXPECT_EQ(Frame(20), 1u);
+
+    EXPECT_EQ(Frame(1000 * (GameTime::kMaxCarriedSeconds + 10)), 4u);
+    EXPECT_EQ(GameTime::ms_uiCarriedSteps, GameTime::kMaxCarriedSeconds * 50);
+    GameTime::SetPacedCatchUp(false);
+    EXPECT_EQ(Frame(20), 1u);
+}
+
 TEST_F(GameTimeTest, SixtyHertzFramesRunFiftyStepsASecond)
 {
     Frame(0);

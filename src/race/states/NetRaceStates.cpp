@@ -103,6 +103,11 @@ void State_NetRace_TrackIntro::OnUpdate()
     if (net.IsNetLogicPlaying() && net.IsTurnRunning()) {
         KoCameraManager::SetCamera(BKTCameraManager::ms_pRacerCameras[0], 0);
         BKTCameraManager::ResetFlybyCamera();
+        // From here the consoles keep in step: a console held up for a while
+        // (its machine busy) catches up a few steps a frame, the network
+        // served between them, not seconds of steps at once nor never.
+        GameTime::SetFrameRateUpdateLimited(true);
+        GameTime::SetPacedCatchUp(true);
         RaceHandler::GotoNext();
     }
 }
@@ -224,6 +229,7 @@ void State_NetRace_Podium::OnEnter()
 
 void State_NetRace_RetryExit::OnEnter()
 {
+    GameTime::SetPacedCatchUp(false);
     RaceNetServices& net = RaceNetServices::Get();
     if (net.HasMatch() && !net.IsMatchInError() && net.IsHost())
         net.EndRound();
