@@ -31,6 +31,26 @@ TEST_F(OnlineRace, AConsoleWhoseHostStopsMidRaceAbandonsIt)
     EXPECT_TRUE(Results(survivor).empty()) << Output(survivor);
 }
 
+// The host lost (killed: it says nothing) while the race is introduced, the
+// others waiting for every console's game logic: the one left says the race
+// was abandoned and why, and ends it.
+TEST_F(OnlineRace, AConsoleWhoseHostIsLostDuringTheIntroAbandonsTheRace)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("netrace: in a match, host"))) << Output("a") << Output("b");
+    const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
+    const std::string host = aHosts ? "a" : "b", survivor = aHosts ? "b" : "a";
+    ASSERT_TRUE(WaitForAll({host}, std::regex("New state = <STATE_NetRace_TrackIntro>"))) << Output(host);
+    (aHosts ? a : b)->Kill();
+    const bool done = WaitForAll({survivor}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output(survivor);
+    EXPECT_NE(Output(survivor).find("race: abandoned: host left\n"), std::string::npos) << Output(survivor);
+    EXPECT_TRUE(Results(survivor).empty()) << Output(survivor);
+}
+
 // The online service stopped mid-race: every console abandons the race.
 TEST_F(OnlineRace, ConsolesThatLoseTheServiceMidRaceAbandonIt)
 {

@@ -1,33 +1,43 @@
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OnlineRaceHarness.h"
 
 namespace {
 
-// Two consoles meet through kartd, race one lap of the harbour with
-// computer players to eight, and print the same results, both people among
-// them.
-TEST_F(OnlineRace, TwoConsolesRaceOneLapAndPrintTheSameResults)
+// Three consoles meet through kartd, race one lap of the harbour with
+// computer players to eight, each console driving its person and the
+// computer players its person picks, and print the same results, the three
+// people among them; no console refuses anything another sent.
+TEST_F(OnlineRace, ThreeConsolesRaceOneLapRefuseNothingAndPrintTheSameResults)
 {
-    auto a = Start("a", "net_a.input");
-    auto b = Start("b", "net_b.input");
-    const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
-    a->Stop();
-    b->Stop();
-    ASSERT_TRUE(done) << Output("a") << Output("b");
+    const std::vector<std::string> three = {"-num_consoles", "3", "-tty", "network"};
+    auto a = Start("a", "net_a.input", three);
+    auto b = Start("b", "net_b.input", three);
+    auto c = Start("c", "net_b.input", three);
+    const std::vector<std::string> names = {"a", "b", "c"};
+    const bool done = WaitForAll(names, std::regex("race: done\n"));
+    for (auto* console : {a.get(), b.get(), c.get()})
+        console->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b") << Output("c");
 
-    for (const char* name : {"a", "b"})
-        EXPECT_NE(Output(name).find("netrace: racing with 2 consoles\n"), std::string::npos) << Output(name);
     const std::vector<std::string> results = Results("a");
     EXPECT_EQ(results.size(), 8u) << Output("a");
-    EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
-    const std::vector<std::string> humans = Humans(results);
-    ASSERT_EQ(humans.size(), 2u) << Output("a");
-    EXPECT_NE(humans[0], humans[1]);
+    for (const std::string& name : names) {
+        EXPECT_NE(Output(name).find("netrace: racing with 3 consoles\n"), std::string::npos) << Output(name);
+        EXPECT_EQ(Output(name).find("refused"), std::string::npos) << Output(name);
+        EXPECT_EQ(Output(name).find("may not send"), std::string::npos) << Output(name);
+        EXPECT_EQ(Results(name), results) << Output(name);
+    }
+    std::vector<std::string> humans = Humans(results);
+    std::sort(humans.begin(), humans.end());
+    EXPECT_EQ(humans.size(), 3u) << Output("a");
+    EXPECT_EQ(std::unique(humans.begin(), humans.end()), humans.end());
 }
 
 // A person whose remote has a nunchuk races with the nunchuk's layout (A
@@ -59,18 +69,19 @@ TEST_F(OnlineRace, EachConsolesPersonRacesWithTheLayoutOfTheirController)
     EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
 }
 
-// Each console in turn, the host first, held up mid-race for two seconds
-// (eight seconds of game time at the race's pace), as a machine short of
-// cores can: neither is taken for gone, and both print the same results.
+// Each console in turn, the host first for five seconds (twenty of game
+// time at the race's pace), then the other for two, held up mid-race as a
+// machine short of cores can: neither is taken for gone, each catches up,
+// and both print the same results.
 TEST_F(OnlineRace, ConsolesHeldUpMidRaceStayInIt)
 {
     auto a = Start("a", "net_a.input");
     auto b = Start("b", "net_b.input");
     ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("New state = <STATE_Racing>"))) << Output("a") << Output("b");
     const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
-    for (ChildProcess* console : {aHosts ? a.get() : b.get(), aHosts ? b.get() : a.get()}) {
+    for (const auto& [console, seconds] : {std::pair{aHosts ? a.get() : b.get(), 5}, {aHosts ? b.get() : a.get(), 2}}) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        console->Pause(std::chrono::seconds(2));
+        console->Pause(std::chrono::seconds(seconds));
     }
     const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
     a->Stop();

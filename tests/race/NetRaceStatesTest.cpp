@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RaceManagerHarbour.h"
+#include "TTYCapture.h"
 #include "camera/BKTCameraManager.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
@@ -275,6 +276,40 @@ TEST_F(NetRaceStates, TheHostEndsOnTheResultWhenThePeerThatLeftIsNotWaitedFor)
     Tick();
     EXPECT_EQ(net.rankings.size(), 1u);
     EXPECT_EQ(net.synchronised.size(), 1u);
+}
+
+// A match lost while the race is set up, introduced, counted down or raced
+// abandons it: said once, with why, and straight to the retry-or-exit;
+// once the race waits for its finishers, or while the match is up, the
+// state goes on.
+TEST_F(NetRaceStates, AMatchLostBeforeTheFinishAbandonsTheRaceAndSaysWhy)
+{
+    Ready();
+    BKTCameraManager::Init();
+    for (const StateID state : {STATE_SetupObjectManager, STATE_NetRace_SetupRace, STATE_NetRace_WaitingToStart,
+                                STATE_NetRace_TrackIntro, STATE_NetRace_CharacterIntro, STATE_NetRace_Countdown,
+                                STATE_Racing, STATE_NetRace_WaitingForFinishers, STATE_RaceOver}) {
+        // Just changed to, not yet entered: the abandoning enters it first.
+        net.match = net.up = true;
+        RaceHandler::SetTo(state);
+        TTYCapture tty(tty::kScript);
+        UpdateNetRaceAbandon();
+        EXPECT_EQ(RaceHandler::GetCurrentState(), state) << StateBase::GetName(state);
+        net.up = false;
+        UpdateNetRaceAbandon();
+        const bool abandons = state != STATE_NetRace_WaitingForFinishers && state != STATE_RaceOver;
+        EXPECT_EQ(RaceHandler::GetCurrentState(), abandons ? STATE_NetRace_RetryExit : state)
+            << StateBase::GetName(state);
+        EXPECT_EQ(tty.Take(), abandons ? "race: abandoned: no match\n" : "") << StateBase::GetName(state);
+        EXPECT_EQ(g_GameSettings.Get(Hash("Net_RaceAbandoned")).get<int32_t>(), abandons ? 1 : 0)
+            << StateBase::GetName(state);
+        if (abandons) {
+            EXPECT_TRUE(manager->IsAbandoned()) << "the scripts stop waiting for it to start";
+        }
+        g_GameSettings.Set(Hash("Net_RaceAbandoned"), false);
+    }
+    manager->SetupRace(kGameType_NetworkRace, 0, 1, 0);
+    EXPECT_FALSE(manager->IsAbandoned()) << "a new race forgets it";
 }
 
 // Remote racers are drawn between their states from the countdown to the

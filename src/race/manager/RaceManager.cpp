@@ -158,6 +158,7 @@ void RaceManager::LoadingComplete()
 void RaceManager::SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, uint32_t timeLimit)
 {
     m_bSetupFailed = false;
+    m_bAbandoned = false;
     if (const uint32_t numLaps = Hash("cmdline_num_laps"); g_GameSettings.Exists(numLaps)) {
         const int32_t given = g_GameSettings.Get(numLaps).get<int>();
         if (given >= kMinLaps && given <= kMaxLaps)

@@ -142,6 +142,10 @@ public:
     // null when it can.
     const char* SetupRefusal() const;
     bool HasSetupFailed() const { return m_bSetupFailed; }
+    // An online race abandoned (its match lost) before it ran: like a failed
+    // set-up it never initialises. The description's next SetupRace forgets it.
+    void MarkAbandoned() { m_bAbandoned = true; }
+    bool IsAbandoned() const { return m_bAbandoned; }
     // Tears the race down: for a restart keeping what SetupRace(true)
     // reuses, else fully.
     void CleanupRace(bool restart);
@@ -400,6 +404,7 @@ private:
     bool m_bRaceInProgress = false;
     bool m_bRenderingEnabled = false;
     bool m_bSetupFailed = false;
+    bool m_bAbandoned = false;
     bool m_bRenderThisFrame = false;
     bool m_bCarViewerActive = false;
     bool m_bApprovalViewerActive = false;

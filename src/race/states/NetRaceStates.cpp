@@ -56,8 +56,11 @@ void UpdateNetRaceAbandon()
     if (RaceHandler::GetGameType() != kGameType_NetworkRace || !AbandonsWhenLost(RaceHandler::GetCurrentState()) ||
         !net.IsMatchLost())
         return;
-    SayAbandoned(net);
+    // First: the change enters a state still waiting to be entered, whose
+    // entry may clear what is said next.
     RaceHandler::SetTo(STATE_NetRace_RetryExit);
+    SayAbandoned(net);
+    Manager().MarkAbandoned();
 }
 
 // --- set-up and intros ---------------------------------------------------------------

@@ -81,6 +81,18 @@ public:
         kill(m_pid, SIGCONT);
     }
 
+    // SIGKILL at once, as a console that loses its power: it says nothing
+    // to anyone.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
     // SIGTERM, then a bounded wait and SIGKILL; true when it ended cleanly.
     bool Stop()
     {

@@ -119,8 +119,9 @@ void RM_IsRaceInitialised(ScriptVM* vm, Args* args)
 {
     const bool ready = Race() != nullptr && Race()->IsRaceInitialised();
     args->result = ready ? 1 : 0;
-    // A race whose set-up failed never initialises: INT 0 at once.
-    if (!ready && (Race() == nullptr || !Race()->HasSetupFailed()))
+    // A race whose set-up failed, or an online race abandoned before it
+    // ran, never initialises: INT 0 at once.
+    if (!ready && (Race() == nullptr || (!Race()->HasSetupFailed() && !Race()->IsAbandoned())))
         CallAgainNextTick(vm);
 }
 
