@@ -284,11 +284,20 @@ bool GiveUp(Context& context)
     return true;
 }
 
+void PumpService(Context& context);
+
 void Pump(Context& context)
 {
     if (context.fd < 0 || GiveUp(context))
         return;
+    PumpService(context);
+    // After the service's news: a console that just joined is known before
+    // its first datagram is looked at, one that left is known gone.
     ReceiveDatagrams(context);
+}
+
+void PumpService(Context& context)
+{
     pollfd fd{context.fd, static_cast<short>(POLLIN | (context.outSize ? POLLOUT : 0)), 0};
     if (poll(&fd, 1, 0) <= 0)
         return;

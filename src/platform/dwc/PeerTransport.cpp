@@ -26,13 +26,18 @@ void PeerTransport::Reset(uint32_t matchId, uint8_t ownNode)
 void PeerTransport::SetPeer(uint8_t node, uint32_t address, uint16_t port, const kartd::Digest& pairKey)
 {
     if (node < kMaxNodes && node != m_ownNode)
-        m_peers[node] = Peer{true, address, port, pairKey, 0, 0};
+        m_peers[node] = Peer{true, false, address, port, pairKey, 0, 0};
 }
 
 void PeerTransport::RemovePeer(uint8_t node)
 {
-    if (node < kMaxNodes)
-        m_peers[node] = Peer{};
+    if (node >= kMaxNodes || !m_peers[node].known)
+        return;
+    const Peer gone = m_peers[node];
+    m_peers[node] = Peer{};
+    m_peers[node].departed = true;
+    m_peers[node].address = gone.address;
+    m_peers[node].port = gone.port;
 }
 
 bool PeerTransport::PeerAddress(uint8_t node, uint32_t& address, uint16_t& port) const
@@ -85,6 +90,9 @@ bool PeerTransport::Open(const uint8_t* datagram, size_t size, uint32_t fromAddr
     if (host_bytes::Load32(datagram) != m_matchId)
         return Fail(kWrongMatch);
     const uint8_t sender = datagram[4];
+    if (sender < kMaxNodes && m_peers[sender].departed && m_peers[sender].address == fromAddress &&
+        m_peers[sender].port == fromPort)
+        return false;
     if (sender >= kMaxNodes || !m_peers[sender].known)
         return Fail(kUnknownSender);
     Peer& peer = m_peers[sender];

@@ -36,6 +36,8 @@ public:
     void Reset(uint32_t matchId, uint8_t ownNode);
     // A member: where its datagrams come from and the key of this pair.
     void SetPeer(uint8_t node, uint32_t address, uint16_t port, const kartd::Digest& pairKey);
+    // The member left: what it still sends from its address is let go
+    // quietly.
     void RemovePeer(uint8_t node);
     bool HasPeer(uint8_t node) const { return node < kMaxNodes && m_peers[node].known; }
     // The peer's address; false for an unknown node.
@@ -57,6 +59,9 @@ public:
 private:
     struct Peer {
         bool known = false;
+        // Left the match: its datagrams still on their way are dropped
+        // quietly, not counted as refused, until the node is taken again.
+        bool departed = false;
         uint32_t address = 0;
         uint16_t port = 0;
         kartd::Digest key{};

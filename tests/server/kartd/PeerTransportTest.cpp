@@ -107,9 +107,15 @@ TEST(PeerTransport, ForgedReplayedAndMalformedDatagramsAreRefusedByReason)
     EXPECT_TRUE(Open(pair.client, pair.Seal(pair.host, "new"), 1000));
     EXPECT_FALSE(Open(pair.client, old, 1000));
 
-    // A peer that left sends nothing more.
+    // A peer that left sends nothing more: what is still on its way from its
+    // address is let go without counting it refused; from elsewhere, counted.
     pair.client.RemovePeer(0);
-    EXPECT_FALSE(Open(pair.client, pair.Seal(pair.host, "gone"), 1000));
+    const uint32_t unknown = pair.client.Rejected(PeerTransport::kUnknownSender);
+    const std::vector<uint8_t> late = pair.Seal(pair.host, "gone");
+    EXPECT_FALSE(Open(pair.client, late, 1000));
+    EXPECT_EQ(pair.client.Rejected(PeerTransport::kUnknownSender), unknown);
+    EXPECT_FALSE(Open(pair.client, late, 1003));
+    EXPECT_EQ(pair.client.Rejected(PeerTransport::kUnknownSender), unknown + 1);
 }
 
 TEST(PeerTransport, TheGamesLongestDatagramFitsAndLongerIsNotSealed)
