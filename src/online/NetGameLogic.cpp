@@ -482,46 +482,47 @@ bool NetGameLogic::IsOnlineRace(const NetMatch*& match)
            match->IsRunning();
 }
 
+namespace {
+
+// The index of the person racer `racerId` goes with among indices below
+// `count`: itself when it is a person's, else the k-th person's in index
+// order, k = racerId mod the number of persons; -1 without persons.
+template <class IsPerson> int32_t PersonFor(uint32_t racerId, uint32_t count, const IsPerson& isPerson)
+{
+    if (racerId < count && isPerson(racerId))
+        return static_cast<int32_t>(racerId);
+    uint32_t persons = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        persons += isPerson(i) ? 1 : 0;
+    if (persons == 0)
+        return -1;
+    uint32_t k = racerId % persons;
+    for (uint32_t i = 0; i < count; ++i)
+        if (isPerson(i) && k-- == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+} // namespace
+
 NetId NetGameLogic::DrivingPeer(const NetMatch& match, uint32_t racerId)
 {
     const NetMatchSetup& setup = match.GetSetup();
-    if (racerId < NetMatchSetup::kMaxPlayers && setup.GetPlayerId(racerId).IsInitialised())
-        return setup.GetPlayerId(racerId).GetPeerId();
-    uint32_t persons = 0;
-    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
-        persons += setup.GetPlayerId(slot).IsInitialised() ? 1 : 0;
-    if (persons == 0)
-        return NetId();
-    uint32_t k = racerId % persons;
-    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
-        if (setup.GetPlayerId(slot).IsInitialised() && k-- == 0)
-            return setup.GetPlayerId(slot).GetPeerId();
-    return NetId();
+    const int32_t slot = PersonFor(racerId, NetMatchSetup::kMaxPlayers,
+                                   [&](uint32_t i) { return setup.GetPlayerId(i).IsInitialised(); });
+    return slot >= 0 ? setup.GetPlayerId(static_cast<uint32_t>(slot)).GetPeerId() : NetId();
 }
 
 int32_t NetGameLogic::OwnerPerson(int32_t iPlayer)
 {
     const RacerRaceServices& race = RacerRaceServices::Get();
-    const auto person = [&](uint32_t index) {
-        const Racer* racer = race.GetRacer(index);
-        return racer != nullptr && !racer->m_bIsTraffic && racer->IsControlType_Human();
-    };
     const Racer* racer = iPlayer >= 0 ? race.GetRacer(static_cast<uint32_t>(iPlayer)) : nullptr;
     if (racer == nullptr)
         return -1;
-    if (person(static_cast<uint32_t>(iPlayer)))
-        return iPlayer;
-    const uint32_t racers = race.GetNumActiveRacers();
-    uint32_t persons = 0;
-    for (uint32_t i = 0; i < racers; ++i)
-        persons += person(i) ? 1 : 0;
-    if (persons == 0)
-        return -1;
-    uint32_t k = racer->m_uRacerID % persons;
-    for (uint32_t i = 0; i < racers; ++i)
-        if (person(i) && k-- == 0)
-            return static_cast<int32_t>(i);
-    return -1;
+    return PersonFor(racer->m_uRacerID, race.GetNumActiveRacers(), [&](uint32_t i) {
+        const Racer* other = race.GetRacer(i);
+        return other != nullptr && !other->m_bIsTraffic && other->IsControlType_Human();
+    });
 }
 
 NetId NetGameLogic::DrivingPeer(int32_t iPlayer) const
