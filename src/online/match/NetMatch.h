@@ -263,6 +263,9 @@ private:
     bool m_bPrivate = false;
     bool m_bSpectator = false;
     bool m_bHost = false;
+    // The host would regenerate the roster between rounds while this is set;
+    // no operation of the match sets it, so the roster is only ever built by
+    // UpdatePlayerList and the character arbitration.
     bool m_bAutoGenerateRoster = false;
     NetSizedOutSequencePacket<256> m_HostStatePeersListPacket{NetSequencePacket::MATCH_STATE_PEER_LIST};
     NetSizedOutSequencePacket<256> m_HostStateMatchPacket{NetSequencePacket::MATCH_STATE_MATCH};
