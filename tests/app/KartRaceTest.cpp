@@ -566,14 +566,44 @@ TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
     EXPECT_NE(results[0].find("racer 1 marla ai"), std::string::npos) << results[0];
 }
 
+// The harbour sprint with a person's racer (handed to the computer on the
+// grid): the racers finish at its end flag, each listed with the race time
+// of its arrival, not of its start-line crossing, so in arrival order; the
+// person's grade is its place (the leader of eight scores 7).
+TEST(KartRace, TheSprintListsItsFinishersByTheirArrivalTimes)
+{
+    const std::string output = RunRace("-track mission_harbour_sprint -autotest 1 -car blaze --input " +
+                                           std::string(KART_CONTENT_DIR) + "/input/race.input",
+                                       "mission_mode");
+    const std::regex result("race: result ([1-8]) racer [0-7] [a-z]+ (human|ai) ([0-9]{2}):([0-9]{2})\\.([0-9]{2})");
+    std::vector<int> times; // hundredths of a second, by place
+    int personPlace = 0;
+    for (const std::string& line : Lines(output, std::regex("race: result .*"))) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, result)) << line;
+        times.push_back(std::stoi(m[3]) * 6000 + std::stoi(m[4]) * 100 + std::stoi(m[5]));
+        if (m[2] == "human")
+            personPlace = std::stoi(m[1]);
+    }
+    ASSERT_EQ(times.size(), 8u) << output;
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << output;
+    EXPECT_GT(times.front(), 500) << "the first arrives well after the start:\n" << output;
+    ASSERT_NE(personPlace, 0) << output;
+    Find(output, "mission: mission_harbour_sprint rank ");
+    std::smatch graded;
+    ASSERT_TRUE(std::regex_search(output, graded, std::regex("mission: mission_harbour_sprint rank [A-E]+ score ([0-9]+)")));
+    EXPECT_EQ(std::stoi(graded[1]), 8 - personPlace) << output;
+}
+
 // Every sample mission, played from the command line a few at a time,
-// grades racer 0, and each kind that can be won is won: racer 0 reaches a
-// grade above E. Racer 0 is a computer racer, a person's racer that the
+// grades racer 0 once it has raced (never at the start), and each
+// kind that can be won is won: racer 0 reaches a grade above E. Racer 0 is a computer racer, a person's racer that the
 // automatic run hands to the computer on the grid (content/input/race.input
 // only connects the remote), or a person's racer that an input script of
 // content/input drives in a run that is not automatic. The missions left
 // at E are the kinds whose goals none of them pursue yet (the ball, arena
-// fights) and those whose rules record no score (every racer keeps the
+// fights; the computer racer bumps a wall within the one-scratch lap) and
+// those whose rules record no score (every racer keeps the
 // start score, whatever its thresholds make of it: the puzzles only judge
 // an answer on the developer console).
 TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
@@ -595,7 +625,7 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         {"mission_above_speed", kComputer, "D"},       {"mission_boost", kComputer, "D"}, 
         {"mission_drift", kHanded, "D"},               {"mission_jump", kComputer, "D"},
         {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
-        {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "D"},
+        {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "E"},
         {"mission_hit_contest", kComputer, "D"},       {"mission_infinite_revenge", kComputer, "D"},
         {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B"},
         {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
@@ -661,6 +691,10 @@ TEST(KartRace, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
             std::smatch grade;
             ASSERT_TRUE(std::regex_search(lines[0], grade, std::regex("rank ([A-E]+)")));
             EXPECT_LE(worth(grade[1]), worth(sample.atLeast)) << lines[0];
+            // A grade is earned in a race run: racer 0 is never knocked out
+            // at the start (a race that outlasts the run lists no results).
+            for (const std::string& finished : Lines(output, std::regex("race: result [1-8] racer 0 .*")))
+                EXPECT_EQ(finished.find("00:00.00"), std::string::npos) << sample.mission << ": " << finished;
         }
     }
 }

@@ -50,8 +50,8 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
             app.Update();
         app.StartupFinish();
         const std::string log = capture.Take();
-        const size_t pyramid = log.find("MissionPyramid: 2 missions\n");
-        const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 2 missions, 2 grand prix\n");
+        const size_t pyramid = log.find("MissionPyramid: 48 missions\n");
+        const size_t profiles = log.find("SaveData: 4 blank profiles: 2 drivers, 1 tracks, 48 missions, 2 grand prix\n");
         ASSERT_NE(profiles, std::string::npos) << log;
         EXPECT_LT(pyramid, profiles) << log;
         SetupManager::Destroy();
@@ -62,6 +62,10 @@ TEST(ProfileStartUp, BuildsBlankProfilesFromTheSampleTables)
     EXPECT_EQ(g_SaveData.m_Licence[2].m_LicenceData.m_RacerInfo[2].m_uHash, Hash("sable")) << "the bonus driver";
     EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[1].hMissionNameHash,
               Hash("mission_harbour_sprint"));
+    // Every sample mission has its record, the last of them too.
+    EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[47].hMissionNameHash,
+              Hash("mission_match_the_total"));
+    EXPECT_EQ(g_SaveData.m_Licence[3].m_LicenceData.m_MissionData[48].hMissionNameHash, 0u);
     ExcelData none;
     MissionPyramid::Setup(none);
     Licence::ResetSharedCounts();

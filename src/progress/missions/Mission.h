@@ -4,6 +4,7 @@
 
 #include "progress/missions/MissionPluginType.h"
 #include "race/RaceMission.h"
+#include "race/RaceTypes.h"
 
 class Item;
 class KoVector3;
@@ -248,6 +249,9 @@ private:
     void PunishWallHit(Racer& racer, float amount);
     // Enters every active racer not yet finished with `reason`.
     void FinishEveryone(uint32_t reason);
+    // Enters `racer` into the finishing order with `reason`, its result
+    // time the race time of its arrival (not that of its last line crossing).
+    static void EnterFinisher(const Racer& racer, eFinishReason reason);
     // What the intro's start and an arena's HUD start give a racer.
     void StartRacerMission(Racer& racer);
     void ReadSheetFlags();

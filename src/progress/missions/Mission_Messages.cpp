@@ -81,7 +81,7 @@ void Mission::FinishEveryone(uint32_t reason)
         Racer* racer = race->GetRacer(i);
         if (racer == nullptr || RaceHandler::GetIsFinished(racer))
             continue;
-        RaceHandler::AddFinisher(static_cast<uint8_t>(i), static_cast<eFinishReason>(reason));
+        EnterFinisher(*racer, static_cast<eFinishReason>(reason));
         lpLastEliminated = racer;
     }
 }

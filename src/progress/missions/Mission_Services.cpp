@@ -16,6 +16,8 @@
 #include "progress/missions/MissionSheet.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
+#include "race/RaceTypes.h"
+#include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "resources/formats/ExcelData.h"
@@ -70,11 +72,18 @@ void SendToControl(Racer& racer, MsgID message)
 
 } // namespace
 
+void Mission::EnterFinisher(const Racer& racer, eFinishReason reason)
+{
+    if (RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID))
+        info->m_uTotalTimeForCompletedLaps = RaceHandler::GetRaceTime() * kRaceTimeScale;
+    RaceHandler::AddFinisher(static_cast<uint8_t>(racer.m_uRacerID), reason);
+}
+
 bool Mission::bRacerFinishedMission(Racer* racer)
 {
     if (racer == nullptr || RaceHandler::GetGameType() == kGameType_NetworkRace || RaceHandler::GetIsFinished(racer))
         return false;
-    RaceHandler::AddFinisher(static_cast<uint8_t>(racer->m_uRacerID), eFinish_Complete);
+    EnterFinisher(*racer, eFinish_Complete);
     return true;
 }
 
@@ -82,7 +91,7 @@ bool Mission::bEliminateCarFromMission(Racer* racer)
 {
     if (racer == nullptr || RaceHandler::GetGameType() == kGameType_NetworkRace || RaceHandler::GetIsFinished(racer))
         return false;
-    RaceHandler::AddFinisher(static_cast<uint8_t>(racer->m_uRacerID), eFinish_Eliminated);
+    EnterFinisher(*racer, eFinish_Eliminated);
     lpLastEliminated = racer;
     return true;
 }

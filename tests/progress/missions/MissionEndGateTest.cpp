@@ -141,7 +141,8 @@ TEST_F(MissionEndGate, AnEndFlagBehindTheStartIsALapAway)
 namespace {
 
 // The disc's harbour sprint: its flags stand on the harbour, and its racer
-// finishes through the track's mission end trigger once past half the way.
+// finishes through the track's mission end trigger once past half the way,
+// its result time that of its arrival, not of its start-line crossing.
 TEST_F(MissionItemRace, TheSampleSprintFinishesAtItsEndFlag)
 {
     UseGameSetup({}, nullptr, "mission_harbour_sprint");
@@ -174,8 +175,13 @@ TEST_F(MissionItemRace, TheSampleSprintFinishesAtItsEndFlag)
     }
     EXPECT_TRUE(mission.m_bChangeEndGateStatus);
     EXPECT_TRUE(mission.m_pEndLine->GetFlag(CollidableBody::kActive));
+    Info(0).m_uTotalTimeForCompletedLaps = 15 * kRaceTimeScale; // the start line, 15 steps in
+    for (int step = 0; step < 600; ++step)
+        RaceHandler::UpdateTimer();
     crossEnd();
     EXPECT_TRUE(RaceHandler::GetIsFinished(&racer));
+    EXPECT_EQ(Info(0).m_uTotalTimeForCompletedLaps, RaceHandler::GetRaceTime() * kRaceTimeScale);
+    EXPECT_GE(RaceHandler::GetRaceTime(), 600u);
 }
 
 } // namespace

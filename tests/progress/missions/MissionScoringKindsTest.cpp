@@ -333,6 +333,24 @@ TEST_F(ScoringKinds, DontCrashCostsAGradePerCrash)
     EXPECT_FLOAT_EQ(Score(2), 60.0f);
 }
 
+// One scratch: a bump between two other racers fails the mission for all,
+// and every racer it ends grades E; none is left clean to win by it.
+TEST_F(ScoringKinds, OneScratchFailsEveryRacerAtAnyonesFirstCrash)
+{
+    UseRanks({0, 1, 2, 3, 4, 5, 6});
+    UseGameSetup({kScoreType_AvoidDamageInstaFail});
+    ASSERT_NO_FATAL_FAILURE(StartRace(kGameType_Mission, 3, 1));
+    Run(5);
+    EXPECT_EQ(Info(0).m_uMissionRank, uint32_t{RANK_AAA});
+    ASSERT_TRUE(PostPair(RacerToRacerCollision, &TheRacer(1), &TheRacer(2), 5.0f));
+    UpdateMission();
+    for (uint32_t id = 0; id < 3; ++id) {
+        EXPECT_FLOAT_EQ(Score(id), 6.0f) << id;
+        EXPECT_EQ(Info(id).m_uMissionRank, uint32_t{RANK_E}) << id;
+        EXPECT_EQ(RaceHandler::GetReasonForFinishing(static_cast<long>(id)), eFinish_Eliminated) << id;
+    }
+}
+
 // Hit Contest with blind data "A 5 B 20": objects named A score 5 and B
 // 20 to the racer whose weapon hit them, and the hit is marked handled;
 // other objects and other racers' weapons score nothing.

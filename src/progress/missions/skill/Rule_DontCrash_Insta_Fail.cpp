@@ -18,8 +18,11 @@ void DontCrash_Insta_Fail_Mission_Runtime(Mission* mission, MissionRule* rule)
 {
     if (mission == nullptr || rule == nullptr)
         return;
+    // Any bump fails the mission for everyone, so everyone it ends grades
+    // E: a racer that has not bumped yet cannot win by the others' failure.
     for (uint32_t m = 0; m < mission->GetNumMessages(); ++m) {
-        if (!MissionKind::CollisionOfCall(*mission, mission->GetMessage(m)))
+        const uint32_t type = mission->GetMessage(m).eMessageType;
+        if (type != RacerToRacerCollision && type != RacerToWorldCollision)
             continue;
         rule->SetScore(MissionKind::Threshold(*rule, RANK_E));
         MissionKind::PostMissionMessage(*mission, MissionFailed);
