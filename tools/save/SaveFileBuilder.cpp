@@ -37,7 +37,7 @@ std::vector<uint8_t> SaveFileBuilder::Build(const std::vector<uint8_t>& image, F
 {
     std::vector<uint8_t> file(kFileSize, 0);
     std::copy_n(image.begin(), std::min<size_t>(image.size(), kDataSize), file.begin() + kHeaderSize);
-    PutU32(file, 4, fault == Fault::Version18 ? 18 : kVersion);
+    PutU32(file, 4, fault == Fault::Version18 ? 18 : fault == Fault::Version20 ? 20 : kVersion);
     PutU32(file, 12, kDataSize);
     FixSums(file);
     if (fault == Fault::ChangedWord) {

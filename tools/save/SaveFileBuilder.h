@@ -20,6 +20,7 @@ public:
     enum class Fault {
         None,
         Version18,   // version 18, the sums made over it
+        Version20,   // version 20, a newer game's, the sums made over it
         ChangedWord, // a data word changed after the data checksum was made (the header checksum agrees)
         ShortByOne,  // the last byte missing
         LongByOne,   // a byte more

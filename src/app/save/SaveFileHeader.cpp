@@ -10,8 +10,13 @@ uint32_t AddSaveWords(uint32_t sum, const uint8_t* p, uint32_t bytes)
     return sum;
 }
 
+bool IsNewerSaveVersion(const uint8_t* file) { return LoadBE32(file + kSaveHeaderVersion) > kSaveFileVersion; }
+
 uint32_t VerifySaveHeader(const uint8_t* file, uint32_t size, uint32_t dataSize, uint32_t fileSize)
 {
+    // A newer version's save may hold other data: its version is what counts.
+    if (size >= kSaveHeaderSize && IsNewerSaveVersion(file))
+        return ERROR_HEADER_VERSION;
     if (size != fileSize || fileSize < kSaveHeaderSize || dataSize > fileSize - kSaveHeaderSize ||
         LoadBE32(file + kSaveHeaderDataSize) != dataSize)
         return ERROR_HEADER_SIZE;

@@ -35,6 +35,10 @@ uint32_t AddSaveWords(uint32_t sum, const uint8_t* p, uint32_t bytes);
 
 // Checks the header of a save file of `size` bytes that must be `fileSize`
 // bytes holding `dataSize` bytes of data: ERROR_OK, or the size, version or
-// checksum code. The data checksum is left to the caller (a load sums it
-// over several frames).
+// checksum code; a newer version than the game's is the version code
+// whatever else is wrong. The data checksum is left to the caller (a load
+// sums it over several frames).
 uint32_t VerifySaveHeader(const uint8_t* file, uint32_t size, uint32_t dataSize, uint32_t fileSize);
+// Whether the header of `file` (16 bytes at least) names a version newer
+// than the game's.
+bool IsNewerSaveVersion(const uint8_t* file);

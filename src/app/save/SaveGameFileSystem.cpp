@@ -135,7 +135,9 @@ uint32_t SaveGameFileSystem::Command_CheckSaveFileExists()
         return 1;
     if (save == FileState::Failed || banner == FileState::Failed) {
         SetErrorState(error, false);
-    } else if (save == FileState::Missing && banner == FileState::Missing) {
+    } else if (save == FileState::Missing) {
+        // No save, whatever the banner: a banner holds nothing of the
+        // player's, and the save's creation makes it again when it is not whole.
         const uint32_t space = CheckFreeSpace();
         SetErrorState(space == ERROR_OK ? ERROR_NO_SAVE_FILES : space, false);
     } else {
@@ -145,8 +147,10 @@ uint32_t SaveGameFileSystem::Command_CheckSaveFileExists()
 }
 
 // Sub-states 0 and 2 check the save file and the banner. Before a save, a
-// missing one is created (written whole); a wrong size or a missing file
-// before a load fails the open, deleting only what this open created.
+// missing one is created (written whole) and a banner of the wrong size
+// removed and made again (sub-state kReplaceBanner); a wrong size or a
+// missing file before a load fails the open, deleting only what this open
+// created.
 void SaveGameFileSystem::CheckOrCreate(bool banner)
 {
     const char* name = banner ? kBannerFile : kSaveFile;
@@ -170,6 +174,13 @@ void SaveGameFileSystem::CheckOrCreate(bool banner)
         }
         break;
     case FileState::WrongSize:
+        // A banner is the game's own: before a save one of the wrong size
+        // is replaced, never the save file, which may hold the only save.
+        if (banner && m_iOnSuccessState == SS_SAVE) {
+            if (StartChain(cAsyncSaveOp::kDelete, name, nullptr, 0))
+                m_ySubState = kReplaceBanner;
+            return;
+        }
         m_uTempError = ERROR_CORRUPT;
         break;
     case FileState::Expected:
@@ -220,6 +231,12 @@ void SaveGameFileSystem::SaveGame_OpenDevice()
         if (Chain().m_uResult == ERROR_FS_CORRUPT)
             m_uTempError = ERROR_FS_CORRUPT;
         ++m_ySubState;
+        return;
+    case kReplaceBanner:
+        if (!Chain().m_bFinished)
+            return;
+        m_uTempError = Chain().m_uResult;
+        m_ySubState = m_uTempError == ERROR_OK ? 2 : (m_uFlags != 0 ? 5 : 9); // gone: checked and made again
         return;
     default:
         SetErrorState(m_uTempError, true);
@@ -274,7 +291,9 @@ void SaveGameFileSystem::SaveGame_LoadData()
         uint32_t code = Chain().m_uResult;
         if (code == ERROR_OK)
             code = VerifySaveFile(m_pSaveData->file_size);
-        if (code == ERROR_HEADER_SIZE || code == ERROR_HEADER_VERSION || code == ERROR_HEADER_CHECKSUM)
+        // A newer version's save is kept for that version, and said so.
+        const bool newer = code == ERROR_HEADER_VERSION && IsNewerSaveVersion(m_pSaveData->pHeader);
+        if (!newer && (code == ERROR_HEADER_SIZE || code == ERROR_HEADER_VERSION || code == ERROR_HEADER_CHECKSUM))
             code = ERROR_CORRUPT;
         if (code != ERROR_OK) {
             FailLoad(code);

@@ -48,6 +48,8 @@ protected:
 
 private:
     enum : uint32_t { kCreatedSave = 1, kCreatedBanner = 2 };
+    // The open's sub-state that waits for a banner of the wrong size to go.
+    static constexpr uint8_t kReplaceBanner = 10;
     enum class FileState { Missing, WrongSize, Expected, Failed };
 
     // True on the first update of an operation: sub-state 0, nothing

@@ -16,8 +16,8 @@ enum : uint32_t {
     ERROR_NOT_ENOUGH_INODES = 0xaff6c512u,
     ERROR_BANNER = 0xb2a28c6bu,          // banner missing or not the game's
     ERROR_NO_SAVE_FILES = 0xf03c5c6cu,   // neither file exists, and there is room for both
-    ERROR_HEADER_SIZE = 0xde2fc0b3u,     // the header checks' own codes, reported as ERROR_CORRUPT
-    ERROR_HEADER_VERSION = 0xa3a93174u,
+    ERROR_HEADER_SIZE = 0xde2fc0b3u,     // the header checks' own codes, reported as ERROR_CORRUPT,
+    ERROR_HEADER_VERSION = 0xa3a93174u,  // but for a version newer than the game's: said as such
     ERROR_HEADER_CHECKSUM = 0xcbb1ea4eu,
     ERROR_NO_DEVICE = 0xfbae730fu,       // no save device: save, create, delete, repair
     ERROR_NO_DEVICE_LOAD = 0x55fb17acu,
@@ -43,3 +43,6 @@ inline constexpr uint32_t MC_CMD_FORCE_MEDIA_CHECK = Hash("MC_CMD_FORCE_MEDIA_CH
 // The scripts know these two by value only.
 inline constexpr uint32_t MC_CMD_CHECK_SAVE_FILES = 0x5e216227u;
 inline constexpr uint32_t MC_CMD_DROP_DEVICE = 0x57a36cb2u;
+
+// What a result code means, in words, for the lines that report it.
+const char* SaveResultWords(uint32_t code);

@@ -177,7 +177,7 @@ void Memcard_RunCmd(ScriptVM* vm, Args* args)
         if (command == MC_CMD_CREATE_FILE)
             AchievementsOfSaveKnown();
     } else
-        DebugTTYPrint(tty::kScript, "Memcard op error = %x\n", result);
+        DebugTTYPrint(tty::kScript, "Memcard op error: %s (%08x)\n", SaveResultWords(result), result);
     args->result = result;
 }
 

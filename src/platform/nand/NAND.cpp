@@ -26,6 +26,18 @@ constexpr char kTitleFolder[] = "title"; // the storage's own tree; the home dir
 
 int s_rootFd = -1;
 host_nand::Quota s_quota = host_nand::kNoQuota;
+uint32_t s_changes = 0;                 // changes made to the host directory
+uint32_t s_powerCutAt = UINT32_MAX;     // tests: changes allowed before the power fails
+
+// Every change to the host directory asks first: after a power cut
+// nothing more reaches it.
+bool MayChange()
+{
+    if (s_changes >= s_powerCutAt)
+        return false;
+    ++s_changes;
+    return true;
+}
 
 NANDCommandBlock* s_head = nullptr;
 NANDCommandBlock* s_tail = nullptr;
@@ -228,7 +240,8 @@ void RemoveLeftoverCopies(int dirFd)
             const int child = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0)
                 RemoveLeftoverCopies(child);
-        } else if (S_ISREG(st.st_mode) && IsTempName(e->d_name) && ValidName(e->d_name, length - suffix)) {
+        } else if (S_ISREG(st.st_mode) && IsTempName(e->d_name) && ValidName(e->d_name, length - suffix) &&
+                   MayChange()) {
             unlinkat(dirfd(dir), e->d_name, 0);
         }
     }
@@ -256,9 +269,15 @@ int32_t MakeHome()
     for (int i = 0; i < c.count && fd >= 0; ++i) {
         // Owner-only, like every file in it: the save holds the console's
         // online private key.
-        if (mkdirat(fd, c.names[i], 0700) != 0 && errno != EEXIST) {
-            close(fd);
-            return FromErrno(errno);
+        struct stat st;
+        if (fstatat(fd, c.names[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int32_t made = !MayChange()                                                   ? kNANDResultFatal
+                                 : mkdirat(fd, c.names[i], 0700) == 0 || errno == EEXIST ? kNANDResultOk
+                                                                                         : FromErrno(errno);
+            if (made != kNANDResultOk) {
+                close(fd);
+                return made;
+            }
         }
         const int next = openat(fd, c.names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
@@ -283,7 +302,7 @@ bool CopyFile(int from, int to)
         if (got < 0)
             return false;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(to, chunk + done, static_cast<size_t>(got - done));
+            const ssize_t put = MayChange() ? write(to, chunk + done, static_cast<size_t>(got - done)) : -1;
             if (put <= 0)
                 return false;
             done += put;
@@ -332,7 +351,7 @@ int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
     const auto* in = static_cast<const uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < length) {
-        const ssize_t put = write(info->fd, in + done, length - done);
+        const ssize_t put = MayChange() ? write(info->fd, in + done, length - done) : -1;
         if (put <= 0)
             return kNANDResultFatal;
         done += static_cast<uint32_t>(put);
@@ -367,6 +386,8 @@ int32_t DoCreate(const char* path)
         created = kNANDResultExists;
     } else if (QuotaSet() && CurrentUsage().files + 1 > s_quota.files) {
         created = kNANDResultMaxFiles;
+    } else if (!MayChange()) {
+        created = kNANDResultFatal;
     } else {
         const int fd = openat(dirFd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         created = fd >= 0 ? kNANDResultOk : FromErrno(errno);
@@ -414,11 +435,16 @@ int32_t DoDelete(const char* path)
         if (deleted == kNANDResultNoExists) {
             const int copy = OpenCreatedCopy(dirFd, temp, &deleted);
             if (copy >= 0) {
-                unlinkat(dirFd, temp, 0);
+                if (!MayChange())
+                    deleted = kNANDResultFatal;
+                else
+                    unlinkat(dirFd, temp, 0);
                 close(copy);
             }
         }
-    } else if (unlinkat(dirFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
+    } else if (!MayChange())
+        deleted = kNANDResultFatal;
+    else if (unlinkat(dirFd, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0)
         deleted = FromErrno(errno);
     else
         fsync(dirFd);
@@ -576,12 +602,15 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
 
     // A writer works on a copy, locked as its own; an existing copy belongs
     // to another writer (leftovers of a crash go at NANDInit).
-    const int copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (copy < 0) {
+    int copy = -1;
+    if (!MayChange()) {
+        opened = kNANDResultFatal;
+    } else if (copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); copy < 0) {
         opened = errno == EEXIST ? kNANDResultBusy : FromErrno(errno);
     } else if (flock(copy, LOCK_EX | LOCK_NB) != 0 || !CopyFile(file, copy)) {
         close(copy);
-        unlinkat(dirFd, temp, 0);
+        if (MayChange())
+            unlinkat(dirFd, temp, 0);
         opened = kNANDResultFatal;
     } else {
         info->fd = copy;
@@ -605,10 +634,13 @@ int32_t NANDClose(NANDFileInfo* info)
         char temp[kMaxNameLength + sizeof(kTempSuffix)];
         TempName(info->name, temp);
         if (info->writeError != 0) {
-            unlinkat(info->dirFd, temp, 0);
+            if (MayChange())
+                unlinkat(info->dirFd, temp, 0);
             result = info->writeError;
-        } else if (fsync(info->fd) != 0 || renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
-            unlinkat(info->dirFd, temp, 0);
+        } else if (fsync(info->fd) != 0 || !MayChange() ||
+                   renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
+            if (MayChange())
+                unlinkat(info->dirFd, temp, 0);
             result = kNANDResultFatal;
         } else {
             fsync(info->dirFd);
@@ -695,5 +727,13 @@ bool SetRoot(const char* directory)
 }
 
 void SetQuota(Quota quota) { s_quota = quota; }
+
+void CutPowerAfter(uint32_t changes)
+{
+    s_changes = 0;
+    s_powerCutAt = changes;
+}
+
+uint32_t ChangesMade() { return s_changes; }
 
 } // namespace host_nand

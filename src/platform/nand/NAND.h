@@ -122,4 +122,14 @@ struct Quota {
 inline constexpr Quota kNoQuota{UINT32_MAX, UINT32_MAX};
 void SetQuota(Quota quota);
 
+// Tests: the console's power fails after `changes` more changes to the host
+// directory (each creation, write call, rename or removal is one; the
+// count starts again here). From then on nothing more reaches it: every
+// change fails, as the storage stands when the power went.
+// kPowerStaysOn lets every change through (the default).
+inline constexpr uint32_t kPowerStaysOn = UINT32_MAX;
+void CutPowerAfter(uint32_t changes);
+// The changes made since the last CutPowerAfter.
+uint32_t ChangesMade();
+
 } // namespace host_nand

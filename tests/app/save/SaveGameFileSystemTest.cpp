@@ -163,6 +163,7 @@ TEST_F(SaveSystemTest, ALoadThatFailsLeavesTheFilesAndTheLiveData)
         {"one byte longer", true, Fault::LongByOne, ERROR_CORRUPT, false},
         {"one byte short", true, Fault::ShortByOne, ERROR_CORRUPT, false},
         {"version 18", true, Fault::Version18, ERROR_CORRUPT, true},
+        {"version 20, a newer game's", true, Fault::Version20, ERROR_HEADER_VERSION, true},
         {"a changed data word", true, Fault::ChangedWord, ERROR_CORRUPT, true},
     };
     const Bytes live = ImageOf(*m_live);
@@ -198,25 +199,27 @@ TEST_F(SaveSystemTest, ALoadThatFailsLeavesTheFilesAndTheLiveData)
 }
 
 // The synchronous check of both files: 1 when both have their sizes, else
-// the reason in the error state.
+// the reason in the error state. Without a save file a banner changes
+// nothing: there is no save yet.
 TEST_F(SaveSystemTest, CheckingForTheSaveFiles)
 {
     struct Case {
         const char* name;
-        bool save, saveWrongSize, banner;
+        bool save, saveWrongSize, banner, bannerWrongSize;
         host_nand::Quota quota;
         uint32_t error; // ERROR_OK: the answer is 1
     };
     const host_nand::Quota tiny{10, 100};
     const host_nand::Quota oneFile{1000, 1};
     const Case cases[] = {
-        {"neither file, room for both", false, false, false, host_nand::kNoQuota, ERROR_NO_SAVE_FILES},
-        {"neither file, too few blocks", false, false, false, tiny, ERROR_NOT_ENOUGH_SPACE},
-        {"neither file, too few files", false, false, false, oneFile, ERROR_NOT_ENOUGH_INODES},
-        {"both", true, false, true, host_nand::kNoQuota, ERROR_OK},
-        {"no banner", true, false, false, host_nand::kNoQuota, ERROR_BANNER},
-        {"a save of the wrong size", true, true, true, host_nand::kNoQuota, ERROR_CORRUPT},
-        {"only the banner", false, false, true, host_nand::kNoQuota, ERROR_CORRUPT},
+        {"neither file, room for both", false, false, false, false, host_nand::kNoQuota, ERROR_NO_SAVE_FILES},
+        {"neither file, too few blocks", false, false, false, false, tiny, ERROR_NOT_ENOUGH_SPACE},
+        {"neither file, too few files", false, false, false, false, oneFile, ERROR_NOT_ENOUGH_INODES},
+        {"both", true, false, true, false, host_nand::kNoQuota, ERROR_OK},
+        {"no banner", true, false, false, false, host_nand::kNoQuota, ERROR_BANNER},
+        {"a save of the wrong size", true, true, true, false, host_nand::kNoQuota, ERROR_CORRUPT},
+        {"only the banner", false, false, true, false, host_nand::kNoQuota, ERROR_NO_SAVE_FILES},
+        {"only a banner of the wrong size", false, false, true, true, host_nand::kNoQuota, ERROR_NO_SAVE_FILES},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +228,7 @@ TEST_F(SaveSystemTest, CheckingForTheSaveFiles)
         if (c.save)
             m_storage.Write("savedata.bin", SaveFileBuilder::Build(StoredImage(), c.saveWrongSize ? Fault::LongByOne : Fault::None));
         if (c.banner)
-            m_storage.Write("banner.bin", Banner());
+            m_storage.Write("banner.bin", c.bannerWrongSize ? Bytes(100) : Banner());
         host_nand::SetQuota(c.quota);
         m_system->ChangeState(Common::SS_IDLE);
         EXPECT_EQ(m_system->Command_CheckSaveFileExists(), c.error == ERROR_OK ? 1u : 0u);
@@ -263,6 +266,27 @@ TEST_F(SaveSystemTest, ABannerThatIsNotTheGamesFailsItsCheckAndARepairRewritesOn
     EXPECT_EQ(Run(MC_CMD_LOAD_FILE),
               (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_VERIFY, Common::SS_IDLE}));
     EXPECT_EQ(ImageData(), StoredImage());
+}
+
+// A save beside a banner of the wrong size (or none, as after a power cut
+// between the two files) makes the banner again and leaves the save file
+// to the save's own write; the next load passes the banner's check.
+TEST_F(SaveSystemTest, ASaveMakesAMissingOrDamagedBannerAgain)
+{
+    for (const Bytes& banner : {Bytes(), Bytes(5000, 7)}) {
+        SCOPED_TRACE(banner.size());
+        Restart();
+        m_storage.Write("savedata.bin", SaveFileBuilder::Build(StoredImage()));
+        std::filesystem::remove(m_storage.PathOf("banner.bin"));
+        if (!banner.empty())
+            m_storage.Write("banner.bin", banner);
+        Rebuild();
+        EXPECT_EQ(Run(MC_CMD_SAVE_FILE).back(), Common::SS_IDLE);
+        EXPECT_EQ(m_storage.Read("banner.bin"), Banner());
+        EXPECT_EQ(m_storage.Read("savedata.bin"), SaveFileBuilder::Build(ImageOf(*m_live)));
+        EXPECT_EQ(Run(MC_CMD_LOAD_FILE),
+                  (std::vector<int32_t>{Common::SS_OPEN_DEVICE, Common::SS_LOAD, Common::SS_VERIFY, Common::SS_IDLE}));
+    }
 }
 
 // The program stops after the new save was written but before the file was

@@ -12,6 +12,7 @@
 #include "SaveSystemReset.h"
 #include "TestStorage.h"
 #include "app/errors/WiiReset.h"
+#include "app/save/SaveBanner.h"
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveGameFileSystem.h"
 #include "app/save/VMMemCard.h"
@@ -82,7 +83,7 @@ DebugPrint_Print("%s %s %s %s %s %s\n", string(first), string(waited), string(ch
     Start("driver");
     RunUntilFinished("driver");
     const std::string success = HashText("SUCCESS");
-    EXPECT_EQ(tty.Take(), "Memcard op error = f03c5c6c\nMemcard op ok\nMemcard op ok\n" + HashText("WAIT") + " " +
+    EXPECT_EQ(tty.Take(), "Memcard op error: no save yet, and room for one (f03c5c6c)\nMemcard op ok\nMemcard op ok\n" + HashText("WAIT") + " " +
                               std::to_string(ERROR_STORAGE) + " " + std::to_string(ERROR_NO_SAVE_FILES) + " " +
                               success + " " + success + " " + success + "\ndriver done\n");
     EXPECT_EQ(m_storage.Read("savedata.bin").size(), SaveFileBuilder::kFileSize);
@@ -194,21 +195,29 @@ KoMemcard_Initialise(ResourceManager_GetResource("Scripts/Test.sbn"));
     EXPECT_EQ(tty.Take(), "SaveGame: KoMemcardScripts: no loaded script package\n");
 }
 
-// The sample disc's front end loads the save scripts and runs the
-// auto-load: on an empty storage it creates the save from the game's data;
-// next time the save reaches the game; a truncated save is reported, left
-// byte for byte, the game keeps its data and autosaving goes off.
-TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
-{
-    Sources frontEnd;
-    for (const char* name : {"bkt_wriststrap", "frontend", "echo"})
-        frontEnd.push_back({name, SampleScript("FrontEndScripts", name)});
-    WritePackage("FrontEndScripts.sbn", frontEnd);
-    WritePackage("KoMemcardScripts.sbn", {{"mc_autoload", SampleScript("KoMemcardScripts", "mc_autoload")},
-                                          {"mc_autosave", SampleScript("KoMemcardScripts", "mc_autosave")}});
-    m_disc.Mount();
-    // One start of the game's front end, as after the program starts.
-    auto startGame = [] {
+bool Has(const std::string& output, const char* line) { return output.find(line) != std::string::npos; }
+
+// The sample disc's front end and save scripts on the test disc, with
+// "saver", which saves as the memory-card script does when asked.
+class SampleSaveScriptsTest : public MemCardNativesTest {
+protected:
+    SampleSaveScriptsTest()
+    {
+        Sources frontEnd;
+        for (const char* name : {"bkt_wriststrap", "frontend", "echo"})
+            frontEnd.push_back({name, SampleScript("FrontEndScripts", name)});
+        frontEnd.push_back({"saver", "KoMemcard_StartAutoSave();"});
+        WritePackage("FrontEndScripts.sbn", frontEnd);
+        WritePackage("KoMemcardScripts.sbn", {{"mc_autoload", SampleScript("KoMemcardScripts", "mc_autoload")},
+                                              {"mc_autosave", SampleScript("KoMemcardScripts", "mc_autosave")}});
+        m_disc.Mount();
+    }
+    ~SampleSaveScriptsTest() override { host_nand::CutPowerAfter(host_nand::kPowerStaysOn); }
+
+    // One start of the game's front end, as after the program starts; what
+    // the scripts printed.
+    static std::string StartGame()
+    {
         KoFEScriptManager::Shutdown();
         ResourceManager::Destroy();
         ResourceManager::Create();
@@ -220,8 +229,32 @@ TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
         Start("frontend");
         RunUntilFinished("frontend");
         return tty.Take();
-    };
-    auto has = [](const std::string& output, const char* line) { return output.find(line) != std::string::npos; };
+    }
+    // The console starts again on the storage as it stands, then the game.
+    static std::string Restart()
+    {
+        EXPECT_EQ(NANDInit(), kNANDResultOk);
+        return StartGame();
+    }
+    // An automatic save of the game's data now; what the scripts printed.
+    static std::string Save()
+    {
+        TTYCapture tty(tty::kScript);
+        Start("saver");
+        RunUntilFinished("saver");
+        return tty.Take();
+    }
+};
+
+// The sample disc's front end loads the save scripts and runs the
+// auto-load: on an empty storage it creates the save from the game's data;
+// next time the save reaches the game; a truncated save is reported, left
+// byte for byte, the game keeps its data and autosaving goes off; so is a
+// save of a newer version of the game, said as such.
+TEST_F(SampleSaveScriptsTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
+{
+    auto startGame = [] { return StartGame(); };
+    auto has = Has;
 
     g_SaveData.m_Licence[0].SetLicenceName("FIRST");
     std::string output = startGame();
@@ -248,10 +281,100 @@ TEST_F(MemCardNativesTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlone)
     const std::vector<uint8_t> truncated = m_storage.Read("savedata.bin");
     g_SaveData.m_Licence[0].SetLicenceName("KEPT");
     output = startGame();
+    EXPECT_TRUE(has(output, "Memcard op error: a save file is damaged: its size or a checksum is wrong (8cfd7167)\n"))
+        << output;
     EXPECT_TRUE(has(output, "mc_autoload: corrupt save: not loaded, autosave off, the file is kept\n")) << output;
     EXPECT_EQ(m_storage.Read("savedata.bin"), truncated);
     EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "KEPT");
     EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+
+    const std::vector<uint8_t> newer = SaveFileBuilder::Build(std::vector<uint8_t>(), SaveFileBuilder::Fault::Version20);
+    m_storage.Write("savedata.bin", newer);
+    output = startGame();
+    EXPECT_TRUE(has(output, "Memcard op error: the save was made by a newer version of the game (a3a93174)\n")) << output;
+    EXPECT_TRUE(has(output, "mc_autoload: a newer version's save: not loaded, autosave off, the file is kept\n"))
+        << output;
+    EXPECT_EQ(m_storage.Read("savedata.bin"), newer);
+    EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+}
+
+// The storage as a power cut left it: every next start loads a whole save,
+// the one stored before the cut or the new one (or, when the first save
+// was cut before its save file was whole, makes it), and goes on saving.
+class PowerCutTest : public SampleSaveScriptsTest {
+protected:
+    // What the next start finds; `names` are the profile names a whole save
+    // may hold ("" for none stored yet: it is created).
+    void ExpectAWholeSaveAndSavingAfter(uint32_t cut, std::initializer_list<const char*> names)
+    {
+        SCOPED_TRACE("power cut after " + std::to_string(cut) + " changes");
+        host_nand::CutPowerAfter(host_nand::kPowerStaysOn);
+        g_SaveData.m_Licence[0].SetLicenceName("LIVE");
+        std::string output = Restart();
+        bool whole = false;
+        for (const char* name : names) {
+            if (*name == '\0')
+                whole = whole || Has(output, "mc_autoload: created\n");
+            else
+                whole = whole || (Has(output, "mc_autoload: loaded\n") &&
+                                  std::string(g_SaveData.m_Licence[0].GetLicenceName()) == name);
+        }
+        EXPECT_TRUE(whole) << output << "profile 0: " << g_SaveData.m_Licence[0].GetLicenceName();
+        EXPECT_FALSE(Has(output, "not loaded")) << output;
+        EXPECT_TRUE(g_KoMemCard.m_bAutosaveEnabled);
+        EXPECT_EQ(m_storage.Read("banner.bin"), std::vector<uint8_t>(FillSaveBannerComments(),
+                                                                     FillSaveBannerComments() + g_dwSaveDataBannerSize));
+
+        g_SaveData.m_Licence[0].SetLicenceName("AFTER");
+        EXPECT_TRUE(Has(Save(), "mc_autosave: saved\n"));
+        g_SaveData.m_Licence[0].SetLicenceName("LIVE");
+        EXPECT_TRUE(Has(Restart(), "mc_autoload: loaded\n"));
+        EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "AFTER");
+    }
+    void EmptyStorage() const
+    {
+        std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        std::filesystem::remove(m_storage.PathOf("banner.bin"));
+    }
+};
+
+// Cut at each change of the first save, made by the auto-load on an empty
+// storage: the save file, then the banner, then the save written again.
+TEST_F(PowerCutTest, AtEveryMomentOfTheFirstSave)
+{
+    host_nand::CutPowerAfter(host_nand::kPowerStaysOn);
+    g_SaveData.m_Licence[0].SetLicenceName("FIRST");
+    ASSERT_TRUE(Has(StartGame(), "mc_autoload: created\n"));
+    const uint32_t changes = host_nand::ChangesMade();
+    ASSERT_GT(changes, 6u);
+    for (uint32_t cut = 0; cut < changes; ++cut) {
+        EmptyStorage();
+        g_SaveData.m_Licence[0].SetLicenceName("FIRST");
+        host_nand::CutPowerAfter(cut);
+        StartGame();
+        ExpectAWholeSaveAndSavingAfter(cut, {"", "FIRST"});
+    }
+}
+
+// Cut at each change of a later save over a whole one.
+TEST_F(PowerCutTest, AtEveryMomentOfALaterSave)
+{
+    g_SaveData.m_Licence[0].SetLicenceName("OLD");
+    ASSERT_TRUE(Has(StartGame(), "mc_autoload: created\n"));
+    const std::vector<uint8_t> old = m_storage.Read("savedata.bin");
+    g_SaveData.m_Licence[0].SetLicenceName("NEW");
+    host_nand::CutPowerAfter(host_nand::kPowerStaysOn);
+    ASSERT_TRUE(Has(Save(), "mc_autosave: saved\n"));
+    const uint32_t changes = host_nand::ChangesMade();
+    ASSERT_GT(changes, 2u);
+    for (uint32_t cut = 0; cut < changes; ++cut) {
+        m_storage.Write("savedata.bin", old);
+        ASSERT_TRUE(Has(StartGame(), "mc_autoload: loaded\n"));
+        g_SaveData.m_Licence[0].SetLicenceName("NEW");
+        host_nand::CutPowerAfter(cut);
+        Save();
+        ExpectAWholeSaveAndSavingAfter(cut, {"OLD", "NEW"});
+    }
 }
 
 // The console controls: the power lock and the HOME inhibit take one bit
