@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,9 @@
 #include "TestPaths.h"
 #include "WavFile.h"
 #include "WavMeasure.h"
+#include "foundation/VornHash.h"
+#include "platform/nand/NAND.h"
+#include "resources/loading/ResourceManagerWii.h"
 
 namespace {
 
@@ -189,6 +193,50 @@ TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
     const KartRun other = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car blaze -num_laps 1");
     EXPECT_NE(other.output.find("time_trial: no saved ghost of blaze on harbour_easy"), std::string::npos)
         << other.output;
+    EXPECT_EQ(other.output.find("raced the ghost file"), std::string::npos) << other.output;
+}
+
+// The ghost file of a racer's best lap, as the time trial's retry menu
+// writes it (the top button) onto the internal storage, is raced in the
+// next time trial of that racer on that track: here the clip the first run
+// kept in the save, written where the game keeps ghost files.
+TEST(KartModes, ATimeTrialRacesTheGhostFileOnTheStorage)
+{
+    TempDir work;
+    const std::filesystem::path nand = FreshNand(work);
+    const KartRun first = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
+    ASSERT_TRUE(first.exitedCleanly) << first.output;
+    EXPECT_EQ(first.output.find("raced the ghost file"), std::string::npos) << first.output;
+
+    std::filesystem::path home;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
+        if (entry.path().filename() == "savedata.bin")
+            home = entry.path().parent_path();
+    ASSERT_FALSE(home.empty());
+    std::ifstream in(home / "savedata.bin", std::ios::binary);
+    const std::vector<uint8_t> save{std::istreambuf_iterator<char>(in), {}};
+    constexpr size_t kGhostSlots = 16 + 521304, kSlot = 24584, kClipBytes = 24576;
+    std::vector<uint8_t> clip;
+    for (size_t slot = 0; slot < 27 && clip.empty(); ++slot) {
+        const size_t at = kGhostSlots + slot * kSlot;
+        const uint32_t size = uint32_t{save[at + kClipBytes]} << 24 | uint32_t{save[at + kClipBytes + 1]} << 16 |
+                              uint32_t{save[at + kClipBytes + 2]} << 8 | save[at + kClipBytes + 3];
+        if (size != 0)
+            clip.assign(save.begin() + static_cast<long>(at), save.begin() + static_cast<long>(at + size));
+    }
+    ASSERT_FALSE(clip.empty()) << "the first run kept its best lap in the save";
+    char name[64];
+    std::snprintf(name, sizeof name, "%08x_harbour_easy.lap.gz", Hash("marla"));
+    char stored[kNANDMaxPath];
+    ASSERT_TRUE(ResourceManagerWii::StoragePath((std::string(".\\Resource\\Ghosts\\") + name).c_str(), stored,
+                                                sizeof stored));
+    std::ofstream(home / stored, std::ios::binary)
+        .write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
+
+    const KartRun second = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
+    ASSERT_TRUE(second.exitedCleanly) << second.output;
+    EXPECT_NE(second.output.find(std::string("time_trial: raced the ghost file ") + name + "\n"), std::string::npos)
+        << second.output;
 }
 
 // A cup of two races: each race's points are added to the leaderboard,

@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <cstring>
+#include <tuple>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "../app/TestStorage.h"
 #include "GhostTestSupport.h"
 #include "RaceManagerHarbour.h"
 #include "camera/BKTCameraManager.h"
@@ -17,6 +21,7 @@
 #include "race/GhostData.h"
 #include "race/states/RaceState.h"
 #include "race/RacerInfo.h"
+#include "resources/loading/ResourceManagerWii.h"
 
 namespace {
 
@@ -37,12 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_disc.empty()) {
-            host_dvd::SetRoot(KART_SAMPLE_DISC);
-            DVDInit();
-            std::error_code ignored;
-            std::filesystem::remove_all(m_disc, ignored);
-        }
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         FEMessagePort::Disconnect();
         SetupManager::ms_pfnEnterRaceLoading = nullptr;
@@ -68,44 +67,28 @@ protected:
         manager->PostPhysicsUpdate();
         manager->UpdateGhosts();
     }
-    // A copy of the sample disc with `bytes` at `name` (a disc path with
-    // either slash), made the disc.
-    void DiscWith(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        m_disc = std::filesystem::temp_directory_path() / ("ghost_disc_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_disc);
-        std::filesystem::copy(KART_SAMPLE_DISC, m_disc, std::filesystem::copy_options::recursive);
-        std::string relative = name;
-        for (char& c : relative)
-            if (c == '\\')
-                c = '/';
-        const std::filesystem::path file = m_disc / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        // A disc change: the drive reads the new directory's table.
-        ASSERT_EQ(host_dvd::SetRoot(m_disc.c_str()), host_dvd::RootStatus::Ok);
-        DVDInit();
-    }
-
-    std::filesystem::path m_disc;
 };
 
 // The computer's first lap is recorded, compressed and written as its ghost
-// file; a second racer loads that file through the resource manager and
+// file, which goes to the console's storage (the disc is read-only); in the
+// next race a second racer loads that file through the resource manager and
 // replays it: each sample where the driver was, within the quantisation.
-TEST_F(GhostHarbour, AnAILapGoesThroughAGhostFileAndIsReplayed)
+TEST_F(GhostHarbour, AGhostFileWrittenInOneRaceIsReplayedInTheNext)
 {
+    TestStorage storage;
     BKTCameraManager::Init();
-    manager->SetupRace(kGameType_TimeTrial, 0, 3, 0);
-    ASSERT_TRUE(manager->AddCircuit("harbour_easy"));
-    Racer* driver = manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu);
-    Racer* ghostRacer = manager->AddRacer(Hash("marla"), "STATE_Control_Ghost", 0xFFFFFFFFu);
-    ASSERT_NE(ghostRacer, nullptr);
+    const auto startTimeTrial = [this] {
+        manager->SetupRace(kGameType_TimeTrial, 0, 3, 0);
+        EXPECT_TRUE(manager->AddCircuit("harbour_easy"));
+        Racer* driver = manager->AddRacer(Hash("blaze"), "STATE_Control_AIRacing", 0xFFFFFFFFu);
+        Racer* ghostRacer = manager->AddRacer(Hash("marla"), "STATE_Control_Ghost", 0xFFFFFFFFu);
+        EXPECT_NE(ghostRacer, nullptr);
+        driver->GetGhostData()->Init(GHOST_TYPE_SOURCE, driver, ghostRacer, nullptr, 0, false);
+        return std::pair{driver, ghostRacer};
+    };
+    auto [driver, ghostRacer] = startTimeTrial();
     GhostData& source = *driver->GetGhostData();
-    GhostData& replay = *ghostRacer->GetGhostData();
-    source.Init(GHOST_TYPE_SOURCE, driver, ghostRacer, nullptr, 0, false);
-    replay.Init(GHOST_TYPE_BEST_LAP, ghostRacer, driver, nullptr, 0, false);
+    ghostRacer->GetGhostData()->Init(GHOST_TYPE_BEST_LAP, ghostRacer, driver, nullptr, 0, false);
     SetupManager::TriggerLoadResources();
     RaceHandler::SetTo(STATE_Loading);
 
@@ -126,22 +109,31 @@ TEST_F(GhostHarbour, AnAILapGoesThroughAGhostFileAndIsReplayed)
     ASSERT_EQ(info->m_uNumLapsCompleted, 1u) << "the computer drove a lap";
     const uint32_t lap = source.GetBestLapTime();
     EXPECT_EQ(lap, info->m_uBestLap);
-    EXPECT_EQ(replay.GetMode(), GHOST_PLAY) << "the best-lap ghost took the lap";
+    EXPECT_EQ(ghostRacer->GetGhostData()->GetMode(), GHOST_PLAY) << "the best-lap ghost took the lap";
 
     source.CompressGameClip();
     ASSERT_NE(source.GetGameClip(), nullptr);
     const std::vector<uint8_t> clip(source.GetGameClip(), source.GetGameClip() + source.GetGameClipSize());
-    char name[GhostData::kFileNameSize];
-    ASSERT_TRUE(GhostData::ComposeReadName(name, sizeof name, false, Hash("marla"), Hash("harbour_easy")));
-    // Placed on the disc as the second racer's ghost file.
-    ASSERT_NO_FATAL_FAILURE(DiscWith(name, clip));
+    source.RequestSaveData();
+    char written[GhostData::kFileNameSize];
+    ASSERT_TRUE(GhostData::ComposeWriteName(written, sizeof written, false, Hash("blaze"), Hash("harbour_easy")));
+    char stored[kNANDMaxPath];
+    ASSERT_TRUE(ResourceManagerWii::StoragePath(written, stored, sizeof stored));
+    EXPECT_EQ(storage.Read(stored), clip);
 
-    replay.Reset();
-    replay.Init(GHOST_TYPE_FILE, ghostRacer, driver, nullptr, 0, false);
-    EXPECT_STREQ(replay.GetSourceFile(), name);
+    // The next race: the ghost racer replays the file by its name.
+    manager->CleanupRace(false);
+    std::tie(driver, ghostRacer) = startTimeTrial();
+    GhostData& replay = *ghostRacer->GetGhostData();
+    const std::string name = std::string(written).substr(std::strlen(".\\Resource\\Ghosts\\"));
+    replay.Init(GHOST_TYPE_FILE, ghostRacer, driver, name.c_str(), 0, false);
+    EXPECT_STREQ(replay.GetSourceFile(), written);
+    SetupManager::TriggerLoadResources();
+    RaceHandler::SetTo(STATE_Loading);
     replay.LoadData();
-    for (int i = 0; i < 100 && ResourceManager::s_pResourceManager->GetQueueLength() != 0; ++i)
-        ResourceManager::s_pResourceManager->Update();
+    for (int step = 0; step < 60 * 50 && RaceHandler::GetRaceState() != STATE_Racing; ++step)
+        RunStep();
+    ASSERT_EQ(RaceHandler::GetRaceState(), STATE_Racing);
     replay.PostLoadData();
     ASSERT_EQ(replay.GetMode(), GHOST_PLAY);
     EXPECT_EQ(replay.GetBestLapTime(), lap);
@@ -161,6 +153,7 @@ TEST_F(GhostHarbour, AnAILapGoesThroughAGhostFileAndIsReplayed)
     }
     EXPECT_GT(compared, 5);
     replay.UnloadData();
+    manager->CleanupRace(false);
 }
 
 } // namespace

@@ -662,6 +662,14 @@ int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length)
     return kNANDResultOk;
 }
 
+int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) { return DoRead(info, buffer, length); }
+
+int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) { return DoWrite(info, buffer, length); }
+
+int32_t NANDCreate(const char* path, uint8_t /*permissions*/, uint8_t /*attributes*/) { return DoCreate(path); }
+
+int32_t NANDDelete(const char* path) { return DoDelete(path); }
+
 int32_t NANDCheck(uint32_t blocks, uint32_t files, uint32_t* answer)
 {
     if (s_rootFd < 0)

@@ -91,6 +91,11 @@ int32_t NANDGetHomeDir(char* path);
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
 int32_t NANDClose(NANDFileInfo* info);
 int32_t NANDGetLength(NANDFileInfo* info, uint32_t* length);
+// The synchronous forms of the commands below: the byte count or a result.
+int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length);
+int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length);
+int32_t NANDCreate(const char* path, uint8_t permissions, uint8_t attributes);
+int32_t NANDDelete(const char* path);
 
 // Would `blocks` more storage blocks and `files` more files fit? `*answer`
 // gets the kNANDCheck bits of the limits they would pass (0: they fit).

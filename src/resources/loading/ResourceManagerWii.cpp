@@ -9,8 +9,10 @@
 
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/debug/MemoryLibDebug.h"
+#include "platform/nand/NAND.h"
 #include "platform/os/OSCache.h"
 #include "resources/loading/VornPlatformIO.h"
 #include "resources/loading/WiiDisc.h"
@@ -110,8 +112,72 @@ int32_t ResourceManagerWii::StartRead(const char* name, void** data, uint32_t* s
     return 0;
 }
 
+bool ResourceManagerWii::StoragePath(const char* name, char* out, uint32_t size)
+{
+    char normal[512];
+    uint32_t length = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        const char upper = *c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        if (upper == '/' && length != 0 && normal[length - 1] == '/')
+            continue;
+        if (length + 1 >= sizeof normal)
+            return false;
+        normal[length++] = upper;
+    }
+    normal[length] = '\0';
+    const uint32_t hash = Hash(normal);
+    const int n = std::snprintf(out, size, "%08x.bin", hash);
+    return n >= 0 && static_cast<uint32_t>(n) < size;
+}
+
+bool ResourceManagerWii::ReadSaved(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh)
+{
+    char path[kNANDMaxPath];
+    NANDFileInfo file;
+    if (!StoragePath(name, path, sizeof path) || NANDOpen(path, &file, kNANDAccessRead) != kNANDResultOk)
+        return false;
+    uint32_t length = 0;
+    void* buffer = nullptr;
+    bool read = NANDGetLength(&file, &length) == kNANDResultOk && length != 0 && length <= kMaxSavedLength;
+    if (read) {
+        MemoryLibDebug::PushDebugAnnotation(name);
+        buffer = Allocate(length, graphics, loadHigh);
+        MemoryLibDebug::PopDebugAnnotation();
+        read = buffer != nullptr && NANDRead(&file, buffer, length) == static_cast<int32_t>(length);
+    }
+    NANDClose(&file);
+    if (!read) {
+        DebugTTYPrint(tty::kSystem, "ResourceManagerWii: the saved %s could not be read\n", name);
+        Release(buffer, graphics);
+        return false;
+    }
+    *data = buffer;
+    *size = length;
+    return true;
+}
+
+void ResourceManagerWii::SaveBinaryFile(const char* name, const void* data, uint32_t size)
+{
+    char path[kNANDMaxPath];
+    NANDFileInfo file;
+    int32_t result = StoragePath(name, path, sizeof path) ? kNANDResultOk : kNANDResultInvalid;
+    if (result == kNANDResultOk && (result = NANDDelete(path)) == kNANDResultNoExists)
+        result = kNANDResultOk;
+    if (result == kNANDResultOk)
+        result = NANDCreate(path, 0x3f, 0);
+    if (result == kNANDResultOk && (result = NANDOpen(path, &file, kNANDAccessWrite)) == kNANDResultOk) {
+        const int32_t written = NANDWrite(&file, data, size);
+        const int32_t closed = NANDClose(&file);
+        result = written < 0 ? written : written != static_cast<int32_t>(size) ? kNANDResultFatal : closed;
+    }
+    if (result != kNANDResultOk)
+        DebugTTYPrint(tty::kSystem, "ResourceManagerWii: %s not saved: storage result %d\n", name, result);
+}
+
 int32_t ResourceManagerWii::LoadBinaryFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh)
 {
+    if (!m_bBusy && ReadSaved(name, data, size, graphics, loadHigh))
+        return 0;
     return StartRead(name, data, size, graphics, loadHigh, Finish::None);
 }
 

@@ -20,6 +20,8 @@
 class ResourceManagerWii final : public ResourceManager {
 public:
     static constexpr uint32_t kMaxZippedLength = 32u << 20;
+    // The largest file read back from the storage (a ghost clip is 24 KiB).
+    static constexpr uint32_t kMaxSavedLength = 1u << 20;
 
     ResourceManagerWii() = default;
     ~ResourceManagerWii() override;
@@ -32,8 +34,12 @@ public:
     int32_t LoadBinaryFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) override;
     // ".zif" and ".zig" names are read as the plain ".vif" and ".vig" files.
     int32_t LoadZippedFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) override;
-    // The disc is read-only.
-    void SaveBinaryFile(const char*, const void*, uint32_t) override {}
+    // The disc is read-only: a binary file the game saves (a ghost file)
+    // goes to the console's storage, in the game's home directory under the
+    // name hash of its path (StoragePath). A load of that path reads the
+    // stored file before the disc. The file is written whole or not at all;
+    // the one it replaces goes first.
+    void SaveBinaryFile(const char* name, const void* data, uint32_t size) override;
     bool LoadComplete(int32_t fd) override;
     void CloseFile(int32_t fd) override;
     void FreeMemory(void* data, bool graphics) override;
@@ -43,11 +49,17 @@ public:
     // "<root>/<name>" (or "/<name>" without a root), '\' turned to '/', upper
     // case; false when it does not fit in `size`.
     bool MakeDiscPath(const char* name, char* out, uint32_t size) const;
+    // The storage file of the disc path `name` ("%08x.bin", the name hash of
+    // the path upper-cased with '/' for '\\' and no separator doubled);
+    // false when it does not fit in `size`.
+    static bool StoragePath(const char* name, char* out, uint32_t size);
 
 private:
     enum class Finish { None, AppendNull, Inflate };
 
     int32_t StartRead(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh, Finish finish);
+    // A file the game saved, read at once; false when the storage has none.
+    static bool ReadSaved(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh);
     void Inflate();
     void DropRead();
     static void ReadCallback(int32_t result, DVDFileInfo* fileInfo);
