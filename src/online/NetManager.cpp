@@ -29,10 +29,8 @@ void AwardToProfile(uint32_t slot, const char* text)
 // A new current profile: the record restarts from that profile's awards.
 void ResetProfileAwards(uint32_t user)
 {
-    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(user)) {
-        achievements->Reset();
-        achievements->CopyFromSaveGame();
-    }
+    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(user))
+        achievements->ProfileChanged();
 }
 
 } // namespace

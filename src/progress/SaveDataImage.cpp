@@ -1,5 +1,6 @@
 #include "progress/SaveDataImage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -25,12 +26,35 @@ enum class Kind : uint8_t {
 
 struct Layout;
 
-// What the reader does with a value outside [lo, hi]: it takes `fallback`.
+// What the reader keeps of a stored value: one within [lo, hi] (a float
+// also finite), and of those only the ones `keeps` accepts when it is set
+// (`kept` says which, in words). Any other value reads as `repair` of it,
+// or as `fallback`.
 struct Range {
     bool checked = false;
     int64_t lo = 0, hi = 0, fallback = 0;
+    bool (*keeps)(int64_t value) = nullptr;
+    const char* kept = nullptr;
+    int64_t (*repair)(int64_t value) = nullptr;
 };
 constexpr Range Within(int64_t lo, int64_t hi, int64_t fallback) { return {true, lo, hi, fallback}; }
+
+// Unlock flags: none (a record of no mission), locked, unlocked, or unlocked
+// and not yet played. A value with the unlocked bit reads as unlocked.
+constexpr Range kUnlockFlags{
+    true, 0, MissionData::kUnlocked | MissionData::kJustUnlocked, MissionData::kLocked,
+    [](int64_t v) { return v == 0 || v == MissionData::kLocked || v == MissionData::kUnlocked ||
+                           v == (MissionData::kUnlocked | MissionData::kJustUnlocked); },
+    "0, 1, 2 or 6",
+    [](int64_t v) -> int64_t {
+        return (v & MissionData::kUnlocked) != 0 ? v & (MissionData::kUnlocked | MissionData::kJustUnlocked)
+                                                 : MissionData::kLocked;
+    }};
+// A grand prix's best place, from 0, or never finished.
+constexpr Range kBestPosition{true, 0, TournamentInfo::kNeverFinished, TournamentInfo::kNeverFinished,
+                              [](int64_t v) { return v < 8 || v == TournamentInfo::kNeverFinished; }, "0 to 7 or 255"};
+// A best score is beaten by a greater one: it must be a finite number.
+constexpr Range kBestScore = Within(-(1LL << 40), 1LL << 40, 0);
 
 // One field of a record: where it is stored, how, and how to reach it in
 // the host structure (an array field has `count` elements).
@@ -103,8 +127,8 @@ constexpr uint32_t kElementSize = sizeof(std::remove_all_extents_t<M>);
 constexpr Field kMissionDataFields[] = {
     SAVE_FIELD(MissionData, hMissionNameHash, 0, U32),
     SAVE_FIELD(MissionData, eBestRank, 4, U8, nullptr, Within(0, MissionData::kNoRank, MissionData::kNoRank)),
-    SAVE_FIELD(MissionData, fBestScore, 8, F32),
-    SAVE_FIELD(MissionData, uUnlockFlags, 12, U8),
+    SAVE_FIELD(MissionData, fBestScore, 8, F32, nullptr, kBestScore),
+    SAVE_FIELD(MissionData, uUnlockFlags, 12, U8, nullptr, kUnlockFlags),
     SAVE_FIELD(MissionData, bStarringMission, 13, Bool),
 };
 constexpr Layout kMissionData{"MissionData", 16, sizeof(MissionData), kMissionDataFields};
@@ -140,7 +164,7 @@ constexpr Layout kTrackInfo{"TrackInfo", 180, sizeof(TrackInfo), kTrackInfoField
 
 constexpr Field kTournamentInfoFields[] = {
     SAVE_FIELD(TournamentInfo, m_uNameHash, 0, U32),
-    SAVE_FIELD(TournamentInfo, m_uBestPosition, 4, U8),
+    SAVE_FIELD(TournamentInfo, m_uBestPosition, 4, U8, nullptr, kBestPosition),
     SAVE_FIELD(TournamentInfo, m_bUnlocked, 5, Bool),
     SAVE_FIELD(TournamentInfo, m_uVexaMilesAwarded, 8, U32),
 };
@@ -204,8 +228,10 @@ constexpr Layout kLicence{"LicenceStruct", 130216, sizeof(LicenceStruct), kLicen
 
 
 constexpr Field kOptionsFields[] = {
-    SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumRacers, 0, S32),
-    SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumLaps, 4, S32),
+    SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumRacers, 0, S32, nullptr,
+               Within(1, SaveRuleData::kMaxRacers, SaveRuleData::kMaxRacers)),
+    SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumLaps, 4, S32, nullptr,
+               Within(1, SaveRuleData::kMaxLaps, SaveRuleData::kDefaultLaps)),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_eDifficulty, 8, S32, nullptr, Within(eDL_Easy, eDL_Hard, eDL_Easy)),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_eItemTypes, 12, S32, nullptr, Within(eIT_Off, eIT_ALL, eIT_ALL)),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_bGimmicksEnabled, 16, Bool),
@@ -318,14 +344,32 @@ void WriteField(const Field& f, const uint8_t* host, uint8_t* stored)
 
 int64_t Checked(const Field& f, int64_t value, uint32_t element, const uint8_t* stored, const ReadNotes& notes)
 {
-    if (!f.range.checked || (value >= f.range.lo && value <= f.range.hi))
+    const Range& r = f.range;
+    if (!r.checked || (value >= r.lo && value <= r.hi && (r.keeps == nullptr || r.keeps(value))))
         return value;
-    char what[96];
-    std::snprintf(what, sizeof what, "%lld is outside %lld to %lld, read as %lld", static_cast<long long>(value),
-                  static_cast<long long>(f.range.lo), static_cast<long long>(f.range.hi),
-                  static_cast<long long>(f.range.fallback));
+    const int64_t read = r.repair != nullptr ? r.repair(value) : r.fallback;
+    char what[128];
+    if (r.kept != nullptr)
+        std::snprintf(what, sizeof what, "%lld is not %s, read as %lld", static_cast<long long>(value), r.kept,
+                      static_cast<long long>(read));
+    else
+        std::snprintf(what, sizeof what, "%lld is outside %lld to %lld, read as %lld", static_cast<long long>(value),
+                      static_cast<long long>(r.lo), static_cast<long long>(r.hi), static_cast<long long>(read));
     notes.Note(f, element, stored, what);
-    return f.range.fallback;
+    return read;
+}
+
+float CheckedFloat(const Field& f, float value, uint32_t element, const uint8_t* stored, const ReadNotes& notes)
+{
+    const Range& r = f.range;
+    if (!r.checked ||
+        (std::isfinite(value) && value >= static_cast<float>(r.lo) && value <= static_cast<float>(r.hi)))
+        return value;
+    char what[128];
+    std::snprintf(what, sizeof what, "%g is outside %lld to %lld, read as %lld", static_cast<double>(value),
+                  static_cast<long long>(r.lo), static_cast<long long>(r.hi), static_cast<long long>(r.fallback));
+    notes.Note(f, element, stored, what);
+    return static_cast<float>(r.fallback);
 }
 
 void ReadField(const Field& f, uint8_t* host, const uint8_t* stored, const ReadNotes& notes)
@@ -364,7 +408,10 @@ void ReadField(const Field& f, uint8_t* host, const uint8_t* stored, const ReadN
         }
         case Kind::F32: {
             const uint32_t bits = LoadBE32(stored);
-            std::memcpy(host, &bits, 4);
+            float value;
+            std::memcpy(&value, &bits, 4);
+            value = CheckedFloat(f, value, i, stored, notes);
+            std::memcpy(host, &value, 4);
             break;
         }
         case Kind::Record:

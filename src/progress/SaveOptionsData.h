@@ -9,8 +9,14 @@ enum eItemTypes : int32_t { eIT_Off = 0, eIT_Basic = 1, eIT_ALL = 2 };
 
 // Racers to catch-up help.
 struct SaveRuleData {
-    int32_t m_iNumRacers = 8;
-    int32_t m_iNumLaps = 3;
+    // A race holds one to eight racers; best race times are kept for one to
+    // nine laps.
+    static constexpr int32_t kMaxRacers = 8;
+    static constexpr int32_t kMaxLaps = 9;
+    static constexpr int32_t kDefaultLaps = 3;
+
+    int32_t m_iNumRacers = kMaxRacers;
+    int32_t m_iNumLaps = kDefaultLaps;
     eDifficultyLevel m_eDifficulty = eDL_Easy;
     eItemTypes m_eItemTypes = eIT_ALL;
     bool m_bGimmicksEnabled = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -100,50 +101,94 @@ TEST(SaveDataImage, AReadImageWritesBackTheSameBytes)
     EXPECT_EQ(Written(*data), builder.Image());
 }
 
-TEST(SaveDataImage, AHostileImageIsReadNormalised)
+// Each value out of its range is read as the one the game can use, with
+// one line naming the field; a value in range is kept without a line.
+TEST(SaveDataImage, AHostileImageIsReadNormalisedWithALinePerField)
 {
     struct Case {
         const char* what;
         std::function<void(B&)> make;
         std::function<bool(const SaveData&)> holds;
+        size_t lines; // 1: repaired, 0: kept
     };
     const uint32_t p = B::ProfileAt(2);
     const uint32_t o = B::OptionsAt(1);
+    const uint32_t m5 = p + B::Profile::kMissions + 5 * 16;
+    const auto mission5 = [](const SaveData& d) -> const MissionData& {
+        return d.m_Licence[2].m_LicenceData.m_MissionData[5];
+    };
+    const auto rules = [](const SaveData& d) -> const SaveRuleData& { return d.m_OptionsData[1].m_RuleData; };
+    const auto gp = [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_Tournaments[9].m_uBestPosition; };
+    const uint32_t gp9 = p + B::Profile::kTournaments + 9 * 12 + 4;
     const Case cases[] = {
         {"current profile 7 becomes 0", [](B& b) { b.U32(B::kCurrentProfileAt, 7); },
-         [](const SaveData& d) { return d.m_uCurrentLicence == 0; }},
+         [](const SaveData& d) { return d.m_uCurrentLicence == 0; }, 1},
         {"a name filling its field is cut at 19 characters", [&](B& b) { b.Text(p, "ABCDEFGHIJKLMNOPQRST"); },
-         [](const SaveData& d) { return std::string(d.m_Licence[2].m_LicenceData.m_LicenceName) == "ABCDEFGHIJKLMNOPQRS"; }},
+         [](const SaveData& d) { return std::string(d.m_Licence[2].m_LicenceData.m_LicenceName) == "ABCDEFGHIJKLMNOPQRS"; },
+         1},
         {"a bool of 5 is true", [&](B& b) { b.U8(p + B::Profile::kBlank, 5); },
-         [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_bBlankLicence; }},
-        {"rank 200 becomes 7", [&](B& b) { b.U8(p + B::Profile::kMissions + 5 * 16 + 4, 200); },
-         [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_MissionData[5].eBestRank == 7; }},
-        {"rank 6 stays", [&](B& b) { b.U8(p + B::Profile::kMissions + 4, 6); },
-         [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_MissionData[0].eBestRank == 6; }},
+         [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_bBlankLicence; }, 1},
+        {"rank 200 becomes 7", [&](B& b) { b.U8(m5 + 4, 200); },
+         [&](const SaveData& d) { return mission5(d).eBestRank == 7; }, 1},
+        {"rank 6 stays", [&](B& b) { b.U8(m5 + 4, 6); }, [&](const SaveData& d) { return mission5(d).eBestRank == 6; },
+         0},
+        {"a best score that is not a number is 0", [&](B& b) { b.F32(m5 + 8, std::nanf("")); },
+         [&](const SaveData& d) { return mission5(d).fBestScore == 0.0f; }, 1},
+        {"an endless best score is 0", [&](B& b) { b.F32(m5 + 8, HUGE_VALF); },
+         [&](const SaveData& d) { return mission5(d).fBestScore == 0.0f; }, 1},
+        {"a best score of 338 stays", [&](B& b) { b.F32(m5 + 8, 338.0f); },
+         [&](const SaveData& d) { return mission5(d).fBestScore == 338.0f; }, 0},
+        {"unlock flags 3 are unlocked", [&](B& b) { b.U8(m5 + 12, 3); },
+         [&](const SaveData& d) { return mission5(d).uUnlockFlags == MissionData::kUnlocked; }, 1},
+        {"unlock flags 255 are unlocked and not yet played", [&](B& b) { b.U8(m5 + 12, 255); },
+         [&](const SaveData& d) { return mission5(d).uUnlockFlags == 6; }, 1},
+        {"unlock flags 4 are locked", [&](B& b) { b.U8(m5 + 12, 4); },
+         [&](const SaveData& d) { return mission5(d).uUnlockFlags == MissionData::kLocked; }, 1},
+        {"unlock flags 6 stay", [&](B& b) { b.U8(m5 + 12, 6); },
+         [&](const SaveData& d) { return mission5(d).uUnlockFlags == 6; }, 0},
+        {"a grand prix best place of 8 is never finished", [&](B& b) { b.U8(gp9, 8); },
+         [&](const SaveData& d) { return gp(d) == TournamentInfo::kNeverFinished; }, 1},
+        {"a grand prix best place of 7 stays", [&](B& b) { b.U8(gp9, 7); }, [&](const SaveData& d) { return gp(d) == 7; },
+         0},
+        {"0 racers are 8", [&](B& b) { b.U32(o + B::Options::kNumRacers, 0); },
+         [&](const SaveData& d) { return rules(d).m_iNumRacers == 8; }, 1},
+        {"9 racers are 8", [&](B& b) { b.U32(o + B::Options::kNumRacers, 9); },
+         [&](const SaveData& d) { return rules(d).m_iNumRacers == 8; }, 1},
+        {"1 racer stays", [&](B& b) { b.U32(o + B::Options::kNumRacers, 1); },
+         [&](const SaveData& d) { return rules(d).m_iNumRacers == 1; }, 0},
+        {"0 laps are 3", [&](B& b) { b.U32(o + B::Options::kNumLaps, 0); },
+         [&](const SaveData& d) { return rules(d).m_iNumLaps == 3; }, 1},
+        {"10 laps are 3", [&](B& b) { b.U32(o + B::Options::kNumLaps, 10); },
+         [&](const SaveData& d) { return rules(d).m_iNumLaps == 3; }, 1},
+        {"9 laps stay", [&](B& b) { b.U32(o + B::Options::kNumLaps, 9); },
+         [&](const SaveData& d) { return rules(d).m_iNumLaps == 9; }, 0},
         {"difficulty 3 is easy", [&](B& b) { b.U32(o + B::Options::kDifficulty, 3); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_RuleData.m_eDifficulty == eDL_Easy; }},
+         [&](const SaveData& d) { return rules(d).m_eDifficulty == eDL_Easy; }, 1},
         {"item types -1 are all", [&](B& b) { b.U32(o + B::Options::kItemTypes, 0xFFFFFFFF); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_RuleData.m_eItemTypes == eIT_ALL; }},
+         [&](const SaveData& d) { return rules(d).m_eItemTypes == eIT_ALL; }, 1},
         {"music volume 101 is 90", [&](B& b) { b.U32(o + B::Options::kMusicVolume, 101); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iMusicVolume == 90; }},
+         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iMusicVolume == 90; }, 1},
         {"speech volume -5 is 90", [&](B& b) { b.U32(o + B::Options::kSpeechVolume, 0xFFFFFFFB); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iSpeechVolume == 90; }},
+         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iSpeechVolume == 90; }, 1},
         {"effects volume 0 stays", [&](B& b) { b.U32(o + B::Options::kEffectsVolume, 0); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iEffectsVolume == 0; }},
+         [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iEffectsVolume == 0; }, 0},
         {"brightness 1000 is 50", [&](B& b) { b.U32(o + B::Options::kBrightness, 1000); },
-         [](const SaveData& d) { return d.m_OptionsData[1].m_DisplayData.m_iBrightness == 50; }},
+         [](const SaveData& d) { return d.m_OptionsData[1].m_DisplayData.m_iBrightness == 50; }, 1},
         {"a ghost longer than its clip is no ghost", [](B& b) { b.U32(B::GhostAt(4) + B::kGhostCompressedSize, 24577); },
-         [](const SaveData& d) { return d.m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize == 0; }},
+         [](const SaveData& d) { return d.m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize == 0; }, 1},
         {"a ghost filling its clip stays", [](B& b) { b.U32(B::GhostAt(4) + B::kGhostCompressedSize, 24576); },
-         [](const SaveData& d) { return d.m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize == 24576; }},
+         [](const SaveData& d) { return d.m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize == 24576; }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         B builder;
         builder.DefaultOptions();
         c.make(builder);
-        const auto data = Read(builder.Image());
+        auto data = std::make_unique<SaveData>();
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadSaveImage(builder.Image().data(), kSaveImageSize, *data, &lines));
         EXPECT_TRUE(c.holds(*data));
+        EXPECT_EQ(lines.size(), c.lines) << (lines.empty() ? std::string() : lines[0]);
     }
 }
 

@@ -20,11 +20,25 @@ void ProfileAchievements::AwardAchievement(unsigned long index, const char* text
     m_bAchieved[index] = 1;
 }
 
-void ProfileAchievements::CopyFromSaveGame()
+void ProfileAchievements::TakeOverSaveGame()
 {
-    const GameProgressDataStuct& record =
-        g_SaveData.m_GameProgressSaveData[g_SaveData.m_uCurrentLicence].m_GameProgressSaveData;
-    std::memcpy(m_bAchieved, record.bAchievementComplete, kAchievements);
+    SaveGameManager::TransferAchievementsFromSaveGame(m_bAchieved, m_bWritten);
+    m_uProfile = g_SaveData.m_uCurrentLicence;
+    m_eState = STATE_ACTIVE;
+}
+
+void ProfileAchievements::ProfileChanged()
+{
+    if (m_eState != STATE_IDLE && m_eState != STATE_READING && m_uProfile < SaveData::kLicences) {
+        GameProgressDataStuct& earned = g_SaveData.m_GameProgressSaveData[m_uProfile].m_GameProgressSaveData;
+        for (uint32_t i = 0; i < kAchievements; ++i)
+            if (m_bAchieved[i] != 0)
+                earned.bAchievementComplete[i] = 1;
+    }
+    ClearAchievedWrittenFlags();
+    m_eState = STATE_READING;
+    if (m_bSaveGameLoaded)
+        TakeOverSaveGame();
 }
 
 void ProfileAchievements::ClearAchievedWrittenFlags()
@@ -54,10 +68,8 @@ void ProfileAchievements::Update()
         m_eState = STATE_READING;
         break;
     case STATE_READING:
-        if (!m_bSaveGameLoaded)
-            break;
-        SaveGameManager::TransferAchievementsFromSaveGame(m_bAchieved, m_bWritten);
-        m_eState = STATE_ACTIVE;
+        if (m_bSaveGameLoaded)
+            TakeOverSaveGame();
         break;
     case STATE_ACTIVE:
         for (uint32_t i = 0; i < kAchievements; ++i) {

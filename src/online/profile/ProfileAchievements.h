@@ -24,8 +24,10 @@ public:
     // Marks `index` (0-49; others are ignored) achieved, keeping its text.
     void AwardAchievement(unsigned long index, const char* text);
     void SaveGameLoaded() { m_bSaveGameLoaded = true; }
-    // The current profile's record into the achieved flags.
-    void CopyFromSaveGame();
+    // Another profile became current. An award not yet written goes to the
+    // profile that earned it; the flags are the new profile's at once, so an
+    // award made in the frame of the switch is kept for it.
+    void ProfileChanged();
     void ClearAchievedWrittenFlags();
 
     StateType GetState() const { return m_eState; }
@@ -35,11 +37,14 @@ public:
 
 private:
     void Announce(uint32_t index);
+    // The current profile's record into both flags, which are then its.
+    void TakeOverSaveGame();
 
     uint8_t m_bAchieved[kAchievements] = {};
     uint8_t m_bWritten[kAchievements] = {};
     const char* m_pszAchievedString[kAchievements] = {};
     bool m_bSaveGameLoaded = false;
+    uint32_t m_uProfile = 0; // whose record the flags hold (once taken over)
     uint32_t m_uAchievementIndex = 0;
     StateType m_eState = STATE_IDLE;
 };

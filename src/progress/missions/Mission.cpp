@@ -14,6 +14,7 @@
 #include "progress/SaveGameManager.h"
 #include "progress/VexaMilesTracker.h"
 #include "progress/missions/MissionHandler.h"
+#include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionPlugin.h"
 #include "progress/missions/MissionPluginFactory.h"
 #include "progress/missions/MissionRule.h"
@@ -55,6 +56,7 @@ void Mission::Init()
     lpLastEliminated = nullptr;
     m_bReboundBullets = true;
     m_bRollingStart = false;
+    MissionKind::ForgetBlindReports();
     const uint32_t none = Hash("NONE");
     for (uint32_t k = 0; k < kNumTSOGroups; ++k) {
         m_hTSOMissionData[k] = none;

@@ -1,6 +1,7 @@
 #include "progress/missions/MissionKindHelpers.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,29 @@ bool CollisionOfCall(const Mission& mission, const MissionMessage& message)
            (message.eMessageType == RacerToRacerCollision && MessageRacerOfCall(mission, message.lpdataB) != nullptr);
 }
 
+namespace {
+
+// The blind words of each score type whose line this mission has printed.
+std::bitset<32> s_blindReported[kScoreType_Max];
+
+bool FirstReport(const MissionRule& rule, uint32_t w)
+{
+    const auto type = static_cast<uint32_t>(rule.eScoreType);
+    if (type >= kScoreType_Max || w >= s_blindReported[type].size())
+        return true;
+    const bool first = !s_blindReported[type].test(w);
+    s_blindReported[type].set(w);
+    return first;
+}
+
+} // namespace
+
+void ForgetBlindReports()
+{
+    for (std::bitset<32>& words : s_blindReported)
+        words.reset();
+}
+
 int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing)
 {
     const char* word = rule.GetBlindDataValue(w);
@@ -151,22 +175,34 @@ int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing)
     if (value >= 0 && value <= most)
         return static_cast<int32_t>(value);
     const int32_t kept = value < 0 ? 0 : most;
-    DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" taken as %d (0 to %d)\n",
-                  static_cast<uint32_t>(rule.eScoreType), w, word, kept, most);
+    if (FirstReport(rule, w))
+        DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" taken as %d (0 to %d)\n",
+                      static_cast<uint32_t>(rule.eScoreType), w, word, kept, most);
     return kept;
 }
 
-float BlindFloat(MissionRule& rule, uint32_t w, float missing)
+bool BlindNumber(MissionRule& rule, uint32_t w, float lo, float hi, float* out)
 {
     const char* word = rule.GetBlindDataValue(w);
     if (word == nullptr)
-        return missing;
-    const float value = std::strtof(word, nullptr);
-    if (std::isfinite(value))
-        return value;
-    DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" is no finite number: taken as %g\n",
-                  static_cast<uint32_t>(rule.eScoreType), w, word, static_cast<double>(missing));
-    return missing;
+        return false;
+    char* end = nullptr;
+    const float value = std::strtof(word, &end);
+    if (end != word && *end == '\0' && std::isfinite(value) && value >= lo && value <= hi) {
+        *out = value;
+        return true;
+    }
+    if (FirstReport(rule, w))
+        DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" is no number from %g to %g: not taken\n",
+                      static_cast<uint32_t>(rule.eScoreType), w, word, static_cast<double>(lo),
+                      static_cast<double>(hi));
+    return false;
+}
+
+float BlindFloat(MissionRule& rule, uint32_t w, float missing, float lo, float hi)
+{
+    float value = missing;
+    return BlindNumber(rule, w, lo, hi, &value) ? value : missing;
 }
 
 bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs)
@@ -183,6 +219,14 @@ bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs)
             pairs[w / 2].points = std::atoi(word);
     }
     return words > 0;
+}
+
+void NeedTimeLimit(const char* kind, uint32_t seconds)
+{
+    if (RaceHandler::GetTimeLimit() != 0)
+        return;
+    DebugTTYPrint(tty::kGame, "%s: no time limit, %u s instead\n", kind, seconds);
+    RaceHandler::AlterTimeLimit(static_cast<int32_t>(seconds));
 }
 
 void PostMissionMessage(Mission& mission, uint32_t type)

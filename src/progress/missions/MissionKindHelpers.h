@@ -75,13 +75,22 @@ inline constexpr int32_t kMaxBlindItems = 64;
 // a whole number text, brought into 0..most with a line when outside;
 // `missing` without the word or for text that is not a number.
 int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing);
-// Blind word `w` as a finite number; `missing` without the word, and for
-// text that is not one ("nan", "inf", "1e39"), with a line.
-float BlindFloat(MissionRule& rule, uint32_t w, float missing);
+// Blind word `w` as a finite number from `lo` to `hi` (the range its use
+// needs); `missing` without the word, and for text that is no such number
+// ("nan", "inf", "1e39", "-1.5" for a rate), with a line.
+float BlindFloat(MissionRule& rule, uint32_t w, float missing, float lo, float hi);
+// The same without a fallback: false without the word or a number in range.
+bool BlindNumber(MissionRule& rule, uint32_t w, float lo, float hi, float* out);
+// A blind word's line is printed once a mission, however often the word is
+// read (some are read each step): the mission's set-up forgets them.
+void ForgetBlindReports();
 // Fills `pairs` (cleared first, `maxPairs` long) from the rule's blind
 // data read as pairs of words, a name then its points. False, leaving
 // them empty, when the rule has no blind data.
 bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs);
+// For a kind that ends at the race's time limit or counts from it: a race
+// without a limit gets one of `seconds`, with a line naming `kind`.
+void NeedTimeLimit(const char* kind, uint32_t seconds);
 // Posts a message without data (MissionFailed, MissionOver) to the mission.
 void PostMissionMessage(Mission& mission, uint32_t type);
 // The mission's rule of score type `scoreType`; null when none is installed.

@@ -155,7 +155,14 @@ void RaceHandler::SetNumLaps(int32_t laps)
         m_pRacerInfos[i].AllocateBuffers(m_uNumLaps);
 }
 
-void RaceHandler::SetTimeLimit(int32_t seconds) { m_uTimeLimit = static_cast<uint32_t>(seconds); }
+// A limit below 0 (from a script or a set-up) is none rather than the
+// years its unsigned form would be.
+void RaceHandler::SetTimeLimit(int32_t seconds)
+{
+    if (seconds < 0)
+        DebugTTYPrint(tty::kGame, "SetTimeLimit: %d s, taken as no limit\n", seconds);
+    m_uTimeLimit = static_cast<uint32_t>(std::max(seconds, 0));
+}
 
 void RaceHandler::AlterTimeLimit(int32_t deltaSeconds)
 {

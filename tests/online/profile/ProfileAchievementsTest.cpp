@@ -166,4 +166,36 @@ TEST(ProfileSwitch, TheRecordOfAwardsRestartsFromTheNewProfile)
     g_NetManager.Release();
 }
 
+// Awards made in the frame of a switch, before the record's next update,
+// are kept: one made before the switch by the profile that earned it, one
+// made after it by the new profile.
+TEST(ProfileSwitch, AnAwardInTheFrameOfASwitchIsKept)
+{
+    g_NetManager.Init();
+    ProfileAchievements& record = *g_NetManager.GetProfileAchievements(0);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            record.Update();
+    };
+    GameProgressDataStuct& first = g_SaveData.m_GameProgressSaveData[0].m_GameProgressSaveData;
+    GameProgressDataStuct& second = g_SaveData.m_GameProgressSaveData[1].m_GameProgressSaveData;
+    first = second = GameProgressDataStuct();
+    g_SaveData.SetCurrentLicence(0);
+    frames(1);
+    record.SaveGameLoaded();
+    frames(1);
+
+    record.AwardAchievement(3, "");
+    g_SaveData.SetCurrentLicence(1);
+    record.AwardAchievement(8, "");
+    frames(3);
+    EXPECT_EQ(first.bAchievementComplete[3], 1) << "earned before the switch";
+    EXPECT_EQ(first.bAchievementComplete[8], 0);
+    EXPECT_EQ(second.bAchievementComplete[8], 1) << "earned after the switch";
+    EXPECT_EQ(second.bAchievementComplete[3], 0);
+    first = second = GameProgressDataStuct();
+    g_SaveData.SetCurrentLicence(0);
+    g_NetManager.Release();
+}
+
 } // namespace

@@ -51,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* word = rule.GetBlindDataValue(n);
         Check(word != nullptr && std::strlen(word) < MissionRule::kBlindDataSize);
         // What the rule kinds take from a word: a count in its range, a
-        // finite number.
+        // finite number in its range.
         const int32_t items = MissionKind::BlindCount(rule, n, MissionKind::kMaxBlindItems, -1);
         Check(items >= -1 && items <= MissionKind::kMaxBlindItems);
-        Check(std::isfinite(MissionKind::BlindFloat(rule, n, 0.0f)));
+        const float number = MissionKind::BlindFloat(rule, n, 0.0f, -1.0f, 1.0f);
+        Check(number >= -1.0f && number <= 1.0f);
     }
     // "NONE" counts no words yet is one; any other text has exactly `count`.
     if (count > 0)

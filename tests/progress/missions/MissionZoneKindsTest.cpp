@@ -302,9 +302,9 @@ TEST_F(KingOfTheHill, A150SecondLimitMovesTheZoneEvery30SecondsWithOneWarningEac
     EXPECT_EQ(Count(s_zoneNotices, "ZONE_CHANGE_INCOMING"), 0u);
 }
 
-// A set-up without a time limit (0, or a negative one from a script) would
-// never end and move the zone every step: the kind's 150 s stand in, and
-// the log says so.
+// A set-up without a time limit (0, or a negative one from a script, which
+// the race takes as none) would never end and move the zone every step:
+// the kind's 150 s stand in, and the log says so.
 TEST_F(KingOfTheHill, ANoTimeLimitFallsBackTo150SecondsWithALogLine)
 {
     ASSERT_NO_FATAL_FAILURE(StartKOTH());
@@ -312,8 +312,9 @@ TEST_F(KingOfTheHill, ANoTimeLimitFallsBackTo150SecondsWithALogLine)
         SCOPED_TRACE(limit);
         TTYCapture tty(tty::kGame);
         Restart(static_cast<uint32_t>(limit));
-        EXPECT_NE(tty.Take().find("King of the hill: time limit " + std::to_string(limit) + " s, 150 s instead\n"),
-                  std::string::npos);
+        const std::string said = tty.Take();
+        EXPECT_NE(said.find("King of the hill: no time limit, 150 s instead\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("SetTimeLimit: -30 s, taken as no limit\n") != std::string::npos, limit < 0) << said;
         EXPECT_EQ(RaceHandler::GetTimeLimit(), 150u);
         EXPECT_FLOAT_EQ(m_koth->fZoneDuration, 30.0f);
         s_zoneNotices.clear();
@@ -576,17 +577,31 @@ TEST_F(CarSoccer, ARacerDrivesTheBallIntoTheGoal)
     EXPECT_LT((ball.m_vPosition - m_soccer->vBallOrigin).GetLength().v, 1.0f) << "back at its start";
 }
 
-TEST_F(CarSoccer, WithoutFourNumbersThereIsNoBallAndNothingHappens)
+TEST_F(CarSoccer, WithoutFourWordsThereIsNoBallAndNothingHappens)
 {
-    for (const char* blind : {"10 0.5 0.6", "10 0.5 heavy 0.4"}) {
-        SCOPED_TRACE(blind);
-        ASSERT_NO_FATAL_FAILURE(StartSoccer(blind));
-        EXPECT_EQ(m_soccer->m_lpBall, nullptr);
-        ASSERT_TRUE(PostPair(GateHit, m_goal, &TheRacer(0), 100.0f));
-        UpdateMission();
-        EXPECT_FLOAT_EQ(Score(0), 0.0f);
-        manager->CleanupRace(false);
-    }
+    ASSERT_NO_FATAL_FAILURE(StartSoccer("10 0.5 0.6"));
+    EXPECT_EQ(m_soccer->m_lpBall, nullptr);
+    ASSERT_TRUE(PostPair(GateHit, m_goal, &TheRacer(0), 100.0f));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(0), 0.0f);
+    manager->CleanupRace(false);
+}
+
+// A word that is no number the ball can take keeps the ball set-up's own
+// value, with a line: the ball still plays.
+TEST_F(CarSoccer, AWordThatIsNoNumberForTheBallKeepsTheSetUpsValue)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSoccer("10 0.5 0.7 0.4"));
+    manager->CleanupRace(false);
+    TTYCapture tty(tty::kGame);
+    ASSERT_NO_FATAL_FAILURE(StartSoccer("20 0.5 heavy 0.4"));
+    EXPECT_NE(m_soccer->m_lpBall, nullptr);
+    const ItemSetup* setup = SetupManager::FindItemSetup(Hash("Ball"));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_FLOAT_EQ(setup->m_fMass.v, 20.0f);
+    EXPECT_FLOAT_EQ(setup->m_fStaticFriction.v, 0.7f);
+    EXPECT_EQ(CountOf(tty.Take(), "blind word 2 \"heavy\""), 1);
+    manager->CleanupRace(false);
 }
 
 // --- capture the flag's bases ---------------------------------------------------------

@@ -24,7 +24,7 @@ constexpr uint32_t kKOTHAllViews = 100;
 // The race's length when its set-up gives none: the kind ends only by its
 // time limit, so without one it would never end and its zone would move
 // every step.
-constexpr int32_t kKOTHDefaultTimeLimit = 150;
+constexpr uint32_t kKOTHDefaultTimeLimit = 150;
 
 void KOTHShowGroup(uint32_t group, bool show)
 {
@@ -49,11 +49,7 @@ void KingOfTheHillPlugin::InitState()
         iKOTHDataSize = static_cast<int>(MissionKind::NumActiveRacers());
         lpKOTHData = std::make_unique<KOTHData[]>(static_cast<size_t>(iKOTHDataSize));
         FillRacers();
-        if (const auto limit = static_cast<int32_t>(RaceHandler::GetTimeLimit()); limit <= 0) {
-            DebugTTYPrint(tty::kGame, "King of the hill: time limit %d s, %d s instead\n", limit,
-                          kKOTHDefaultTimeLimit);
-            RaceHandler::AlterTimeLimit(kKOTHDefaultTimeLimit - limit);
-        }
+        MissionKind::NeedTimeLimit("King of the hill", kKOTHDefaultTimeLimit);
         fZoneDuration = static_cast<float>(RaceHandler::GetTimeLimit()) / 5.0f;
         fPlayTime = fZoneDuration;
         fOldPlayTime = fZoneDuration;

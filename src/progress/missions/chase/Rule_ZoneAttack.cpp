@@ -25,6 +25,7 @@ constexpr ZoneAttackStretch kZoneAttackStretches[] = {
 constexpr float kZoneAttackStripWidth = 10.0f;
 constexpr float kZoneAttackGain = 1.0f;
 constexpr float kZoneAttackLoss = -0.5f;
+constexpr uint32_t kZoneAttackDefaultLimit = 150;
 
 } // namespace
 
@@ -33,6 +34,8 @@ void ZoneAttack_Mission_Startup(Mission* mission, MissionRule* rule)
     if (mission == nullptr || rule == nullptr)
         return;
     rule->MissionRule_SetupRuleRanks("kScoreType_ZoneContest");
+    // Nothing but the race's time limit ends the contest before its laps.
+    MissionKind::NeedTimeLimit("Zone attack", kZoneAttackDefaultLimit);
     mission->AddPlugin(eZoneAttack_Plugin);
     auto* plugin = static_cast<ZoneAttackPlugin*>(mission->lpGetPlugin(eZoneAttack_Plugin));
     // Every racer's start-up comes here: the stretches go in once.

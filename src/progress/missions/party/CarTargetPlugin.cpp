@@ -28,7 +28,7 @@ constexpr CarTargetRing kCarTargetRings[] = {{10.0f, 1.0f}, {50.0f, 0.75f}, {100
 // Blind word `w` as a number; `missing` without it.
 float CarTargetWord(MissionRule& rule, uint32_t w, float missing)
 {
-    return MissionKind::BlindFloat(rule, w, missing);
+    return MissionKind::BlindFloat(rule, w, missing, 0.0f, CarTargetPlugin::kMostBlindValue);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ public:
     // The HUD element a landed racer shows.
     static constexpr uint32_t kLandedHudElement = 0xE20DFF59;
     static constexpr uint32_t kNumTargets = 3;
+    // The blind words (the brake on landing and the base points, then each
+    // target's multiplier) run from 0 to this.
+    static constexpr float kMostBlindValue = 10000.0f;
 
     void UpdateState() override;
     void ResetState() override;

@@ -28,23 +28,29 @@ bool SoccerIsHitable(uint32_t setup)
     return false;
 }
 
-// Mass, dynamic and static friction and restitution from the rule's first
-// four words, each a whole number text; false, the set-up untouched, when
-// a word is missing or not a number.
+// The ball's mass, dynamic and static friction and restitution from the
+// rule's first four words, each in the range the ball's body needs (a mass
+// of 0 or below has no motion); a word out of range keeps the set-up's own
+// value, with a line. False, the set-up untouched, without the four words.
 bool SoccerReadBall(MissionRule& rule, ItemSetup& ball)
 {
-    float values[kSoccerBallWords];
+    struct BallWord {
+        KoFloatInVec ItemSetup::*field;
+        float lo, hi;
+    };
+    static constexpr BallWord kWords[kSoccerBallWords] = {
+        {&ItemSetup::m_fMass, 0.001f, 10000.0f},
+        {&ItemSetup::m_fDynamicFriction, 0.0f, 10.0f},
+        {&ItemSetup::m_fStaticFriction, 0.0f, 10.0f},
+        {&ItemSetup::m_fRestitution, 0.0f, 1.0f},
+    };
+    if (rule.GetBlindDataCount() < kSoccerBallWords)
+        return false;
     for (uint32_t w = 0; w < kSoccerBallWords; ++w) {
-        const char* word = rule.GetBlindDataValue(w);
-        char* end = nullptr;
-        values[w] = word != nullptr ? std::strtof(word, &end) : 0.0f;
-        if (word == nullptr || end == word || *end != '\0' || !std::isfinite(values[w]))
-            return false;
+        float value = 0.0f;
+        if (MissionKind::BlindNumber(rule, w, kWords[w].lo, kWords[w].hi, &value))
+            ball.*kWords[w].field = KoFloatInVec(value);
     }
-    ball.m_fMass = KoFloatInVec(values[0]);
-    ball.m_fDynamicFriction = KoFloatInVec(values[1]);
-    ball.m_fStaticFriction = KoFloatInVec(values[2]);
-    ball.m_fRestitution = KoFloatInVec(values[3]);
     return true;
 }
 

@@ -30,6 +30,6 @@ void CarTarget_Mission_Runtime(Mission* mission, MissionRule* rule)
             !plugin->UpdateLanded(racer))
             continue;
         HudElementEnable(CarTargetPlugin::kLandedHudElement, racer->m_uRacerID);
-        racer->m_fBrake = KoFloatInVec(MissionKind::BlindFloat(*rule, 0, 0.0f));
+        racer->m_fBrake = KoFloatInVec(MissionKind::BlindFloat(*rule, 0, 0.0f, 0.0f, CarTargetPlugin::kMostBlindValue));
     }
 }

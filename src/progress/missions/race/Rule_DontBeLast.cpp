@@ -16,8 +16,10 @@
 
 namespace {
 
-// Points lost each second per place behind the leader.
+// Points lost each second per place behind the leader; at the most the
+// last of eight is out within a second.
 float gScoreRate = 1.0f;
+constexpr float kMaxScoreRate = 100.0f;
 constexpr uint32_t kDontBeLastOutComment = 0x9816AB41u;
 
 // A racer is out: its score becomes the seconds it lasted; when a person
@@ -51,7 +53,8 @@ void DontBeLast_Mission_Startup(Mission* mission, MissionRule* rule)
         plugin->mpRule = rule;
     CallGameSetupRuleFunction("DriftToScorePredicate", rule);
     rule->SetScore(DontBeLastPlugin::kStartScore);
-    gScoreRate = MissionKind::BlindFloat(*rule, 0, 1.0f);
+    // A rate below 0 would raise the scores of those behind.
+    gScoreRate = MissionKind::BlindFloat(*rule, 0, 1.0f, 0.0f, kMaxScoreRate);
 }
 
 void DontBeLast_Mission_Runtime(Mission* mission, MissionRule* rule)

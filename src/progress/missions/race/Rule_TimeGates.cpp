@@ -16,6 +16,8 @@
 namespace {
 
 constexpr float kTimeGatesDefaultSeconds = 60.0f;
+// An hour: the clock counts seconds in a float.
+constexpr float kTimeGatesMostSeconds = 3600.0f;
 // The world effect a gate plays.
 constexpr uint32_t kTimeGatesHitEffect = 12;
 
@@ -34,7 +36,7 @@ void TimeGates_Mission_Startup(Mission* mission, MissionRule* rule)
     auto* plugin = static_cast<TimeGatesPlugin*>(mission->lpGetPlugin(eTimeGates_Plugin));
     if (plugin != nullptr)
         plugin->mpRule = rule;
-    gInitialTimer = MissionKind::BlindFloat(*rule, 0, kTimeGatesDefaultSeconds);
+    gInitialTimer = MissionKind::BlindFloat(*rule, 0, kTimeGatesDefaultSeconds, 1.0f, kTimeGatesMostSeconds);
     gTimedGatesTimer = 0.0f;
     if (plugin != nullptr)
         plugin->SetInitialTimer(gInitialTimer);

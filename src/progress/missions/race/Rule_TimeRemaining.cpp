@@ -5,12 +5,20 @@
 #include "progress/missions/MissionSetupScript.h"
 #include "race/handler/RaceHandler.h"
 
+namespace {
+
+constexpr uint32_t kTimeRemainingDefaultLimit = 120;
+
+} // namespace
+
 void TimeRemaining_Mission_Startup(Mission* mission, MissionRule* rule)
 {
     if (mission == nullptr || rule == nullptr)
         return;
     CallGameSetupRuleFunction("TimeRemainingPredicate", rule);
     rule->MissionRule_SetupRuleRanks("kScoreType_TimeRemaining");
+    // The seconds left of no limit would score 0 from the start.
+    MissionKind::NeedTimeLimit("Time remaining", kTimeRemainingDefaultLimit);
 }
 
 void TimeRemaining_Mission_Runtime(Mission* mission, MissionRule* rule)

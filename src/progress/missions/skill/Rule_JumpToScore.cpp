@@ -13,6 +13,8 @@
 namespace {
 
 constexpr float kJumpPointsPerSecond = 20.0f;
+// A stunt's multiplier: below 0 a stunt would cost points.
+constexpr float kMostStuntMultiplier = 100.0f;
 // The "in the air" element of the HUD.
 constexpr uint32_t kJumpAirHud = 0xE20DFF59u;
 constexpr uint32_t kJumpEffect = 21;
@@ -41,7 +43,7 @@ void JumpToScore_Mission_Runtime(Mission* mission, MissionRule* rule)
     }
     float multiplier = 1.0f;
     if (racer->m_bIsInStunt) {
-        multiplier = MissionKind::BlindFloat(*rule, 0, 1.0f);
+        multiplier = MissionKind::BlindFloat(*rule, 0, 1.0f, 0.0f, kMostStuntMultiplier);
         RequestMissionInstruction(id, Hash("BONUS"), 2, 0xFFFFFFFFu, true);
     }
     HudElementEnable(kJumpAirHud, id);
