@@ -520,6 +520,91 @@ TEST(KartRace, AMissionsGradeAwardsAndTimePlayedAreSavedForTheNextRun)
     }
 }
 
+// Runs `commands` at once (each a kart command line, standard error joined
+// to its output) and gives their outputs in the same order.
+std::vector<std::string> RunTogether(const std::vector<std::string>& commands)
+{
+    std::vector<FILE*> pipes;
+    for (const std::string& command : commands)
+        pipes.push_back(popen((command + " 2>&1").c_str(), "r"));
+    std::vector<std::string> outputs;
+    for (FILE* pipe : pipes) {
+        std::string output;
+        if (pipe != nullptr) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                output.append(buffer, n);
+            const int status = pclose(pipe);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        }
+        outputs.push_back(output);
+    }
+    return outputs;
+}
+
+// A person's won mission of each family is kept: the grade and score of the
+// person's run (an input script's plan, or the person's racer handed to the
+// computer on the grid) are in the mission's record of the profile that the
+// next run loads, plays a short mission with the computer alone (whose grade
+// is no person's) and saves again.
+TEST(KartRace, APersonsWonMissionOfEachKindIsKeptInTheNextRunsProfile)
+{
+    struct Won {
+        const char* mission;
+        const char* input; // null: the person's racer handed to the computer
+    };
+    static const Won kWon[] = {
+        {"mission_harbour_sprint", nullptr},  {"mission_race_distance", "race_distance.input"},
+        {"mission_king_of_the_hill", "king_of_the_hill.input"}, {"mission_battle_arena", "battle_arena.input"},
+        {"mission_ctf", "ctf.input"},         {"mission_musical_parking", "musical_parking.input"},
+        {"mission_growing_pains", "growing_pains.input"},        {"mission_drift", nullptr},
+    };
+    const std::string input = " -car blaze --input " + std::string(KART_CONTENT_DIR) + "/input/";
+    std::vector<TempDir> work(std::size(kWon));
+    const auto run = [&](size_t i, bool person) {
+        const Won& won = kWon[i];
+        const std::string driven = !person ? " -autotest 1"
+                                   : won.input != nullptr ? input + won.input
+                                                          : " -autotest 1" + input + "race.input";
+        return std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " + (work[i] / "nand") +
+               " --frames 6000 -mode mission_mode -track " + (person ? won.mission : "mission_dont_crash") +
+               " -seed 1 -tty script" + driven;
+    };
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < std::size(kWon); first += kAtOnce) {
+        const size_t last = std::min(first + kAtOnce, std::size(kWon));
+        std::vector<std::string> people, computers;
+        for (size_t i = first; i < last; ++i) {
+            std::filesystem::create_directory(work[i] / "nand");
+            people.push_back(run(i, true));
+            computers.push_back(run(i, false));
+        }
+        const std::vector<std::string> played = RunTogether(people);
+        const std::vector<std::string> replayed = RunTogether(computers);
+        for (size_t i = first; i < last; ++i) {
+            const Won& won = kWon[i];
+            SCOPED_TRACE(won.mission);
+            std::smatch grade;
+            ASSERT_TRUE(std::regex_search(played[i - first], grade,
+                                          std::regex(std::string("mission: ") + won.mission +
+                                                     " rank (AAA|AA|A|B|C|D|E) score (-?[0-9]+)")))
+                << played[i - first];
+            EXPECT_NE(grade[1], "E") << "a won mission";
+            Find(replayed[i - first], "mc_autoload: loaded");
+            Find(replayed[i - first], "mc_autosave: saved");
+            const std::string report = SaveReport(work[i] / "nand");
+            char record[64];
+            std::snprintf(record, sizeof record, "  mission 0x%08x: rank ", Hash(won.mission));
+            std::smatch kept;
+            ASSERT_TRUE(std::regex_search(report, kept,
+                                          std::regex(std::string(record) + "([A-Ez]+) score (-?[0-9.e+]+) unlocked")))
+                << report;
+            EXPECT_EQ(kept[1], grade[1]) << report;
+            EXPECT_EQ(static_cast<long>(std::stod(kept[2])), std::stol(grade[2])) << report;
+        }
+    }
+}
+
 // The tutorial mission played from the command line: the missions are
 // registered, the HUD script shows racer 0's eight requested elements (the
 // four every mission shows, then the tutorial's), every HUD native is
