@@ -34,19 +34,27 @@ void ReportProgress(std::string& report, const LicenceStruct& licence, const Gam
     report += "  achievements:" + (held.empty() ? std::string(" none") : held) + "\n";
 }
 
-// A profile's mission records that hold a mission: its name hash, best
-// grade and score, and whether it may be played.
+// A profile's mission records that hold a mission and have been played or
+// may be: its name hash, best grade and score, and whether it may be
+// played; then how many more are locked and not played.
 void ReportMissions(std::string& report, const LicenceStruct& licence)
 {
     static constexpr const char* kGrades[] = {"AAA", "AA", "A", "B", "C", "D", "E", "none"};
+    uint32_t untouched = 0;
     for (const MissionData& mission : licence.m_MissionData) {
         if (mission.hMissionNameHash == 0)
             continue;
+        if (!mission.bGetIsUnlocked() && mission.eBestRank == MissionData::kNoRank) {
+            ++untouched;
+            continue;
+        }
         const char* grade = mission.eBestRank <= MissionData::kNoRank ? kGrades[mission.eBestRank] : "?";
         Line(report, "  mission 0x%08x: rank %s score %g %s%s", mission.hMissionNameHash, grade,
              static_cast<double>(mission.fBestScore), mission.bGetIsUnlocked() ? "unlocked" : "locked",
              mission.bGetIsJustUnlocked() ? ", just unlocked" : "");
     }
+    if (untouched != 0)
+        Line(report, "  %u more missions locked and not played", untouched);
 }
 
 } // namespace
