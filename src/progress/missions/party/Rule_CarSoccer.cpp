@@ -1,8 +1,5 @@
 #include "progress/missions/party/Rule_CarSoccer.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "foundation/VornHash.h"
 #include "items/Item.h"
 #include "items/manager/ItemManager.h"
