@@ -259,6 +259,17 @@ Usage CurrentUsage()
 
 bool QuotaSet() { return s_quota.blocks != UINT32_MAX || s_quota.files != UINT32_MAX; }
 
+// The folder `name` in `dirFd`, made when it is not there yet.
+int32_t MakeFolder(int dirFd, const char* name)
+{
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return kNANDResultOk;
+    if (!MayChange())
+        return kNANDResultFatal;
+    return mkdirat(dirFd, name, 0700) == 0 || errno == EEXIST ? kNANDResultOk : FromErrno(errno);
+}
+
 int32_t MakeHome()
 {
     char home[kNANDMaxPath];
@@ -269,15 +280,9 @@ int32_t MakeHome()
     for (int i = 0; i < c.count && fd >= 0; ++i) {
         // Owner-only, like every file in it: the save holds the console's
         // online private key.
-        struct stat st;
-        if (fstatat(fd, c.names[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int32_t made = !MayChange()                                                   ? kNANDResultFatal
-                                 : mkdirat(fd, c.names[i], 0700) == 0 || errno == EEXIST ? kNANDResultOk
-                                                                                         : FromErrno(errno);
-            if (made != kNANDResultOk) {
-                close(fd);
-                return made;
-            }
+        if (const int32_t made = MakeFolder(fd, c.names[i]); made != kNANDResultOk) {
+            close(fd);
+            return made;
         }
         const int next = openat(fd, c.names[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
