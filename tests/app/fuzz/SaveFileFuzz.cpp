@@ -114,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sound) {
         Check(ReadSaveImage(system->m_pSaveData->pData, kSaveImageSize, s_loaded));
     } else {
-        const uint32_t error = system->m_uLastError;
-        Check(error == ERROR_CORRUPT);
+        // A save file of its size that a newer version wrote is said as such.
+        const bool newer = file.size() == kFile && Word(file, 4) > SaveFileBuilder::kVersion;
+        Check(system->m_uLastError == (newer ? ERROR_HEADER_VERSION : ERROR_CORRUPT));
     }
     return 0;
 }
