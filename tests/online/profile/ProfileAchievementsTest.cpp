@@ -121,36 +121,55 @@ TEST_F(Achievements, NothingIsAnnouncedBeforeTheSaveHasLoadedAndAResetClearsTheF
     EXPECT_FALSE(m_achievements.IsAchieved(1));
 }
 
-// The network manager's record follows the current profile: a switch of
-// profile restarts it from the new profile's awards, so neither the old
-// profile's awards nor an award written after the switch cross over.
-TEST(ProfileSwitch, TheRecordOfAwardsRestartsFromTheNewProfile)
-{
-    g_NetManager.Init();
-    ProfileAchievements& record = *g_NetManager.GetProfileAchievements(0);
-    const auto frames = [&](int n) {
+// The network manager's record over the first two profiles' progress,
+// both empty, the first profile current and its save loaded.
+class ProfileSwitch : public ::testing::Test {
+protected:
+    ProfileSwitch()
+    {
+        g_NetManager.Init();
+        first = second = GameProgressDataStuct();
+        g_SaveData.SetCurrentLicence(0);
+        Frames(1);
+        Record().SaveGameLoaded();
+        Frames(1);
+    }
+    ~ProfileSwitch() override
+    {
+        first = second = GameProgressDataStuct();
+        g_SaveData.SetCurrentLicence(0);
+        g_NetManager.Release();
+    }
+    static ProfileAchievements& Record() { return *g_NetManager.GetProfileAchievements(0); }
+    static void Frames(int n)
+    {
         for (int i = 0; i < n; ++i)
-            record.Update();
-    };
+            Record().Update();
+    }
+
     GameProgressDataStuct& first = g_SaveData.m_GameProgressSaveData[0].m_GameProgressSaveData;
     GameProgressDataStuct& second = g_SaveData.m_GameProgressSaveData[1].m_GameProgressSaveData;
-    first = second = GameProgressDataStuct();
+};
+
+// The record follows the current profile: a switch of profile restarts it
+// from the new profile's awards, so neither the old profile's awards nor an
+// award written after the switch cross over.
+TEST_F(ProfileSwitch, TheRecordOfAwardsRestartsFromTheNewProfile)
+{
     first.bAchievementComplete[5] = 1;
     g_SaveData.SetCurrentLicence(0);
-    frames(1);
-    record.SaveGameLoaded();
-    frames(1);
-    record.AwardAchievement(12, "");
-    frames(3);
+    Frames(1);
+    Record().AwardAchievement(12, "");
+    Frames(3);
     ASSERT_EQ(first.bAchievementComplete[12], 1);
 
     g_SaveData.SetCurrentLicence(1);
-    EXPECT_FALSE(record.IsAchieved(5)) << "the new profile's record at once";
-    frames(2);
-    EXPECT_FALSE(record.IsAchieved(5));
-    EXPECT_FALSE(record.IsAchieved(12));
-    record.AwardAchievement(20, "");
-    frames(3);
+    EXPECT_FALSE(Record().IsAchieved(5)) << "the new profile's record at once";
+    Frames(2);
+    EXPECT_FALSE(Record().IsAchieved(5));
+    EXPECT_FALSE(Record().IsAchieved(12));
+    Record().AwardAchievement(20, "");
+    Frames(3);
     EXPECT_EQ(second.bAchievementComplete[20], 1);
     EXPECT_EQ(second.bAchievementComplete[5], 0);
     EXPECT_EQ(second.bAchievementComplete[12], 0);
@@ -158,44 +177,25 @@ TEST(ProfileSwitch, TheRecordOfAwardsRestartsFromTheNewProfile)
     EXPECT_EQ(first.bAchievementComplete[12], 1);
 
     g_SaveData.SetCurrentLicence(0);
-    frames(2);
-    EXPECT_TRUE(record.IsAchieved(5));
-    EXPECT_TRUE(record.IsWritten(12)) << "the first profile's awards are not announced again";
-    EXPECT_FALSE(record.IsAchieved(20));
-    first = second = GameProgressDataStuct();
-    g_NetManager.Release();
+    Frames(2);
+    EXPECT_TRUE(Record().IsAchieved(5));
+    EXPECT_TRUE(Record().IsWritten(12)) << "the first profile's awards are not announced again";
+    EXPECT_FALSE(Record().IsAchieved(20));
 }
 
 // Awards made in the frame of a switch, before the record's next update,
 // are kept: one made before the switch by the profile that earned it, one
 // made after it by the new profile.
-TEST(ProfileSwitch, AnAwardInTheFrameOfASwitchIsKept)
+TEST_F(ProfileSwitch, AnAwardInTheFrameOfASwitchIsKept)
 {
-    g_NetManager.Init();
-    ProfileAchievements& record = *g_NetManager.GetProfileAchievements(0);
-    const auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            record.Update();
-    };
-    GameProgressDataStuct& first = g_SaveData.m_GameProgressSaveData[0].m_GameProgressSaveData;
-    GameProgressDataStuct& second = g_SaveData.m_GameProgressSaveData[1].m_GameProgressSaveData;
-    first = second = GameProgressDataStuct();
-    g_SaveData.SetCurrentLicence(0);
-    frames(1);
-    record.SaveGameLoaded();
-    frames(1);
-
-    record.AwardAchievement(3, "");
+    Record().AwardAchievement(3, "");
     g_SaveData.SetCurrentLicence(1);
-    record.AwardAchievement(8, "");
-    frames(3);
+    Record().AwardAchievement(8, "");
+    Frames(3);
     EXPECT_EQ(first.bAchievementComplete[3], 1) << "earned before the switch";
     EXPECT_EQ(first.bAchievementComplete[8], 0);
     EXPECT_EQ(second.bAchievementComplete[8], 1) << "earned after the switch";
     EXPECT_EQ(second.bAchievementComplete[3], 0);
-    first = second = GameProgressDataStuct();
-    g_SaveData.SetCurrentLicence(0);
-    g_NetManager.Release();
 }
 
 } // namespace
