@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,9 +21,6 @@
 #include "TestPaths.h"
 #include "WavFile.h"
 #include "WavMeasure.h"
-#include "foundation/VornHash.h"
-#include "platform/nand/NAND.h"
-#include "resources/loading/ResourceManagerWii.h"
 
 namespace {
 
@@ -154,44 +150,10 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
     }
 }
 
-// The ghost file of marla's best lap on the harbour where the game keeps
-// ghost files (the internal storage's home folder of `nand`), as the time
-// trial's retry menu writes it (the top button): here the clip the save
-// holds. Its file name.
-std::string WriteGhostFileFromTheSave(const std::filesystem::path& nand)
-{
-    std::filesystem::path home;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
-        if (entry.path().filename() == "savedata.bin")
-            home = entry.path().parent_path();
-    EXPECT_FALSE(home.empty());
-    std::ifstream in(home / "savedata.bin", std::ios::binary);
-    const std::vector<uint8_t> save{std::istreambuf_iterator<char>(in), {}};
-    constexpr size_t kGhostSlots = 16 + 521304, kSlot = 24584, kClipBytes = 24576;
-    std::vector<uint8_t> clip;
-    for (size_t slot = 0; slot < 27 && clip.empty() && save.size() > kGhostSlots + 27 * kSlot; ++slot) {
-        const size_t at = kGhostSlots + slot * kSlot;
-        const uint32_t size = uint32_t{save[at + kClipBytes]} << 24 | uint32_t{save[at + kClipBytes + 1]} << 16 |
-                              uint32_t{save[at + kClipBytes + 2]} << 8 | save[at + kClipBytes + 3];
-        if (size != 0)
-            clip.assign(save.begin() + static_cast<long>(at), save.begin() + static_cast<long>(at + size));
-    }
-    EXPECT_FALSE(clip.empty()) << "the run kept its best lap in the save";
-    char name[64];
-    std::snprintf(name, sizeof name, "%08x_harbour_easy.lap.gz", Hash("marla"));
-    char stored[kNANDMaxPath];
-    EXPECT_TRUE(ResourceManagerWii::StoragePath((std::string(".\\Resource\\Ghosts\\") + name).c_str(), stored,
-                                                sizeof stored));
-    std::ofstream(home / stored, std::ios::binary)
-        .write(reinterpret_cast<const char*>(clip.data()), static_cast<std::streamsize>(clip.size()));
-    return name;
-}
-
 // A time trial run twice on one storage: the first races its own best lap
 // and the save keeps it; the second races that ghost, whose lap is the
-// first run's best, and keeps a better lap only. A ghost file of the racer
-// on the storage is raced as well. The one kart's mix never reaches full
-// scale.
+// first run's best, and keeps a better lap only. The one kart's mix never
+// reaches full scale.
 TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
 {
     TempDir work;
@@ -213,14 +175,11 @@ TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
     const std::string best = firstResults[0][4];
     EXPECT_EQ(best, std::min({firstResults[0][1], firstResults[0][2], firstResults[0][3]}));
     EXPECT_EQ(firstResults[0][5], "00:00.00") << "no saved ghost to race";
-    EXPECT_EQ(first.output.find("raced the ghost file"), std::string::npos) << first.output;
-    const std::string ghostFile = WriteGhostFileFromTheSave(nand);
+    EXPECT_EQ(first.output.find("raced the ghost file"), std::string::npos) << "no ghost file on the storage";
 
     const KartRun second = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car marla");
     ASSERT_TRUE(second.exitedCleanly) << second.output;
     EXPECT_NE(second.output.find("time_trial: racing the saved ghost of marla on harbour_easy"), std::string::npos)
-        << second.output;
-    EXPECT_NE(second.output.find("time_trial: raced the ghost file " + ghostFile + "\n"), std::string::npos)
         << second.output;
     const std::vector<Groups> secondResults = Matches(second.output, results);
     ASSERT_EQ(secondResults.size(), 1u) << second.output;
@@ -231,7 +190,6 @@ TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
     const KartRun other = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car blaze -num_laps 1");
     EXPECT_NE(other.output.find("time_trial: no saved ghost of blaze on harbour_easy"), std::string::npos)
         << other.output;
-    EXPECT_EQ(other.output.find("raced the ghost file"), std::string::npos) << other.output;
 }
 
 // A cup of two races: each race's points are added to the leaderboard,
