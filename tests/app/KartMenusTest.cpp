@@ -22,6 +22,7 @@
 namespace {
 
 const std::string kMenuInput = std::string(KART_CONTENT_DIR) + "/input/menu.input";
+const std::string kTimeTrialGhostInput = std::string(KART_CONTENT_DIR) + "/input/time_trial_ghost.input";
 
 // The game program on the sample disc with the internal storage `nand`
 // and `options`; its output, standard error included.
@@ -174,27 +175,15 @@ TEST(KartMenus, EachControllerDrivesTheMenus)
     }
 }
 
-// A time trial a person plays from the menus ends at its retry-or-quit
-// menu, where 2 keeps a ghost file of the best lap on the storage; the
-// next time trial of that racer on that track races it.
+// A time trial a person plays from the menus (the time-trial ghost input
+// script) ends at its retry-or-quit menu, where 2 keeps a ghost file of
+// the best lap on the storage; the next time trial of that racer on that
+// track races it.
 TEST(KartMenus, AGhostFileKeptAtTheTimeTrialsRetryMenuIsRacedByTheNext)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
-    // The title; down to Time trial; the Harbour, Blaze; one lap (from 3 on
-    // a fresh storage) and Start. A passes the intros and, held, drives the
-    // lap (about 34 s); 2 at the retry menu, which shows from frame 3300 or
-    // so for at most 500 frames.
-    int start = 0;
-    std::string script = Presses({"A", "wait 20", "down", "A", "wait 20", "A", "wait 20", "A", "wait 20", "up", "left",
-                                  "left", "down", "A"},
-                                 &start);
-    for (int frame = start + 160; frame < start + 660; frame += 100)
-        script += std::to_string(frame) + " remote0 nunchuk buttons=A\n" + std::to_string(frame + 4) +
-                  " remote0 nunchuk\n";
-    script += std::to_string(start + 660) + " remote0 nunchuk buttons=A\n3250 remote0 nunchuk\n"
-              "3650 remote0 nunchuk buttons=2\n3654 remote0 nunchuk\n";
-    const std::string trial = RunMenus(work / "nand", 4200, "--input " + Write(work, "trial.input", script));
+    const std::string trial = RunMenus(work / "nand", 4200, "--input " + kTimeTrialGhostInput);
     ExpectInOrder(trial, {"menu: start time_trial on harbour_easy with blaze, 1 laps", "time_trial: laps ",
                           "results: time trial over: 2 keeps a ghost file of the best lap\n", "race: done\n",
                           "menu: back from the race to options\n"});
