@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "MemTestSupport.h"
@@ -109,5 +110,33 @@ TEST(ConsoleHeaps, TheDebugHeapSitsAtTheTopOfTheSecondBank)
     EXPECT_FALSE(g_pMainHeapWii->IsOurs(p));
     g_pDebugHeap->Free(p);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Keeps two C-library blocks reachable only from the banks: one from the far
+// end of a large game block, in a page written just now, one from the bottom
+// of the first bank. Out of line, so that no register or live stack slot of
+// the caller still holds them when the leak check runs.
+[[gnu::noinline]] void HoldCLibraryBlocksInTheBanks()
+{
+    constexpr uint32_t kLarge = 1024 * 1024;
+    auto* large = static_cast<uint8_t*>(MainHeap()->AllocHigh(kLarge, false));
+    *reinterpret_cast<void**>(large + kLarge - sizeof(void*)) = std::malloc(64);
+    *static_cast<void**>(MainHeap()->AllocLow(sizeof(void*), false)) = std::malloc(64);
+}
+
+// The leak check at exit reads the banks for pointers to C-library blocks,
+// narrowed to the pages the run touched: blocks held only from the banks are
+// not reported as leaked (the leak checker would end the child with its own
+// status).
+TEST(ConsoleHeaps, TheLeakCheckFindsCLibraryBlocksHeldOnlyFromTheBanks)
+{
+    EXPECT_EXIT(
+        {
+            HoldCLibraryBlocksInTheBanks();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace

@@ -15,7 +15,9 @@
 //
 // The leak checker does not look inside the banks on its own; a bank is
 // registered with it (MemScanForLeaks), so that C-library blocks that game
-// objects point to are not reported as leaked.
+// objects point to are not reported as leaked. At exit, before the check,
+// each bank is narrowed to the pages the run touched: the rest hold no
+// pointers, and reading them in made the check a good part of a short run.
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -23,7 +25,7 @@
 #define KART_MEM_NO_ASAN __attribute__((no_sanitize_address))
 inline void MemPoison(const void* p, size_t bytes) { ASAN_POISON_MEMORY_REGION(p, bytes); }
 inline void MemUnpoison(const void* p, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(p, bytes); }
-inline void MemScanForLeaks(const void* p, size_t bytes) { __lsan_register_root_region(p, bytes); }
+void MemScanForLeaks(const void* p, size_t bytes);
 #else
 #define KART_MEM_NO_ASAN
 inline void MemPoison(const void*, size_t) {}

@@ -1,0 +1,94 @@
+#include "foundation/memory/debug/MemPoison.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Region {
+    const void* p;
+    size_t bytes;
+};
+
+// The banks: one registration each, a few more in programs that set the
+// heaps up again. A registration past these is scanned whole.
+constexpr size_t kMaxRegions = 8;
+constinit Region g_regions[kMaxRegions] = {};
+constinit size_t g_regionCount = 0;
+
+constexpr uint64_t kPresent = uint64_t{1} << 63;
+constexpr uint64_t kSwapped = uint64_t{1} << 62;
+constexpr size_t kEntriesPerRead = 512;
+
+void Register(uintptr_t begin, uintptr_t end)
+{
+    __lsan_register_root_region(reinterpret_cast<const void*>(begin), end - begin);
+}
+
+// Registers the runs of [begin, end) whose pages the process has touched,
+// as its page map tells; from a page it cannot tell of on, the rest is kept.
+void RegisterTouched(int pageMap, uintptr_t begin, uintptr_t end, uintptr_t page)
+{
+    uint64_t entries[kEntriesPerRead];
+    uintptr_t runStart = 0;
+    bool inRun = false;
+    uintptr_t at = begin & ~(page - 1);
+    while (at < end) {
+        const size_t want = std::min<size_t>(kEntriesPerRead, (end - at + page - 1) / page);
+        const ssize_t got = pread(pageMap, entries, want * sizeof entries[0],
+                                  static_cast<off_t>(at / page * sizeof entries[0]));
+        const size_t count = got > 0 ? static_cast<size_t>(got) / sizeof entries[0] : 0;
+        if (count == 0) {
+            if (!inRun)
+                runStart = at;
+            inRun = true;
+            break;
+        }
+        for (size_t i = 0; i < count; ++i, at += page) {
+            const bool touched = (entries[i] & (kPresent | kSwapped)) != 0;
+            if (touched && !inRun)
+                runStart = at;
+            else if (!touched && inRun)
+                Register(std::max(runStart, begin), at);
+            inRun = touched;
+        }
+    }
+    if (inRun)
+        Register(std::max(runStart, begin), end);
+}
+
+void NarrowToTouchedPages()
+{
+    const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pageMap < 0)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (size_t i = 0; i < g_regionCount; ++i) {
+        const Region& region = g_regions[i];
+        __lsan_unregister_root_region(region.p, region.bytes);
+        const auto begin = reinterpret_cast<uintptr_t>(region.p);
+        RegisterTouched(pageMap, begin, begin + region.bytes, page);
+    }
+    close(pageMap);
+}
+
+} // namespace
+
+void MemScanForLeaks(const void* p, size_t bytes)
+{
+    __lsan_register_root_region(p, bytes);
+    if (g_regionCount == kMaxRegions)
+        return;
+    // Registered after the sanitizer's own exit check, so it runs first.
+    if (g_regionCount == 0)
+        std::atexit(NarrowToTouchedPages);
+    g_regions[g_regionCount++] = {p, bytes};
+}
+
+#endif
