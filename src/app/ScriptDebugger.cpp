@@ -37,7 +37,7 @@ bool s_ownsSocketLibrary = false;
 void StartScriptDebugger()
 {
     const host_options::Options& options = host_options::Get();
-    if (options.scriptDebugPort == 0 || s_manager != nullptr)
+    if (!options.scriptDebug || s_manager != nullptr)
         return;
     // The online layer's worker may have started the socket library first:
     // then it is shared, and left for its owner to finish.

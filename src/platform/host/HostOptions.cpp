@@ -96,13 +96,15 @@ bool Frames(const char* text, uint32_t* out, Errors& errors)
     return true;
 }
 
-bool Port(const char* option, const char* text, uint16_t* out, Errors& errors)
+// A TCP port; 0 too (the host picks a free one) when `anyAllowed`.
+bool Port(const char* option, const char* text, uint16_t* out, Errors& errors, bool anyAllowed = false)
 {
     char* end = nullptr;
     errno = 0;
     const unsigned long value = std::strtoul(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 || value > 65535)
-        return errors.Fail("%s: expected a port from 1 to 65535, got \"%s\"", option, text);
+    const unsigned long lowest = anyAllowed ? 0 : 1;
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value < lowest || value > 65535)
+        return errors.Fail("%s: expected a port from %lu to 65535, got \"%s\"", option, lowest, text);
     *out = static_cast<uint16_t>(value);
     return true;
 }
@@ -283,8 +285,11 @@ constexpr OptionRow kOptionRows[] = {
      WindowSize, Takes::OptionalValue, LooksLikeSize},
     {"--fullscreen", "", "play in a window filling the screen (as --window)",
      [](const char*, const char*, Options* o, Errors&) { return (o->window = o->fullscreen = true); }, Takes::Nothing},
-    {"--script-debug", "PORT", "let a remote script debugger connect on this TCP port (none: nothing listens)",
-     [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->scriptDebugPort, e); }},
+    {"--script-debug", "PORT",
+     "let a remote script debugger connect on this TCP port (0: a free one, printed; none: nothing listens)",
+     [](const char* n, const char* v, Options* o, Errors& e) {
+         return Port(n, v, &o->scriptDebugPort, e, true) && (o->scriptDebug = true);
+     }},
     {"--host-link", "PORT", "let a host program (kartshot) pull pictures over the host link on this TCP port "
      "(none: the link is off)",
      [](const char* n, const char* v, Options* o, Errors& e) { return Port(n, v, &o->hostLinkPort, e); }},
@@ -334,15 +339,15 @@ void WarnOfExposedListeners(const Options& options)
     if (options.toolBindAddress >> 24 == 127)
         return;
     const struct {
-        uint16_t port;
+        bool on;
         const char* what;
     } listeners[] = {
-        {options.scriptDebugPort, "--script-debug (stop scripts, read and run script code)"},
-        {options.hostLinkPort, "--host-link (read the pictures on screen)"},
-        {options.previewLinkPort, "--preview-link (load models into the viewers)"},
+        {options.scriptDebug, "--script-debug (stop scripts, read and run script code)"},
+        {options.hostLinkPort != 0, "--host-link (read the pictures on screen)"},
+        {options.previewLinkPort != 0, "--preview-link (load models into the viewers)"},
     };
     for (const auto& listener : listeners) {
-        if (listener.port != 0)
+        if (listener.on)
             std::fprintf(stderr, "kart: warning: --tool-bind %u.%u.%u.%u exposes %s beyond this machine\n",
                          options.toolBindAddress >> 24, options.toolBindAddress >> 16 & 0xFF,
                          options.toolBindAddress >> 8 & 0xFF, options.toolBindAddress & 0xFF, listener.what);

@@ -51,9 +51,10 @@ struct Options {
     char onlineAddress[16] = "";
     uint16_t onlinePort = 0;
     const char* onlineKeys = nullptr;
-    // --script-debug: the port the remote script debugger listens on (0: no
-    // debugger, nothing listens). --tool-bind: the address the developer
-    // tools' listeners bind, in host order; loopback unless asked.
+    // --script-debug: a remote script debugger may connect, on this port (0:
+    // one the host picks). --tool-bind: the address the developer tools'
+    // listeners bind, in host order; loopback unless asked.
+    bool scriptDebug = false;
     uint16_t scriptDebugPort = 0;
     // --host-link: the port the console's host link listens on (0: the link
     // is off).

@@ -60,6 +60,8 @@ VrnScriptVMDebugManager::~VrnScriptVMDebugManager()
 bool VrnScriptVMDebugManager::StartTransport()
 {
     m_transportStarted = m_transport->Start();
+    // A link up from the start (a transport in memory) has no start-up.
+    m_linkUp = m_transportStarted && m_transport->IsConnected();
     return m_transportStarted;
 }
 
@@ -247,20 +249,30 @@ void VrnScriptVMDebugManager::Resume(VrnScriptVMDebugHandler* handler)
     handler->m_resumeFP = handler->m_vm->DebugGetFramePointer();
 }
 
+void VrnScriptVMDebugManager::NoteLinkState()
+{
+    if (m_linkUp && !m_transport->IsConnected()) {
+        m_linkUp = false;
+        ForgetDebugger();
+    }
+}
+
 void VrnScriptVMDebugManager::Update()
 {
     if (!m_transportStarted)
         return;
     do {
-        const bool wasConnected = m_transport->IsConnected();
+        // The link may have dropped since the last pump: a send that failed
+        // ends the connection as surely as the debugger leaving.
+        NoteLinkState();
         if (m_waitingForInitDone)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_transport->Update();
-        const bool connected = m_transport->IsConnected();
-        if (!wasConnected && connected)
+        if (!m_linkUp && m_transport->IsConnected()) {
+            m_linkUp = true;
             SendStartupBurst();
-        if (wasConnected && !connected)
-            ForgetDebugger();
+        }
+        NoteLinkState();
         if (m_waitingForInitDone && std::chrono::steady_clock::now() >= m_initDoneDeadline) {
             std::fprintf(stderr, "WARN: %s: ", "Update");
             std::fprintf(stderr, "the debugger sent no initdone within %lld ms; the game goes on.\n",
@@ -275,6 +287,9 @@ void VrnScriptVMDebugManager::Update()
             Dispatch(ident, requestId, body, size);
             m_transport->EndGetReceivedPacket();
         }
+        // Junk, a length no buffer holds or a failed reply drops the link
+        // here, outside the transport's own Update.
+        NoteLinkState();
     } while (m_waitingForInitDone && !host_stop::Requested() && !host_os::IsPowerPressSignalled());
 }
 
@@ -320,13 +335,15 @@ void VrnScriptVMDebugManager::RunDebugMainLoopUntilNotStopped(VrnScriptVMDebugHa
     m_currentHandler = handler;
     if (m_debugGameLoop != nullptr)
         m_debugGameLoop->OnBegin();
-    SendVMStatePacket("vmstop", handler);
     m_linkDropped = false;
+    SendVMStatePacket("vmstop", handler);
+    NoteLinkState();
     while (handler->m_stopped) {
         // The program is ending (its frame limit, a stop signal waiting for
-        // the next retrace, the console handed back), or the debugger left:
-        // nobody is there to resume the VM, so it goes on by itself.
-        if (host_stop::Requested() || host_os::IsPowerPressSignalled() || m_linkDropped) {
+        // the next retrace, the console handed back), or the debugger left or
+        // was dropped: nobody is there to resume the VM, so it goes on by
+        // itself.
+        if (host_stop::Requested() || host_os::IsPowerPressSignalled() || m_linkDropped || !m_linkUp) {
             Resume(handler);
             break;
         }

@@ -111,6 +111,10 @@ private:
     // A debugger that leaves takes its session with it: its breakpoints,
     // stepping, stop request, and the stop of a VM waiting in the debug loop.
     void ForgetDebugger();
+    // Forgets the debugger when the link has gone down since it was last
+    // seen up, however it went: the debugger closed it, or the transport
+    // dropped it (junk, a bad length or mark, a failed send).
+    void NoteLinkState();
     // Lets the VM of `handler` go on from where it stands, past the
     // breakpoint it stopped on.
     static void Resume(VrnScriptVMDebugHandler* handler);
@@ -120,4 +124,6 @@ private:
     // holds the game only this long.
     std::chrono::steady_clock::time_point m_initDoneDeadline;
     bool m_linkDropped = false;
+    // The link as last seen: up from the start-up burst until it drops.
+    bool m_linkUp = false;
 };

@@ -9,12 +9,20 @@ void VrnScriptVMDebugPacketWriter::Update()
 {
     switch (m_state) {
     case S_SIZE:
-        m_state = m_transport != nullptr && m_transport->BeginSendPacket(m_ident, m_requestId, m_dataSize) ? S_SEND
-                                                                                                           : S_ERROR;
+        if (m_transport == nullptr) {
+            m_state = S_ERROR;
+        } else if (m_transport->BeginSendPacket(m_ident, m_requestId, m_dataSize)) {
+            m_state = S_SEND;
+        } else {
+            // Every packet begun is ended, failed or not: ending a failed one
+            // is what lets the transport drop a link that is out of step.
+            m_transport->EndSendPacket();
+            m_state = S_ERROR;
+        }
         break;
     case S_SEND:
         m_transport->EndSendPacket();
-        m_state = S_DONE;
+        m_state = m_sendFailed ? S_ERROR : S_DONE;
         break;
     default:
         break;
@@ -25,9 +33,8 @@ void VrnScriptVMDebugPacketWriter::WriteBytes(const void* data, int32_t size)
 {
     if (m_state == S_SIZE) {
         m_dataSize += size;
-    } else if (m_state == S_SEND || m_state == S_MANUAL_SEND) {
-        if (!m_transport->SendPacketData(static_cast<const uint8_t*>(data), size))
-            m_state = S_ERROR;
+    } else if ((m_state == S_SEND || m_state == S_MANUAL_SEND) && !m_sendFailed) {
+        m_sendFailed = !m_transport->SendPacketData(static_cast<const uint8_t*>(data), size);
     }
 }
 

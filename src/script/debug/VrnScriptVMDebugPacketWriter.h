@@ -14,7 +14,8 @@ class VrnScriptVMDebugTransport;
 //   VrnScriptVMDebugPacketWriter w(transport, "print", 0);
 //   while (!w.IsDone()) { w.Write32(...); ...; w.Update(); }
 //
-// A failed send drops the rest of the packet silently.
+// A failed send drops the rest of the packet silently; the packet is still
+// ended, so that the transport learns of the failure.
 class VrnScriptVMDebugPacketWriter {
 public:
     enum State { S_SIZE = 0, S_SEND = 1, S_DONE = 2, S_MANUAL_SEND = 3, S_ERROR = 4 };
@@ -37,6 +38,7 @@ private:
     State m_state = S_SIZE;
     VrnScriptVMDebugTransport* m_transport;
     int32_t m_dataSize = 0;
+    bool m_sendFailed = false;
     VrnScriptVMDebugProtocolPacketIdent m_ident;
     uint64_t m_requestId;
 };

@@ -24,9 +24,6 @@ void Info(const char* format, ...)
     std::fflush(stdout);
 }
 
-// How long a send waits for a debugger that reads nothing before the
-// connection is given up (milliseconds).
-constexpr int kSendStallLimitMs = 5000;
 
 } // namespace
 
@@ -99,19 +96,22 @@ bool VrnScriptVMDebugTransportSockets::GetThisTargetName(char* buffer, int32_t s
 
 bool VrnScriptVMDebugTransportSockets::SendAll(const uint8_t* data, int32_t size)
 {
-    int stalledMs = 0;
     while (size > 0) {
         int32_t sent = 0;
         if (!m_pConnectedSocket->Send(data, size, &sent))
             return false;
         if (sent == 0) {
-            // The debugger is not reading: wait a little, but never for ever.
-            if (++stalledMs > kSendStallLimitMs || host_stop::Requested())
+            // The debugger is not reading: wait for room out of what is left
+            // of this frame's stall budget, then give the link up.
+            if (m_sendStallLeft <= Clock::duration::zero() || host_stop::Requested())
                 return false;
+            const Clock::time_point before = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::duration waited = Clock::now() - before;
+            m_sendStallLeft -= waited;
+            m_sendStalled += waited;
             continue;
         }
-        stalledMs = 0;
         data += sent;
         size -= sent;
     }
@@ -123,19 +123,21 @@ bool VrnScriptVMDebugTransportSockets::BeginSendPacket(VrnScriptVMDebugProtocolP
 {
     if (!IsConnected())
         return false;
+    m_sendingPacket = true;
+    m_sendPacketFailed = false;
     uint8_t header[kDebugPacketHeaderSize];
     std::memcpy(header, kDebugPacketMark, 4);
     VrnScriptVMDebugMakeNetworkByteOrder32(header + 4, static_cast<uint32_t>(size));
     std::memcpy(header + 8, ident.chars, 8);
     VrnScriptVMDebugMakeNetworkByteOrder64(header + 16, requestId);
+    // A header cut short leaves the stream out of step: EndSendPacket, which
+    // the writer calls for every packet it began, then drops the link.
     if (!SendAll(header, sizeof header)) {
         m_sendPacketFailed = true;
         return false;
     }
-    m_sendingPacket = true;
     m_sendPacketDataSize = size;
     m_sendPacketSentSize = 0;
-    m_sendPacketFailed = false;
     return true;
 }
 
@@ -158,6 +160,7 @@ void VrnScriptVMDebugTransportSockets::EndSendPacket()
         std::fprintf(stderr, "packet send failed, restarting.\n");
         m_state = S_RESTART;
     }
+    m_sendPacketFailed = false;
     m_sendingPacket = false;
 }
 
@@ -275,6 +278,7 @@ void VrnScriptVMDebugTransportSockets::UpdateConnected()
 
 void VrnScriptVMDebugTransportSockets::Update()
 {
+    m_sendStallLeft = kSendStallBudget;
     switch (m_state) {
     case S_IDLE: break;
     case S_START: UpdateStart(); break;

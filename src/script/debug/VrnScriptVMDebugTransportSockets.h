@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "script/debug/VrnScriptVMDebugTransport.h"
@@ -16,6 +17,10 @@ public:
 
     // One header and the largest body.
     static constexpr int32_t kRecvBufSize = 24 + 65536;
+    using Clock = std::chrono::steady_clock;
+    // How long the sends between two Updates (one game frame) may wait, in
+    // all, for a debugger that does not read before the link is dropped.
+    static constexpr std::chrono::milliseconds kSendStallBudget{100};
 
     // `bindAddress` in host order: loopback unless the user chose otherwise.
     explicit VrnScriptVMDebugTransportSockets(uint16_t port, uint32_t bindAddress);
@@ -40,6 +45,8 @@ public:
     // The port bound, once listening (the one asked, or the host's choice
     // for port 0).
     uint16_t GetListeningPort() const { return m_boundPort; }
+    // How long the sends have waited for room, in all.
+    Clock::duration GetSendStalled() const { return m_sendStalled; }
 
 private:
     bool SendAll(const uint8_t* data, int32_t size);
@@ -64,4 +71,6 @@ private:
     uint16_t m_boundPort = 0;
     int32_t m_gotPacketSize = 0;
     bool m_socketsLent = false;
+    Clock::duration m_sendStallLeft = kSendStallBudget;
+    Clock::duration m_sendStalled{};
 };

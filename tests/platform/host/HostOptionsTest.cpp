@@ -168,6 +168,8 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--online", "127.0.0.1:0"}, "got \"127.0.0.1:0\""},
         {{"--online", "127.0.0.1:65536"}, "got \"127.0.0.1:65536\""},
         {{"--online", ":47610"}, "got \":47610\""},
+        {{"--host-link", "0"}, "--host-link: expected a port from 1 to 65535, got \"0\""},
+        {{"--script-debug", "65536"}, "--script-debug: expected a port from 0 to 65535, got \"65536\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -247,6 +249,7 @@ TEST_F(HostOptionsTest, AToolBindOffLoopbackNamesWhatItExposes)
          {"--script-debug", "--preview-link"}},
         {{"--tool-bind", "192.168.1.5", "--host-link", "4002"}, {"--host-link"}},
         {{"--tool-bind", "127.0.0.2", "--script-debug", "4000"}, {}},
+        {{"--tool-bind", "0.0.0.0", "--script-debug", "0"}, {"--script-debug"}},
         {{"--tool-bind", "0.0.0.0"}, {}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -28,6 +30,7 @@ public:
             return false;
         m_out = {std::string(ident.chars, strnlen(ident.chars, 8)), requestId, {}};
         m_announced = size;
+        m_begun = true;
         return true;
     }
     bool SendPacketData(const uint8_t* data, int32_t size) override
@@ -37,6 +40,9 @@ public:
     }
     void EndSendPacket() override
     {
+        if (!m_begun)
+            return; // a packet refused at its start is still ended
+        m_begun = false;
         announcedMatched = announcedMatched && m_announced == static_cast<int32_t>(m_out.body.size());
         sent.push_back(m_out);
     }
@@ -79,6 +85,7 @@ public:
 private:
     Packet m_out;
     int32_t m_announced = 0;
+    bool m_begun = false;
 };
 
 // Builds a body the way the debugger's writer does.
@@ -110,3 +117,17 @@ public:
     }
     std::vector<uint8_t> bytes;
 };
+
+// One packet as a debugger puts it on the wire: mark, body length, ident,
+// request id, body.
+inline std::vector<uint8_t> Framed(const char* ident, const std::vector<uint8_t>& body, const char* mark = "bin.")
+{
+    std::vector<uint8_t> bytes(mark, mark + 4);
+    BodyBuilder header;
+    header.U32(static_cast<uint32_t>(body.size()));
+    const VrnScriptVMDebugProtocolPacketIdent id(ident);
+    header.Raw(std::vector<uint8_t>(id.chars, id.chars + 8)).U64(0);
+    bytes.insert(bytes.end(), header.bytes.begin(), header.bytes.end());
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}

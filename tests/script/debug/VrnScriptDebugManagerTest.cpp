@@ -246,33 +246,37 @@ TEST_F(DebugManagerTest, GlobalBreakpointsReachLaterVMsAndSurviveOwnLists)
     EXPECT_EQ(afterRefusal.DebugHandler()->Mark(main + 3), 0);
 }
 
-TEST_F(DebugManagerTest, StopRequestStopsTheNextRunAndStartUpBurstReportsIt)
+TEST_F(DebugManagerTest, ANewDebuggerIsGreetedAndItsStopRequestStopsTheNextRun)
 {
-    Deliver({{"stop", 0, {}}});
-    // While stopped a debugger connects: it gets the whole burst in order.
+    // A debugger connects: hello, one newvm per VM (newest first), initdone;
+    // the game waits for its initdone.
     transport.connected = false;
-    transport.onUpdate = [step = 0](MemoryTransport& t) mutable {
-        if (step == 0) {
-            t.connected = true;
-            t.sent.clear(); // what went out before the connection was lost
-        } else if (step == 1) {
-            t.incoming.push_back({"initdone", 0, {}});
-        } else if (step == 2) {
-            t.incoming.push_back(Run("run"));
-        }
-        ++step;
-    };
+    manager.Update();
     TestVM second;
     Register(second);
+    transport.sent.clear();
+    transport.onUpdate = [step = 0](MemoryTransport& t) mutable {
+        if (step == 0)
+            t.connected = true;
+        else if (step == 1)
+            t.incoming.push_back({"initdone", 0, {}});
+        ++step;
+    };
+    manager.Update();
+    EXPECT_EQ(transport.SentIdents(), (std::vector<std::string>{"hello", "newvm", "newvm", "initdone"}));
+    EXPECT_EQ(StateOf(transport.sent[1]).vmid, second.DebugHandler()->m_uid);
+    EXPECT_EQ(StateOf(transport.sent[2]).vmid, vm.DebugHandler()->m_uid);
+
+    // It asks for a stop: the next run to start stops, and goes on at "run".
+    transport.onUpdate = nullptr;
+    transport.sent.clear();
+    Deliver({{"stop", 0, {}}});
+    ScriptCommands({Run("run")});
     VMValue result;
     EXPECT_EQ(vm.CallFunction(result, SCVT_INT, main), 1);
-    const std::vector<std::string> idents = transport.SentIdents();
-    ASSERT_GE(idents.size(), 5u);
-    const std::vector<std::string> burst(idents.begin(), idents.begin() + 5);
-    EXPECT_EQ(burst, (std::vector<std::string>{"hello", "newvm", "newvm", "vmstop", "initdone"}));
-    // Newest first.
-    EXPECT_EQ(StateOf(transport.sent[3]).vmid, vm.DebugHandler()->m_uid);
-    EXPECT_EQ(StateOf(transport.sent[3]).reason, SR_STOP);
+    ASSERT_EQ(Stops().size(), 1u);
+    EXPECT_EQ(Stops()[0].vmid, vm.DebugHandler()->m_uid);
+    EXPECT_EQ(Stops()[0].reason, uint32_t(SR_STOP));
     EXPECT_EQ(transport.SentIdents().back(), "vmresume");
 }
 

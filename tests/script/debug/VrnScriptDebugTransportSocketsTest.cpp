@@ -18,20 +18,6 @@ namespace {
 void* SOTestAlloc(uint32_t, int32_t size) { return std::malloc(static_cast<size_t>(size)); }
 void SOTestFree(uint32_t, void* block, int32_t) { std::free(block); }
 
-std::vector<uint8_t> Framed(const char* ident, std::vector<uint8_t> body, const char* mark = "bin.")
-{
-    std::vector<uint8_t> bytes(mark, mark + 4);
-    BodyBuilder header;
-    header.U32(static_cast<uint32_t>(body.size()));
-    bytes.insert(bytes.end(), header.bytes.begin(), header.bytes.end());
-    const VrnScriptVMDebugProtocolPacketIdent id(ident);
-    bytes.insert(bytes.end(), id.chars, id.chars + 8);
-    const std::vector<uint8_t> request = BodyBuilder().U64(0).bytes;
-    bytes.insert(bytes.end(), request.begin(), request.end());
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
-}
-
 class TransportSocketsTest : public testing::Test {
 protected:
     void SetUp() override
