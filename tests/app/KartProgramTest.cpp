@@ -237,6 +237,25 @@ TEST(KartProgram, ConsoleButtonsFromTheInputScript)
     EXPECT_LT(std::stoi(closing[1]), 240); // stopped by POWER, well before the frame limit
 }
 
+// The fatal drive error asks the player to switch off, and POWER does,
+// however long the error screen has held the game.
+TEST(KartProgram, PowerSwitchesOffOverTheFatalDiscError)
+{
+    TestConsole console;
+    const std::string input = console.Path() + "/fatal.input";
+    std::ofstream(input) << "60 drive fatal\n200 console power\n";
+    const RunResult run = RunKart("--disc " + console.Path() + " --frames 2000 --input " + input + " -tty system");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t fatal = run.output.find("Error screen: fatal disc error on");
+    const size_t power = run.output.find("Console: power off\n");
+    ASSERT_NE(fatal, std::string::npos) << run.output;
+    ASSERT_NE(power, std::string::npos) << run.output;
+    EXPECT_LT(fatal, power);
+    std::smatch closing;
+    ASSERT_TRUE(std::regex_search(run.output, closing, std::regex("Stopped: ([0-9]+) frames rendered"))) << run.output;
+    EXPECT_LT(std::stoi(closing[1]), 240);
+}
+
 // Each eject shows exactly one error screen, which goes once the disc is
 // back: the sample input script's two (one during start-up, in the
 // console's own font; one in play, once the start-up load is complete, as

@@ -40,6 +40,27 @@ bool s_bHandedOver = false;
 // The rumble-block reason the shutdown holds for good.
 constexpr int32_t kRumbleBlockShutdown = 4;
 
+// POWER waits for a lock only while a save may be under way, and then at
+// most this many retraces (5 s at 60 Hz): the storage writes whole files
+// through a rename, so switching off later loses no more than the last
+// save. An error screen's lock never holds it: the fatal error asks the
+// player to switch off.
+constexpr uint32_t kPowerLockPatienceRetraces = 300;
+uint32_t s_powerHeldSince = 0; // the retrace count when a lock first held POWER
+bool s_powerHeld = false;
+
+bool PowerMayPassLock()
+{
+    const uint32_t saveLocks = g_yResetLock & ~(1u << ePowerLock_ErrorScreen);
+    if (saveLocks == 0)
+        return true;
+    if (!s_powerHeld) {
+        s_powerHeld = true;
+        s_powerHeldSince = g_uVSyncTicker;
+    }
+    return g_uVSyncTicker - s_powerHeldSince >= kPowerLockPatienceRetraces;
+}
+
 void ResetCallback()
 {
     s_ResetCallBackDone = true;
@@ -138,7 +159,7 @@ void WiiCheckResets(bool)
 {
     if (s_bHandedOver)
         return;
-    if (g_yResetLock != 0) {
+    if (g_yResetLock != 0 && !(s_PowerCallBackDone && PowerMayPassLock())) {
         // The event waits; meanwhile the save system steps on, so that a
         // write holding the lock can finish.
         if (g_fResetPending)
@@ -205,6 +226,7 @@ void WiiResetsShutdown()
     s_ResetCallBackDone = s_PowerCallBackDone = false;
     s_WiiResetsAllowed = false;
     s_bHandedOver = false;
+    s_powerHeld = false;
     g_eUserRequestedReset = eUserReset_None;
     g_fResetPending = false;
     g_yResetLock = 0;

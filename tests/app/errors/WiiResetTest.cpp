@@ -8,6 +8,7 @@
 #include "HomeConsole.h"
 #include "SaveSystemReset.h"
 #include "TestStorage.h"
+#include "app/WiiStartUp.h"
 #include "app/display/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/vi/VI.h"
@@ -53,9 +54,12 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         host_os::HandOver handOver;
         const char* text;
         bool noDisc = false; // the disc goes as the lock does: the reset finds it missing
+        ePowerLockBit lock = ePowerLock_ErrorScreen;
     };
     const Case cases[] = {
-        {"POWER", host_os::PressPower, host_os::HandOver::PowerOff, "Console: power off\n"},
+        // POWER waits only for a lock a save may hold (here a script's).
+        {"POWER", host_os::PressPower, host_os::HandOver::PowerOff, "Console: power off\n", false,
+         static_cast<ePowerLockBit>(5)},
         {"RESET", host_os::PressReset, host_os::HandOver::Restart, "Console: restart\n"},
         {"to the menu", [] { Wii_SetSystemReset(eUserReset_ReturnToMenu); }, host_os::HandOver::ReturnToMenu,
          "Console: return to menu\n"},
@@ -70,7 +74,7 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         SCOPED_TRACE(c.what);
         HomeConsole console;
         TTYCapture capture(tty::kSystem);
-        Wii_SetPowerLock(ePowerLock_ErrorScreen, true);
+        Wii_SetPowerLock(c.lock, true);
         c.raise();
         EXPECT_TRUE(g_fResetPending);
         console.Frame();
@@ -78,7 +82,7 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
         EXPECT_FALSE(host_vi::GetShown().black);
 
-        Wii_SetPowerLock(ePowerLock_ErrorScreen, false);
+        Wii_SetPowerLock(c.lock, false);
         if (c.noDisc)
             host_dvd::SetDriveStatus(kDVDStateNoDisc);
         console.Frame();
@@ -90,6 +94,33 @@ TEST(WiiReset, EachEventHandsTheConsoleOverOnceTheLockIsGone)
         EXPECT_EQ(host_vi::GetShown().gamma, VI_GM_1_0);
         host_dvd::SetDriveStatus(kDVDStateReady);
     }
+}
+
+// The fatal error screen asks the player to switch off: its lock holds RESET
+// but not POWER. A save's lock holds POWER, but a lock nobody lifts only for
+// a few seconds.
+TEST(WiiReset, PowerPassesAnErrorScreensLockAndWaitsForALockedSaveOnlySoLong)
+{
+    {
+        HomeConsole console;
+        Wii_SetPowerLock(ePowerLock_ErrorScreen, true);
+        host_os::PressReset();
+        console.Frame();
+        EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
+        host_os::PressPower();
+        console.Frame();
+        EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+    }
+    HomeConsole console;
+    Wii_SetPowerLock(static_cast<ePowerLockBit>(5), true); // a script's lock, never lifted
+    host_os::PressPower();
+    const uint32_t pressed = g_uVSyncTicker;
+    for (int frames = 0; host_os::GetHandOver() == host_os::HandOver::None && frames < 1000; ++frames)
+        console.Frame();
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
+    // Five seconds of retraces.
+    EXPECT_GE(g_uVSyncTicker - pressed, 300u);
+    EXPECT_LE(g_uVSyncTicker - pressed, 310u);
 }
 
 TEST(WiiReset, PowerGoesBeforeResetAndATakenDownPlatformLeavesNoCallback)
