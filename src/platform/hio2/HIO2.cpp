@@ -7,16 +7,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/BigEndianBytes.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostPoll.h"
+#include "platform/os/OSReport.h"
 
 namespace {
 
 // How long a write waits for a host that does not read.
 constexpr int kWriteWaitMilliseconds = 2000;
+// A host silent this long gives the link up to another that asks for it: one
+// left connected and idle must not lock every other host out.
+constexpr std::chrono::milliseconds kIdleBeforeYielding{1000};
+using Clock = std::chrono::steady_clock;
 
 struct Link {
     int listener = -1;
@@ -30,6 +36,7 @@ struct Link {
     uint32_t mail = 0;
     uint32_t enumerations = 0;
     bool listenFailed = false; // reported once
+    Clock::time_point lastHeard; // the open device's last byte, or its opening
 };
 
 Link s_link;
@@ -74,6 +81,13 @@ bool SendAll(const uint8_t* bytes, size_t size)
     return true;
 }
 
+// Another host is waiting to connect.
+bool AnotherHostWaits()
+{
+    pollfd waiting{s_link.listener, POLLIN, 0};
+    return s_link.listener >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
+}
+
 } // namespace
 
 namespace host_hio2 {
@@ -103,6 +117,12 @@ uint16_t Listen(uint16_t port, uint32_t address)
 
 void Poll()
 {
+    if (s_link.device >= 0 && !s_link.mailUnread && s_link.mailFill == 0 &&
+        Clock::now() - s_link.lastHeard >= kIdleBeforeYielding && AnotherHostWaits()) {
+        OSReport("host link: a host silent for a second gives the link up to another\n");
+        Disconnected();
+        return;
+    }
     while (s_link.device >= 0 && !s_link.mailUnread) {
         const ssize_t got =
             recv(s_link.device, s_link.mailBytes + s_link.mailFill, 4 - s_link.mailFill, MSG_DONTWAIT);
@@ -115,6 +135,7 @@ void Poll()
             return;
         }
         s_link.mailFill += static_cast<uint32_t>(got);
+        s_link.lastHeard = Clock::now();
         if (s_link.mailFill == 4) {
             s_link.mail = host_bytes::Load32(s_link.mailBytes);
             s_link.mailFill = 0;
@@ -187,6 +208,7 @@ HIO2Handle HIO2Open(HIO2DeviceType type, HIO2ReceiveCallback receive, HIO2Discon
     s_link.disconnect = disconnect;
     s_link.mailFill = 0;
     s_link.mailUnread = false;
+    s_link.lastHeard = Clock::now();
     return 0;
 }
 

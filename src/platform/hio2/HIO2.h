@@ -6,7 +6,8 @@
 // console and reads what the console writes into a shared 8 KiB window.
 // Here the host is a program on the other end of a TCP connection: the link
 // exists only when --host-link PORT asks for it, listens on the --tool-bind
-// address (loopback by default) and serves one host at a time. On the wire a
+// address (loopback by default) and serves one host at a time; a host silent
+// for a second gives the link up when another connects. On the wire a
 // mail from the host is a 4-byte big-endian word; a window write goes to the
 // host as its length (4 bytes, big-endian) and its bytes, and a mail to the
 // host as its word. The callbacks run on the main thread, from the retrace

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ScreenshotLink.h"
@@ -250,6 +252,32 @@ TEST_F(ScreenshotServiceTest, APeerThatMailsAnUnknownCommandIsDropped)
         Frame();
         EXPECT_TRUE(Answer(Mail(kPing, 1), 0).empty());
     }
+}
+
+// A host that connects and stays silent keeps the link only until another
+// asks for it; one that is talking keeps it.
+TEST_F(ScreenshotServiceTest, ASilentHostGivesTheLinkUpToTheNext)
+{
+    const int silent = m_host;
+    Connect(); // a second host, waiting
+    const int second = m_host;
+    Frame();
+    m_host = silent;
+    Send(Mail(kPing, 1)); // the first is talking: it keeps the link
+    Frame();
+    EXPECT_TRUE(Answer(Mail(kPing, 1), 0).empty());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Frame(); // silent for a second with another waiting: dropped
+    uint8_t byte = 0;
+    EXPECT_EQ(recv(silent, &byte, 1, 0), 0);
+    close(silent);
+    m_host = second;
+    m_received.clear();
+    Frame(); // the second is found
+    Send(Mail(kPing, 2));
+    Frame();
+    EXPECT_TRUE(Answer(Mail(kPing, 2), 0).empty());
 }
 
 // With no host, each frame makes one attempt to find one and goes on.
