@@ -356,14 +356,16 @@ void BKTCameraManager::ChangeTargetsAndViews()
         }
         if (camera->m_currentCameraSet == 1)
             continue;
-        // Look back while the button is held.
+        // Look back while the button is held (or, switched, from one press
+        // to the next).
         const bool racing = changesAllowed && game.IsRacing();
         if (game.IsTrackViewerActive()) {
             if (control->IsButtonPressed(ControlData::BUTTON_LOOK_BACK))
                 camera->ToggleLookDirection(RacerCamera::kLookBack, true);
         } else if (camera->m_uLookDirection != RacerCamera::kLookForward) {
-            if (!racing || (camera->m_uLookDirection == RacerCamera::kLookBack &&
-                            !control->IsButtonHeld(ControlData::BUTTON_LOOK_BACK)))
+            const bool turnBack = m_bHoldAndReleaseView ? !control->IsButtonHeld(ControlData::BUTTON_LOOK_BACK)
+                                                        : control->IsButtonPressed(ControlData::BUTTON_LOOK_BACK);
+            if (!racing || (camera->m_uLookDirection == RacerCamera::kLookBack && turnBack))
                 camera->ToggleLookDirection(RacerCamera::kLookForward, true);
         } else if (racing && control->IsButtonPressed(ControlData::BUTTON_LOOK_BACK)) {
             camera->ToggleLookDirection(RacerCamera::kLookBack, true);

@@ -110,6 +110,10 @@ public:
     static void RemovePadLock(uint32_t lock) { ms_uiDPadLockFlags &= ~lock; }
     static uint32_t ms_uiDPadLockFlags;
     static uint32_t mCameraSpeedToggle; // the free camera's speed, 0 to 2
+    // The look-back button: held to look back and let go to look forward
+    // (the game's way), or, switched off by a developer, pressed once to
+    // turn round and once more to turn back.
+    static inline bool m_bHoldAndReleaseView = true;
 
 private:
     // The players' camera buttons: jump between racers (developers), cycle

@@ -93,6 +93,20 @@ TEST_F(CameraButtons, LookBackHoldsWhileTheButtonIsHeldInTheRace)
     EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookForward);
 }
 
+// Switched from hold-and-release, the button turns the camera round at one
+// press and back at the next.
+TEST_F(CameraButtons, WithoutHoldAndReleaseEachPressTurnsTheCamera)
+{
+    BKTCameraManager::m_bHoldAndReleaseView = false;
+    Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);
+    Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_RELEASED);
+    Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_OFF);
+    EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookBack);
+    Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);
+    EXPECT_EQ(Chase().m_uLookDirection, RacerCamera::kLookForward);
+    BKTCameraManager::m_bHoldAndReleaseView = true;
+}
+
 TEST_F(CameraButtons, ASpecialMovesCutSceneEndsALookBackAndRefusesANewOne)
 {
     Step(ControlData::BUTTON_LOOK_BACK, ControlData::BUTTON_STATE_PRESSED);

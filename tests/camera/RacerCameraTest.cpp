@@ -72,6 +72,49 @@ TEST_F(ChaseCameraTest, TwoPlayersNarrowTheViewAndStandFartherBack)
     }
 }
 
+// "Get current camera params" reads the first view's camera; with "Use debug
+// values" every chase camera takes its field of view, elevation and look-at
+// offset from the developer's values instead: 57 degrees, 8.2 degrees and
+// (0, 1.5, 1.5) until the developer changes them.
+TEST_F(ChaseCameraTest, DebugValuesFrameTheCameraAndGetCurrentParamsFillsThem)
+{
+    Params().fFov = 1.2f;
+    Params().fAngle = 20.0f;
+    Params().vTargetOffset = KoVector3(0.0f, 1.0f, 0.5f);
+    RacerCamera& first = *BKTCameraManager::ms_pRacerCameras[0];
+    first.SetTarget(racer.get());
+    RacerCamera::GetCurrentParams(nullptr);
+    first.SetTarget(nullptr);
+    EXPECT_NEAR(RacerCamera::g_fMinFOVAngle, 1.2f * 180.0f / kPi, 1e-3f);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fMinElevation, 20.0f);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fMinDistance, 5.0f);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fTargetY, 1.0f);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fTargetZ, 0.5f);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fSpringStiffness, 1.0f);
+
+    // The values as the program starts with them.
+    RacerCamera::g_fMinFOVAngle = 57.0f;
+    RacerCamera::g_fMinElevation = 8.2f;
+    RacerCamera::g_fTargetX = 0.0f;
+    RacerCamera::g_fTargetY = 1.5f;
+    RacerCamera::g_fTargetZ = 1.5f;
+    RacerCamera::g_bUseDebugValues = true;
+    Follow();
+    RacerCamera::g_bUseDebugValues = false;
+    EXPECT_NEAR(camera.m_fFov, 57.0f * kPi / 180.0f, 1e-6f);
+    EXPECT_NEAR(camera.m_CameraSet.m_elevation.v, 8.2f * kPi / 180.0f, 1e-6f);
+    const KoVector3 lookAt = camera.m_CameraSet.m_lookAtUS;
+    EXPECT_FLOAT_EQ(lookAt.x, 0.0f);
+    EXPECT_FLOAT_EQ(lookAt.y, 1.5f);
+    EXPECT_FLOAT_EQ(lookAt.z, 1.5f);
+    EXPECT_NEAR(camera.m_Position.y, 1.5f + 5.0f * std::sin(8.2f * kPi / 180.0f), 1e-4f);
+
+    // Without them the set-up frames the racer again.
+    Follow();
+    EXPECT_FLOAT_EQ(camera.m_fFov, 1.2f);
+    EXPECT_FLOAT_EQ(camera.m_CameraSet.m_lookAtUS.y, 1.0f);
+}
+
 TEST_F(ChaseCameraTest, LookingBackJumpsToTheOtherSideAndAskingAgainLooksForward)
 {
     Follow();

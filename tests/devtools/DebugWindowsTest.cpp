@@ -269,6 +269,31 @@ TEST_F(DebugWindowsTest, ShowHudPostsItsStateAndTabsSwitchCameraPages)
     EXPECT_TRUE(Window(g_pUI, 32784)->m_bVisible) << "no such tab";
 }
 
+// The race page shows the chase cameras' debug values, its boxes within their
+// ranges, and the button that fills them from the first view's camera.
+TEST_F(DebugWindowsTest, TheRaceCameraPageGetsAndEditsTheDebugValues)
+{
+    UIWindow* race = Window(g_pUI, 32783);
+    std::map<float*, UINumberEditbox<float>*> boxes;
+    for (UIWidget* child : race->m_children)
+        if (child->m_kind == UIWidgetKind::FloatEditbox)
+            boxes[static_cast<UINumberEditbox<float>*>(child)->m_pValue] = static_cast<UINumberEditbox<float>*>(child);
+    EXPECT_EQ(boxes.size(), 15u);
+    ASSERT_TRUE(boxes.count(&RacerCamera::g_fTargetZ));
+    EXPECT_FLOAT_EQ(boxes[&RacerCamera::g_fTargetZ]->m_upperBound, 6.0f) << "below the menu's 10";
+    ASSERT_TRUE(boxes.count(&RacerCamera::g_fMinFOVAngle));
+    EXPECT_FLOAT_EQ(boxes[&RacerCamera::g_fMinFOVAngle]->m_lowerBound, 30.0f);
+
+    // Without a chase camera on the first view the button leaves them be.
+    RacerCamera::g_fMinDistance = 6.5f;
+    UIWidget* get = race->FindChild(32896);
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get->m_kind, UIWidgetKind::Button);
+    GraphicsWindowGenericCallback(nullptr, get);
+    EXPECT_FLOAT_EQ(RacerCamera::g_fMinDistance, 6.5f);
+    RacerCamera::g_fMinDistance = 7.0f;
+}
+
 } // namespace
 
 namespace {

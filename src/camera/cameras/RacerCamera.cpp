@@ -121,6 +121,30 @@ const CameraParams* RacerCamera::CurrentParams() const
     return &m_pRacer->m_pVehicle->m_pRacerSetup->m_CameraParams[m_currentCameraSet % kNumCameraSets][0];
 }
 
+void RacerCamera::GetCurrentParams(void*)
+{
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    const CameraParams* params = camera != nullptr ? camera->CurrentParams() : nullptr;
+    if (params == nullptr)
+        return;
+    const CameraParams& p = *params;
+    g_fMinDistance = p.fDistance.v;
+    g_fMinElevation = p.fAngle.v;
+    g_fTargetX = p.vTargetOffset.x;
+    g_fTargetY = p.vTargetOffset.y;
+    g_fTargetZ = p.vTargetOffset.z;
+    g_fMinFOVAngle = p.fFov.v / kDegreesToRadians;
+    g_fDriftAngle = p.fDriftAngle.v;
+    g_fDriftSpeed = p.fDriftSpeed.v;
+    g_fBoostFOV = p.fBoostFov.v;
+    g_fBoostCameraMoveForward = p.fBoostCamForward.v;
+    g_fBoostDownSpeed = p.fBoostDownSpeed.v;
+    g_fMaxPredictiveAngle = p.fMaxPredictiveAngle.v;
+    g_fMinPredictiveAngle = p.fMinPredictiveAngle.v;
+    g_fSpringStiffness = p.fSpringStiffness.v;
+    g_fSpringResponce = p.fSpringResponce.v;
+}
+
 void RacerCamera::SetTarget(Racer* racer)
 {
     m_pRacer = racer;
@@ -203,14 +227,16 @@ void RacerCamera::UpdateCameraSettings(bool fullReset, std::optional<DistancePro
     m_driftSpeed = p.fDriftSpeed.v;
     m_fSpringStiffness = p.fSpringStiffness.v;
     m_fSpringResponce = p.fSpringResponce.v;
-    m_race_fov = fovScale * p.fFov.v;
+    const float fov = g_bUseDebugValues ? g_fMinFOVAngle * kDegreesToRadians : p.fFov.v;
+    const float angle = g_bUseDebugValues ? g_fMinElevation : p.fAngle.v;
+    m_race_fov = fovScale * fov;
     m_boost_fov = fovScale * p.fBoostFov.v;
 
     // Above 1 when the view narrows the field of view: the camera then keeps
     // the racer the size it was by standing farther back at a flatter angle.
-    const float k = std::tan(0.5f * ms_fFOVOverride * p.fFov.v) / std::tan(0.5f * m_race_fov);
+    const float k = std::tan(0.5f * ms_fFOVOverride * fov) / std::tan(0.5f * m_race_fov);
     const float distance = p.fDistance.v;
-    m_CameraSet.m_elevation = std::atan2(distance * std::tan(p.fAngle.v * kDegreesToRadians), k * distance);
+    m_CameraSet.m_elevation = std::atan2(distance * std::tan(angle * kDegreesToRadians), k * distance);
     const float nominal = (1.0f + std::max(k - 1.0f, 0.0f) * stretch) * distance;
     float wanted = nominal;
 
@@ -240,7 +266,7 @@ void RacerCamera::UpdateCameraSettings(bool fullReset, std::optional<DistancePro
     m_CameraSet.m_distance += (wanted - m_CameraSet.m_distance.v) * rate;
     m_CameraSet.m_distance = Clamp(m_CameraSet.m_distance.v, 0.5f * nominal, nominal);
 
-    m_CurrentTargetOffset = p.vTargetOffset;
+    m_CurrentTargetOffset = g_bUseDebugValues ? KoVector3(g_fTargetX, g_fTargetY, g_fTargetZ) : p.vTargetOffset;
     m_CurrentTargetOffset.y += m_pRacer->m_pVehicle->m_fCurrentFlightHeight.v;
     const float d = m_CameraSet.m_distance.v;
     const float e = m_CameraSet.m_elevation.v;

@@ -132,6 +132,34 @@ public:
     static constexpr float kNoFarPlaneOverride = 10000.0f;
     static float g_fOverideFarZ;
 
+    // The developer's framing, edited in the debug menu's "Camera" page and
+    // the race-camera window. With g_bUseDebugValues every chase camera takes
+    // its field of view, its elevation and its look-at offset from here
+    // instead of its racer's set-up; the rest are the set-up's other values
+    // as GetCurrentParams found them, for the developer to read and tune.
+    // Angles in degrees, except the boost field of view (radians).
+    static inline bool g_bUseDebugValues = false;
+    static inline float g_fMinFOVAngle = 57.0f;
+    static inline float g_fMinElevation = 8.2f;
+    static inline float g_fTargetX = 0.0f;
+    static inline float g_fTargetY = 1.5f;
+    static inline float g_fTargetZ = 1.5f;
+    static inline float g_fMinDistance = 7.0f;
+    static inline float g_fDriftAngle = 0.8f;
+    static inline float g_fDriftSpeed = 1.0f;
+    static inline float g_fBoostFOV = 1.6f;
+    static inline float g_fBoostCameraMoveForward = 2.9f;
+    static inline float g_fBoostDownSpeed = 0.02f;
+    static inline float g_fMaxPredictiveAngle = 0.5f;
+    static inline float g_fMinPredictiveAngle = -0.12f;
+    static inline float g_fSpringStiffness = 0.4f;
+    static inline float g_fSpringResponce = 0.2f;
+    // Copies the parameters the first view's chase camera uses (its racer's
+    // set-up, the camera set it is on) into the values above; nothing
+    // without such a camera. A menu and window callback: the context is
+    // not used.
+    static void GetCurrentParams(void* context);
+
     // The racer's special move is past its preparation (its cut-scene,
     // playing or ending): it holds the camera, which neither probes nor
     // changes view.

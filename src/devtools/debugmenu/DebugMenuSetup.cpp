@@ -52,7 +52,19 @@ const Row kControls[] = {
 };
 
 const Row kCamera[] = {
+    Toggle("Use Debug Values", &RacerCamera::g_bUseDebugValues),
+    Action("Get Current Camera Params", RacerCamera::GetCurrentParams),
+    Slider("Default Distance ", &RacerCamera::g_fMinDistance, 0.0f, 20.0f, 0.01f),
+    Slider("Default Elevation", &RacerCamera::g_fMinElevation, -45.0f, 45.0f, 0.1f),
+    Slider("Target X", &RacerCamera::g_fTargetX, -10.0f, 10.0f, 0.01f),
+    Slider("Target Y", &RacerCamera::g_fTargetY, 0.0f, 10.0f, 0.01f),
+    Slider("Target Z", &RacerCamera::g_fTargetZ, -10.0f, 10.0f, 0.01f),
+    Slider("FOV", &RacerCamera::g_fMinFOVAngle, 30.0f, 135.0f, 0.1f),
+    Slider("Drift Angle", &RacerCamera::g_fDriftAngle, 0.01f, 1.0f, 0.01f),
+    Slider("Boost FOV", &RacerCamera::g_fBoostFOV, 0.1f, 3.14f, 0.01f),
+    Slider("Boost Camera Forward", &RacerCamera::g_fBoostCameraMoveForward, -10.0f, 10.0f, 0.1f),
     Action("Cycle Racer 0 Camera", BKTCameraManager::CycleRacerZeroCamera),
+    Toggle("View Toggle - Hold/Release", &BKTCameraManager::m_bHoldAndReleaseView),
     Toggle("Bloom Enabled", &KoPostEffectWii::ms_bEnabled),
     Toggle("PostEffectMultiplayerHack Enabled", &KoGlobalRenderState::ms_bPostEffectMultiplayerHackEnabled),
     Toggle("Lock View Enabled", &KoHWCamera::ms_bLockViewEnabled),

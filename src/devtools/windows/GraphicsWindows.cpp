@@ -3,6 +3,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/BKTCameraPostProcessController.h"
+#include "camera/cameras/RacerCamera.h"
 #include "devtools/debugmenu/DebugMenuActions.h"
 #include "devtools/debugmenu/DebugMenuSetup.h"
 #include "devtools/windows/DebugWindows.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr uint32_t kGwWhite = 0xFFFFFFFF;
 constexpr uint32_t kGwLightingInactive = 0xC0C0C0FF;
+constexpr uint32_t kGwFieldInactive = 0x808080FF;
 constexpr int kGwLeft = 16;
 constexpr int kGwSecondColumn = 166;
 
@@ -328,6 +330,7 @@ void GraphicsWindowGenericCallback(void*, UIWidget* widget)
         break;
     }
     case 32895: BKTCameraManager::CycleRacerZeroCamera(nullptr); break;
+    case 32896: RacerCamera::GetCurrentParams(nullptr); break;
     case 32897: ItemManager::SetActivationAll(!sbItemsDeactivated, true, true); break;
     case 32898: GwPostToMission(MemoryGame_Solution, g_Debug_MemoryGameAnswer); break;
     case 32899: GwPostToMission(MemoryGame_GateHit, g_Debug_MemoryGameGateValue); break;
@@ -387,6 +390,56 @@ void DebugMenuSetup::SetupGraphicsDebugUI()
     window->m_rect.height = y + 16;
 }
 
+namespace {
+
+// A label and, on the row below it, a box for one of the chase camera's
+// debug values.
+void GwCameraValue(UIWindow* window, int x, int& y, const char* label, float* value, float step, float lower,
+                   float upper)
+{
+    AddStaticTextToWindow(x, y, window, label, false, -1);
+    AddFloatEditboxToWindow(x, y, window, 100, 20, value, step, lower, upper, 128, kGwFieldInactive, kGwWhite, -1);
+}
+
+// The race page: the chase cameras' debug values, which "Get current camera
+// params" fills from the first view's camera; three rows of the left column
+// stand beside the second.
+void GwAddRaceCameraValues(UIWindow* window, int& y)
+{
+    using RC = RacerCamera;
+    AddCheckboxToWindow(kGwLeft, y, window, "Use debug values", false, &RC::g_bUseDebugValues, -1, nullptr, nullptr);
+    AddButtonToWindow(kGwLeft, y, window, 250, 20, "Get current camera params", false, 32896,
+                      GraphicsWindowGenericCallback, nullptr);
+    GwCameraValue(window, kGwLeft, y, "Default Distance", &RC::g_fMinDistance, 0.01f, 0, 20);
+    GwCameraValue(window, kGwLeft, y, "Default Elevation", &RC::g_fMinElevation, 0.1f, -45, 45);
+    AddStaticTextToWindow(kGwLeft, y, window, "Target offset", false, -1);
+    float* const offsets[3] = {&RC::g_fTargetX, &RC::g_fTargetY, &RC::g_fTargetZ};
+    const int row = y;
+    for (int i = 0; i < 3; ++i) {
+        y = row;
+        AddFloatEditboxToWindow(kGwLeft + 100 * i, y, window, 100, 20, offsets[i], 0.01f, -10, 6, 128,
+                                kGwFieldInactive, kGwWhite, -1);
+    }
+    const int columns = y;
+    GwCameraValue(window, kGwSecondColumn, y, "Max Elevation", &RC::g_fMaxPredictiveAngle, 0.01f, 0.01f, 1);
+    GwCameraValue(window, kGwSecondColumn, y, "Min Elevation", &RC::g_fMinPredictiveAngle, 0.01f, -1, 1);
+    GwCameraValue(window, kGwSecondColumn, y, "Boost down speed", &RC::g_fBoostDownSpeed, 0.01f, 0.01f, 1);
+    y = columns;
+    GwCameraValue(window, kGwLeft, y, "Spring Stiffness", &RC::g_fSpringStiffness, 0.01f, 0.01f, 1);
+    GwCameraValue(window, kGwLeft, y, "Spring Responsiveness", &RC::g_fSpringResponce, 0.01f, 0.01f, 1);
+    GwCameraValue(window, kGwLeft, y, "FOV", &RC::g_fMinFOVAngle, 0.1f, 30, 135);
+    GwCameraValue(window, kGwLeft, y, "Boost FOV", &RC::g_fBoostFOV, 0.01f, 0.1f, 3.14f);
+    GwCameraValue(window, kGwLeft, y, "Drift Angle", &RC::g_fDriftAngle, 0.1f, 0.1f, 5);
+    GwCameraValue(window, kGwLeft, y, "Drift Speed", &RC::g_fDriftSpeed, 0.01f, 0.01f, 1);
+    GwCameraValue(window, kGwLeft, y, "Boost camera move forward", &RC::g_fBoostCameraMoveForward, 0.1f, -10, 10);
+    AddButtonToWindow(kGwLeft, y, window, 250, 20, "Cycle racer 0 camera", false, 32895,
+                      GraphicsWindowGenericCallback, nullptr);
+    AddCheckboxToWindow(kGwLeft, y, window, "View toggle - hold/release", false,
+                        &BKTCameraManager::m_bHoldAndReleaseView, -1, nullptr, nullptr);
+}
+
+} // namespace
+
 // Three pages of one camera window, switched by their tab rows.
 void DebugMenuSetup::SetupCameraUI()
 {
@@ -407,8 +460,7 @@ void DebugMenuSetup::SetupCameraUI()
                 y = row;
         }
         if (race)
-            AddButtonToWindow(kGwLeft, y, window, 250, 20, "Cycle racer 0 camera", false, 32895,
-                              GraphicsWindowGenericCallback, nullptr);
+            GwAddRaceCameraValues(window, y);
         window->m_rect.height = y + 16;
     }
 }
