@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "GLTestSupport.h"
 #include "RecordingRacer.h"
+#include "RenderStateFixture.h"
 #include "SampleSetups.h"
 #include "SetupTestTables.h"
 #include "TestDisc.h"
+#include "TestPaths.h"
+#include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "resources/setup/RacerSetup.h"
@@ -112,6 +117,32 @@ TEST_F(SampleEngine, TheTablesGiveEachRacerItsEngine)
     // The normal boost's values reach the mini-boost and the super dash.
     EXPECT_EQ(m.fBoost_InitialJoltTimeLength_Mini.v, 0.4f);
     EXPECT_EQ(b.fBoost_TorqueMul_ExtraJolt_SuperDash.v, 4.5f);
+}
+
+// The developer's torque-curve view of blaze's engine running at 6500 rpm:
+// the curve through the set-up's eight points over its engine speeds, the
+// engine's speed marked on it, with the graph's scale and title.
+TEST_F(SampleEngine, TheTorqueCurveViewDrawsTheKartsCurve)
+{
+    alignas(32) static uint8_t fifo[64 * 1024];
+    ResetRenderChip(fifo, sizeof fifo);
+    gl_test::Installed gl;
+    Drive("blaze");
+    Engine().m_fCurrRpm = 6500.0f;
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    KoDebugPrint::Initialise();
+    Engine().OnRenderDebug();
+    // The panel, two axes, the curve's seven segments and the engine's mark.
+    EXPECT_EQ(s2dTris[0].vertsUsed, 6u);
+    EXPECT_EQ(s2dLines[0].vertsUsed, 2u * (2 + 7 + 3));
+
+    gl_test::ClearFrame(GXColor{40, 60, 90, 255}, 640, 448);
+    Debug_FlushBatchedPrims();
+    KoDebugPrint::Render();
+    Debug_DeleteDebugPrims();
+    gl_test::ExpectMatchesGolden(gl_test::Picture(368, 32, 264, 176, 1), 264, 176,
+                                 std::string(KART_SOURCE_DIR) + "/tests/vehicle/goldens/torque_curve.png", 24, 150);
 }
 
 // Holding the accelerator through the countdown gives a super start of the

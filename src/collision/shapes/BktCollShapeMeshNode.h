@@ -20,7 +20,8 @@ public:
     // The track never moves.
     void GetLocalInertia(float, KoVector3& inertia) const override { inertia = KoVector3(0.0f, 0.0f, 0.0f); }
     eEmCollShapeType GetType() const override { return eMESH_TYPE; }
-    void DebugRender(uint32_t, const KoMatrix44&) const override {}
+    // The node's triangles, as the mesh draws them.
+    void DebugRender(uint32_t colour, const KoMatrix44& transform) const override;
 
     // The mesh's queries, from this node and its box.
     void ProcessTriangles(const EmAABB& queryBox, EmTriangleCallBack& callback) const override

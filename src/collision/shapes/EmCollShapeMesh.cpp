@@ -92,7 +92,11 @@ EmCollShapeMesh::EmCollShapeMesh(CollisionHeader* header)
     SetCollisionMeshData(header);
 }
 
-EmCollShapeMesh::~EmCollShapeMesh() { delete[] m_pTriangles; }
+EmCollShapeMesh::~EmCollShapeMesh()
+{
+    delete[] m_pTriangles;
+    delete[] m_pDebugDrawn;
+}
 
 void EmCollShapeMesh::SetCollisionMeshData(CollisionHeader* header)
 {
@@ -107,6 +111,8 @@ void EmCollShapeMesh::SetCollisionMeshData(CollisionHeader* header)
     auto* image = reinterpret_cast<MeshHeader*>(header);
     delete[] m_pTriangles;
     m_pTriangles = nullptr;
+    delete[] m_pDebugDrawn;
+    m_pDebugDrawn = nullptr;
     m_pCollisionMesh = image;
 
     const KoVector3 a(image->minx, image->miny, image->minz);

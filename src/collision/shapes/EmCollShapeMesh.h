@@ -40,7 +40,16 @@ public:
     void UpdateAABB(const KoMatrix44& transform, EmAABB& box) const override;
     void GetLocalInertia(float mass, KoVector3& inertia) const override;
     eEmCollShapeType GetType() const override { return eMESH_TYPE; }
-    void DebugRender(uint32_t, const KoMatrix44&) const override {}
+    // The whole mesh, unless its node shapes stand for it (a track's).
+    void DebugRender(uint32_t colour, const KoMatrix44& transform) const override;
+    // Every triangle under `node` not yet drawn in this pass, filled or as
+    // wire, in `colour` or as the collision debug switches colour it, with
+    // its normal when they ask.
+    void DebugRenderNode(const OctreeNode* node, const Aabb& nodeBox, uint32_t colour,
+                         const KoMatrix44& transform) const;
+    // A new debug drawing pass (one per view and frame): every triangle may
+    // be drawn once more.
+    static void BeginDebugRenderPass() { ++ms_uDebugRenderPass; }
 
     // Both queries do nothing while collisions are disabled or no image is
     // bound; otherwise they start at the root with the image's box.
@@ -120,6 +129,12 @@ private:
     void ForEachLeaf(const OctreeNode* node, const Aabb& nodeBox, const EmAABB& queryBox, OnLeaf onLeaf) const;
     void RayCastLeaf(const OctreeNode& leaf, const Aabb& query, EmRayCastTriangleCallBack& callback) const;
 
+    void DebugRenderTriangle(uint32_t index, uint32_t colour, const KoMatrix44& transform) const;
+
     MeshHeader* m_pCollisionMesh = nullptr;
     EmCollShapeTriangle* m_pTriangles = nullptr;
+    // The pass in which each triangle was last drawn; made at the first
+    // debug drawing.
+    mutable uint32_t* m_pDebugDrawn = nullptr;
+    static uint32_t ms_uDebugRenderPass;
 };

@@ -2,6 +2,7 @@
 #include "collision/body/CollidableBody.h"
 #include "collision/world/CollisionAabb.h"
 #include "collision/shapes/EmCollShapeGroup.h"
+#include "collision/shapes/EmCollShapeMesh.h"
 #include "collision/narrowphase/EmCollisionCache.h"
 #include "collision/world/EmCollisionObject.h"
 #include "collision/world/EmCollisionWorld.h"
@@ -29,6 +30,7 @@ bool Shown(const EmCollisionObject* o)
 
 void EmCollisionWorld::DebugRender() const
 {
+    EmCollShapeMesh::BeginDebugRenderPass();
     for (uint32_t i = 0; i < m_pCollisionObjects.Size(); ++i)
         DebugRender(m_pCollisionObjects[i]);
 }

@@ -252,6 +252,9 @@ void DebugMenuSetup::SetupTorqueTweaksUI()
 {
     int y = 0;
     UIWindow* window = TwTweakWindow(512, 128, 32798, "Torque Tweaks", y);
+    AddCheckboxToWindow(16, y, window, "Show Torque Curve", false, &RaceManager::g_bShowTorqueCurve, -1, nullptr,
+                        nullptr);
+    TwSeparator(window, y, kTwSeparatorWidth);
     TwValueRow(window, y, "Num Torque Curve Entries", false, "NumTorqueCurveEntries", 1, 1, 16,
                Hash("NumTorqueCurveEntries"), true);
     TwSeparator(window, y, kTwSeparatorWidth);

@@ -28,10 +28,10 @@ struct SetInfo {
     uint32_t capacity[kDebugBatches];
 };
 constexpr SetInfo kSets[] = {
-    {s2dLines, {128, 128}},
+    {s2dLines, {256, 128}},
     {s3dLines, {4096, 1024}},
     {s2dTris, {128, 128}},
-    {s3dTris, {256, 256}},
+    {s3dTris, {4096, 256}},
 };
 
 // The 12 box edges as corner pairs.
@@ -251,6 +251,15 @@ void Debug_DrawRect2D(float x, float y, float width, float height, unsigned int 
     StoreVertex(p, x, y, 0.0f, colour);
     StoreVertex(p, right, bottom, 0.0f, colour);
     StoreVertex(p, x, bottom, 0.0f, colour);
+}
+
+void Debug_DrawLine2D(float x0, float y0, float x1, float y1, unsigned int colour)
+{
+    uint8_t* p = Reserve(s2dLines, 2);
+    if (p == nullptr)
+        return;
+    StoreVertex(p, x0, y0, 0.0f, colour);
+    StoreVertex(p, x1, y1, 0.0f, colour);
 }
 
 void Debug_DrawSphere3d(float x, float y, float z, float radius, unsigned int col)

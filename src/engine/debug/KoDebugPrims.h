@@ -50,6 +50,8 @@ void Debug_DrawAabb3D(const KoVector3& min, const KoVector3& max, unsigned int c
 void Debug_DrawOOBB(const KoMatrix44& outer, const KoMatrix44& inner, const KoVector4& extents, unsigned int colour);
 // A screen rectangle in pixels as two triangles at z = 0.
 void Debug_DrawRect2D(float x, float y, float width, float height, unsigned int colour);
+// A screen line in pixels at z = 0.
+void Debug_DrawLine2D(float x0, float y0, float x1, float y1, unsigned int colour);
 // A horizontal circle through the centre in 12 segments, each reserved alone.
 void Debug_DrawSphere3d(float x, float y, float z, float radius, unsigned int col);
 

@@ -167,6 +167,8 @@ public:
     void Render();
     // The racers' avatar heads that this frame's racer commands asked for.
     void RenderMiisOpaque();
+    // The graph of g_bShowTorqueCurve.
+    void RenderTorqueCurve();
 
     // --- pause and leaving (pause scripts) -------------------------------------------
     void PauseGame();

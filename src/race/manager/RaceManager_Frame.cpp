@@ -5,6 +5,7 @@
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
 #include "camera/effects/SnowManager.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_Group.h"
@@ -38,6 +39,8 @@
 #include "track/nav/NavRacingLineTracker.h"
 #include "track/triggers/TriggerManager.h"
 #include "track/vis/VisManager.h"
+#include "vehicle/Vehicle.h"
+#include "vehicle/engine/BKTCarEngine.h"
 
 namespace {
 
@@ -288,6 +291,8 @@ void RaceManager::Render()
                 m_pCollisionWorld->DebugRenderExtra();
             m_pTriggerManager->DebugRender();
             Viff::NavData::Navigation::RenderDebug();
+            if (g_bShowTorqueCurve)
+                RenderTorqueCurve();
             if (IsSnowing())
                 SnowManager::Instance().Render();
             // The vehicles' statistics lines start at the top again next frame.
@@ -297,6 +302,15 @@ void RaceManager::Render()
     }
     if (s_uReloadSetupDataCount != 0)
         KoDebugPrint(24, 24, "SelectViewerCamera Data Loaded");
+}
+
+void RaceManager::RenderTorqueCurve()
+{
+    // The racer the tweak windows edit: the one the first view follows.
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    const Racer* racer = camera != nullptr ? camera->GetTarget() : nullptr;
+    if (racer != nullptr && racer->m_pVehicle != nullptr && racer->m_pVehicle->m_pCarEngine != nullptr)
+        racer->m_pVehicle->m_pCarEngine->OnRenderDebug();
 }
 
 void RaceManager::RenderMiisOpaque()

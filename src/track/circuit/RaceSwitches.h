@@ -51,6 +51,8 @@ struct RaceSwitches : CollisionDebugSwitches {
     // Items draw their collision extents over the debug data.
     static inline bool g_bShowLogicCollisionExtents = false;
     static inline bool g_bShowDebugHud = false;
+    // The followed racer's torque curve, graphed over the race.
+    static inline bool g_bShowTorqueCurve = false;
     static inline bool g_bHideRacerModels = false;
     static inline bool g_bFastRendering = false;
     static inline bool g_bSplitScreenRendering = false;

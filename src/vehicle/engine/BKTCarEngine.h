@@ -70,7 +70,9 @@ public:
 
     // True starts an engine that is off, false stops one that is not.
     virtual void StartEngine(bool start);
-    virtual void OnRenderDebug() {}
+    // The developer's view of the engine: its torque curve with the engine
+    // speed marked.
+    virtual void OnRenderDebug() { m_torqueCurve.OnRenderDebug(m_fCurrRpm); }
 
     void Update(const KoFloatInVec& dt);
 

@@ -32,7 +32,9 @@ public:
     virtual void InsertTorque(const KoFloatInVec& rpm, const KoFloatInVec& torque);
     // Empties the curve; the points' storage stays.
     virtual void Reset() { m_numElements = 0; }
-    virtual void OnRenderDebug(const KoFloatInVec&) {}
+    // The developer's graph of the curve on screen, torque over engine speed
+    // from 0 to the last point, with the engine running at `rpm` marked.
+    virtual void OnRenderDebug(const KoFloatInVec& rpm);
 
     KoFloatInVec GetMinRpm() const { return m_numElements != 0 ? m_pPoints[0].m_fRpm : KoFloatInVec(0.0f); }
     KoFloatInVec GetMaxRpm() const
