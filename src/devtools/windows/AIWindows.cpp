@@ -300,7 +300,7 @@ void DebugMenuSetup::AIOptionsGenericCallback(void*, UIWidget* widget)
             StateMachineView_Select(nullptr, true);
         return;
     }
-    static void (Nav::*const kCalculatorCommands[])() = {&Nav::StartRacingLineProcessRun, &Nav::StepRacingLineProcess,
+    static void (Nav::*const kCalculatorCommands[])() const = {&Nav::StartRacingLineProcessRun, &Nav::StepRacingLineProcess,
                                                          &Nav::ResetacingLineProcess};
     if (id >= kCalculatorRunId && id < kCalculatorRunId + 3) {
         if (Nav::s_pNavigation != nullptr)

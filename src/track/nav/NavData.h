@@ -20,13 +20,14 @@ class NavRacingLineTracker;
 // the stored ones, offset for offset (static_asserts at the end).
 namespace Viff::NavData {
 
-// The racing-line relaxation tool's settings, edited in its developer
-// window: how hard the line is pulled towards its ends, its centre and its
-// links, how far it may stray to the sides, the iterations a run does and
-// the neighbours each point looks at.
+// The racing-line calculator's settings, edited in its developer window
+// (NavRacingLineRelaxation says how each acts): the pulls out to the side
+// of the road, towards its centre and along the line, the metres kept
+// inside the racing-line limits, the steps a run takes and the neighbours
+// each point looks at either way.
 struct NavBuild3DRacingLine {
-    static inline float ms_fTensionEnds = 1.0f;
-    static inline float ms_fTensionCentre = 1.0f;
+    static inline float ms_fTensionEnds = 0.0f;
+    static inline float ms_fTensionCentre = 0.1f;
     static inline float ms_fTensionLinks = 1.0f;
     static inline float ms_fSideConstraint = 1.0f;
     static inline int32_t ms_iIterationsToRun = 200;
@@ -359,7 +360,7 @@ struct Navigation {
     float m_fTrackBottomLeftZ;
     float m_fTrackTopRightX;
     float m_fTrackTopRightZ;
-    uint32_t m_p3DracingLines; // always 0: the relaxation tool's slot
+    uint32_t m_p3DracingLines; // always 0: the calculator keeps its lines aside
     float m_fHighestPoint;     // 0 in the file = none given
     uint32_t m_auiSettingsFogNameHash[4];
     uint32_t m_auiSettingsBloomNameHash[4];
@@ -497,15 +498,14 @@ struct Navigation {
     static bool ms_bRenderDebug_ShowLightingValues;
     static bool ms_bRenderDebug_TrackMarkerWaypointLinks;
     static bool ms_bRenderDebug_Blockers;
-    // The racing-line relaxation view: the records it shows are never made,
-    // so it draws nothing.
+    // The racing-line calculator's lines over the road (drawn whether or not
+    // the rest of the view is on).
     static bool ms_bRenderDebug_3DRacingLine;
-    // The relaxation tool's commands: run its iterations (NavBuild3DRacingLine),
-    // one step, or start again. They work on the records m_p3DracingLines
-    // would hold, which no data file or tool makes, so they change nothing.
-    void StartRacingLineProcessRun() {}
-    void StepRacingLineProcess() {}
-    void ResetacingLineProcess() {}
+    // The calculator's commands (NavRacingLineRelaxation): run its
+    // iterations, take one step, or start again from the track data's lines.
+    void StartRacingLineProcessRun() const;
+    void StepRacingLineProcess() const;
+    void ResetacingLineProcess() const;
     static bool ms_bEditRacingLineMode_ViewAllWaypoints;
 
     static bool ms_bEditRacingLineSpeeds;

@@ -423,6 +423,7 @@ void Navigation::RenderSpatialGroups() const
 
 void NavRacingLineTracker::OnRenderDebug() const
 {
+    using Viff::NavData::kRed;
     const KoVector3 at = m_locationCurrent.m_vWorldPos;
     nav_debug::Cross(at, kRed);
     nav_debug::Line(at - KoVector3(1.0f, 1.0f, 1.0f), at + KoVector3(1.0f, 1.0f, 1.0f), kRed);

@@ -5,18 +5,19 @@
 #include "foundation/colour/ColourSpectrum.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavDebugDraw.h"
+#include "track/nav/NavRacingLineRelaxation.h"
 
 namespace Viff::NavData {
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kHighlightBlack = 0x000000FF;
+constexpr uint32_t kHighlightWhite = 0xFFFFFFFF;
 constexpr float kSpeedLabelFade = 100.0f;
 constexpr int kWarningFrames = 60; // shown for the second half of each run
 
 int s_iFlashCounter = 0;
-uint32_t s_uiHighlightColour = kBlack;
+uint32_t s_uiHighlightColour = kHighlightBlack;
 
 KoVector3 Lifted(const KoVector3& p, const NavWaypoint& w, float by)
 {
@@ -59,8 +60,11 @@ bool Navigation::ms_bEditRacingLineMode_ViewAllWaypoints = false;
 
 void Navigation::RenderDebug()
 {
-    if (s_pNavigation != nullptr)
-        s_pNavigation->OnRenderDebug();
+    if (s_pNavigation == nullptr)
+        return;
+    s_pNavigation->OnRenderDebug();
+    if (ms_bRenderDebug_3DRacingLine)
+        NavRacingLineRelaxation::Get().Render(*s_pNavigation);
 }
 
 void Navigation::OnRenderDebug() const
@@ -140,7 +144,7 @@ void Navigation::RenderRacingLineEditor() const
 
 void Navigation::HighlightSegment(int32_t lineIndex, int32_t segment, bool) const
 {
-    s_uiHighlightColour = s_uiHighlightColour == kBlack ? kWhite : kBlack;
+    s_uiHighlightColour = s_uiHighlightColour == kHighlightBlack ? kHighlightWhite : kHighlightBlack;
     if (lineIndex < 0 || static_cast<uint32_t>(lineIndex) >= m_uiRacingLines)
         return;
     const NavRacingLine& line = m_aRacingLines.get()[lineIndex];
@@ -156,7 +160,7 @@ void Navigation::HighlightSegment(int32_t lineIndex, int32_t segment, bool) cons
     Debug_DrawTri3D(corners[0], corners[2], corners[3], s_uiHighlightColour);
     for (int k = 0; k < 4; ++k) {
         Debug_DrawLine3D(corners[k], corners[(k + 1) % 4], s_uiHighlightColour, s_uiHighlightColour);
-        Debug_DrawLine3D(corners[k], corners[(k + 1) % 4], kBlack, kBlack);
+        Debug_DrawLine3D(corners[k], corners[(k + 1) % 4], kHighlightBlack, kHighlightBlack);
     }
     const KoVector3 centre = (corners[0] + corners[1] + corners[2] + corners[3]) * KoFloatInVec(0.25f);
     nav_debug::PrintFaded(centre, kSpeedLabelFade, "%d%%", static_cast<int>(100.0f * from.m_fTargetSpeed + 0.5f));

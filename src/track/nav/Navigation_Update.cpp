@@ -2,6 +2,7 @@
 #include "framework/GameTime.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavRacingLineLocation.h"
+#include "track/nav/NavRacingLineRelaxation.h"
 #include "track/nav/NavRacingLineTracker.h"
 #include "track/nav/NavSearchBudget.h"
 
@@ -31,6 +32,17 @@ void Navigation::Update()
     NavRacingLineLocation::ClearBigSearchRequestCount();
     NavSearchBudget::Clear(ms_iNearestWaypointSearchRequests, ms_iNearestWaypointSearchRequestRecentPeak,
                            GameTime::ms_uiFrameCount);
+    if (s_pNavigation != nullptr)
+        NavRacingLineRelaxation::Get().Update(*s_pNavigation);
 }
+
+void Navigation::StartRacingLineProcessRun() const
+{
+    NavRacingLineRelaxation::Get().Run(*this, NavBuild3DRacingLine::ms_iIterationsToRun);
+}
+
+void Navigation::StepRacingLineProcess() const { NavRacingLineRelaxation::Get().Run(*this, 1); }
+
+void Navigation::ResetacingLineProcess() const { NavRacingLineRelaxation::Get().Reset(*this); }
 
 } // namespace Viff::NavData
