@@ -767,6 +767,7 @@ void KoApplication::Update()
             DebugMenu::HandleInput();
         DebugMenuSetup::UpdatePositionUI();
         DebugMenuSetup::StateMachineView_UpdateUI();
+        DebugMenuSetup::RacerStatusView_UpdateUI();
         DebugMenuSetup::AIBehaviour_UpdateUI();
         UpdateScriptDebugger();
         if (!GameTime::IsUpdatePaused()) {

@@ -65,6 +65,7 @@ public:
     void OnMsg(Message* msg) override;
     // The tracker views of the developer switches above.
     void OnRenderDebug() override;
+    void RenderDebugLabels() override;
 
     StateID GetCurrentStateID() const override;
     bool IsAIDriven() const override;
@@ -115,8 +116,9 @@ public:
     // Developer switches, set from the AI's debug menu. The trackers: every
     // racer's drawn and marked, or the followed racer's marked with its last
     // safe place. The clusters: a person's racer has the obstacle planners
-    // draw what they plan while it updates. The dash, status, profile and
-    // current-surface views are kept for the menus; nothing draws them.
+    // draw what they plan while it updates. Over every racer its control
+    // state (status), its AI profiles and the surface it is on; the dash
+    // shows the followed racer's accelerator, brake and steering.
     static inline bool ms_bDebugRender_Controls = false;
     static inline bool ms_bDebugRender_Status = false;
     static inline bool ms_bDebugRender_AllTrackers = false;

@@ -48,6 +48,10 @@ public:
     // there; the racer calls it after it has been placed.
     virtual void UpdatePosition();
     virtual void OnRenderDebug() {}
+    // The developer's labels over the racer and its dash, each rendered
+    // view; neutral-by-design: the plain controller has no states, profiles
+    // or dash to show.
+    virtual void RenderDebugLabels() {}
 
     // The top state of the controller's state machine; STATE_Undefined
     // without one.

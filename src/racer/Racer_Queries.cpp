@@ -251,6 +251,8 @@ void Racer::DebugRender()
     RacerRaceServices& race = RacerRaceServices::Get();
     if (RaceSwitches::g_bShowDebugHud)
         RacerNetServices::Get().NetworkRender(*this);
+    if (m_pControl != nullptr && m_eState >= kRacer_Active)
+        m_pControl->RenderDebugLabels();
     if (static_cast<int32_t>(m_uRacerID) != race.GetCurrentView() || m_eState < kRacer_Active ||
         race.GetGameType() == kViewerGameType)
         return;
@@ -260,6 +262,8 @@ void Racer::DebugRender()
         m_pControl->OnRenderDebug();
     if (m_pVehicle != nullptr)
         m_pVehicle->DebugRender();
+    if (g_bShowAnimList && m_pRenderComponent != nullptr)
+        m_pRenderComponent->RenderAnimLists(2, 8);
 
     if (RaceSwitches::g_bShowDebugData && !RacerToolServices::Get().IsDebugMenuShown()) {
         for (uint32_t i = 0; i < race.GetNumActiveRacers(); ++i) {

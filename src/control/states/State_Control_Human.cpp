@@ -8,6 +8,7 @@
 #include "control/ai/AIRacing_PackManager.h"
 #include "control/Control.h"
 #include "control/ControlPadSlots.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "control/ControlGameServices.h"
 #include "control/ControlHudHooks.h"
 #include "control/ControlItemServices.h"
@@ -280,6 +281,10 @@ void State_Control_Human::UpdateStunts()
 
 void State_Control_Human::UpdateCatchup()
 {
+    if (ms_bShowCatchup && m_pRacer != nullptr)
+        KoDebugPrint(1, 44 + static_cast<int>(m_pRacer->m_uRacerID % 8), "(Racer %u) Catchup %s: %.3f slowdown %.3f",
+                     m_pRacer->m_uRacerID, m_bCatchup && !Circuit::ms_bIsArena ? "on" : "off",
+                     static_cast<double>(m_fHumanCatchup), static_cast<double>(m_fHumanSlowdown));
     if (Circuit::ms_bIsArena || !m_bCatchup || m_pRacer == nullptr || m_pControlData == nullptr)
         return;
     m_pRacer->m_fRetardAcceleration = 1.0f;

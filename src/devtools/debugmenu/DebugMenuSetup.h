@@ -80,6 +80,7 @@ public:
     // The viewer's selected state machine, while the viewer shows; once per
     // logic step.
     static void StateMachineView_UpdateUI();
+    static void RacerStatusView_UpdateUI();
     // The speed editor's controls, and its caption and modes refreshed.
     static void AINavSpeedEditor_Callback(void* context, UIWidget* widget);
     static void AINavSpeedEditor_UpdateUI();

@@ -1,11 +1,13 @@
 // The AI tool windows: the options hub that opens them all, the navigation
-// data's debug drawing, the AI's debug switches, the racer status captions
+// data's debug drawing, the AI's debug switches, the followed racer's status
 // and the tool buttons.
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
 #include "control/ai/AIRacing_PackManager.h"
 #include "control/Control.h"
 #include "control/ai/State_Control_AIRacing.h"
@@ -17,10 +19,14 @@
 #include "devtools/widgets/UIWindow.h"
 #include "devtools/widgets/UIWindowHelpers.h"
 #include "engine/camera/KoFreeCam.h"
+#include "framework/GameTime.h"
+#include "framework/StateBase.h"
 #include "framework/StateMachine.h"
 #include "items/Item.h"
 #include "race/manager/RaceManager.h"
+#include "racer/Racer.h"
 #include "racer/RacerHistory.h"
+#include "resources/setup/RacerSetup.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavRacingLineLocation.h"
 
@@ -378,4 +384,72 @@ void DebugMenuSetup::SetupAIUI()
     SetupAIProfileGeneralUI();
     SetupAIProfileAggressionUI();
     SetupAIProfileHandlingUI();
+}
+
+namespace {
+
+// A caption of the racer status window with its value, copied.
+template <typename... Args>
+void AiStatus(UIWindow* window, int32_t id, const char* format, Args... args)
+{
+    UIWidget* widget = window->FindChild(id);
+    if (widget == nullptr || widget->m_kind != UIWidgetKind::StaticText)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, format, args...);
+    static_cast<UIStaticText*>(widget)->SetText(line, true);
+}
+
+} // namespace
+
+// The followed racer's state, while the window shows: who it is, its
+// controller's state stack, where it is on the track, its profiles, its
+// speed and what its controller asks of the vehicle.
+void DebugMenuSetup::RacerStatusView_UpdateUI()
+{
+    UIWidget* found = g_pUI != nullptr ? g_pUI->FindWidget(kRacerStatusWindow) : nullptr;
+    const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[0];
+    Racer* racer = camera != nullptr ? camera->GetTarget() : nullptr;
+    if (found == nullptr || found->m_kind != UIWidgetKind::Window || !found->m_bVisible || racer == nullptr)
+        return;
+    auto* window = static_cast<UIWindow*>(found);
+    const RacerSetup* setup = racer->GetRacerSetup();
+    AiStatus(window, 33137, "RacerPtr: %p", static_cast<const void*>(racer));
+    AiStatus(window, 33129, "Name: %s", setup != nullptr ? setup->m_sName : "-");
+    AiStatus(window, 33138, "RacerID: %u", racer->m_uRacerID);
+    AiStatus(window, 33144, "x: %.2f", static_cast<double>(racer->m_vPosition.GetXAsFloat()));
+    AiStatus(window, 33145, "y: %.2f", static_cast<double>(racer->m_vPosition.GetYAsFloat()));
+    AiStatus(window, 33146, "z: %.2f", static_cast<double>(racer->m_vPosition.GetZAsFloat()));
+    AiStatus(window, 33140, "RacePos: %u", racer->GetRacePosition());
+    AiStatus(window, 33151, "mph: %.1f", static_cast<double>(racer->m_fSpeedMPH.v));
+    AiStatus(window, 33152, "mps: %.1f", static_cast<double>(racer->m_fSpeed.v / GameTime::ms_fLogicTime.v));
+    AiStatus(window, 33153, "mpf: %.3f", static_cast<double>(racer->m_fSpeed.v));
+    // Every racer of a race has the AI layer's controller.
+    auto* control = static_cast<Control*>(racer->m_pControl);
+    if (control == nullptr)
+        return;
+    // The stack, top first, in rows 1 to 8.
+    const StateMachine& machine = control->m_StateMachine;
+    for (int row = 0; row < 8; ++row) {
+        const StateBase* state = row < static_cast<int>(machine.m_uiStackSize) ? machine.GetStateIndex(row) : nullptr;
+        AiStatus(window, 33121 + row, "%d: %s", row + 1, state != nullptr ? StateBase::GetName(state->m_eState) : "---");
+    }
+    const NavRacingLineLocation& at = control->m_RacingLineTracker.m_locationCurrent;
+    const Nav* nav = Nav::s_pNavigation;
+    AiStatus(window, 33147, "RacingLine: %d", nav != nullptr ? nav->GetRacingLineIndex(at.m_pRacingLine) : -1);
+    AiStatus(window, 33148, "Segment: %u", at.m_uiSeg);
+    AiStatus(window, 33149, "Through: %.2f", static_cast<double>(at.m_fThroughSeg));
+    AiStatus(window, 33150, "Across: %.2f", static_cast<double>(at.m_fAcrossSeg));
+    const auto name = [](const auto* profile) { return profile != nullptr ? profile->m_szName : "-"; };
+    AiStatus(window, 33130, "Bhv: %s", name(control->m_pBehaviour));
+    AiStatus(window, 33131, "Agg: %s", name(control->m_pAggression));
+    AiStatus(window, 33132, "Hdl: %s", name(control->m_pHandling));
+    AiStatus(window, 33133, "Gen: %s", name(control->m_pGeneral));
+    const ControlData& data = control->m_ControlData;
+    AiStatus(window, 33154, "Brake: %.2f", static_cast<double>(data.GetBrakeFloat()));
+    AiStatus(window, 33155, "Accel: %.2f", static_cast<double>(data.GetAcceleratorFloat()));
+    AiStatus(window, 33156, "Steer: %.2f", static_cast<double>(data.GetLeftRightFloat()));
+    AiStatus(window, 33136, "CtrlType: %s", control->IsAIDriven() ? "AI" : "human");
+    AiStatus(window, 33141, "Catchup: %.2f", static_cast<double>(data.GetCatchup()));
+    AiStatus(window, 33142, "ControlState: %s", StateBase::GetName(control->GetCurrentStateID()));
 }

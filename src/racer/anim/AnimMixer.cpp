@@ -459,17 +459,18 @@ uint32_t AnimMixer::RenderAnimList(int x, int y)
 {
     uint32_t lines = 0;
     const KoRenderTree* tree = m_pInstance != nullptr ? m_pInstance->m_pTree : nullptr;
+    // One text cell row each: (x, y) is a cell of the debug text's grid.
     for (const ActiveAnimation* a = m_pFirstAnim; a != nullptr; a = a->m_pNext, ++lines) {
-        const float row = static_cast<float>(y) + static_cast<float>(lines);
+        const int row = y + static_cast<int>(lines);
         const char* clip = tree != nullptr && tree->m_uNumBranches > 0 ? tree->GetAnimNameByHash(a->m_uAnimationHash) : nullptr;
         if (clip != nullptr)
-            KoDebugPrint::Print(static_cast<float>(x), row, KoDebugPrintColour::stdColours[7],
-                                "0x%08x %s %5.3f %4.1f %4.1f %s", a->m_uAnimationHash, tree->GetBranch(0)->m_pName.get(),
-                                a->m_fWeight, a->m_fCurrentFrame, a->m_fNumFrames, clip);
+            KoDebugPrint(x, row, KoDebugPrintColour::stdColours[7], "0x%08x %s %5.3f %4.1f %4.1f %s",
+                         a->m_uAnimationHash, tree->GetBranch(0)->m_pName.get(), static_cast<double>(a->m_fWeight),
+                         static_cast<double>(a->m_fCurrentFrame), static_cast<double>(a->m_fNumFrames), clip);
         else
-            KoDebugPrint::Print(static_cast<float>(x), row, KoDebugPrintColour::stdColours[7],
-                                "0x%08x %5.3f %4.1f %4.1f", a->m_uAnimationHash, a->m_fWeight, a->m_fCurrentFrame,
-                                a->m_fNumFrames);
+            KoDebugPrint(x, row, KoDebugPrintColour::stdColours[7], "0x%08x %5.3f %4.1f %4.1f", a->m_uAnimationHash,
+                         static_cast<double>(a->m_fWeight), static_cast<double>(a->m_fCurrentFrame),
+                         static_cast<double>(a->m_fNumFrames));
     }
     return lines;
 }

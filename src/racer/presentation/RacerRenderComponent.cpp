@@ -315,6 +315,14 @@ void RacerRenderComponent::SetModelScale(float factor)
     ForEachViewable([&](BKTDynamicObject* model) { model->m_vScaling = KoVector3(s, s, s); });
 }
 
+void RacerRenderComponent::RenderAnimLists(int column, int row) const
+{
+    ForEachViewable([&](BKTDynamicObject* model) {
+        if ((model->m_uFlags & BKTDynamicObject::kEnabled) != 0)
+            row += static_cast<int>(model->RenderAnimList(column, row)) + 1;
+    });
+}
+
 uint32_t RacerRenderComponent::GetShadowModels(bool revenge, KoRaceShadowModel* out, uint32_t max) const
 {
     const Run& run = revenge ? m_revengeModels : m_racerModels;

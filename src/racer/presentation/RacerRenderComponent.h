@@ -230,6 +230,10 @@ public:
     // (`revenge`), in order of adding, each with its instance and whether it
     // is enabled; at most `max`, their count returned.
     uint32_t GetShadowModels(bool revenge, KoRaceShadowModel* out, uint32_t max) const;
+    // The playing animations of each enabled special-move and racer model,
+    // listed from text cell (column, row) down, a blank row after each
+    // model's list.
+    void RenderAnimLists(int column, int row) const;
 
     AnimStatesController* GetController() const { return m_pAnimStatesController; }
     const AnimLogicUpdateParams* GetAnimLogicParams() const { return m_pAnimLogicParams; }
