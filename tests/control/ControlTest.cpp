@@ -3,8 +3,13 @@
 #include <memory>
 
 #include "ControlFixture.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
 #include "control/avoidance/NavObjectCluster.h"
 #include "engine/debug/KoDebugPrims.h"
+#include "engine/debug/KoDebugPrint.h"
+#include "foundation/ByteOrder.h"
+#include "engine/debug/KoImmediateDraw.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "track/circuit/Circuit.h"
@@ -170,6 +175,43 @@ TEST_F(ControlTest, TheAllTrackersViewDrawsEachTrackerAsItsRacerSteps)
     Control::ms_bDebugRender_AllTrackers = true;
     EXPECT_GT(linesOfOneStep(), 0u);
     Control::ms_bDebugRender_AllTrackers = false;
+    Debug_DeleteDebugPrims();
+}
+
+// The dash shows the followed racer's accelerator, brake and steering as
+// bars of their share of the full width; another racer shows none.
+TEST_F(ControlTest, TheDashShowsTheFollowedRacersControls)
+{
+    Control& control = MakeControlled(STATE_Control_Human);
+    ControlData& data = control.m_ControlData;
+    data.SetAccelerator(0.75f);
+    data.SetBrake(0.0f);
+    data.SetLeftRight(-0.5f);
+    Debug_InitDebugPrims(false);
+    Debug_SetBatch(0);
+    KoDebugPrint::Clear();
+    RacerCamera camera;
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    Control::ms_bDebugRender_Controls = true;
+
+    control.RenderDebugLabels();
+    EXPECT_EQ(s2dTris[0].vertsUsed, 0u) << "not the followed racer";
+    camera.SetTarget(control.m_pRacer);
+    control.RenderDebugLabels();
+    // Three backgrounds, the accelerator's bar and the steering's (no brake).
+    ASSERT_EQ(s2dTris[0].vertsUsed, 6u * 5u);
+    const auto width = [](uint32_t rect) {
+        const uint8_t* v = s2dTris[0].pBuffer + kRawListHeaderBytes + 16 * 6 * rect;
+        return LoadBEFloat(v + 16) - LoadBEFloat(v);
+    };
+    EXPECT_FLOAT_EQ(width(3), 0.75f * width(0));
+    EXPECT_FLOAT_EQ(width(4), 0.25f * width(0)) << "half the steering's half of the bar";
+    EXPECT_GT(KoDebugPrint::ms_BufferEnd, 0u) << "the bars' labels";
+
+    Control::ms_bDebugRender_Controls = false;
+    camera.SetTarget(nullptr);
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+    KoDebugPrint::Clear();
     Debug_DeleteDebugPrims();
 }
 

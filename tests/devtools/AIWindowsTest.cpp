@@ -9,6 +9,8 @@
 #include "../framework/RecordingState.h"
 #include "DebugWindowsFixture.h"
 #include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
+#include "racer/Racer.h"
 #include "control/Control.h"
 #include "control/ai/AIProfileManager.h"
 #include "control/ai/AIProfiles.h"
@@ -91,6 +93,19 @@ TEST_F(AIWindowsTest, TheStatusWindowAndTheCalculatorOpenFromTheirBoxes)
     Click(32941, 33120);
     EXPECT_TRUE(Control::ms_bDebugRender_Status);
     EXPECT_TRUE(g_pUI->FindWidget(33119)->m_bVisible);
+    // Shown, it tells of the racer the first view follows.
+    {
+        Racer racer;
+        racer.m_uRacerID = 3;
+        RacerCamera camera;
+        camera.SetTarget(&racer);
+        BKTCameraManager::ms_pRacerCameras[0] = &camera;
+        DebugMenuSetup::RacerStatusView_UpdateUI();
+        BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+        camera.SetTarget(nullptr);
+        EXPECT_EQ(TextOf(33119, 33138), "RacerID: 3");
+        EXPECT_EQ(TextOf(33119, 33146), "z: 0.00");
+    }
     Click(33119, 33120); // its own close box
     EXPECT_FALSE(Control::ms_bDebugRender_Status);
     EXPECT_FALSE(g_pUI->FindWidget(33119)->m_bVisible);
