@@ -63,13 +63,7 @@ void NoArguments(ScriptVM*, Args*)
     Apply();
 }
 
-void AudioScript_StartTest(ScriptVM*, Args* args)
-{
-    XoAudioInterface::Init_TestLib();
-    XoAudioInterface::StopTest();
-    XoAudioInterface::Update(1);
-    XoAudioInterface::Begin_TestLib(OptionalArg<int32_t>(args, 0, 0));
-}
+void AudioScript_StartTest(ScriptVM*, Args* args) { XoAudioInterface::StartTest(OptionalArg<int32_t>(args, 0, 0)); }
 
 void AudioScript_StartWaitForSpeechToFinish(ScriptVM*, Args*) { g_AudioStreamWaitCounter = 0; }
 

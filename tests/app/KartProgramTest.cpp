@@ -237,6 +237,25 @@ TEST(KartProgram, ConsoleButtonsFromTheInputScript)
     EXPECT_LT(std::stoi(closing[1]), 240); // stopped by POWER, well before the frame limit
 }
 
+// The developer's self-tests have their ways in: the render test is a mode
+// that shows the machine model's two trees, the fan playing its clip; the
+// audio self-test starts from the debug menu's "Audio" page and plays its
+// first test, the 2D pan.
+TEST(KartProgram, TheRenderTestAndTheAudioSelfTestStartFromTheirWaysIn)
+{
+    const RunResult render = RunKart(std::string("--disc ") + KART_SAMPLE_DISC +
+                                     " --frames 300 -mode render_test -tty script -tty modelviewer");
+    ASSERT_EQ(render.status, 0) << render.output;
+    EXPECT_NE(render.output.find("Render test: 2 models, 1 playing Auto\nrender_test: entered\n"), std::string::npos)
+        << render.output;
+
+    const RunResult audio = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --frames 400 --input " +
+                                    KART_CONTENT_DIR + "/input/audiotest.input -tty audio");
+    ASSERT_EQ(audio.status, 0) << audio.output;
+    EXPECT_NE(audio.output.find(" + Initiating New Test: 1 \n -- Starting 2D Pan Test -- \n"), std::string::npos)
+        << audio.output;
+}
+
 // The fatal drive error asks the player to switch off, and POWER does,
 // however long the error screen has held the game.
 TEST(KartProgram, PowerSwitchesOffOverTheFatalDiscError)

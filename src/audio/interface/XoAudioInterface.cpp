@@ -299,6 +299,14 @@ uint32_t XoAudioInterface::Begin_TestLib(int32_t testType)
 
 uint32_t XoAudioInterface::StopTest() { return m_pTestLib != nullptr ? m_pTestLib->EndCurrentTest() : 1; }
 
+uint32_t XoAudioInterface::StartTest(int32_t testType)
+{
+    Init_TestLib();
+    StopTest();
+    Update(1);
+    return Begin_TestLib(testType);
+}
+
 uint32_t XoAudioInterface::LoadAudioXML(const char* fileName, int32_t blocking,
                                         void (*/*callback*/)(XoAL0_Error, void*), void* /*context*/)
 {

@@ -114,6 +114,10 @@ public:
     // 1 without the self-test or when it refuses.
     static uint32_t Begin_TestLib(int32_t testType);
     static uint32_t StopTest();
+    // A test from the start, whatever ran before: the self-test made, the
+    // running test ended and the audio moved on a millisecond, then the
+    // test begun (the script native's and the debug menu's way in).
+    static uint32_t StartTest(int32_t testType);
 
     static XoTestLib* m_pTestLib;
     static XoAL1_AudioManager* m_AudioManager;

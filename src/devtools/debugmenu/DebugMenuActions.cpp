@@ -237,6 +237,12 @@ void AIDebug_ReloadItemProfiles(void*)
     ItemManager::FixupAllItemResourcePointers();
 }
 
+int32_t g_iAudioSelfTest = 1;
+
+void Audio_StartSelfTest(void*) { XoAudioInterface::StartTest(g_iAudioSelfTest); }
+
+void Audio_StopSelfTest(void*) { XoAudioInterface::StopTest(); }
+
 void Audio_ReloadMixGroups(void*)
 {
     XoAudioInterface::LoadAudioXML("global\\mixpresets.xml", 1, nullptr, nullptr);

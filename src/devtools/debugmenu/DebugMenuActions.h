@@ -29,6 +29,10 @@ void AIDebug_ReloadAIProfiles(void* context);
 void AIDebug_UpdateGravitySettings(void* context);
 void AIDebug_ReloadItemProfiles(void* context);
 void Audio_ReloadMixGroups(void* context);
+// The audio self-test the "Audio" page starts (1 to 20, the test types).
+extern int32_t g_iAudioSelfTest;
+void Audio_StartSelfTest(void* context);
+void Audio_StopSelfTest(void* context);
 
 // Asks for the debug-primitive batches to be freed and made again. The
 // frame being built still holds them, so it happens at the next frame

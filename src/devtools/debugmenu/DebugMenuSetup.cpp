@@ -125,6 +125,9 @@ const Row kAudio[] = {
     Toggle(" toggle on-screen engine debug", &RaceManager::g_bAudioDebug_Engine),
     Toggle(" toggle channel 3D debugs", &XoAL1_Channel::m_ShowChannelDebug),
     Action(" Reload MixerGroup Preset", Audio_ReloadMixGroups),
+    Whole(" self-test number", &g_iAudioSelfTest, 1, 20),
+    Action(" start self-test", Audio_StartSelfTest),
+    Action(" stop self-test", Audio_StopSelfTest),
 };
 
 const Row kCheats[] = {

@@ -5,6 +5,7 @@
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoFreeCam.h"
 #include "engine/debug/KoDebugPrint.h"
+#include "foundation/DebugTTY.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
@@ -60,6 +61,13 @@ void RenderTestState::OnEnter()
         animator->m_pNext = mpAnimator;
         mpAnimator = animator;
     }
+    int models = 0;
+    int animated = 0;
+    for (const KoRenderInstance* instance = mpRenderInstance; instance != nullptr; instance = instance->m_pNext)
+        ++models;
+    for (const KoInstanceAnimator* animator = mpAnimator; animator != nullptr; animator = animator->m_pNext)
+        ++animated;
+    DebugTTYPrint(tty::kModelViewer, "Render test: %d models, %d playing Auto\n", models, animated);
     sFreeCam1.Reset();
     sFreeCam2.Reset();
     KoCameraManager::SetCamera(&sFreeCam1, 0);
