@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../framework/TTYCapture.h"
 #include "LoopbackTool.h"
 #include "MinePreview.h"
 #include "ModelImage.h"
@@ -269,9 +270,13 @@ TEST_F(ModelViewerBoxTest, AChosenModelIsOutlinedDumpedAndJoinedByASentOne)
     m_tool = loopback_tool::ConnectLoopback(m_transport->GetListeningPort(), 5.0);
     ASSERT_GE(m_tool, 0);
     ASSERT_EQ(send(m_tool, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
-    for (int poll = 0; poll < 5000 && FindEntry("mine.vif") == nullptr; ++poll) {
-        Step({});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        TTYCapture said(tty::kModelViewer);
+        for (int poll = 0; poll < 5000 && FindEntry("mine.vif") == nullptr; ++poll) {
+            Step({});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_NE(said.Take().find("Model viewer: mine.vif from the preview link, 1 tree\n"), std::string::npos);
     }
     MayaPreviewForest* mine = FindEntry("mine.vif");
     ASSERT_EQ(mine, &spVD->pPreviewForests[1]);

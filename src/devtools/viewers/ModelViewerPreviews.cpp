@@ -21,6 +21,7 @@
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/formats/ForestManager.h"
@@ -339,8 +340,12 @@ void TryReceiveNetData()
                                                             static_cast<uint32_t>(file.cpuSize), file.gpuData,
                                                             static_cast<uint32_t>(file.gpuSize));
     if (entry->pForest == nullptr) {
+        DebugTTYPrint(tty::kModelViewer, "Model viewer: %s from the preview link is not a forest\n", file.name);
         entry->Release(); // not a forest: nothing to show
     } else {
+        const uint32_t trees = entry->pForest->m_uNumTrees;
+        DebugTTYPrint(tty::kModelViewer, "Model viewer: %s from the preview link, %u %s%s\n", file.name, trees,
+                      trees == 1 ? "tree" : "trees", replacing ? ", replacing the one shown" : "");
         MakeObjects(*entry, true);
         if (!replacing)
             FocusForest(entry->pForest, nullptr);
