@@ -408,7 +408,7 @@ TEST(KartProgram, TheDebugMenuSwitchesADebugChannelOn)
         << startUp.output;
 }
 
-TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
+TEST(KartProgram, TheHeapBrowserSavesTheDumpsAndTheAnnotationSummary)
 {
     TestConsole console;
     const std::filesystem::path work = console.Path() + "-work";
@@ -418,6 +418,10 @@ TEST(KartProgram, TheHeapBrowserSavesTheDumpAndTheAnnotationSummary)
                                   "cd " + work.string() + " &&");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(work / "interactive.0.heap.xml")) << run.output;
+    std::ifstream binary(work / "interactive.0.heap.bin", std::ios::binary);
+    std::string magic(9, '\0');
+    EXPECT_TRUE(binary.read(magic.data(), 9));
+    EXPECT_EQ(magic, std::string("HEAPDUMP", 9)) << "the binary dump beside it";
     std::ifstream annotated(work / "annotated.txt");
     std::string first;
     EXPECT_TRUE(std::getline(annotated, first));

@@ -241,9 +241,10 @@ void InteractiveHeapDebug(HeapViewInterface& view)
             view.OneFrame();
             KoDebugPrint(10, 10, "Saving...\n");
             view.OneFrame();
-            if (heapPage)
+            if (heapPage) {
                 g_interactiveHeapDumper.SaveNewDump();
-            else
+                g_interactiveHeapDumper.SaveNewBinaryDump();
+            } else
                 SaveAnnotations();
         }
         view.OneFrame();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,132 @@ TEST(HeapDumper, TheSixtyFifthMarkerTakesSlotZeroAndDumpsListTheLatestSixtyFour)
     for (size_t at = first.find("<Marker>"); at != std::string::npos; at = first.find("<Marker>", at + 1))
         ++count;
     EXPECT_EQ(count, 64u);
+}
+
+} // namespace
+
+namespace {
+
+// Reads a binary dump back as its layout says.
+class BinaryDumpReader {
+public:
+    explicit BinaryDumpReader(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    bool Ok() const { return m_ok; }
+    uint32_t U32()
+    {
+        uint32_t value = 0;
+        for (int byte = 0; byte < 4; ++byte)
+            value |= static_cast<uint32_t>(Byte()) << (8 * byte);
+        return value;
+    }
+    uint64_t Ptr()
+    {
+        uint64_t value = 0;
+        for (int byte = 0; byte < 8; ++byte)
+            value |= static_cast<uint64_t>(Byte()) << (8 * byte);
+        return value;
+    }
+    std::string Str()
+    {
+        std::string text;
+        for (uint8_t c = Byte(); c != 0 && m_ok; c = Byte())
+            text += static_cast<char>(c);
+        return text;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    uint8_t Byte()
+    {
+        if (m_at >= m_bytes.size()) {
+            m_ok = false;
+            return 0;
+        }
+        return static_cast<uint8_t>(m_bytes[m_at++]);
+    }
+
+    std::string m_bytes;
+    size_t m_at = 0;
+    bool m_ok = true;
+};
+
+// The binary dump holds what the XML dump does: every heap with its
+// allocations and free spaces, and the markers, byte for byte as its layout
+// says; numbers least significant byte first.
+TEST(HeapDumper, TheBinaryDumpReadsBackRecordForRecord)
+{
+    std::vector<char*> blocks;
+    for (int i = 1; i <= 5; ++i)
+        blocks.push_back(new char[64 * i]);
+    AddHeapDumpMarker("binary dump");
+    HeapDumper dumper{"binary-test", 0};
+    dumper.SaveNewDump();
+    dumper.SaveNewBinaryDump();
+    for (char* block : blocks)
+        delete[] block;
+    const std::string xml = ReadWhole("binary-test.0.heap.xml");
+    BinaryDumpReader dump(ReadWhole("binary-test.0.heap.bin"));
+    std::remove("binary-test.0.heap.xml");
+    std::remove("binary-test.0.heap.bin");
+
+    EXPECT_EQ(dump.Str(), "HEAPDUMP");
+    EXPECT_EQ(dump.U32(), 1u);
+    EXPECT_EQ(dump.Str(), "BKT");
+    EXPECT_EQ(dump.Str(), "wii");
+    EXPECT_EQ(dump.Str(), "release");
+    const uint32_t heaps = dump.U32();
+    EXPECT_GT(heaps, 0u);
+    size_t allocations = 0, spaces = 0, blockClasses = 0;
+    for (uint32_t heap = 0; heap < heaps && dump.Ok(); ++heap) {
+        const std::string name = dump.Str();
+        EXPECT_NE(xml.find("<heapName>" + name + "</heapName>"), std::string::npos) << name;
+        dump.Str(); // the manager
+        dump.U32();
+        dump.U32();
+        for (uint32_t kind = dump.U32(); kind != HeapDumpBinaryWriter::kEndOfHeap && dump.Ok(); kind = dump.U32()) {
+            if (kind == HeapDumpBinaryWriter::kBlockClass) {
+                ++blockClasses;
+                dump.U32(), dump.U32(), dump.U32();
+                continue;
+            }
+            ASSERT_TRUE(kind == HeapDumpBinaryWriter::kAllocation || kind == HeapDumpBinaryWriter::kSpace) << kind;
+            dump.Ptr();
+            dump.U32(), dump.U32();
+            if (kind == HeapDumpBinaryWriter::kSpace) {
+                ++spaces;
+                continue;
+            }
+            ++allocations;
+            const uint32_t entries = dump.U32();
+            ASSERT_LE(entries, 16u);
+            for (uint32_t i = 0; i < entries; ++i)
+                dump.Ptr();
+            dump.Str();
+        }
+    }
+    const auto count = [&xml](const char* tag) {
+        size_t n = 0;
+        for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(allocations, count("<Allocation>"));
+    EXPECT_EQ(spaces, count("<Space>"));
+    EXPECT_EQ(blockClasses, count("<SmallBlockInfo>"));
+    EXPECT_GE(allocations, 5u);
+    const uint32_t markers = dump.U32();
+    EXPECT_EQ(markers, std::min<uint32_t>(sHeapDumpMarkerQty, kHeapDumpMarkerSlots));
+    std::string lastLabel;
+    for (uint32_t i = 0; i < markers; ++i) {
+        dump.U32();
+        const std::string label = dump.Str();
+        if (label == "binary dump")
+            lastLabel = label;
+    }
+    EXPECT_EQ(lastLabel, "binary dump");
+    EXPECT_TRUE(dump.Ok());
+    EXPECT_TRUE(dump.AtEnd());
 }
 
 } // namespace

@@ -55,6 +55,33 @@ void FileDataWriter::Flush()
     sm_bufUsed = 0;
 }
 
+// A missing text is written empty: its terminator keeps the records after it
+// where a reader looks for them.
+void StdioDataWriter::WriteStr(const char* text)
+{
+    if (m_fp == nullptr)
+        return;
+    const char* written = text != nullptr ? text : "";
+    std::fwrite(written, 1, std::strlen(written) + 1, m_fp);
+}
+
+void StdioDataWriter::Write32(uint32_t value)
+{
+    if (m_fp == nullptr)
+        return;
+    for (int byte = 0; byte < 4; ++byte)
+        std::fputc(static_cast<int>(value >> (8 * byte) & 0xFF), m_fp);
+}
+
+void StdioDataWriter::WritePtr(const void* p)
+{
+    if (m_fp == nullptr)
+        return;
+    const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    for (int byte = 0; byte < 8; ++byte)
+        std::fputc(static_cast<int>(value >> (8 * byte) & 0xFF), m_fp);
+}
+
 namespace {
 
 // Names and annotations come from resource names and the like: markup
@@ -138,6 +165,33 @@ bool HeapDumpXMLWriter::Callback(MemoryTagWalkData& data)
     return true;
 }
 
+bool HeapDumpBinaryWriter::BlockCallback(MemoryBlockWalkData& data)
+{
+    m_dw.Write32(kBlockClass);
+    m_dw.Write32(data.m_blockSize);
+    m_dw.Write32(data.m_noBlocks);
+    m_dw.Write32(data.m_freeBlocks);
+    return true;
+}
+
+bool HeapDumpBinaryWriter::Callback(MemoryTagWalkData& data)
+{
+    m_dw.Write32(data.m_bAllocated ? kAllocation : kSpace);
+    m_dw.WritePtr(data.m_pMem);
+    m_dw.Write32(data.m_size);
+    m_dw.Write32(data.m_allocTime);
+    if (!data.m_bAllocated)
+        return true;
+    uint32_t entries = 0;
+    while (entries < data.m_callstackMaxSize && data.m_pCallstack[entries] != nullptr)
+        ++entries;
+    m_dw.Write32(entries);
+    for (uint32_t i = 0; i < entries; ++i)
+        m_dw.WritePtr(data.m_pCallstack[i]);
+    m_dw.WriteStr(data.m_pAnnotation);
+    return true;
+}
+
 HeapDumpMarker sHeapDumpMarkers[kHeapDumpMarkerSlots] = {};
 uint32_t sHeapDumpMarkerQty = 0;
 
@@ -196,6 +250,43 @@ void HeapDumper::SaveNewDump()
     }
     writer.WriteStr("</MemoryDump>\n");
     writer.Flush();
+    std::fclose(fp);
+}
+
+void HeapDumper::SaveNewBinaryDump()
+{
+    char name[256];
+    std::snprintf(name, sizeof name, "%s%s.%u.heap.bin", "", m_pPrefix, m_binaryCount);
+    ++m_binaryCount;
+    std::FILE* fp = std::fopen(name, "wb");
+    if (fp == nullptr)
+        return;
+    StdioDataWriter writer(fp);
+    writer.WriteStr("HEAPDUMP");
+    writer.Write32(1);
+    for (const char* text : {"BKT", "wii", "release"})
+        writer.WriteStr(text);
+    const uint32_t heaps = DebugableMemManagerBase::GetManagerCount();
+    writer.Write32(heaps);
+    HeapDumpBinaryWriter records(writer);
+    for (uint32_t i = 0; i < heaps; ++i) {
+        DebugableMemManagerBase* manager = DebugableMemManagerBase::GetManager(i);
+        manager->FullSanityCheck();
+        HeapStats stats;
+        manager->GetStats(&stats);
+        writer.WriteStr(manager->GetHeapName());
+        writer.WriteStr(manager->GetManagerName());
+        writer.Write32(stats.m_totalUsed);
+        writer.Write32(stats.m_totalFree);
+        manager->WalkHeap(records);
+        writer.Write32(HeapDumpBinaryWriter::kEndOfHeap);
+    }
+    const uint32_t markers = sHeapDumpMarkerQty < kHeapDumpMarkerSlots ? sHeapDumpMarkerQty : kHeapDumpMarkerSlots;
+    writer.Write32(markers);
+    for (uint32_t i = 0; i < markers; ++i) {
+        writer.Write32(sHeapDumpMarkers[i].time);
+        writer.WriteStr(sHeapDumpMarkers[i].label);
+    }
     std::fclose(fp);
 }
 
