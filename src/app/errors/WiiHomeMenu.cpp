@@ -74,7 +74,8 @@ void* AlignUp64(void* p)
 }
 
 // A whole system file in high MEM2, 64-aligned, its room rounded up to 32
-// bytes. Null when it is not on the disc or cannot be read.
+// bytes, with a 0 byte after its data: the menu reads its texts up to it,
+// never past the file. Null when it is not on the disc or cannot be read.
 uint8_t* LoadSystemFile(const char* name, uint32_t* size)
 {
     char path[128];
@@ -84,13 +85,14 @@ uint8_t* LoadSystemFile(const char* name, uint32_t* size)
         DebugTTYPrint(tty::kSystem, "System files: %s is not on the disc\n", path);
         return nullptr;
     }
-    const uint32_t room = (static_cast<uint32_t>(fileSize) + 31u) & ~31u;
+    const uint32_t room = (static_cast<uint32_t>(fileSize) + 1u + 31u) & ~31u;
     auto* buffer = static_cast<uint8_t*>(mem::Mem2MemAlignHigh(64, room));
     if (buffer == nullptr || !g_vornLoader.LoadFileNow(path, buffer, room)) {
         DebugTTYPrint(tty::kSystem, "System files: %s could not be read\n", path);
         mem::Mem2Free(buffer);
         return nullptr;
     }
+    buffer[fileSize] = 0;
     if (size != nullptr)
         *size = static_cast<uint32_t>(fileSize);
     return buffer;

@@ -1,10 +1,13 @@
 #include "platform/hbm/HBM.h"
 
+#include "platform/hbm/HBMMenu.h"
 #include "platform/os/OSReport.h"
 
 namespace {
 
-bool s_available = false;
+// The host's menu is always there; tests take it away to see the game cope.
+bool s_available = true;
+HBMMenu s_menu;
 host_hbm::Status s_status{};
 HBMSelectButton s_selected = HBM_SELECT_NULL;
 HBMSelectButton s_scripted = HBM_SELECT_NULL;
@@ -22,6 +25,7 @@ void HBMCreate(const HBMDataInfo* info)
     s_status.blackOut = false;
     s_status.info = *info;
     s_selected = HBM_SELECT_NULL;
+    s_menu.Create(*info);
 }
 
 void HBMInit()
@@ -51,12 +55,16 @@ int32_t HBMCalc(const HBMControllerData* controllers)
         return s_selected;
     s_status.controllers = *controllers;
     ++s_status.calcs;
-    if (s_scripted == HBM_SELECT_NULL || s_status.calcs < s_scriptedAt)
+    int32_t choice = s_menu.Calc(*controllers);
+    if (s_scripted != HBM_SELECT_NULL && s_status.calcs >= s_scriptedAt) {
+        choice = s_scripted;
+        s_scripted = HBM_SELECT_NULL;
+    }
+    if (choice == HBM_SELECT_NULL)
         return HBM_SELECT_NULL;
-    if (s_scripted == HBM_SELECT_CLOSE && s_status.info.sound_callback != nullptr)
+    if (choice == HBM_SELECT_CLOSE && s_status.info.sound_callback != nullptr)
         s_status.info.sound_callback(kHBMSoundEventFadeOut, 0);
-    s_selected = s_scripted;
-    s_scripted = HBM_SELECT_NULL;
+    s_selected = static_cast<HBMSelectButton>(choice);
     return s_selected;
 }
 
@@ -64,8 +72,12 @@ int32_t HBMGetSelectBtnNum() { return s_selected; }
 
 void HBMDraw()
 {
-    if (s_status.initialised)
-        ++s_status.draws;
+    if (!s_status.initialised)
+        return;
+    ++s_status.draws;
+    // The caller's projection reaches this far from the centre: the game's
+    // own 2-D extent, scaled back for a wide screen.
+    s_menu.Draw(304.0f * s_status.info.adjust.x, 228.0f * s_status.info.adjust.y);
 }
 
 void HBMStartBlackOut()
@@ -99,9 +111,11 @@ void ScriptChoice(HBMSelectButton choice, uint32_t calls)
 
 const Status& GetStatus() { return s_status; }
 
+const HBMMenu& Menu() { return s_menu; }
+
 void Reset()
 {
-    s_available = false;
+    s_available = true;
     s_status = Status{};
     s_selected = HBM_SELECT_NULL;
     s_scripted = HBM_SELECT_NULL;

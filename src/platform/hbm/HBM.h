@@ -4,12 +4,15 @@
 
 #include "platform/controllers/KPAD.h"
 
+class HBMMenu;
+
 // The HOME button menu: the system's own screen over a frozen game, with a
 // button back to the system menu and one that resets the console.
 //
-// Here the library is not available (host_hbm::Available), so a game does
-// not load its files and never opens the menu. Tests make it available and
-// script what the player chooses in it; the menu draws nothing.
+// Here it is the host's own small menu (HBMMenu.h): close, system menu and
+// reset, with the words of the files the game gives it, driven by the
+// remotes and drawn over the frozen game. Tests may take the library away
+// (host_hbm::SetAvailable) or script what the player chooses.
 
 // What a remote gives the menu each frame.
 struct HBMController {
@@ -96,7 +99,10 @@ struct Status {
 };
 const Status& GetStatus();
 
-// Unavailable, nothing created, nothing scripted.
+// Available, nothing created, nothing scripted.
 void Reset();
+
+// The menu the last HBMCreate made.
+const HBMMenu& Menu();
 
 } // namespace host_hbm

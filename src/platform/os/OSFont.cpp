@@ -56,6 +56,14 @@ uint16_t OSGetFontEncode() { return OS_FONT_ENCODE_ANSI; }
 
 bool OSInitFont(OSFontHeader* fontData)
 {
+    if (!host_os::ExpandFont(fontData))
+        return false;
+    s_pFont = fontData;
+    return true;
+}
+
+bool host_os::ExpandFont(OSFontHeader* fontData)
+{
     if (fontData == nullptr || reinterpret_cast<uintptr_t>(fontData) % 32 != 0)
         return false;
     *fontData = OSFontHeader{OS_FONT_ENCODE_ANSI, 0, kCodes - 1, kCellWidth, kCellHeight, GX_TF_I4, kSheetColumns,
@@ -66,7 +74,6 @@ bool OSInitFont(OSFontHeader* fontData)
     std::memset(bytes + kFirstSheet, 0, kSheets * kSheetBytes);
     for (uint32_t sheet = 0; sheet < kSheets; ++sheet)
         DrawSheet(bytes + kFirstSheet + sheet * kSheetBytes, sheet * kCellsPerSheet);
-    s_pFont = fontData;
     return true;
 }
 

@@ -53,3 +53,12 @@ const char* OSGetFontWidth(const char* string, int32_t* width);
 // The sheet holding the character at `string`, the pixel position of its
 // cell in that sheet and its advance; returns the position after it.
 const char* OSGetFontTexture(const char* string, void** image, int32_t* x, int32_t* y, int32_t* width);
+
+namespace host_os {
+
+// Expands the font into `fontData` as OSInitFont does, without making it the
+// font the calls above read: the host's HOME menu draws from a copy in its
+// own work memory, which goes when the menu does.
+bool ExpandFont(OSFontHeader* fontData);
+
+} // namespace host_os

@@ -373,8 +373,9 @@ TEST(WiiHomeMenu, ResetWithTheMenuOpenBlacksItOutBeforeRestarting)
 namespace {
 
 // A fatal drive error met while the menu is open locks the console and is
-// shown over the menu, for good: only the program's stop ends the loop.
-TEST(WiiHomeMenu, AFatalDriveErrorInsideTheMenuShowsOverItForGood)
+// shown over the menu, for good: RESET is held back, and only POWER (or the
+// program's stop) ends it.
+TEST(WiiHomeMenu, AFatalDriveErrorInsideTheMenuShowsOverItUntilPowerGoesOff)
 {
     HomeConsole console;
     WiiErrorScreen::ms_ePreferredErrorMode = eErrorDispMode_Blocking; // the pop-up package is in
@@ -388,10 +389,14 @@ TEST(WiiHomeMenu, AFatalDriveErrorInsideTheMenuShowsOverItForGood)
             host_dvd::SetDriveStatus(kDVDStateFatal);
         if (shownAt < 0 && WiiErrorScreen::ms_yFatalHomeError == 2)
             shownAt = passes;
-        if (passes == 30) {
+        if (passes == 20) {
             EXPECT_TRUE(Wii_GetPowerLock(ePowerLock_ErrorScreen));
             EXPECT_NE(Loop::ms_yActive & 1 << Loop::eContext_FatalHomeError, 0);
-            host_os::PressPower(); // held back by the lock
+            host_os::PressReset(); // held back by the lock
+        }
+        if (passes == 30) {
+            EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
+            host_os::PressPower(); // what the screen asks for
         }
         if (passes == 40)
             host_stop::SetFrameLimit(host_vi::GetRetraceCount());
@@ -400,11 +405,11 @@ TEST(WiiHomeMenu, AFatalDriveErrorInsideTheMenuShowsOverItForGood)
     console.platform->EndFrame();
     host_stop::SetFrameLimit(0);
     const std::string out = capture.Take();
-    EXPECT_EQ(passes, 40);
+    EXPECT_EQ(passes, 30);
     EXPECT_GT(shownAt, 2);
     EXPECT_LT(shownAt, 6);
     EXPECT_EQ(CountOf(out, "Error screen: fatal disc error on (scene)\n"), 1) << out;
-    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::None);
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
     EXPECT_EQ(WiiErrorScreen::ms_pCurrentVisibleError, nullptr); // not raised inside the menu
     host_dvd::SetDriveStatus(kDVDStateReady);
 }

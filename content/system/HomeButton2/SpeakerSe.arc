@@ -1,0 +1,1 @@
+# The host's HOME menu is silent: no sounds for the remotes' speakers.

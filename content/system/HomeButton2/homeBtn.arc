@@ -1,0 +1,6 @@
+# The HOME menu's words for a console set to Japanese: the host's font
+# has no Japanese characters, so they are the English ones.
+title HOME Menu
+close Back to the game
+menu System menu
+reset Reset
