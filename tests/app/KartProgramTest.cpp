@@ -221,20 +221,38 @@ TEST(KartProgram, VideoGlWithoutADeviceStopsAtStart)
 
 // The console's buttons from an input script: a refused HOME press (the
 // disc has no HOME menu), then POWER, which ends the run early.
+// The console's buttons from the sample input scripts on the sample disc:
+// HOME opens the HOME menu over the frozen game, and POWER switches off
+// from it; B closes the menu, and its system-menu button leaves the game.
 TEST(KartProgram, ConsoleButtonsFromTheInputScript)
 {
-    TestConsole console;
-    const RunResult run = RunKart("--disc " + console.Path() + " --frames 2000 --input " +
-                                  std::string(KART_CONTENT_DIR) + "/input/console.input -tty system");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const size_t home = run.output.find("HOME menu: not available\n");
-    const size_t power = run.output.find("Console: power off\n");
-    ASSERT_NE(home, std::string::npos) << run.output;
-    ASSERT_NE(power, std::string::npos) << run.output;
-    EXPECT_LT(home, power);
-    std::smatch closing;
-    ASSERT_TRUE(std::regex_search(run.output, closing, std::regex("Stopped: ([0-9]+) frames rendered"))) << run.output;
-    EXPECT_LT(std::stoi(closing[1]), 240); // stopped by POWER, well before the frame limit
+    struct Case {
+        const char* input;
+        std::vector<const char*> lines; // in this order
+    };
+    const Case cases[] = {
+        {"console.input", {"Blocking loop: game frozen\n", "Console: power off\n"}},
+        {"home.input",
+         {"Blocking loop: game frozen\n", "Blocking loop: released\n", "Blocking loop: game frozen\n",
+          "Console: return to menu\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RunResult run = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --frames 2000 --input " +
+                                      KART_CONTENT_DIR + "/input/" + c.input + " -tty system");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("HOME menu: not available"), std::string::npos) << run.output;
+        size_t at = 0;
+        for (const char* line : c.lines) {
+            at = run.output.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
+            ++at;
+        }
+        std::smatch closing;
+        ASSERT_TRUE(std::regex_search(run.output, closing, std::regex("Stopped: ([0-9]+) frames rendered")))
+            << run.output;
+        EXPECT_LT(std::stoi(closing[1]), 400); // stopped by the console, well before the frame limit
+    }
 }
 
 // The developer's self-tests have their ways in: the render test is a mode

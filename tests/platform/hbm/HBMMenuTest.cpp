@@ -1,0 +1,126 @@
+// The host's HOME menu: its words from the game's files, in the console's
+// language, and its choices from the remotes.
+#include "platform/hbm/HBMMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controllers/InputScript.h"
+#include "platform/controllers/WPAD.h"
+#include "platform/os/OSClock.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+const char* const kLayout = "# words\n"
+                            "title HOME-Men\xC3\xBC\n"
+                            "close Zur\xC3\xBC" "ck\r\n"
+                            "menu Systemmen\xC3\xBC\n"
+                            "reset\n"; // no text: the key
+const char* const kMessages = "nosave,ja,en,de-text,,\n";
+
+class HBMMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host_clock::SetMode(host_clock::Mode::Virtual);
+        VIInit();
+        WPADInit();
+    }
+    void TearDown() override { host_input::SetScript(nullptr); }
+
+    HBMDataInfo Info(int32_t region)
+    {
+        HBMDataInfo info{};
+        info.layoutBuf = const_cast<char*>(kLayout);
+        info.msgBuf = const_cast<char*>(kMessages);
+        info.region = region;
+        info.mem = m_work.data() + (32 - reinterpret_cast<uintptr_t>(m_work.data()) % 32) % 32;
+        info.memSize = 0x80000;
+        return info;
+    }
+    void Play(const std::string& text)
+    {
+        InputScriptError error{};
+        ASSERT_TRUE(m_script.Parse(text.data(), text.size(), &error)) << error.line << ": " << error.message;
+        host_input::SetScript(&m_script);
+    }
+    // One frame: the remotes sampled, then the menu's calculation.
+    int32_t Frame()
+    {
+        VIWaitForRetrace();
+        uint32_t type = 0;
+        for (int32_t chan = 0; chan < kWPADChannels; ++chan)
+            WPADProbe(chan, &type);
+        return m_menu.Calc(m_controllers);
+    }
+
+    HBMMenu m_menu;
+    HBMControllerData m_controllers{};
+    InputScript m_script;
+    std::vector<uint8_t> m_work = std::vector<uint8_t>(0x80000 + 32);
+};
+
+TEST_F(HBMMenuTest, TheWordsComeFromTheFilesInTheConsolesLanguage)
+{
+    m_menu.Create(Info(2));
+    EXPECT_STREQ(m_menu.Title(), "HOME-Men\xFC") << "UTF-8 into the font's codes";
+    EXPECT_STREQ(m_menu.Label(0), "Zur\xFC" "ck");
+    EXPECT_STREQ(m_menu.Label(1), "Systemmen\xFC");
+    EXPECT_STREQ(m_menu.Label(2), "reset");
+    EXPECT_STREQ(m_menu.Message(), "de-text");
+    m_menu.Create(Info(3)); // French: an empty column, so the English one
+    EXPECT_STREQ(m_menu.Message(), "en");
+    m_menu.Create(Info(9)); // a column the line does not have
+    EXPECT_STREQ(m_menu.Message(), "en");
+}
+
+// Down moves to the system menu and A chooses it; B closes; HOME held as
+// the menu opens is no press.
+TEST_F(HBMMenuTest, TheRemotesChooseAndClose)
+{
+    Play("0 remote0 alone buttons=HOME\n"
+         "3 remote0 alone\n"
+         "4 remote0 alone buttons=down\n"
+         "5 remote0 alone\n"
+         "6 remote0 alone buttons=A\n"
+         "7 remote0 alone\n"
+         "8 remote0 alone buttons=down\n"
+         "9 remote0 alone buttons=down\n"
+         "10 remote0 alone\n"
+         "11 remote0 alone buttons=B\n");
+    Frame(); // retrace 1: HOME held
+    m_menu.Create(Info(1));
+    std::vector<int32_t> choices(2, HBM_SELECT_NULL); // by retrace, from 2
+    while (choices.size() <= 11)
+        choices.push_back(Frame());
+    EXPECT_EQ(choices[6], HBM_SELECT_BTN1) << "down, then A";
+    EXPECT_EQ(choices[11], HBM_SELECT_CLOSE);
+    for (size_t retrace = 2; retrace <= 10; ++retrace)
+        EXPECT_EQ(choices[retrace], retrace == 6 ? HBM_SELECT_BTN1 : HBM_SELECT_NULL) << retrace;
+    EXPECT_EQ(m_menu.Cursor(), 2) << "down held two retraces is one press: on to reset";
+}
+
+// A pointer picks the button it moves onto; one that stays where the menu
+// found it picks nothing.
+TEST_F(HBMMenuTest, APointerPicksTheButtonItMovesOnto)
+{
+    m_menu.Create(Info(1));
+    m_menu.Draw(304.0f, 228.0f);
+    KPADStatus sample{};
+    sample.dpd_valid_fg = 1;
+    m_controllers.wiiCon[0].kpad = &sample;
+    m_controllers.wiiCon[0].pos = {0.0f, 0.0f}; // over the middle button
+    Frame();
+    EXPECT_EQ(m_menu.Cursor(), 0);
+    m_controllers.wiiCon[0].pos = {0.1f, 0.28f}; // lower: over reset
+    Frame();
+    EXPECT_EQ(m_menu.Cursor(), 2);
+    m_controllers.wiiCon[0].pos = {0.0f, 0.9f}; // off the buttons
+    Frame();
+    EXPECT_EQ(m_menu.Cursor(), 2);
+}
+
+} // namespace
