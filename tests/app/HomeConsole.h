@@ -82,6 +82,7 @@ public:
         host_hbm::SetAvailable(true);
         platform = std::make_unique<HookedPlatform>();
         Wii_LoadHomeButtonFiles();
+        Wii_LoadHomeMenuFiles(); // as a first press would
     }
 
     ~HomeConsole()

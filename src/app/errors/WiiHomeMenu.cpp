@@ -130,15 +130,25 @@ void LoadIcon()
 }
 
 // The menu may not open: a reset or lock, errors shown over the running game
-// online, its files missing, or a save-data operation that the error
-// screen's blocking loop is not already covering.
+// online, or a save-data operation that the error screen's blocking loop is
+// not already covering.
 bool HomeForbidden()
 {
-    if (g_fResetPending || g_yResetLock != 0 || !g_fHBMLoaded ||
+    if (g_fResetPending || g_yResetLock != 0 ||
         WiiErrorScreen::ms_ePreferredErrorMode == eErrorDispMode_Network)
         return true;
     const bool errorLoop = (WiiBlockingLoopHandler::ms_yActive & (1u << WiiBlockingLoopHandler::eContext_ErrorScreen)) != 0;
     return g_yInhibitHBMDueToMemcardOp != 0 && !errorLoop;
+}
+
+// The menu's files, read at the first press that may open it. Not while an
+// error is on screen: the drive may be what it is about, and a read would
+// wait on it.
+bool MenuFilesReady()
+{
+    if (g_fHBMLoaded)
+        return true;
+    return WiiErrorScreen::ms_pCurrentVisibleError == nullptr && Wii_LoadHomeMenuFiles();
 }
 
 bool TakeHomePress()
@@ -223,7 +233,7 @@ void OpenIfAllowed()
         return;
     if (s_ftIconTimer > 0.0f || s_ftIconFade > 0.0f)
         return; // the icon is already saying so
-    if (HomeForbidden()) {
+    if (HomeForbidden() || !MenuFilesReady()) {
         DebugTTYPrint(tty::kSystem, "HOME menu: not available\n");
         if (g_fLoadedHBMIcon)
             s_ftIconTimer = 1.0f;
@@ -438,15 +448,23 @@ void Wii_LoadHomeButtonFiles()
 {
     FreeHomeFiles();
     LoadIcon();
-    if (!host_hbm::Available())
-        return;
+}
+
+bool Wii_LoadHomeMenuFiles()
+{
+    if (g_fHBMLoaded || !host_hbm::Available())
+        return g_fHBMLoaded;
     HBMDataInfo& info = s_HomeInfo.m_hbmInfo;
+    for (void* file : {info.layoutBuf, info.spkSeBuf, info.msgBuf, info.configBuf,
+                       static_cast<void*>(s_HomeInfo.m_sound_data)})
+        mem::Mem2Free(file); // what an earlier, partial load left
     InitHomeButtonInfo2(&info);
     MemoryLibDebug::PushDebugAnnotation("HBM Sound");
     s_HomeInfo.m_sound_data = LoadSystemFile("/HomeButtonSe.arc", nullptr);
     MemoryLibDebug::PopDebugAnnotation();
     g_fHBMLoaded = info.layoutBuf != nullptr && info.spkSeBuf != nullptr && info.msgBuf != nullptr &&
                    info.configBuf != nullptr && s_HomeInfo.m_sound_data != nullptr;
+    return g_fHBMLoaded;
 }
 
 void Wii_ProcessHomeScreen()

@@ -45,10 +45,14 @@ extern bool g_fLoadedHBMIcon; // the icon's texture is loaded
 // earlier start loaded.
 void Wii_InitForHomeScreen();
 
-// Loads the icon and, when the menu library is there, the menu's files for
-// the console's language and its sounds. A file that is not on the disc, or
-// cannot be read, is skipped and leaves its flag false.
+// At start-up: loads the icon. A file that is not on the disc, or cannot be
+// read, is skipped and leaves its flag false.
 void Wii_LoadHomeButtonFiles();
+// When the menu library is there, loads the menu's files for the console's
+// language and its sounds, once: the first HOME press asks for them, so the
+// start-up spends no retraces on a menu that may never open. True when the
+// menu has all its files.
+bool Wii_LoadHomeMenuFiles();
 void InitHomeButtonInfo2(HBMDataInfo* info);
 
 // Once per platform update: the icon's timing, HOME presses, and the open

@@ -27,6 +27,14 @@ using Loop = WiiBlockingLoopHandler;
 
 std::string Text(const void* file, size_t size) { return std::string(static_cast<const char*>(file), size); }
 
+// As if the menu's files could not be had: not loaded, and no library to
+// load them with at the next press.
+void ForgetMenuFiles()
+{
+    g_fHBMLoaded = false;
+    host_hbm::SetAvailable(false);
+}
+
 TEST(WiiHomeMenu, APressTheGameCannotTakeShowsOnlyTheIcon)
 {
     struct Case {
@@ -40,8 +48,13 @@ TEST(WiiHomeMenu, APressTheGameCannotTakeShowsOnlyTheIcon)
         {"nothing in the way", [] {}, true, false},
         {"a reset pending", [] { Wii_SetSystemReset(eUserReset_ReturnToMenu); }, false, true},
         {"a save holding the power lock", [] { Wii_SetPowerLock(ePowerLock_SaveGame, true); }, false, true},
-        {"the menu's files missing", [] { g_fHBMLoaded = false; }, false, true},
-        {"files and icon missing", [] { g_fHBMLoaded = g_fLoadedHBMIcon = false; }, false, false},
+        {"the menu's files missing", [] { ForgetMenuFiles(); }, false, true},
+        {"files and icon missing",
+         [] {
+             ForgetMenuFiles();
+             g_fLoadedHBMIcon = false;
+         },
+         false, false},
         {"a save-data inhibit", [] { Wii_SetHBMInhibit(3, true); }, false, true},
         {"an inhibit while the error screen holds the game",
          [] {
@@ -89,7 +102,7 @@ TEST(WiiHomeMenu, TheIconFadesInStaysAndFadesOut)
     for (const int retracesPerFrame : {1, 2}) {
         SCOPED_TRACE(retracesPerFrame);
         HomeConsole console;
-        g_fHBMLoaded = false;
+        ForgetMenuFiles();
         g_bForce30 = retracesPerFrame == 2;
         Wii_ProcessHomeScreen(); // the first processing measures nothing
         HomeConsole::PressHome();
@@ -181,6 +194,7 @@ TEST(WiiHomeMenu, AMissingOrDamagedFileLeavesItsFlagFalse)
         HomeConsole console(kSCLanguageEnglish, {"SpeakerSe.arc", "homeBtnIcon.tpl"});
         TTYCapture capture(tty::kSystem);
         Wii_LoadHomeButtonFiles();
+        EXPECT_FALSE(Wii_LoadHomeMenuFiles());
         EXPECT_FALSE(g_fHBMLoaded);
         EXPECT_FALSE(g_fLoadedHBMIcon);
         EXPECT_EQ(s_HomeInfo.m_hbmInfo.spkSeBuf, nullptr);
@@ -195,6 +209,7 @@ TEST(WiiHomeMenu, AMissingOrDamagedFileLeavesItsFlagFalse)
         console.Disc().Mount();
         TTYCapture capture(tty::kSystem);
         Wii_LoadHomeButtonFiles();
+        EXPECT_TRUE(Wii_LoadHomeMenuFiles());
         EXPECT_FALSE(g_fLoadedHBMIcon);
         EXPECT_TRUE(g_fHBMLoaded);
         EXPECT_NE(capture.Take().find("homeBtnIcon.tpl refused: texture count outside 1 .. 256"), std::string::npos);
@@ -204,10 +219,41 @@ TEST(WiiHomeMenu, AMissingOrDamagedFileLeavesItsFlagFalse)
         HomeConsole console;
         host_hbm::SetAvailable(false);
         Wii_LoadHomeButtonFiles();
+        EXPECT_FALSE(Wii_LoadHomeMenuFiles());
         EXPECT_FALSE(g_fHBMLoaded);
         EXPECT_TRUE(g_fLoadedHBMIcon);
         EXPECT_EQ(s_HomeInfo.m_hbmInfo.layoutBuf, nullptr);
     }
+}
+
+// The start-up reads only the icon, spending no retraces on the menu; the
+// first press reads the menu's files and opens it. While an error is on
+// screen the drive is not asked: the press shows the icon.
+TEST(WiiHomeMenu, TheFirstPressReadsTheMenusFiles)
+{
+    HomeConsole console;
+    const uint32_t before = host_vi::GetRetraceCount();
+    Wii_LoadHomeButtonFiles();
+    EXPECT_EQ(host_vi::GetRetraceCount() - before, 2u) << "the icon's read alone";
+    EXPECT_FALSE(g_fHBMLoaded);
+    EXPECT_EQ(s_HomeInfo.m_hbmInfo.layoutBuf, nullptr);
+
+    WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_DISC_ERROR, kDVDStateNoDisc);
+    ASSERT_NE(WiiErrorScreen::ms_pCurrentVisibleError, nullptr);
+    HomeConsole::PressHome();
+    Wii_ProcessHomeScreen();
+    EXPECT_FALSE(WiiIsInHomeMenu());
+    EXPECT_FALSE(g_fHBMLoaded);
+    EXPECT_EQ(s_ftIconTimer, 1.0f);
+    WiiErrorScreen::ms_ErrorList.Remove(WiiErrorScreen::ms_pCurrentVisibleError); // the disc is back
+    WiiErrorScreen::ms_pCurrentVisibleError = nullptr;
+    s_ftIconTimer = s_ftIconFade = 0.0f;
+
+    HomeConsole::PressHome();
+    Wii_ProcessHomeScreen();
+    EXPECT_TRUE(WiiIsInHomeMenu());
+    EXPECT_TRUE(g_fHBMLoaded);
+    EXPECT_EQ(Text(s_HomeInfo.m_hbmInfo.layoutBuf, 15), "homeBtn_ENG.arc");
 }
 
 // What one pass of the blocking loop looked like at its platform update.
