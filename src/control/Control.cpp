@@ -212,6 +212,16 @@ bool Control::IsAIDriven() const
     return false;
 }
 
+bool Control::IsHandedToAI() const
+{
+    if (m_eControlType == kControlType_Ai)
+        return true;
+    const StateBase* bottom = m_StateMachine.m_pStack;
+    while (bottom != nullptr && bottom->m_pNext != nullptr)
+        bottom = bottom->m_pNext;
+    return bottom != nullptr && IsAIState(bottom->m_eState);
+}
+
 bool Control::IsMotionControlled() const
 {
     return m_eControlType == kControlType_Human && m_ControlData.m_uiPadNum < ControlData::kNoPad &&

@@ -69,6 +69,7 @@ public:
 
     StateID GetCurrentStateID() const override;
     bool IsAIDriven() const override;
+    bool IsHandedToAI() const override;
     // A human on a pad in the tilt layout (configuration 1).
     bool IsMotionControlled() const override;
     // While the racer's race distance is within its aggression profile's

@@ -58,6 +58,12 @@ public:
     virtual StateID GetCurrentStateID() const { return STATE_Undefined; }
     // Driven by the AI: an AI controller, or one in an AI state.
     virtual bool IsAIDriven() const { return m_eControlType == kControlType_Ai; }
+    // Driven by the AI for good: an AI controller, or a person's whose
+    // driving state (the bottom of its stack) is the AI's, as an automatic
+    // run hands it over on the grid. An AI state pushed over a person's (a
+    // special move's cut-scene autopilot, a disconnected pad) does not
+    // count: the person still drives.
+    virtual bool IsHandedToAI() const { return m_eControlType == kControlType_Ai; }
     // The remote tilted as a steering column, or held as a wheel.
     virtual bool IsMotionControlled() const { return false; }
     virtual bool IsSteeringWheel() const { return false; }

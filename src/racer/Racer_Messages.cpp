@@ -7,6 +7,7 @@
 #include "framework/determinism/DeterministicEventManager.h"
 #include "framework/determinism/NetworkChangeNavLineEvent.h"
 #include "framework/determinism/NetworkRacerPerformActionEvent.h"
+#include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
 #include "racer/services/RacerNetServices.h"
@@ -111,6 +112,7 @@ void Racer::OnMsg(Message* message)
     case MSG_HIT_BY_REVENGE:
         if (message->m_pFrom != nullptr) {
             Racer& attacker = *static_cast<Racer*>(message->m_pFrom);
+            DebugTTYPrint(tty::kGame, "Special move: racer %u hit by racer %u\n", m_uRacerID, attacker.m_uRacerID);
             CommentaryManager::TriggerHitByRevenge(attacker.m_uRacerID);
             RacerProgressServices::Get().AchievementNotification(RacerProgressServices::Achievement::ZentrixTakeout,
                                                                  attacker, this);

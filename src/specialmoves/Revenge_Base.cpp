@@ -27,6 +27,7 @@
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
+#include "race/RaceTypes.h"
 #include "race/RacerInfo.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -380,11 +381,20 @@ void Revenge_Base::ClearAnimSpeedOverride()
 
 void Revenge_Base::ResetCameraOffsets() { ApplyRevengeCameraOffsets(RevengeCameraOf(m_pParentRacer), RevengeCameraOffsets{}); }
 
+bool Revenge_Base::IsPlayerDriven() const
+{
+    const Racer* owner = m_pParentRacer;
+    if (owner == nullptr || owner->m_pControl == nullptr || !owner->IsControlType_Human())
+        return false;
+    return owner->IsControlType_Remote() || RaceHandler::GetGameType() == kGameType_NetworkRace ||
+           !owner->m_pControl->IsHandedToAI();
+}
+
 void Revenge_Base::GetRevengeInput(RevengeInput* input) const
 {
     if (input == nullptr)
         return;
-    if (m_pParentRacer != nullptr && m_pParentRacer->m_pControl != nullptr && m_pParentRacer->IsControlType_Human())
+    if (IsPlayerDriven())
         GetUserInput(input);
     else
         GetAIInput(input);

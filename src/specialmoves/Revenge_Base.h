@@ -139,8 +139,15 @@ public:
     // A computer racer's input: no stick, and the button pressed (held
     // and fresh) when a draw, taken as signed, is a multiple of `chance`.
     static void GetRandomPressInput(RevengeInput* input, int32_t chance);
-    // A player's racer (remote ones too, from their synchronised control
-    // data) reads GetUserInput, any other GetAIInput.
+    // Whether a player gives the move its input: a person at this
+    // console's pad, or a player at another's (through their synchronised
+    // control data). A computer racer does not, nor, outside online races,
+    // a person's racer the AI drives for good (an automatic run hands it
+    // over on the grid): nobody presses its buttons, so its move fires as
+    // a computer racer's. Online every console reads the same synchronised
+    // record for a person's racer, whoever drives it.
+    bool IsPlayerDriven() const;
+    // A player's racer reads GetUserInput, any other GetAIInput.
     void GetRevengeInput(RevengeInput* input) const;
     KoVector3 GetRevengeObject(uint32_t index) const;
     void ResetRevengeObjects();

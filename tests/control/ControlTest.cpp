@@ -251,6 +251,30 @@ TEST_F(ControlTest, AnAIStateAnywhereOnTheStackDrivesByAI)
     EXPECT_TRUE(control.IsAIDriven()) << "by type, before any state is entered";
 }
 
+// A person's controller counts as handed to the AI only while its driving
+// state (the bottom of the stack) is the AI's, as an automatic run leaves it
+// from the grid on; an AI state pushed over the person's does not count.
+TEST_F(ControlTest, OnlyAnAIDrivingStateHandsAPersonsRacerToTheAI)
+{
+    Control& pushed = MakeControlled(STATE_Control_Human, 0);
+    pushed.OnUpdate();
+    EXPECT_FALSE(pushed.IsHandedToAI());
+    Top(pushed)->GosubState(STATE_Control_AIRacing_Finish);
+    pushed.OnUpdate();
+    EXPECT_TRUE(pushed.IsAIDriven());
+    EXPECT_FALSE(pushed.IsHandedToAI()) << "pushed over the person's state";
+
+    Control& handed = MakeControlled(STATE_Control_Human, 1);
+    handed.OnUpdate();
+    Top(handed)->GotoState(STATE_Control_StartingGridAI);
+    handed.OnUpdate();
+    EXPECT_TRUE(handed.IsHandedToAI());
+    Top(handed)->GosubState(STATE_Control_Respot);
+    handed.OnUpdate();
+    ASSERT_EQ(handed.GetCurrentStateID(), STATE_Control_Respot);
+    EXPECT_TRUE(handed.IsHandedToAI()) << "the AI's state beneath";
+}
+
 TEST_F(ControlTest, ProfilesAreFoundByNameOrTheFirstOfTheirKind)
 {
     Racer& racer = Make();

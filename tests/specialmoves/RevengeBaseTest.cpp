@@ -8,6 +8,7 @@
 #include "objects/BKTObjectFactory.h"
 #include "race/handler/RaceHandler.h"
 #include "race/RaceMission.h"
+#include "race/RaceTypes.h"
 #include "racer/RacerControlBase.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "vehicle/Vehicle.h"
@@ -186,6 +187,34 @@ TEST_F(SpecialMoveBase, PlayersReadTheirControlsAndTheComputerGetsNoInput)
         data.ReleaseButton(ControlData::BUTTON_FIRE);
         data.OnUpdate();
     }
+}
+
+// A person's racer that the computer drives for good (an automatic run)
+// fires its move as a computer racer does: nobody presses its buttons.
+// Online every console reads its synchronised record whoever drives it.
+TEST_F(SpecialMoveBase, APersonsRacerHandedToTheComputerGetsTheComputersInput)
+{
+    struct HandedOver : RacerControlBase {
+        bool IsHandedToAI() const override { return true; }
+    };
+    Racer& racer = RacerOf(kBaseRacer);
+    RacerControlBase* own = racer.m_pControl;
+    HandedOver handed;
+    handed.m_eControlType = kControlType_Human;
+    handed.m_ControlData.PressButton(ControlData::BUTTON_FIRE);
+    racer.m_pControl = &handed;
+    ProbeMove& probe = Probe(kBaseRacer);
+    RevengeInput input;
+    probe.GetRevengeInput(&input);
+    EXPECT_FALSE(probe.IsPlayerDriven());
+    EXPECT_FALSE(input.bBtnPressed) << "the computer's input, by default none";
+    const uint32_t gameType = RaceHandler::GetGameType();
+    RaceHandler::SetGameType(kGameType_NetworkRace, 0);
+    EXPECT_TRUE(probe.IsPlayerDriven());
+    probe.GetRevengeInput(&input);
+    EXPECT_TRUE(input.bBtnPressed);
+    RaceHandler::SetGameType(gameType, 0);
+    racer.m_pControl = own;
 }
 
 } // namespace

@@ -149,7 +149,7 @@ bool Revenge_Avatars::BuildsUp(const RevengeInput& input)
 {
     // Only this console's own player shakes its own remote; another
     // console's racer uses its synchronised button, so every console agrees.
-    if (!MotionConfiguration() || !m_pParentRacer->IsControlType_Human() || !m_pParentRacer->IsLocalControl())
+    if (!MotionConfiguration() || !IsPlayerDriven() || !m_pParentRacer->IsLocalControl())
         return input.bBtnPressed;
     const int32_t pad = static_cast<int32_t>(m_pParentRacer->m_pControl->m_ControlData.m_uiPadNum);
     const VehicleInputHooks& hooks = VehicleInputHooks::Get();
@@ -169,7 +169,7 @@ void Revenge_Avatars::UpdateRevenge(const KoFloatInVec& dt)
     GetRevengeInput(&input);
 
     // The remote is read every second step: the speed changes on those.
-    const bool sampled = !(MotionConfiguration() && owner.IsControlType_Human() && owner.IsLocalControl()) ||
+    const bool sampled = !(MotionConfiguration() && IsPlayerDriven() && owner.IsLocalControl()) ||
                          ++m_uiWaggleCounter % 2 == 0;
     if (sampled) {
         const float change = BuildsUp(input) ? m_fvWarmUpSpeed.v : -m_fvCooldownSpeed.v;

@@ -47,7 +47,7 @@ void Revenge_Mii::UpdateRevenge(const KoFloatInVec&)
     // The stick straight from the control data, remote players' included;
     // the move input is not used, so computer racers never steer.
     float stick = 0.0f;
-    if (m_pParentRacer->m_pControl != nullptr && m_pParentRacer->IsControlType_Human())
+    if (IsPlayerDriven())
         stick = m_pParentRacer->m_pControl->m_ControlData.GetLeftRightFloat();
     const float t = GameTime::ms_fLastFrameTime;
     float& offset = vehicle->m_fRailsOffset;

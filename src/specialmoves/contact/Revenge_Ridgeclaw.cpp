@@ -81,10 +81,7 @@ void Revenge_Ridgeclaw::Create(Racer* owner)
     m_pRevengeVFX = nullptr;
 }
 
-bool Revenge_Ridgeclaw::IsComputerDriven() const
-{
-    return m_pParentRacer == nullptr || m_pParentRacer->m_pControl == nullptr || !m_pParentRacer->IsControlType_Human();
-}
+bool Revenge_Ridgeclaw::IsComputerDriven() const { return !IsPlayerDriven(); }
 
 void Revenge_Ridgeclaw::GetAIInput(RevengeInput* input) const
 {

@@ -91,7 +91,7 @@ void Revenge_Wingpod::Create(Racer* owner)
 
 bool Revenge_Wingpod::HasOverlay() const
 {
-    return m_pParentRacer != nullptr && m_pParentRacer->IsControlType_Human() && m_pParentRacer->IsLocalControl();
+    return IsPlayerDriven() && m_pParentRacer->IsLocalControl();
 }
 
 void Revenge_Wingpod::GetAIInput(RevengeInput* input) const { GetRandomPressInput(input, kWingpodAIChance); }
