@@ -300,21 +300,39 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
 // is placed among the computer racers.
 // Each special-move kind has a racer on the disc: picked with -car and
 // given its move from the debug menu in the middle of the race, it plays
-// the move from Prepare through Playing back to Idle.
+// the move from Prepare through Playing back to Idle, the computer driving
+// it (and pressing its move's button) as the README's command does. A move
+// marked `hits` strikes another racer on the way ("racer N hit by racer
+// 0"). The avatar rails strike nobody; the others left unmarked do not yet
+// reach a racer from where this race leaves racer 0 (the frog leap, hammer,
+// flying shooter, blimp, spray, charged punch, ray-gun, ball, zombie and
+// weapon select).
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
-    const char* const racers[] = {"blaze",  "drovik",    "grumbolo", "petalyn", "janken", "lootzo", "gale",
-                                  "sprayline", "flux",   "ridgeclaw", "squeak", "pembe",  "peak",   "cumbio",
-                                  "orbitop", "arenafist", "morbel",   "wingpod", "rushcab", "liftbike", "forklift",
-                                  "plunko", "gizmar",    "crowd",    "marla"};
+    struct Move {
+        const char* racer;
+        bool hits;
+    };
+    const Move moves[] = {{"blaze", true},     {"drovik", true},   {"grumbolo", false}, {"petalyn", false},
+                          {"janken", false},   {"lootzo", false},  {"gale", true},      {"sprayline", false},
+                          {"flux", true},      {"ridgeclaw", false}, {"squeak", true},  {"pembe", true},
+                          {"peak", false},     {"cumbio", true},   {"orbitop", false},  {"arenafist", true},
+                          {"morbel", false},   {"wingpod", false}, {"rushcab", true},   {"liftbike", true},
+                          {"forklift", true},  {"plunko", true},   {"gizmar", true},    {"crowd", true},
+                          {"marla", false}};
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
-    for (const char* racer : racers) {
-        SCOPED_TRACE(racer);
+    const std::regex hit("Special move: racer [1-7] hit by racer 0\n");
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.racer);
         // The menu gives the move 25 s in; none lasts longer than 12 s.
-        const std::string output = RunRace(std::string("-autotest 1 -car ") + racer + " --input " + input, "race", 2700);
+        const std::string output =
+            RunRace(std::string("-autotest 1 -car ") + move.racer + " --input " + input, "race", 2700);
         const size_t prepare = Find(output, "Special move: racer 0: Prepare\n");
         const size_t playing = Find(output, "Special move: racer 0: Playing\n", prepare);
         Find(output, "Special move: racer 0: Idle\n", playing);
+        if (move.hits) {
+            EXPECT_TRUE(std::regex_search(output.substr(playing), hit)) << output.substr(playing);
+        }
         if (HasFailure())
             break;
     }
