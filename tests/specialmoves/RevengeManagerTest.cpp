@@ -201,6 +201,24 @@ TEST_F(SpecialMoveManager, TheEndingPhaseRunsUntilItsAnimationEnds)
                                                      "OnEndRevenge", "OnEndEnding"}));
 }
 
+// A racer whose move is playing as it crosses the line hears of its finish
+// one step later (messages go one step late), and the move leaves its
+// playing phase in the step it hears: two steps after the line.
+TEST_F(SpecialMoveManager, AMovePlayingAtTheFinishLeavesItsPlayingPhaseWithinTwoSteps)
+{
+    RevengeManager& moves = ManagerOf(kManagerBlaze);
+    Racer& racer = RacerOf(kManagerBlaze);
+    Begin(kManagerBlaze);
+    ASSERT_EQ(moves.m_eRevengeMode, kRevengePlaying);
+    racer.m_eState = RacerBody::kRacer_Active;
+    RaceHandler::AddFinisher(static_cast<uint8_t>(kManagerBlaze), eFinish_Complete);
+    for (int step = 0; step < 2; ++step) {
+        MessageManager::Update();
+        moves.Update();
+    }
+    EXPECT_NE(moves.m_eRevengeMode, kRevengePlaying);
+}
+
 TEST_F(SpecialMoveManager, ACancelDuringTheCutSceneSkipsTheActivePhaseButEndsAndLocks)
 {
     ProbeMove& probe = Probe(kManagerBlaze);
