@@ -121,7 +121,7 @@ protected:
 // bonus row across the north quay and the two targets out of play.
 TEST_F(ShowtimeHarbour, TheHarbourPlacesTheShowtimePickupsAndTargets)
 {
-    ASSERT_NE(TheCircuit().GetTrackEvent(4), nullptr) << "the harbour's five events";
+    ASSERT_NE(TheCircuit().GetTrackEvent(6), nullptr) << "the harbour's seven events";
     const struct {
         uint32_t group, setup;
         int count, active;
@@ -202,6 +202,40 @@ TEST_F(ShowtimeHarbour, TheBonusShowSwitchesTheBonusRowOnForItsLength)
     EXPECT_EQ(RacerAt(2).m_uNumPickupsCollected, 0u);
     RaceSteps(10 * 50);
     EXPECT_EQ(Active(bonus), 0) << "not back on its beat";
+}
+
+// The item-activate show switches the bonus row on for its length, keeping
+// what the racers have picked up; the item-trigger show sets the two
+// targets off, which brings them into play until it ends. Both groups go
+// again at the end and stay gone.
+TEST_F(ShowtimeHarbour, TheActivateAndTriggerShowsBringTheirGroupInForTheirLength)
+{
+    const struct {
+        uint32_t kind, group;
+        int count;
+    } shows[] = {{TrackEvent::kItemActivate, kBonusRow, 4}, {TrackEvent::kItemTrigger, kTargets, 2}};
+    for (const auto& s : shows) {
+        SCOPED_TRACE(testing::Message() << std::hex << s.kind);
+        TrackEvent& show = MakeCurrent(s.kind);
+        ASSERT_NO_FATAL_FAILURE(EndCountdown());
+        ++RaceHandler::GetRacerInfo(5)->m_uCurrentLap; // one show a lap
+        const std::vector<Item*> items = Group(s.group);
+        ASSERT_EQ(static_cast<int>(items.size()), s.count);
+        ASSERT_EQ(Active(items), 0);
+        TheCircuit().TriggerTrackEvents(true, 5, false);
+        ASSERT_TRUE(show.IsActive());
+        RaceSteps(1);
+        EXPECT_EQ(Active(items), s.count);
+        RacerAt(2).m_uNumPickupsCollected = 3;
+        TheCircuit().TriggerTrackEvents(false, 5, false);
+        EXPECT_FALSE(show.IsActive());
+        RaceSteps(1);
+        EXPECT_EQ(Active(items), 0);
+        EXPECT_EQ(RacerAt(2).m_uNumPickupsCollected, 3u) << "the pick-ups stay counted";
+        RaceSteps(10 * 50);
+        EXPECT_EQ(Active(items), 0) << "not back on a beat";
+        RacerAt(2).m_uNumPickupsCollected = 0;
+    }
 }
 
 class ShowtimeTargets : public ShowtimeHarbour {

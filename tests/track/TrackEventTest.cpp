@@ -327,8 +327,8 @@ TEST_F(HarbourEventsTest, ARacerCrossingTheStartGateStartsTheCurrentEventAndTheN
 {
     EventRace& race = m_scope.m_race;
     m_circuit->AddTrackEventsFromTable(*m_table.GetWorksheet("harbour_easy"));
-    ASSERT_NE(m_circuit->GetTrackEvent(4), nullptr);
-    EXPECT_EQ(m_circuit->GetTrackEvent(5), nullptr);
+    ASSERT_NE(m_circuit->GetTrackEvent(6), nullptr);
+    EXPECT_EQ(m_circuit->GetTrackEvent(7), nullptr);
     EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uEventType, kGripKind);
     EXPECT_EQ(m_circuit->GetTrackEvent(0)->m_uHUD_TriggerName, Hash("SHOWTIME_GRIP"));
     EXPECT_EQ(m_circuit->GetTrackEvent(1)->m_uEventSubType, TrackEvent::kSubTypeOne);

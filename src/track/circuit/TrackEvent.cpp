@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/debug/LiveObjects.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
 #include "framework/GameTime.h"
+#include "platform/DebugChannels.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/core/NativeArgs.h"
 #include "track/circuit/Circuit.h"
@@ -288,11 +290,37 @@ void TrackEvent::PostTrigger()
     }
 }
 
+const char* TrackEvent::KindName(uint32_t kind)
+{
+    switch (kind) {
+    case kItemActivate:
+        return "item-activate";
+    case kItemTrigger:
+        return "item-trigger";
+    case kItemPickup:
+        return "item-pickup";
+    case kGadgetForcing:
+        return "gadget-forcing";
+    case kPickupRemoving:
+        return "pickup-removing";
+    case kCameraRoll:
+        return "camera-roll";
+    case kCommercialBreak:
+        return "commercial-break";
+    case kMessageOnly:
+        return "message";
+    default:
+        return StatusBit(kind) != 0 ? "status" : "unknown";
+    }
+}
+
 void TrackEvent::ApplyEffect(bool start, uint32_t racerId)
 {
     const bool one = m_uEventSubType == kSubTypeOne;
     if (!one && m_uEventSubType != kSubTypeAll)
         return;
+    DebugTTYPrint(tty::kGame, "Showtime: %s show %s by racer %u\n", KindName(m_uEventType),
+                  start ? "started" : "ended", racerId);
     TrackGameServices& race = TrackGameServices::Get();
     TrackItemServices& items = TrackItemServices::Get();
     const uint32_t racers = race.GetNumActiveRacers();

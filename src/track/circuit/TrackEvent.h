@@ -109,6 +109,8 @@ public:
 private:
     // The racer bit of a status kind; 0 for every other kind.
     static uint32_t StatusBit(uint32_t kind);
+    // The kind's name for the log ("item-trigger", "status", ...).
+    static const char* KindName(uint32_t kind);
     // Whether the kind is handled, and whether the HUD says every racer.
     bool IsHandled(bool& allRacers) const;
     // Marks the racer (kAllRacers: every racer) in one of the arrays.
