@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "SampleDiscApplication.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "engine/tree/KoRenderTree.h"
+#include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "objects/BKTDynamicObject.h"
 #include "platform/rfl/RFL.h"
@@ -45,8 +49,8 @@ private:
 // The avatar racer as the race script sets racer 0 up on a fresh storage
 // (the first default avatar): its driver wears a head the avatar library
 // builds from that avatar, drawn on the driver every frame, in the avatar's
-// favourite colour; the other drivers, whose heads are their own models',
-// draw none.
+// favourite colour, and bobs as its driver's clips move it; the other
+// drivers, whose heads are their own models', draw none.
 TEST(AvatarRacerApplication, TheAvatarDriverWearsTheDefaultAvatarsHead)
 {
     SampleDiscApplication game;
@@ -60,13 +64,26 @@ TEST(AvatarRacerApplication, TheAvatarDriverWearsTheDefaultAvatarsHead)
     ASSERT_NE(person, nullptr);
     ASSERT_NE(person->m_pMiiModel[0], nullptr);
 
+    // The head's seat: its clips move it (the look-at only turns it).
+    const BKTDynamicObject* body = person->m_pRenderComponent->GetDriverModel();
+    const uint32_t seat = body->m_pInstance->m_pTree->GetBranchIndex(Hash("head"));
+    ASSERT_LT(seat, body->m_pInstance->m_pTree->m_uNumBranches);
+    const auto seatHeight = [&] { return body->m_pInstance->m_pLocalMatrices[seat].GetRowW().y; };
+    float lowest = seatHeight();
+    float highest = lowest;
+
     RacerAvatarHooks& layer = RacerAvatarHooks::Get();
     NotedHeads heads(layer);
     RacerAvatarHooks::Set(&heads);
     constexpr int kFrames = 30;
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kFrames; ++i) {
         game.Frame();
+        lowest = std::min(lowest, seatHeight());
+        highest = std::max(highest, seatHeight());
+    }
     RacerAvatarHooks::Set(&layer);
+    // Waiting on the grid the driver plays its idle clip: the head bobs.
+    EXPECT_GT(highest - lowest, 0.005f);
 
     ASSERT_EQ(heads.drawn.size(), static_cast<size_t>(kFrames));
     const KoVector3 driver =
