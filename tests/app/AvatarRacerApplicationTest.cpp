@@ -11,6 +11,7 @@
 #include "objects/BKTDynamicObject.h"
 #include "platform/rfl/RFL.h"
 #include "racer/Racer.h"
+#include "racer/RevengeManagerBase.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "racer/services/RacerAvatarHooks.h"
 
@@ -102,4 +103,52 @@ TEST(AvatarRacerApplication, TheAvatarDriverWearsTheDefaultAvatarsHead)
     const GXColor c = RFLGetFavoriteColor(avatar.favoriteColor);
     EXPECT_EQ(layer.GetFavoriteColor(*person->m_pMiiModel[0]),
               uint32_t{c.r} << 24 | uint32_t{c.g} << 16 | uint32_t{c.b} << 8 | c.a);
+}
+
+// The avatar rush's racer, an avatar racer: its set-up gives the move four
+// assistant models, each wearing a head of the assistants' avatars (on this
+// host the default avatars). Until the move plays only the driver's head is
+// drawn; while it plays the four assistants' are too, each on its own
+// model's neck beside the kart.
+TEST(AvatarRacerApplication, TheAvatarRushsAssistantsWearHeadsWhileTheMovePlays)
+{
+    SampleDiscApplication game;
+    ASSERT_TRUE(game.started);
+    game.firstRacer = "crowd";
+    game.describeFirst = [](Racer& racer) {
+        racer.m_iMiiDatabaseIndex = 0;
+        racer.m_iMiiDatabase = RacerAvatarHooks::kDefault;
+    };
+    Racer* racer = game.RaceEightOnTheHarbour(1);
+    ASSERT_NE(racer, nullptr);
+    for (int slot = 1; slot < Racer::kNumMiiSlots; ++slot)
+        ASSERT_NE(racer->m_pMiiModel[slot], nullptr) << slot;
+
+    RacerAvatarHooks& layer = RacerAvatarHooks::Get();
+    NotedHeads heads(layer);
+    RacerAvatarHooks::Set(&heads);
+    game.Frame();
+    const size_t beforeTheMove = heads.drawn.size();
+    racer->AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    racer->UseCurrentGadget(0, false, false);
+    for (int i = 0; i < 150 && racer->m_pRevengeManager->m_eRevengeMode != kRevengePlaying; ++i)
+        game.Frame();
+    heads.drawn.clear();
+    game.Frame();
+    RacerAvatarHooks::Set(&layer);
+    EXPECT_EQ(beforeTheMove, 1u) << "the driver's head alone";
+    ASSERT_EQ(racer->m_pRevengeManager->m_eRevengeMode, kRevengePlaying);
+
+    ASSERT_EQ(heads.drawn.size(), 5u);
+    const KoVector3 kart = racer->m_pRenderComponent->GetVehicleModel()->GetWorldTransform()->GetRowW().AsKoVector3();
+    for (int slot = 1; slot < Racer::kNumMiiSlots; ++slot) {
+        const auto head = std::find_if(heads.drawn.begin(), heads.drawn.end(),
+                                       [&](const NotedHeads::Head& h) { return h.model == racer->m_pMiiModel[slot]; });
+        ASSERT_NE(head, heads.drawn.end()) << slot;
+        // Beside the kart, above its axles: not at its origin, nor off in
+        // the world.
+        const float apart = (head->matrix.GetRowW().AsKoVector3() - kart).GetLength().v;
+        EXPECT_GT(apart, 1.0f) << slot;
+        EXPECT_LT(apart, 2.5f) << slot;
+    }
 }

@@ -118,6 +118,11 @@ RFLErrcode RFLUpdateMiddleDBAsync(RFLMiddleDB* db)
             if (const RFLAdditionalInfo* avatar = host_rfl::OfficialAvatar(i))
                 host_rfl::EncodeStoreData(*avatar, &db->entries[db->stored++]);
         }
+        // A console without avatars of its own (this host's) still gives
+        // the chosen kind faces to show: the default avatars.
+        if (db->stored == 0)
+            for (uint16_t i = 0; i < RFL_DEFAULT_CHAR_MAX && db->stored < db->capacity; ++i)
+                host_rfl::EncodeStoreData(*host_rfl::DefaultAvatar(i), &db->entries[db->stored++]);
     }
     return Finish(RFLErrcode_Success);
 }

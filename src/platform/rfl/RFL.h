@@ -12,7 +12,8 @@
 // - the six default avatars, built in, with names, creation identifiers and
 //   favourite colours of their own;
 // - middle databases in memory their caller gives, filled by adding stored
-//   avatar data or, for the chosen kind, from the official database;
+//   avatar data or, for the chosen kind, from the official database (from
+//   the default avatars while that is empty);
 // - asynchronous operations that complete within the call that starts them;
 // - heads built from what an avatar holds (its height, build, gender and
 //   favourite colour, and a skin tone its creation identifier picks), drawn

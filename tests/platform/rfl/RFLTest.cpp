@@ -187,7 +187,17 @@ TEST_F(RFLTest, MiddleDatabasesHoldWhatIsAddedOrChosen)
     EXPECT_EQ(RFLGetAdditionalInfo(&info, RFLDataSource_Middle, &db, 2), RFLErrcode_NotAvailable);
     EXPECT_EQ(RFLGetAdditionalInfo(&info, RFLDataSource_Middle, nullptr, 0), RFLErrcode_NotAvailable);
 
-    // The chosen kind takes the console's avatars in database order.
+    // The chosen kind takes the default avatars while the console has none
+    // of its own, and then the console's avatars in database order.
+    RFLInitMiddleDB(&db, RFLMiddleDBType_Chosen, memory.data(), 2);
+    EXPECT_EQ(RFLUpdateMiddleDBAsync(&db), RFLErrcode_Success);
+    ASSERT_EQ(RFLGetMiddleDBStoredSize(&db), 2);
+    for (uint16_t i = 0; i < 2; ++i) {
+        RFLAdditionalInfo defaultAvatar;
+        ASSERT_EQ(RFLGetAdditionalInfo(&defaultAvatar, RFLDataSource_Default, nullptr, i), RFLErrcode_Success);
+        ASSERT_EQ(RFLGetAdditionalInfo(&info, RFLDataSource_Middle, &db, i), RFLErrcode_Success);
+        EXPECT_TRUE(SameAvatar(info, defaultAvatar)) << i;
+    }
     for (uint8_t index : {9, 3, 7}) {
         const RFLAdditionalInfo avatar = Avatar(index);
         host_rfl::SetOfficialAvatar(index, &avatar);
