@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <set>
 #include <regex>
 #include <sstream>
@@ -172,6 +174,21 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 std::vector<std::string> AnnouncerLines(const std::string& output)
 {
     return Lines(output, std::regex("Announcer: line 0x[0-9A-F]{8}"));
+}
+
+// The amplitude of the mix's left channel at `hertz` over one second from
+// `from` seconds in.
+double ToneLevel(const WavData& mix, double from, double hertz)
+{
+    const size_t first = static_cast<size_t>(from * mix.sampleRate);
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < mix.sampleRate; ++i) {
+        const double x = mix.samples[(first + i) * mix.channels];
+        const double phase = 2.0 * std::numbers::pi * hertz * static_cast<double>(i) / mix.sampleRate;
+        re += x * std::cos(phase);
+        im += x * std::sin(phase);
+    }
+    return 2.0 * std::hypot(re, im) / mix.sampleRate;
 }
 
 // The mix a run wrote: at most `share` of its samples at full scale.
@@ -382,7 +399,17 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     }
     EXPECT_EQ(humans, 1);
     EXPECT_NE(output.find("race: lap 1/1 racer 0 blaze "), std::string::npos) << output;
-    EXPECT_NE(output.find("race: done"), std::string::npos);
+    Find(output, "menu: title", Find(output, "race: done"));
+
+    // Back in the menus the menus' own music plays (its C and G), not the
+    // level's (its A), to the end of the run.
+    WavData mix;
+    std::string error;
+    ASSERT_TRUE(ReadWav(wav, &mix, &error)) << error;
+    const double last = static_cast<double>(mix.samples.size() / mix.channels) / mix.sampleRate - 1.0;
+    EXPECT_GT(ToneLevel(mix, last, 261.63), 1000.0);
+    EXPECT_GT(ToneLevel(mix, last, 392.0), 500.0);
+    EXPECT_LT(ToneLevel(mix, last, 220.0), 100.0);
 }
 
 // Racer 0's lap time on the controller `device` of an input script
