@@ -45,6 +45,19 @@ private:
     RacerAvatarHooks& m_layer;
 };
 
+// Racer 0, the set-up named, a person wearing the first default avatar as
+// the race script dresses it on a fresh storage, on the harbour; null when
+// the race did not start.
+Racer* RaceWearingTheFirstDefaultAvatar(SampleDiscApplication& game, const char* setup)
+{
+    game.firstRacer = setup;
+    game.describeFirst = [](Racer& racer) {
+        racer.m_iMiiDatabaseIndex = 0;
+        racer.m_iMiiDatabase = RacerAvatarHooks::kDefault;
+    };
+    return game.RaceEightOnTheHarbour(1);
+}
+
 } // namespace
 
 // The avatar racer as the race script sets racer 0 up on a fresh storage
@@ -56,12 +69,7 @@ TEST(AvatarRacerApplication, TheAvatarDriverWearsTheDefaultAvatarsHead)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
-    game.firstRacer = "avatar";
-    game.describeFirst = [](Racer& racer) {
-        racer.m_iMiiDatabaseIndex = 0;
-        racer.m_iMiiDatabase = RacerAvatarHooks::kDefault;
-    };
-    Racer* person = game.RaceEightOnTheHarbour(1);
+    Racer* person = RaceWearingTheFirstDefaultAvatar(game, "avatar");
     ASSERT_NE(person, nullptr);
     ASSERT_NE(person->m_pMiiModel[0], nullptr);
 
@@ -114,12 +122,7 @@ TEST(AvatarRacerApplication, TheAvatarRushsAssistantsWearHeadsWhileTheMovePlays)
 {
     SampleDiscApplication game;
     ASSERT_TRUE(game.started);
-    game.firstRacer = "crowd";
-    game.describeFirst = [](Racer& racer) {
-        racer.m_iMiiDatabaseIndex = 0;
-        racer.m_iMiiDatabase = RacerAvatarHooks::kDefault;
-    };
-    Racer* racer = game.RaceEightOnTheHarbour(1);
+    Racer* racer = RaceWearingTheFirstDefaultAvatar(game, "crowd");
     ASSERT_NE(racer, nullptr);
     for (int slot = 1; slot < Racer::kNumMiiSlots; ++slot)
         ASSERT_NE(racer->m_pMiiModel[slot], nullptr) << slot;
