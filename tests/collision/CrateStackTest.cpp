@@ -41,4 +41,66 @@ TEST_F(CrateStack, ACrateKnockedFromUnderASleepingOneLetsItFall)
     EXPECT_GT(upper.lowest, -0.05f);
 }
 
+// Ten seconds after their release, tall stacks stand where they were
+// stacked and sleep: eight in line, eight with every other crate 0.2 m
+// aside, and five each leaning 5 cm further than the one under it.
+TEST_F(CrateStack, TallAndLeaningStacksStand)
+{
+    constexpr int kTenSeconds = 500;
+    const struct {
+        const char* what;
+        int count;
+        float offset, lean;
+    } stacks[] = {
+        {"eight in line", 8, 0.0f, 0.0f}, {"eight staggered", 8, 0.2f, 0.0f}, {"five leaning", 5, 0.0f, 0.05f}};
+    for (const auto& stack : stacks) {
+        SCOPED_TRACE(stack.what);
+        std::vector<CratePlacement> placements = Stack(KoVector3(10.0f, 0.0f, 10.0f), stack.count, stack.offset);
+        for (int i = 0; i < stack.count; ++i)
+            placements[i].position.x += stack.lean * i;
+        const auto run = DropCrates("Plane", placements, kTenSeconds, [](int, auto&) {});
+        for (int i = 0; i < stack.count; ++i) {
+            const CrateState& s = run.back()[i];
+            EXPECT_NEAR(s.position.y, 0.5f + i, 0.02f) << "crate " << i;
+            EXPECT_NEAR(s.position.x, placements[i].position.x, 0.05f) << "crate " << i;
+            EXPECT_TRUE(s.asleep) << "crate " << i;
+        }
+    }
+}
+
+// A crate dropped from 1 m, 0.25 m off centre, onto a stack of three that
+// has gone to sleep: the whole stack wakes in the step the crate strikes
+// it, so the blow reaches the ground, and ten seconds later all four stand
+// and sleep, the dropped crate on top.
+TEST_F(CrateStack, ACrateDroppedOnASleepingStackStaysOnIt)
+{
+    constexpr int kDrop = 250, kTenSecondsLater = kDrop + 500;
+    const KoVector3 at(10.0f, 0.0f, 10.0f);
+    std::vector<CratePlacement> placements = Stack(at, 3, 0.0f);
+    placements.push_back({KoVector3(3.0f, 0.5f, 3.0f), KoQuaternionConstants::g_IDENTITY}); // parked aside
+    const auto run = DropCrates("Plane", placements, kTenSecondsLater, [&](int step, auto& crates) {
+        if (step != kDrop)
+            return;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(crates[i]->GetFlag(CollidableBody::kAtRest)) << "crate " << i << " of the stack";
+        CollidableBody& dropped = *crates[3];
+        dropped.SetPosition(KoVector3(at.x + 0.25f, 3.0f + 1.0f + 0.5f, at.z));
+        dropped.BuildWorldTransform();
+        dropped.UpdateAllEmCollisionObjectWorldTransform();
+        dropped.SetFlag(CollidableBody::kAtRest, false);
+    });
+    int struck = kDrop;
+    while (struck < kTenSecondsLater && run[struck][2].asleep)
+        ++struck;
+    ASSERT_LT(struck, kTenSecondsLater) << "the crate never struck the stack";
+    EXPECT_FALSE(run[struck][0].asleep) << "the blow did not reach the bottom crate in the step it struck";
+    EXPECT_FALSE(run[struck][1].asleep);
+    for (int i = 0; i < 4; ++i) {
+        const CrateState& s = run.back()[i];
+        EXPECT_NEAR(s.position.y, 0.5f + i, 0.02f) << "crate " << i;
+        EXPECT_TRUE(s.asleep) << "crate " << i;
+    }
+    EXPECT_NEAR(run.back()[3].position.x, at.x + 0.25f, 0.1f);
+}
+
 } // namespace

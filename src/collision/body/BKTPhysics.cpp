@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "collision/body/CollidableBody.h"
+#include "collision/body/ContactIslands.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/world/EmCollisionObject.h"
 #include "collision/narrowphase/EmCollisionResult.h"
@@ -246,16 +247,22 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         const float vn = n.DotProduct(v).v;
         const float k = Denominator(*result, point, n);
         point.m_normal.m_fInvDenominator = k != 0.0f ? 1.0f / k : 0.0f;
-        // Each step's impulse starts from nothing. A point found again keeps
+        // Each step's impulse starts from nothing (a stack's from a share of
+        // the last step's, applied by WarmStart). A point found again keeps
         // the total of the steps before, which is not applied again this
         // step: clamping against it would let the contact pull the bodies
         // together.
+        point.m_fWarmImpulse = point.m_normal.m_fAccumulatedImpulse.v;
         point.m_normal.m_fAccumulatedImpulse = 0.0f;
 
         // The collision pass measured the overlap where this step's move
         // took the bodies; the reacting ones go back and travel it again,
         // so what counts is the overlap where they start.
         const float start = point.m_fPenetration + ReactingNormalSpeed(*result, point) * dt.v;
+        if (point.GetFlag(P::kReactionForA) && start > bodyA->m_fDeepestOverlap)
+            bodyA->m_fDeepestOverlap = start;
+        if (point.GetFlag(P::kReactionForB) && start > bodyB->m_fDeepestOverlap)
+            bodyB->m_fDeepestOverlap = start;
         const float bounce = -vn > kRestingSpeed ? point.m_fRestitution * -vn : 0.0f;
         point.m_fRestitutionImp = bounce > 0.0f ? bounce : 0.0f;
         point.m_fPushImpulse = 0.0f;
@@ -371,19 +378,51 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
 void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
 {
     const uint32_t count = results->GetNumPairs();
-    auto each = [&](void (*pass)(EmCollisionResult*)) {
+    // Every result with a point, in slot order, whose stack height (0 for
+    // a result in no stack) `pick` accepts.
+    auto each = [&](auto pick, auto pass) {
         for (uint32_t slot = 0; slot < count; ++slot) {
             EmCollisionResult* result = results->GetResult(results->GetPair(slot));
             if (result != nullptr && result->m_uValidPoints > 0 &&
-                !EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB))
+                !EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB) && pick(result->m_uStackHeight))
                 pass(result);
         }
     };
-    each(SolveSetup);
+    const auto all = [](uint32_t) { return true; };
+    const auto apart = [](uint32_t stack) { return stack == 0; };
+    each(all, SolveSetup);
+    ContactIslands::MarkStacks(*results);
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         g_bBackwards = iteration % 2 != 0;
-        each(SolveNormal);
-        each(SolveFriction);
+        each(apart, SolveNormal);
+        each(apart, SolveFriction);
+    }
+    // Stacks: warm-started, and more iterations the taller they stand.
+    uint32_t tallest = 0;
+    each([&tallest](uint32_t stack) { tallest = stack > tallest ? stack : tallest; return stack != 0; }, WarmStart);
+    for (int iteration = 0; iteration < StackIterations(tallest); ++iteration) {
+        g_bBackwards = iteration % 2 != 0;
+        const auto solving = [iteration](uint32_t stack) { return stack != 0 && iteration < StackIterations(stack); };
+        each(solving, SolveNormal);
+        each(solving, SolveFriction);
     }
     g_bBackwards = false;
+}
+
+int BKTPhysics::StackIterations(uint32_t height)
+{
+    return height >= 3 ? kIterations + kStackIterationsPerHeight * static_cast<int>(height - 2) : 0;
+}
+
+void BKTPhysics::WarmStart(EmCollisionResult* result)
+{
+    const KoFloatInVec scale = AngularScale(*result);
+    for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
+        P& point = result->m_points[i];
+        if (!Solvable(point) || !(point.m_fWarmImpulse > 0.0f))
+            continue;
+        const float warm = point.m_fWarmImpulse * kWarmStart;
+        point.m_normal.m_fAccumulatedImpulse = warm;
+        ApplyImpulse(*result, point, point.m_normal.m_vDir * warm, 0, scale);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/maths/KoFloatInVec.h"
 
 class EmCollisionResult;
@@ -7,7 +9,11 @@ class EmCollisionResultPairManager;
 
 // The contact solver: sequential impulses with accumulated, clamped
 // impulses along each contact's normal and two friction directions, over
-// the results the collision pass left, kIterations fixed iterations a step. The
+// the results the collision pass left, kIterations fixed iterations a step.
+// Stacks (ContactIslands) are solved after the rest: each contact starts
+// from a share of its last step's normal impulse, and the taller the stack
+// the more iterations it gets, so that the ground carries the whole stack's
+// weight and a blow on its top reaches the bottom in the same step. The
 // velocities answer the bounce and friction only; the penetration
 // correction (and a gap the step's move would have closed) acts on the
 // bodies' push velocities, which move the pose once in the post-physics
@@ -21,6 +27,11 @@ public:
     // Normal and friction passes a step: a stack of five crates needs
     // this many for the ground to carry the top crate's weight.
     static constexpr int kIterations = 30;
+    // A stack's iterations beyond kIterations, for each body it stands
+    // above two high: a stack of eight needs them to stand.
+    static constexpr int kStackIterationsPerHeight = 4;
+    // The share of a stack contact's last normal impulse it starts with.
+    static constexpr float kWarmStart = 0.9f;
 
     static void SolveConstraints(EmCollisionResultPairManager* results);
     // Ages the points, prepares the reacting bodies and works out each
@@ -28,4 +39,8 @@ public:
     static void SolveSetup(EmCollisionResult* result);
     static void SolveNormal(EmCollisionResult* result);
     static void SolveFriction(EmCollisionResult* result);
+    // Applies a stack contact's share of its last step's normal impulse.
+    static void WarmStart(EmCollisionResult* result);
+    // The normal and friction passes a stack of `height` bodies gets.
+    static int StackIterations(uint32_t height);
 };

@@ -285,6 +285,7 @@ public:
     KoVector3 m_vRotationalVelocityBeforeCollision;
     KoVector3 m_vPushLinearVelocity;     // this step's penetration correction, per second
     KoVector3 m_vPushRotationalVelocity;
+    float m_fDeepestOverlap = 0.0f;      // of the contacts the solver corrects this step, where the body starts
     KoMatrix33 m_mWorldInvInertia;
     KoMatrix33 m_mBodyInvInertia;
     bool m_bWorldTransformDirty = false;
@@ -310,6 +311,14 @@ public:
     CollidableUniqueID m_collidableUniqueID;
     bool m_bSendingOpenDoorEvent = false;
     bool m_bSendingCloseDoorEvent = false;
+    // The body's group of bodies in contact (ContactIslands), as the last
+    // pass left it: a link towards the group's root, the body's height in
+    // its stack (at the root, the group's greatest), and at the root
+    // whether a moving body struck the group and whether a racer is in it.
+    CollidableBody* m_pIslandParent = nullptr;
+    uint32_t m_uIslandHeight = 0;
+    bool m_bIslandStruck = false;
+    bool m_bIslandHasRacer = false;
 
     static float s_fBaseGravity;
     static float s_fDefaultGravity;

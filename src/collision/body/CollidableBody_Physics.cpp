@@ -25,6 +25,10 @@ constexpr float kMoveEpsilon = FLT_EPSILON;
 // Squared linear and rotational speeds below which a resting step counts
 // towards sleep, and above which a sleeping body wakes.
 constexpr float kSleepSpeedSquared = 1.0f / 32.0f;
+// A body that starts a step deeper than this in what it touches (metres)
+// is still being pushed out of what it sank into: the step does not count
+// towards sleep, lest it sleep sunk in.
+constexpr float kClearOverlap = 0.01f;
 // Qualifying time after which a body falls asleep, seconds.
 constexpr float kTimeToSleep = 0.125f;
 // Below this height every collided step counts towards sleep and no speed
@@ -248,7 +252,8 @@ void CollidableBody::ApplySleepingRule()
         }
         return;
     }
-    const bool resting = GetFlag(kCollided) && (m_uCollisionReactionsThisFrameFlag & ~1u) == 0 &&
+    const bool resting = GetFlag(kCollided) && m_fDeepestOverlap < kClearOverlap &&
+                         (m_uCollisionReactionsThisFrameFlag & ~1u) == 0 &&
                          ((linear < kSleepSpeedSquared && rotational < kSleepSpeedSquared) || fallenOut);
     if (!resting) {
         m_fAtRestTime = 0.0f;

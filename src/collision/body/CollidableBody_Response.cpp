@@ -83,6 +83,7 @@ void CollidableBody::PrepareForCollisionResponse()
     m_vRotationalVelocityBeforeCollision = m_vRotationalVelocity;
     m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+    m_fDeepestOverlap = 0.0f;
     UpdateInertiaMatrix();
 }
 

@@ -43,6 +43,7 @@ struct EmCollisionPoint {
     float m_fPenetrationImp = 0.0f; // the push velocities' target: the pose's correction
     float m_fRestitutionImp = 0.0f; // the velocities' target: the bounce
     float m_fPushImpulse = 0.0f;    // accumulated on the push velocities
+    float m_fWarmImpulse = 0.0f;    // the normal impulse the last step ended with
     float m_fRestitution = 0.0f;
     KoFloatInVec m_fTangentFriction = 0.0f;
     KoFloatInVec m_fBinormalFriction = 0.0f;
@@ -98,6 +99,9 @@ public:
     EmCollisionObject* m_pObjB = nullptr;
     EmCollisionWorld* m_pWorld = nullptr;
     bool m_bNewResult = false; // the world has not handled this contact yet
+    // The height in bodies of the stack this result holds up this step, or
+    // 0 when it is not in one (ContactIslands::MarkStacks).
+    uint32_t m_uStackHeight = 0;
 
 private:
     void SetRestitutionAndFriction(EmCollisionPoint& point) const;

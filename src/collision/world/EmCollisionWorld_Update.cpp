@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "collision/body/CollidableBody.h"
+#include "collision/body/ContactIslands.h"
 #include "collision/CollisionGameServices.h"
 #include "collision/narrowphase/EmCollisionAlgorithm.h"
 #include "collision/world/EmCollisionObject.h"
@@ -309,6 +310,7 @@ void EmCollisionWorld::Update()
             algorithm->ProcessCollision(a, b, *this);
     }
 
+    ContactIslands::WakeStruckGroups(*m_pCollisionPairs);
     m_pCollisionPairs->UpdateResults();
 
     const KoFloatInVec dt = GameTime::ms_fLogicTime;
