@@ -1,14 +1,18 @@
-// Stacks of 1 m crates of 100 kg released 1 cm apart over a flat triangle
-// grid, stepped at 50 steps a second: our collision world and contact
-// solver in the race's physics order beside Bullet's discrete dynamics
-// world on the same grid, boxes and masses. Each run is the first
-// kStepsPerRun steps from the release (landing, settling, sleep); the table
-// at the end gives the time per step of each and the ratio ours / Bullet's,
-// which is the stacks' speed goal, with where each stack's top crate ended.
+// Crates of 1 m and 100 kg stacked on a flat triangle grid, stepped at 50
+// steps a second under the game's normal gravity: our collision world and
+// contact solver in the race's physics order beside Bullet's discrete
+// dynamics world on the same grid, boxes, masses and gravity. The scenes:
+// stacks of 2, 3, 5 and 8 released 1 cm apart, a stack of 8 whose odd
+// crates stand 0.2 m aside, stacks of 5 and 8 leaning 5 cm a crate, and a
+// crate dropped from 1 m, 0.25 m off centre, onto a stack of 3 that has
+// gone to sleep. The table at the end gives, per scene, whether each
+// engine's crates still stand where they were stacked after the scene's
+// steps, the time per step of each, and the ratio ours / Bullet's.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,9 +30,9 @@
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "resources/formats/ChunkHeader.h"
-#include "resources/setup/CollidableBodySetup.h"
 #include "resources/formats/DataRegistries.h"
 #include "resources/formats/KViffLoader.h"
+#include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 
@@ -36,10 +40,57 @@ constexpr int kCells = 20;        // the grid's unit cells a side
 constexpr float kCentre = 10.0f;  // the stacks stand over the grid's middle
 constexpr float kGap = 0.01f;     // between crates when released
 constexpr float kMass = 100.0f;
-constexpr int kStepsPerRun = 300; // six seconds
-constexpr int kStacks[] = {3, 5};
+constexpr int kSteps = 500;       // ten seconds
+// The drop: the stack sleeps for five seconds, then the crate falls and
+// the scene runs ten seconds more.
+constexpr int kDropStep = 250;
+constexpr float kDropHeight = 1.0f;
+constexpr float kDropAside = 0.25f;
+// A crate parked on the grid until it is dropped.
+constexpr float kParked = 3.0f;
+// A crate stands when it rests within this of its stacked height.
+constexpr float kStandTolerance = 0.05f;
 
-float g_topHeight[2][6]; // [ours, Bullet][crates]: the top crate's height after a run
+struct Scene {
+    const char* name;
+    int crates;
+    float offset; // odd crates stand this far aside along x
+    float lean;   // each crate stands this much further along x than the one under it
+    bool drop;
+};
+constexpr Scene kScenes[] = {
+    {"stack2", 2, 0.0f, 0.0f, false},  {"stack3", 3, 0.0f, 0.0f, false},  {"stack5", 5, 0.0f, 0.0f, false},
+    {"stack8", 8, 0.0f, 0.0f, false},  {"offset8", 8, 0.2f, 0.0f, false}, {"lean5", 5, 0.0f, 0.05f, false},
+    {"lean8", 8, 0.0f, 0.05f, false}, {"drop3", 3, 0.0f, 0.0f, true},
+};
+constexpr int kNumScenes = sizeof(kScenes) / sizeof(kScenes[0]);
+
+int Steps(const Scene& scene) { return scene.drop ? kDropStep + kSteps : kSteps; }
+
+// Where each crate is released (the dropped crate last, parked) and the
+// height each should rest at.
+struct Crate {
+    KoVector3 start;
+    float restHeight;
+};
+std::vector<Crate> Crates(const Scene& scene)
+{
+    std::vector<Crate> crates;
+    for (int i = 0; i < scene.crates; ++i)
+        crates.push_back({KoVector3(kCentre + (i % 2) * scene.offset + i * scene.lean, 0.5f + i * (1.0f + kGap),
+                                    kCentre),
+                          0.5f + static_cast<float>(i)});
+    if (scene.drop)
+        crates.push_back({KoVector3(kParked, 0.5f, kParked), 0.5f + static_cast<float>(scene.crates)});
+    return crates;
+}
+KoVector3 DropStart(const Scene& scene)
+{
+    return KoVector3(kCentre + kDropAside, static_cast<float>(scene.crates) + kDropHeight + 0.5f, kCentre);
+}
+
+// The game's normal gravity, m/s/s.
+float Gravity() { return CollidableBody::s_fGravityScale * CollidableBody::s_fBaseGravity; }
 
 CollisionMeshSource Grid()
 {
@@ -111,10 +162,10 @@ public:
     void DoPhysicsCompleteUpdate(uint32_t, const int32_t*) override {}
 };
 
-// Our world with the grid as a static track body and `count` crates.
-class OurStack {
+// Our world with the grid as a static track body and the scene's crates.
+class OurScene {
 public:
-    explicit OurStack(int count) : m_trackRecord(Hash("track")), m_crateRecord(Hash("crate"))
+    explicit OurScene(const Scene& scene) : m_trackRecord(Hash("track")), m_crateRecord(Hash("crate"))
     {
         g_pCollisionWorld = &m_world;
         EmCollisionObjSetup* ground = m_trackRecord.AddEmCollisionObjSetup(Hash("ground"));
@@ -127,64 +178,71 @@ public:
         crate->m_uPhysObjectType = 0x4;
         crate->AddEmCollisionShapeSetup(eBOX_TYPE)->m_vExtents = KoVector3(0.5f, 0.5f, 0.5f);
 
-        m_bodies.push_back(new Body(kTypeCircuit));
-        Body* track = m_bodies.back();
+        m_bodies.push_back(std::make_unique<Body>(kTypeCircuit));
+        Body* track = m_bodies.back().get();
         track->m_pSetupObject = &m_trackRecord;
         track->SetFlag(CollidableBody::kIsStatic, true);
         track->SetupCollidableBody(&m_trackRecord, true);
         track->SetIsActive(true);
-        for (int i = 0; i < count; ++i) {
-            m_bodies.push_back(new Body(kTypeItem));
-            Body* body = m_bodies.back();
+        for (const Crate& c : Crates(scene)) {
+            m_bodies.push_back(std::make_unique<Body>(kTypeItem));
+            Body* body = m_bodies.back().get();
             body->m_pSetupObject = &m_crateRecord;
-            body->SetPosition(KoVector3(kCentre, 0.5f + i * (1.0f + kGap), kCentre));
             body->SetupCollidableBody(&m_crateRecord, true);
-            body->BuildWorldTransform();
-            body->UpdateAllEmCollisionObjectWorldTransform();
-            body->SetFlag(CollidableBody::kAtRest, false);
+            Place(*body, c.start);
             body->SetIsActive(true);
         }
     }
-    ~OurStack()
+    ~OurScene()
     {
-        for (Body* body : m_bodies)
-            delete body;
+        m_bodies.clear();
         g_pCollisionWorld = nullptr;
     }
-    OurStack(const OurStack&) = delete;
-    OurStack& operator=(const OurStack&) = delete;
+    OurScene(const OurScene&) = delete;
+    OurScene& operator=(const OurScene&) = delete;
 
     // One physics step as the race runs it.
     void Step()
     {
-        for (Body* body : m_bodies) {
+        for (const auto& body : m_bodies) {
             body->StartLogic();
             body->DoPhysicsUpdate();
         }
         m_world.Update();
         BKTPhysics::SolveConstraints(&m_world.GetResults());
-        for (Body* body : m_bodies) {
+        for (const auto& body : m_bodies) {
             body->PostPhysicsUpdate(0, nullptr);
             body->EndLogic();
         }
     }
-    float TopHeight() const { return m_bodies.back()->m_vPosition.y; }
+    void Drop(const KoVector3& at) { Place(*m_bodies.back(), at); }
+    float Height(int crate) const { return m_bodies[static_cast<size_t>(crate) + 1]->m_vPosition.y; }
 
 private:
+    static void Place(Body& body, const KoVector3& at)
+    {
+        body.SetPosition(at);
+        body.m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        body.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
+        body.BuildWorldTransform();
+        body.UpdateAllEmCollisionObjectWorldTransform();
+        body.SetFlag(CollidableBody::kAtRest, false);
+    }
+
     EmCollisionWorld m_world;
     CollidableBodySetup m_trackRecord;
     CollidableBodySetup m_crateRecord;
-    std::vector<Body*> m_bodies;
+    std::vector<std::unique_ptr<Body>> m_bodies;
 };
 
-// Bullet's world with the same grid and crates.
-class BulletStack {
+// Bullet's world with the same grid, crates and gravity.
+class BulletScene {
 public:
-    explicit BulletStack(int count)
+    explicit BulletScene(const Scene& scene)
         : m_dispatcher(&m_configuration), m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_configuration),
           m_crate(btVector3(0.5f, 0.5f, 0.5f))
     {
-        m_world.setGravity(btVector3(0, -9.81f, 0));
+        m_world.setGravity(btVector3(0, Gravity(), 0));
         const CollisionMeshSource grid = Grid();
         for (const auto& t : grid.triangles) {
             btVector3 v[3];
@@ -199,28 +257,44 @@ public:
         m_world.addRigidBody(m_groundBody.get());
         btVector3 inertia;
         m_crate.calculateLocalInertia(kMass, inertia);
-        for (int i = 0; i < count; ++i) {
-            btTransform place;
-            place.setIdentity();
-            place.setOrigin(btVector3(kCentre, 0.5f + i * (1.0f + kGap), kCentre));
-            m_states.push_back(std::make_unique<btDefaultMotionState>(place));
+        for (const Crate& c : Crates(scene)) {
+            m_states.push_back(std::make_unique<btDefaultMotionState>(Pose(c.start)));
             m_bodies.push_back(std::make_unique<btRigidBody>(kMass, m_states.back().get(), &m_crate, inertia));
             m_world.addRigidBody(m_bodies.back().get());
         }
     }
-    ~BulletStack()
+    ~BulletScene()
     {
         for (auto& body : m_bodies)
             m_world.removeRigidBody(body.get());
         m_world.removeRigidBody(m_groundBody.get());
     }
-    BulletStack(const BulletStack&) = delete;
-    BulletStack& operator=(const BulletStack&) = delete;
+    BulletScene(const BulletScene&) = delete;
+    BulletScene& operator=(const BulletScene&) = delete;
 
     void Step() { m_world.stepSimulation(1.0f / 50.0f, 0); }
-    float TopHeight() const { return m_bodies.back()->getCenterOfMassPosition().y(); }
+    void Drop(const KoVector3& at)
+    {
+        btRigidBody& body = *m_bodies.back();
+        body.setWorldTransform(Pose(at));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.activate(true);
+    }
+    float Height(int crate) const
+    {
+        return m_bodies[static_cast<size_t>(crate)]->getCenterOfMassPosition().y();
+    }
 
 private:
+    static btTransform Pose(const KoVector3& at)
+    {
+        btTransform pose;
+        pose.setIdentity();
+        pose.setOrigin(btVector3(at.x, at.y, at.z));
+        return pose;
+    }
+
     btDefaultCollisionConfiguration m_configuration;
     btCollisionDispatcher m_dispatcher;
     btDbvtBroadphase m_broadphase;
@@ -237,39 +311,51 @@ private:
 enum Kind { kOurs, kBullet, kNumKinds };
 const char* const kKindNames[kNumKinds] = {"ours", "bullet"};
 
-// The stack is built and dropped untimed; the steps are timed, and the time
-// is reported per step.
-template <typename Stack>
+// [kind][scene]: whether the last run's crates stood where they were stacked.
+bool g_stands[kNumKinds][kNumScenes];
+
+// The scene is built untimed; its steps are timed, and the time is
+// reported per step.
+template <typename World>
 void Run(benchmark::State& state, Kind kind)
 {
-    const int count = static_cast<int>(state.range(0));
-    float top = 0.0f;
+    const int index = static_cast<int>(state.range(0));
+    const Scene& scene = kScenes[index];
+    const std::vector<Crate> crates = Crates(scene);
+    bool stands = false;
     for (auto _ : state) {
         state.PauseTiming();
-        auto stack = std::make_unique<Stack>(count);
+        auto world = std::make_unique<World>(scene);
         state.ResumeTiming();
-        for (int step = 0; step < kStepsPerRun; ++step)
-            stack->Step();
+        for (int step = 0; step < Steps(scene); ++step) {
+            if (scene.drop && step == kDropStep)
+                world->Drop(DropStart(scene));
+            world->Step();
+        }
         state.PauseTiming();
-        top = stack->TopHeight();
-        stack.reset();
+        stands = true;
+        for (size_t i = 0; i < crates.size(); ++i)
+            stands = stands && std::fabs(world->Height(static_cast<int>(i)) - crates[i].restHeight) < kStandTolerance;
+        world.reset();
         state.ResumeTiming();
     }
-    g_topHeight[kind][count] = top;
-    state.SetItemsProcessed(state.iterations() * kStepsPerRun);
+    g_stands[kind][index] = stands;
+    state.SetItemsProcessed(state.iterations() * Steps(scene));
+    state.SetLabel(scene.name);
 }
 
-void PrintRatios(const RatioReporter& reporter)
+void PrintTable(const RatioReporter& reporter)
 {
-    std::printf("\nstacks of crates, CPU time per physics step over the first %d steps, top crate's height then\n",
-                kStepsPerRun);
-    for (int count : kStacks) {
-        const double ours = reporter.Time(kKindNames[kOurs], count) / kStepsPerRun;
-        const double bullet = reporter.Time(kKindNames[kBullet], count) / kStepsPerRun;
-        std::printf("  stack of %d  ours %7.2f us (top at %.3f m)  bullet %7.2f us (top at %.3f m)", count, ours,
-                    g_topHeight[kOurs][count], bullet, g_topHeight[kBullet][count]);
+    std::printf("\nscene      steps  ours: stands, us a step   bullet: stands, us a step   ratio ours/bullet\n");
+    for (int i = 0; i < kNumScenes; ++i) {
+        const Scene& scene = kScenes[i];
+        const double steps = Steps(scene);
+        const double ours = reporter.Time(kKindNames[kOurs], i) / steps;
+        const double bullet = reporter.Time(kKindNames[kBullet], i) / steps;
+        std::printf("%-9s  %5d   %-6s %8.2f           %-6s %8.2f", scene.name, Steps(scene),
+                    g_stands[kOurs][i] ? "stands" : "falls", ours, g_stands[kBullet][i] ? "stands" : "falls", bullet);
         if (ours > 0.0 && bullet > 0.0)
-            std::printf("  ratio %5.2f", ours / bullet);
+            std::printf("           %5.2f", ours / bullet);
         std::printf("\n");
     }
 }
@@ -283,16 +369,16 @@ int main(int argc, char** argv)
     EmCollisionCache::CreateCache();
     EmCollisionCache::Preallocate();
     LinkedGrid grid;
-    for (int count : kStacks) {
-        benchmark::RegisterBenchmark(kKindNames[kOurs], Run<OurStack>, kOurs)->Arg(count)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(kKindNames[kBullet], Run<BulletStack>, kBullet)
-            ->Arg(count)
+    for (int i = 0; i < kNumScenes; ++i) {
+        benchmark::RegisterBenchmark(kKindNames[kOurs], Run<OurScene>, kOurs)->Arg(i)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(kKindNames[kBullet], Run<BulletScene>, kBullet)
+            ->Arg(i)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintRatios(reporter);
+    PrintTable(reporter);
     return 0;
 }
