@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,21 +99,25 @@ protected:
     static float Alpha(uint32_t element) { return LensFlare_Imp::sElements[element].pInstance->m_pFloatAnimData[0]; }
 };
 
-TEST_F(LensFlareForest, ShortChunksAreRefusedAndTheFlagHidesTheGlowsExtraSprites)
+TEST_F(LensFlareForest, ShortAndNonFiniteChunksAreRefusedAndTheFlagHidesTheGlowsExtraSprites)
 {
     LensFlare_Imp::sunPosition = KoVector4(7.0f);
     const std::vector<char> lf1 = Payload({1, 2, 3, 4}, 0, 0, false);
-    EXPECT_FALSE(LensFlare_Imp::LinkChunk(lf1.data(), 15, false));
-    EXPECT_FALSE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}).data(), 23, true));
+    EXPECT_NE(LensFlare_Imp::LinkChunk(lf1.data(), 15, false), nullptr);
+    EXPECT_NE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}).data(), 23, true), nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_NE(LensFlare_Imp::LinkChunk(Payload({1, nan, 3, 4}).data(), 24, true), nullptr);
+    EXPECT_NE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}, 0, inf).data(), 24, true), nullptr);
+    EXPECT_NE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}, 0, -1.0f).data(), 24, true), nullptr);
     EXPECT_EQ(LensFlare_Imp::sunPosition.x, 7.0f) << "nothing taken from a refused chunk";
 
-    EXPECT_TRUE(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}, 0, 2.0f).data(), 24, true));
+    EXPECT_EQ(LensFlare_Imp::LinkChunk(Payload({1, 2, 3, 4}, 0, 2.0f).data(), 24, true), nullptr);
     EXPECT_EQ(LensFlare_Imp::sunPosition.z, 3.0f);
     EXPECT_FALSE(LensFlare_Imp::sbWSFlares);
     EXPECT_EQ(LensFlare_Imp::sFullSunRatio, 2.0f * LensFlare_Imp::kFullSunRatio);
     EXPECT_FALSE(LensFlare_Imp::sbEnabled) << "no flare forest";
 
-    EXPECT_TRUE(LensFlare_Imp::LinkChunk(lf1.data(), 16, false));
+    EXPECT_EQ(LensFlare_Imp::LinkChunk(lf1.data(), 16, false), nullptr);
     EXPECT_TRUE(LensFlare_Imp::sbWSFlares);
 }
 
@@ -124,7 +129,7 @@ TEST_F(LensFlareForest, ACameraFacingTheSunDrawsTheGlowAtTheSunAndTheLineThrough
     LinkedForests linked({{"LensFlare.Forest", forest}});
     ASSERT_TRUE(linked.linked);
     const std::vector<char> chunk = Payload({0, 0, -100, 1});
-    ASSERT_TRUE(LensFlare_Imp::LinkChunk(chunk.data(), 24, true));
+    ASSERT_EQ(LensFlare_Imp::LinkChunk(chunk.data(), 24, true), nullptr);
     ASSERT_TRUE(LensFlare_Imp::sbEnabled);
     EXPECT_TRUE(LensFlare_Imp::sElements[0].bEnabled);
     EXPECT_FALSE(LensFlare_Imp::sElements[3].bEnabled) << "LF_13 is missing";
@@ -183,7 +188,7 @@ TEST_F(LensFlareForest, TheDiscsFlareHasEverySpriteAndEachMaterialTakesItsSprite
 {
     LinkedForests linked(model::ModelFile{FlareDiscFile("Items/lensflare.vif"), FlareDiscFile("Items/lensflare.vig")});
     ASSERT_TRUE(linked.linked);
-    ASSERT_TRUE(LensFlare_Imp::LinkChunk(Payload({0, 0, -100, 1}).data(), 24, true));
+    ASSERT_EQ(LensFlare_Imp::LinkChunk(Payload({0, 0, -100, 1}).data(), 24, true), nullptr);
     for (uint32_t i = 0; i < LensFlare_Imp::kNumElements; ++i) {
         EXPECT_TRUE(LensFlare_Imp::sElements[i].bEnabled) << i;
         EXPECT_GE(LensFlare_Imp::sElements[i].alphaIndex, 0) << i;

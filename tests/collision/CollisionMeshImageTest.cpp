@@ -101,7 +101,8 @@ void ExpectRefusedUnchanged(const Malformation& m)
     LinkedMeshFile file({payload});
     const std::string log = capture.Take();
     EXPECT_EQ(LinkedMeshFile::Find(parts.name.c_str()), nullptr);
-    EXPECT_NE(log.find(std::string("Collision mesh refused: ") + m.reason), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Chunk COLI of ", 0), 0u) << log;
+    EXPECT_NE(log.find(std::string(" bytes refused: ") + m.reason), std::string::npos) << log;
     EXPECT_EQ(std::memcmp(file.Payload(), stored.data(), 48), 0);
     EXPECT_EQ(std::memcmp(file.Payload() + 72, stored.data() + 72, stored.size() - 72), 0);
 }

@@ -24,16 +24,27 @@ std::vector<Call> s_unlinks;
 
 class RecordingHandler final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t size, void* gpu, uint32_t gpuSize) const override
+    const char* Link(char* data, uint32_t size, void* gpu, uint32_t gpuSize) const override
     {
         s_links.push_back({data, size, gpu, gpuSize});
+        return nullptr;
     }
     void Unlink(char* data, uint32_t size) const override { s_unlinks.push_back({data, size, nullptr, 0}); }
 };
 
 class OtherHandler final : public KViffChunkHandler {
 public:
-    void Link(char*, uint32_t, void*, uint32_t) const override {}
+    const char* Link(char*, uint32_t, void*, uint32_t) const override { return nullptr; }
+    void Unlink(char*, uint32_t) const override {}
+};
+
+// Refuses a chunk whose first word is 0, saying so.
+class RefusingHandler final : public KViffChunkHandler {
+public:
+    const char* Link(char* data, uint32_t, void*, uint32_t) const override
+    {
+        return LoadBE32(data) == 0 ? "its first word is 0" : nullptr;
+    }
     void Unlink(char*, uint32_t) const override {}
 };
 
@@ -96,6 +107,42 @@ TEST_F(KViffLoaderTest, OffsetsBecomeArenaAddressesOfTheirTargets)
     ASSERT_EQ(s_unlinks.size(), 1u);
     EXPECT_EQ(s_unlinks[0].data, payload);
     EXPECT_EQ(s_unlinks[0].size, 40u);
+}
+
+// A chunk its handler refuses does not stop the file: the rest link, and
+// the loader tells the first refused chunk and why until the file is
+// unlinked.
+TEST_F(KViffLoaderTest, TheFirstRefusedChunkOfAFileIsKept)
+{
+    constexpr uint32_t kRefusing = ChunkId("REFU");
+    m_loader.RegisterChunkHandler<RefusingHandler>(kRefusing);
+    ViffPayload taken, refused, alsoRefused;
+    taken.U32(1);
+    refused.U32(0);
+    alsoRefused.U32(0);
+    alsoRefused.U32(0);
+    ViffFileWriter w;
+    w.AddChunk(kRefusing, taken);
+    w.AddChunk(kRefusing, refused);
+    w.AddChunk(kTest, taken);
+    w.AddChunk(kRefusing, alsoRefused);
+    const KViffFileHandle file = Load(w.Bytes());
+    ASSERT_TRUE(m_loader.LinkFile(file, "test.vif"));
+    EXPECT_EQ(s_links.size(), 1u);
+    const KViffLoader::Refusal* refusal = m_loader.FindRefusal(file);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->chunkId, kRefusing);
+    EXPECT_STREQ(refusal->reason, "its first word is 0");
+
+    ViffFileWriter clean;
+    clean.AddChunk(kRefusing, taken);
+    const KViffFileHandle other = Load(clean.Bytes());
+    ASSERT_TRUE(m_loader.LinkFile(other, "other.vif"));
+    EXPECT_EQ(m_loader.FindRefusal(other), nullptr);
+
+    m_loader.UnlinkFile(file);
+    EXPECT_EQ(m_loader.FindRefusal(file), nullptr);
+    m_loader.UnlinkFile(other);
 }
 
 TEST_F(KViffLoaderTest, ChunksWithoutAHandlerAndEmptyListsAreLeftAlone)

@@ -169,7 +169,7 @@ TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
         EXPECT_TRUE(file.Linked()) << "the file links; its chunk is refused";
         EXPECT_EQ(g_LogicDataManager.Find("harbour.LogicData"), nullptr);
         const std::string line = log.substr(0, log.find('\n'));
-        EXPECT_EQ(line.rfind("Logic data refused: ", 0), 0u) << log;
+        EXPECT_EQ(line.rfind("Chunk LOGC of ", 0), 0u) << log;
         EXPECT_NE(line.find(m.reason), std::string::npos) << log;
         EXPECT_EQ(std::memcmp(file.Payload(), stored.data(), 16), 0);
         EXPECT_EQ(std::memcmp(file.Payload() + 28, stored.data() + 28, stored.size() - 28), 0);

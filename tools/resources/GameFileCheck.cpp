@@ -11,10 +11,12 @@ namespace {
 // the file being linked is kept.
 class CheckingHandler final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void*, uint32_t) const override
+    const char* Link(char* data, uint32_t dataSize, void*, uint32_t) const override
     {
+        const char* refused = s_check(data, dataSize);
         if (s_refusal == nullptr)
-            s_refusal = s_check(data, dataSize);
+            s_refusal = refused;
+        return refused;
     }
     void Unlink(char*, uint32_t) const override {}
 

@@ -97,10 +97,15 @@ void Draw(sLensFlareElement& e, const KoMatrix44& world, float alpha)
 
 } // namespace
 
-bool LensFlare_Imp::LinkChunk(const char* data, uint32_t size, bool second)
+const char* LensFlare_Imp::LinkChunk(const char* data, uint32_t size, bool second)
 {
     if (size < (second ? kLF2Size : kLF1Size))
-        return false;
+        return second ? "the chunk is shorter than its 24 bytes" : "the chunk is shorter than its 16 bytes";
+    for (uint32_t at = 0; at < 16; at += 4)
+        if (!std::isfinite(LoadFloatBE(data + at)))
+            return "the sun's position is not a finite number";
+    if (second && !(LoadFloatBE(data + 20) >= 0.0f && std::isfinite(LoadFloatBE(data + 20))))
+        return "the sun's share is not a finite number of 0 or more";
     sunPosition = KoVector4(LoadFloatBE(data), LoadFloatBE(data + 4), LoadFloatBE(data + 8), LoadFloatBE(data + 12));
     if (!second) {
         sFullSunRatio = kFullSunRatio;
@@ -119,7 +124,7 @@ bool LensFlare_Imp::LinkChunk(const char* data, uint32_t size, bool second)
         KoGlobalRenderState::ms_fSunSize = 100.0f;
     }
     CreateElements();
-    return true;
+    return nullptr;
 }
 
 void LensFlare_Imp::CreateElements()
@@ -157,18 +162,22 @@ void LensFlare_Imp::Unlink()
     }
 }
 
-void LensFlareLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
+const char* LensFlareLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
 {
-    if (!LensFlare_Imp::LinkChunk(data, dataSize, false))
-        DebugTTYPrint(tty::kSystem, "Lens flare chunk LF 1 of %u bytes refused: it needs 16\n", dataSize);
+    const char* why = LensFlare_Imp::LinkChunk(data, dataSize, false);
+    if (why != nullptr)
+        DebugTTYPrint(tty::kSystem, "Lens flare chunk LF 1 of %u bytes refused: %s\n", dataSize, why);
+    return why;
 }
 
 void LensFlareLoader::Unlink(char*, uint32_t) const { LensFlare_Imp::Unlink(); }
 
-void LensFlareLoader2::Link(char* data, uint32_t dataSize, void*, uint32_t) const
+const char* LensFlareLoader2::Link(char* data, uint32_t dataSize, void*, uint32_t) const
 {
-    if (!LensFlare_Imp::LinkChunk(data, dataSize, true))
-        DebugTTYPrint(tty::kSystem, "Lens flare chunk LF 2 of %u bytes refused: it needs 24\n", dataSize);
+    const char* why = LensFlare_Imp::LinkChunk(data, dataSize, true);
+    if (why != nullptr)
+        DebugTTYPrint(tty::kSystem, "Lens flare chunk LF 2 of %u bytes refused: %s\n", dataSize, why);
+    return why;
 }
 
 void LensFlareLoader2::Unlink(char*, uint32_t) const { LensFlare_Imp::Unlink(); }

@@ -29,10 +29,11 @@ public:
     static constexpr uint32_t kNumElements = 17;
     static constexpr float kFullSunRatio = 0.0390625f;
 
-    // The sun from a chunk payload of `size` bytes; false, with nothing
-    // changed, for one too short for its kind ("LF 2" carries the flag and
-    // the ratio).
-    static bool LinkChunk(const char* data, uint32_t size, bool second);
+    // The sun from a chunk payload of `size` bytes; null once taken, else
+    // why, with nothing changed, for one too short for its kind ("LF 2"
+    // carries the flag and the ratio), a position that is not a finite
+    // number or a share of the full sun that is not one of 0 or more.
+    static const char* LinkChunk(const char* data, uint32_t size, bool second);
     // Releases the element instances of a linked flare.
     static void Unlink();
 
@@ -51,13 +52,13 @@ private:
 // flag for the glow's extra sprites and a share of the full sun, 24 bytes).
 class LensFlareLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 };
 
 class LensFlareLoader2 final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 };
 

@@ -1,29 +1,32 @@
 #include "engine/forest/KoForestLibrary.h"
 
+#include <cstdio>
+#include <initializer_list>
+
 #include "engine/forest/KoBlindData.h"
 #include "engine/forest/KoForestFixup.h"
 #include "engine/forest/KoRenderForest.h"
-#include <initializer_list>
-
-#include "foundation/DebugTTY.h"
 
 namespace {
 
-bool Build(const ForestImage* images, uint32_t count)
+// Why the last forests refused were refused, for the registry's message.
+char s_refusal[256];
+
+const char* Build(const ForestImage* images, uint32_t count)
 {
     KoForestFixup fixup;
     for (uint32_t i = 0; i < count; ++i) {
         const ForestImage& f = images[i];
         if (!fixup.Add(f.image, f.image, f.size, f.graphics, f.graphicsSize)) {
-            DebugTTYPrint(tty::kGraphics, "Render forest %u of %u refused: %s\n", i, count, fixup.Error().c_str());
-            return false;
+            std::snprintf(s_refusal, sizeof s_refusal, "render forest %u of %u: %s", i, count, fixup.Error().c_str());
+            return s_refusal;
         }
     }
     if (!fixup.Apply()) {
-        DebugTTYPrint(tty::kGraphics, "Render forests refused: %s\n", fixup.Error().c_str());
-        return false;
+        std::snprintf(s_refusal, sizeof s_refusal, "render forests: %s", fixup.Error().c_str());
+        return s_refusal;
     }
-    return true;
+    return nullptr;
 }
 
 void Release(KoRenderForest* forest)

@@ -1,5 +1,7 @@
 #include "resources/formats/DataRegistries.h"
 
+#include <cmath>
+
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/formats/ChunkPayload.h"
@@ -10,26 +12,30 @@ BinaryDataManager g_binaryDataManager;
 LogicDataManager g_LogicDataManager;
 TrailDataManager g_TrailDataManager;
 
-void ReportRefusedChunk(uint32_t id, uint32_t dataSize)
+namespace {
+
+constexpr const char* kDoesNotFit = "its fields do not fit the chunk";
+
+} // namespace
+
+void ReportRefusedChunk(uint32_t id, uint32_t dataSize, const char* why)
 {
     const char name[5] = {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
                           static_cast<char>(id), '\0'};
-    DebugTTYPrint(tty::kSystem, "Chunk %s of %u bytes refused: its fields do not fit the chunk\n", name, dataSize);
+    DebugTTYPrint(tty::kSystem, "Chunk %s of %u bytes refused: %s\n", name, dataSize, why);
 }
 
 // --- COLI ----------------------------------------------------------------------
 
-bool CollisionDataManager::RegisterLibrary(char* data, uint32_t size)
+const char* CollisionDataManager::RegisterLibrary(char* data, uint32_t size)
 {
     if (size < sizeof(CollisionHeader))
-        return false;
+        return kDoesNotFit;
     const ChunkPayload payload(data, size);
     if (LoadBE32(data + 4) == Viff::CollisionData::kCollisionMeshVersion) {
         const char* error = nullptr;
-        if (!Viff::CollisionData::CheckAndSwapCollisionMesh(payload, &error)) {
-            DebugTTYPrint(tty::kSystem, "Collision mesh refused: %s\n", error);
-            return false;
-        }
+        if (!Viff::CollisionData::CheckAndSwapCollisionMesh(payload, &error))
+            return error;
     } else {
         // Another layout: only the generic header is known here.
         payload.SwapWord(0);
@@ -37,7 +43,7 @@ bool CollisionDataManager::RegisterLibrary(char* data, uint32_t size)
     }
     auto* header = payload.At<CollisionHeader>(0);
     m_collisionData.Register(header->m_nameHash, header);
-    return true;
+    return nullptr;
 }
 
 void CollisionDataManager::UnregisterLibrary(char* data, uint32_t size)
@@ -65,17 +71,17 @@ bool DataObjectCount(const ChunkPayload& payload, uint32_t count, uint32_t* obje
 
 } // namespace
 
-bool BinaryDataManager::RegisterLibrary(char* data, uint32_t size)
+const char* BinaryDataManager::RegisterLibrary(char* data, uint32_t size)
 {
     const ChunkPayload payload(data, size);
     uint32_t count = 0;
     if (size < 4 || !DataObjectCount(payload, LoadBE32(data), &count))
-        return false;
+        return kDoesNotFit;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = 4 + i * static_cast<uint32_t>(sizeof(DataObject));
         uint32_t bytes = 0;
         if (!payload.PointsAtText(at + 4) || !payload.PointerTarget(at + 12, LoadBE32(data + at + 8), 0, false, &bytes))
-            return false;
+            return kDoesNotFit;
     }
     payload.SwapWord(0);
     for (uint32_t i = 0; i < count; ++i) {
@@ -85,7 +91,7 @@ bool BinaryDataManager::RegisterLibrary(char* data, uint32_t size)
         auto* object = payload.At<DataObject>(at);
         m_binaryData.Register(object->m_iName, object);
     }
-    return true;
+    return nullptr;
 }
 
 void BinaryDataManager::UnregisterLibrary(char* data, uint32_t size)
@@ -102,16 +108,14 @@ void BinaryDataManager::UnregisterLibrary(char* data, uint32_t size)
 
 // --- LOGC ----------------------------------------------------------------------
 
-bool LogicDataManager::RegisterLibrary(char* data, uint32_t size)
+const char* LogicDataManager::RegisterLibrary(char* data, uint32_t size)
 {
     const char* error = nullptr;
-    if (!Viff::LogicData::CheckAndSwapLogicData(ChunkPayload(data, size), &error)) {
-        DebugTTYPrint(tty::kSystem, "Logic data refused: %s\n", error);
-        return false;
-    }
+    if (!Viff::LogicData::CheckAndSwapLogicData(ChunkPayload(data, size), &error))
+        return error;
     auto* header = reinterpret_cast<Viff::LogicData::LogicHeader*>(data);
     m_LogicData.Register(header->m_nameHash, header);
-    return true;
+    return nullptr;
 }
 
 void LogicDataManager::UnregisterLibrary(char* data, uint32_t size)
@@ -126,10 +130,10 @@ Viff::LogicData::LogicHeader* LogicDataManager::Find(const char* name) const { r
 
 // --- TRAL ----------------------------------------------------------------------
 
-bool TrailDataManager::RegisterLibrary(char* data, uint32_t size)
+const char* TrailDataManager::RegisterLibrary(char* data, uint32_t size)
 {
     if (size < sizeof(TrailDataHeader))
-        return false;
+        return kDoesNotFit;
     const ChunkPayload payload(data, size);
     const auto numPoints = static_cast<int32_t>(LoadBE32(data + 4));
     uint32_t points = 0;
@@ -137,14 +141,17 @@ bool TrailDataManager::RegisterLibrary(char* data, uint32_t size)
     if (numPoints < 0 || static_cast<uint32_t>(numPoints) > size / sizeof(TrailPoint) ||
         !payload.PointerTarget(8, static_cast<uint32_t>(numPoints) * sizeof(TrailPoint), sizeof(TrailDataHeader), true,
                                &points))
-        return false;
+        return kDoesNotFit;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(numPoints) * 4; ++i)
+        if (!std::isfinite(LoadBEFloat(data + points + i * 4)))
+            return "a trail point is not a finite number";
     payload.SwapWord(0);
     payload.SwapWord(4);
     for (uint32_t i = 0; i < static_cast<uint32_t>(numPoints) * 4; ++i)
         payload.SwapWord(points + i * 4);
     auto* header = payload.At<TrailDataHeader>(0);
     m_trailData.Register(header->m_nameHash, header);
-    return true;
+    return nullptr;
 }
 
 void TrailDataManager::UnregisterLibrary(char* data, uint32_t size)

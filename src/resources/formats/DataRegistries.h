@@ -44,9 +44,11 @@ struct TrailDataHeader {
 };
 static_assert(sizeof(TrailDataHeader) == 12);
 
+// Each RegisterLibrary: null when the payload was registered (or a record of
+// its name was there first, which stays), else why it was refused.
 class CollisionDataManager {
 public:
-    bool RegisterLibrary(char* data, uint32_t size);
+    const char* RegisterLibrary(char* data, uint32_t size);
     void UnregisterLibrary(char* data, uint32_t size);
     CollisionHeader* Find(const char* name) const;
     CollisionHeader* Find(uint32_t nameHash) const { return m_collisionData.Find(nameHash); }
@@ -57,9 +59,9 @@ private:
 
 class BinaryDataManager {
 public:
-    // False when the payload does not hold its objects; objects whose name is
-    // registered already are skipped.
-    bool RegisterLibrary(char* data, uint32_t size);
+    // Refused when the payload does not hold its objects; objects whose name
+    // is registered already are skipped.
+    const char* RegisterLibrary(char* data, uint32_t size);
     void UnregisterLibrary(char* data, uint32_t size);
     DataObject* Find(uint32_t nameHash) const { return m_binaryData.Find(nameHash); }
 
@@ -71,7 +73,7 @@ private:
 // swapped to host order at link; a payload that does not hold is refused.
 class LogicDataManager {
 public:
-    bool RegisterLibrary(char* data, uint32_t size);
+    const char* RegisterLibrary(char* data, uint32_t size);
     void UnregisterLibrary(char* data, uint32_t size);
     Viff::LogicData::LogicHeader* Find(const char* name) const;
     Viff::LogicData::LogicHeader* Find(uint32_t nameHash) const { return m_LogicData.Find(nameHash); }
@@ -80,9 +82,10 @@ private:
     ChunkRegistry<Viff::LogicData::LogicHeader> m_LogicData;
 };
 
+// TRAL: refused when the points do not fit or one is not a finite number.
 class TrailDataManager {
 public:
-    bool RegisterLibrary(char* data, uint32_t size);
+    const char* RegisterLibrary(char* data, uint32_t size);
     void UnregisterLibrary(char* data, uint32_t size);
     TrailDataHeader* Find(uint32_t nameHash) const { return m_trailData.Find(nameHash); }
 
@@ -99,7 +102,7 @@ extern TrailDataManager g_TrailDataManager;
 template <typename Manager, Manager& registry, uint32_t kId>
 class RegistryChunkLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void*, uint32_t) const override;
+    const char* Link(char* data, uint32_t dataSize, void*, uint32_t) const override;
     void Unlink(char* data, uint32_t dataSize) const override { registry.UnregisterLibrary(data, dataSize); }
 };
 
@@ -108,12 +111,14 @@ using BinaryDataLoader = RegistryChunkLoader<BinaryDataManager, g_binaryDataMana
 using LogicDataLoader = RegistryChunkLoader<LogicDataManager, g_LogicDataManager, ChunkId("LOGC")>;
 using TrailDataLoader = RegistryChunkLoader<TrailDataManager, g_TrailDataManager, ChunkId("TRAL")>;
 
-// Says which chunk a handler refused.
-void ReportRefusedChunk(uint32_t id, uint32_t dataSize);
+// Says which chunk a handler refused, and why, on the system channel.
+void ReportRefusedChunk(uint32_t id, uint32_t dataSize, const char* why);
 
 template <typename Manager, Manager& registry, uint32_t kId>
-void RegistryChunkLoader<Manager, registry, kId>::Link(char* data, uint32_t dataSize, void*, uint32_t) const
+const char* RegistryChunkLoader<Manager, registry, kId>::Link(char* data, uint32_t dataSize, void*, uint32_t) const
 {
-    if (!registry.RegisterLibrary(data, dataSize))
-        ReportRefusedChunk(kId, dataSize);
+    const char* why = registry.RegisterLibrary(data, dataSize);
+    if (why != nullptr)
+        ReportRefusedChunk(kId, dataSize, why);
+    return why;
 }

@@ -13,6 +13,7 @@ namespace {
 constinit ForestHooks s_forestHooks{};
 
 constexpr uint32_t kForestHeaderSize = sizeof(ForestHeader);
+constexpr const char* kForestsDoNotFit = "its forests do not fit the chunk";
 
 bool ForestCount(uint32_t size, uint32_t count) { return size >= 4 && count <= (size - 4) / kForestHeaderSize; }
 
@@ -20,30 +21,31 @@ bool ForestCount(uint32_t size, uint32_t count) { return size >= 4 && count <= (
 
 void SetForestHooks(const ForestHooks& hooks) { s_forestHooks = hooks; }
 
-bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize)
+const char* ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize)
 {
     if (size < 4)
-        return false;
+        return kForestsDoNotFit;
     const ChunkPayload payload(data, size);
     const uint32_t count = LoadBE32(data);
     if (!ForestCount(size, count))
-        return false;
+        return kForestsDoNotFit;
     std::vector<ForestImage> images;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = 4 + i * kForestHeaderSize;
         uint32_t image = 0;
         if (!payload.PointsAtText(at + 4) || !payload.PointerTarget(at + 8, 0, 0, true, &image))
-            return false;
+            return kForestsDoNotFit;
         const uint32_t gpuOffset = LoadBE32(data + at + 12);
         if (gpuData != nullptr && gpuOffset > gpuSize)
-            return false;
+            return kForestsDoNotFit;
         auto* graphics = gpuData != nullptr ? static_cast<uint8_t*>(gpuData) + gpuOffset : nullptr;
         images.push_back({reinterpret_cast<uint8_t*>(data) + image, size - image, graphics,
                           gpuData != nullptr ? gpuSize - gpuOffset : 0});
     }
     // The forests are built in place, all of them or none.
-    if (s_forestHooks.build != nullptr && !s_forestHooks.build(images.data(), count))
-        return false;
+    if (s_forestHooks.build != nullptr)
+        if (const char* why = s_forestHooks.build(images.data(), count))
+            return why;
     payload.SwapWord(0);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = 4 + i * kForestHeaderSize;
@@ -52,7 +54,7 @@ bool ForestManager::RegisterForestLibrary(char* data, uint32_t size, void* gpuDa
         auto* header = payload.At<ForestHeader>(at);
         m_forestData.emplace(header->m_iName, ForestAllocationTracker{header});
     }
-    return true;
+    return nullptr;
 }
 
 void ForestManager::UnregisterForestLibrary(char* data, uint32_t size)
@@ -121,10 +123,12 @@ KoRenderForest* ForestManager::FindForestAndTree(uint32_t forestNameHash, uint32
     return nullptr;
 }
 
-void ForestLoader::Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const
+const char* ForestLoader::Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const
 {
-    if (!g_forestManager.RegisterForestLibrary(data, dataSize, gpuData, gpuSize))
-        ReportRefusedChunk(ChunkId("FORE"), dataSize);
+    const char* why = g_forestManager.RegisterForestLibrary(data, dataSize, gpuData, gpuSize);
+    if (why != nullptr)
+        ReportRefusedChunk(ChunkId("FORE"), dataSize, why);
+    return why;
 }
 
 void ForestLoader::Unlink(char* data, uint32_t dataSize) const { g_forestManager.UnregisterForestLibrary(data, dataSize); }

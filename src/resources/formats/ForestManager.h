@@ -31,11 +31,12 @@ struct ForestImage {
 };
 
 // What the engine does for the registry: builds the forests of one chunk (all
-// or none: false leaves every image untouched), releases one, finds a tree in
-// one. The application sets them at start-up; without them forests are
-// registered as raw images and no tree is found.
+// or none: a refusal, null when built, leaves every image untouched and says
+// why), releases one, finds a tree in one. The application sets them at
+// start-up; without them forests are registered as raw images and no tree
+// is found.
 struct ForestHooks {
-    bool (*build)(const ForestImage* images, uint32_t count) = nullptr;
+    const char* (*build)(const ForestImage* images, uint32_t count) = nullptr;
     void (*release)(KoRenderForest* forest) = nullptr;
     KoRenderTree* (*findTree)(const KoRenderForest* forest, uint32_t treeNameHash) = nullptr;
 };
@@ -50,8 +51,9 @@ struct ForestAllocationTracker {
 // kept: forests of one name are found by their position in link order.
 class ForestManager {
 public:
-    // False, registering nothing, when the payload does not hold its forests.
-    bool RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize);
+    // Null once registered; else why the payload does not hold its forests,
+    // registering nothing.
+    const char* RegisterForestLibrary(char* data, uint32_t size, void* gpuData, uint32_t gpuSize);
     void UnregisterForestLibrary(char* data, uint32_t size);
 
     // The forest at `uIndex` (0 = first linked) among those of the name.
@@ -89,6 +91,6 @@ extern ForestManager g_forestManager;
 
 class ForestLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 };

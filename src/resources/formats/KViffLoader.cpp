@@ -1,5 +1,6 @@
 #include "resources/formats/KViffLoader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
@@ -147,8 +148,13 @@ bool KViffLoader::LinkFile(const KViffFileHandle& file, const char* fileName)
             const auto* header = reinterpret_cast<const ChunkHeader*>(chunk);
             char* payload = reinterpret_cast<char*>(chunk + sizeof(ChunkHeader));
             handler->Relocate(payload, rel + kRelocHeader);
-            handler->Link(payload, header->data_size, file.m_p_gpu_data,
-                          file.m_p_gpu_data != nullptr ? file.m_gpu_size : 0);
+            const char* refused = handler->Link(payload, header->data_size, file.m_p_gpu_data,
+                                                file.m_p_gpu_data != nullptr ? file.m_gpu_size : 0);
+            if (refused != nullptr && m_refusals.count(file.m_p_first_chunk) == 0) {
+                Refusal& first = m_refusals[file.m_p_first_chunk];
+                first.chunkId = header->id;
+                std::snprintf(first.reason, sizeof first.reason, "%s", refused);
+            }
         }
         pos = next;
     }
@@ -156,10 +162,17 @@ bool KViffLoader::LinkFile(const KViffFileHandle& file, const char* fileName)
     return true;
 }
 
+const KViffLoader::Refusal* KViffLoader::FindRefusal(const KViffFileHandle& file) const
+{
+    const auto it = m_refusals.find(file.m_p_first_chunk);
+    return it != m_refusals.end() ? &it->second : nullptr;
+}
+
 void KViffLoader::UnlinkFile(const KViffFileHandle& file)
 {
     if (file.m_file_size == 0)
         return;
+    m_refusals.erase(file.m_p_first_chunk);
     if (m_linked.erase(file.m_p_first_chunk) == 0) {
         DebugTTYPrint(tty::kSystem, "KViffLoader: unlinking a file that is not linked\n");
         return;

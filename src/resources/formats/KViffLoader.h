@@ -46,8 +46,11 @@ public:
     // Enters the relocated chunk into its registry. `data` is 4-byte aligned;
     // pointer fields that the file relocated hold arena addresses, the rest
     // is as stored (big-endian). A handler checks what it reads against
-    // `dataSize` (and the graphics size) and refuses a chunk that does not fit.
-    virtual void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const = 0;
+    // `dataSize` (and the graphics size) and refuses a chunk that does not
+    // fit or holds values its users cannot take, entering nothing. Null when
+    // the chunk was taken, else why it was refused (a text that stays valid
+    // until the handler links another chunk).
+    virtual const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const = 0;
 
     // Removes what Link entered for this payload (and nothing another file
     // entered).
@@ -64,8 +67,18 @@ public:
 
     // Relocates and links every chunk. False, with a message naming
     // `fileName`, and the buffer untouched, when the file is malformed or is
-    // linked already. A file of size 0 links as empty.
+    // linked already. A file of size 0 links as empty. A chunk its handler
+    // refuses does not stop the rest: the file links, and FindRefusal tells
+    // the first such chunk.
     bool LinkFile(const KViffFileHandle& file, const char* fileName);
+
+    // The first chunk of a linked file that its handler refused: its id and
+    // why. Null when every handled chunk was taken, or the file is not linked.
+    struct Refusal {
+        uint32_t chunkId;
+        char reason[160];
+    };
+    const Refusal* FindRefusal(const KViffFileHandle& file) const;
 
     // Unlinks every chunk of a file that this loader linked.
     void UnlinkFile(const KViffFileHandle& file);
@@ -91,6 +104,7 @@ private:
 
     std::map<uint32_t, std::unique_ptr<KViffChunkHandler>> m_handlers; // owned for the loader's life
     std::set<const ChunkHeader*> m_linked; // files linked and not yet unlinked
+    std::map<const ChunkHeader*, Refusal> m_refusals; // of linked files, the first refused chunk
 };
 
 extern KViffLoader g_kviff_loader;

@@ -17,14 +17,15 @@ void NavigationDataManager::UnregisterLibrary(const Navigation* nav)
 
 Navigation* NavigationDataManager::Find(const char* name) const { return m_navigationData.Find(Hash(name)); }
 
-void NavigationDataLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
+const char* NavigationDataLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
 {
     const char* reason = nullptr;
     if (Viff::NavData::PrepareNavigationImage(data, dataSize, &reason) == Viff::NavData::NavImageResult::Refused) {
         DebugTTYPrint(tty::kSystem, "Navigation data of %u bytes refused: %s\n", dataSize, reason);
-        return;
+        return reason;
     }
     g_navigationDataManager.RegisterLibrary(reinterpret_cast<Navigation*>(data));
+    return nullptr;
 }
 
 // A refused blob was never registered; its entry cannot match.

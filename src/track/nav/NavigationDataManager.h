@@ -28,6 +28,6 @@ extern NavigationDataManager g_navigationDataManager;
 // The fix-up waits for the circuit's set-up.
 class NavigationDataLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 };

@@ -100,14 +100,15 @@ bool SHData_ViffLoader::PrepareSHData(char* data, uint32_t size, const char** re
     return true;
 }
 
-void SHData_ViffLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
+const char* SHData_ViffLoader::Link(char* data, uint32_t dataSize, void*, uint32_t) const
 {
     const char* reason = nullptr;
     if (!PrepareSHData(data, dataSize, &reason)) {
         DebugTTYPrint(tty::kSystem, "Lighting samples of %u bytes refused: %s\n", dataSize, reason);
-        return;
+        return reason;
     }
     SHSampleManager::sm_pInstance->Link(reinterpret_cast<SHSamplerData*>(data));
+    return nullptr;
 }
 
 void SHData_ViffLoader::Unlink(char* data, uint32_t) const

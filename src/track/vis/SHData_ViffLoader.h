@@ -13,7 +13,7 @@
 // with a message and left as it was.
 class SHData_ViffLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 
     // The check and swap alone; false, with *reason, leaves the chunk as it

@@ -9,6 +9,6 @@
 // with a message and the manager keeps no data.
 class VisDataLoader final : public KViffChunkHandler {
 public:
-    void Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
+    const char* Link(char* data, uint32_t dataSize, void* gpuData, uint32_t gpuSize) const override;
     void Unlink(char* data, uint32_t dataSize) const override;
 };
