@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -150,6 +151,15 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
          nullptr, "the octree reaches a node twice"},
         {"too deep for the node stack: 7 * 9 + 8 = 71 pending", [](P& p) { FullLevels(p, 10); }, nullptr,
          "the octree is too deep"},
+        {"a vertex that is not a number", [](P& p) { p.vertices[2][1] = std::nanf(""); }, nullptr,
+         "a vertex is not a finite number"},
+        {"an infinite vertex", [](P& p) { p.vertices[0][0] = -HUGE_VALF; }, nullptr, "a vertex is not a finite number"},
+        {"a normal that is not a number", [](P& p) { p.normals[1][0] = std::nanf(""); }, nullptr,
+         "a triangle's normal is not a unit vector"},
+        {"a zero normal", [](P& p) { p.normals[0] = {0, 0, 0, 0}; }, nullptr, "a triangle's normal is not a unit vector"},
+        {"a normal of half length", [](P& p) { p.normals[0] = {0, 0.5f, 0, 0}; }, nullptr,
+         "a triangle's normal is not a unit vector"},
+        {"a box that is not finite", [](P& p) { p.hi[0] = HUGE_VALF; }, nullptr, "the bounding box is not finite"},
     };
     for (const Malformation& m : cases)
         ExpectRefusedUnchanged(m);

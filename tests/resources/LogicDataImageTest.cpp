@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -153,6 +154,15 @@ TEST(LogicDataImageTest, MalformedPayloadsAreRefusedUnchanged)
          "name more attributes than the attribute table holds"},
         {"attributes without a table", [](LogicDataSource& l) { l.attributeTable = false; }, nullptr,
          "no attribute table"},
+        {"a trigger's place that is not a number", nullptr, [](ViffPayload& p) { p.PatchU32(28 + 16, 0x7FC00000u); },
+         "a trigger's place is not a finite number"},
+        {"a trigger's infinite corner", nullptr, [](ViffPayload& p) { p.PatchU32(28 + 64 + 4, 0xFF800000u); },
+         "a trigger's place is not a finite number"},
+        {"a locator's position that is not a number",
+         [](LogicDataSource& l) { l.locators[0].position[1] = std::nanf(""); }, nullptr,
+         "a locator's value is not a finite number"},
+        {"a locator's infinite playback speed", [](LogicDataSource& l) { l.locators[0].playbackSpeed = HUGE_VALF; },
+         nullptr, "a locator's value is not a finite number"},
     };
     for (const Malformation& m : cases) {
         SCOPED_TRACE(m.what);

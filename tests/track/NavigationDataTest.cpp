@@ -299,6 +299,24 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
         {"an incoming link at a segment", [](auto& b, auto& l) { Put(b, l.toLinks[1], l.segments[0][0]); }},
         {"a null incoming link", [](auto& b, auto& l) { Put(b, l.toLinks[1], 0); }},
         {"a null group link", [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), 0); }},
+        // Every float the file gives is a finite number, each record's kind.
+        {"a waypoint position that is not a number", [nan](auto& b, auto& l) { PutF(b, l.waypoints[1] + 4, nan); }},
+        {"an infinite lowest point", [](auto& b, auto&) { PutF(b, 0x68, -HUGE_VALF); }},
+        {"a vertex that is not a number", [nan](auto& b, auto&) { PutF(b, LoadBE32(&b[0x38]) + 8, nan); }},
+        {"a link plane that is not a number", [nan](auto& b, auto& l) { PutF(b, l.links[2] + 0x60, nan); }},
+        {"a link width that is not a number", [nan](auto& b, auto& l) { PutF(b, l.links[0] + 0x84, nan); }},
+        {"a cross-section point that is not a number",
+         [nan](auto& b, auto& l) { PutF(b, l.crossSections[0] + 16, nan); }},
+        {"a racing-line point that is not a number", [nan](auto& b, auto& l) { PutF(b, l.segments[0][2], nan); }},
+        {"a marker radius that is not a number", [nan](auto& b, auto& l) { PutF(b, l.markers[0] + 0x34, nan); }},
+        {"a traffic node that is not a number", [nan](auto& b, auto& l) { PutF(b, LoadBE32(&b[l.routes[0] + 4]), nan); }},
+        // Walks along a line use its lengths up.
+        {"a negative link length", [](auto& b, auto& l) { PutF(b, l.links[0] + 0x80, -1.0f); }},
+        {"a line of no length",
+         [](auto& b, auto& l) {
+             for (uint32_t seg : l.segments[0])
+                 PutF(b, seg + 0x2C, 0.0f);
+         }},
     };
     const NavModel model = ModelOf(kSquareTrack);
     NavBlobLayout layout;

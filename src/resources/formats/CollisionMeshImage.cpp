@@ -1,5 +1,6 @@
 #include "resources/formats/CollisionMeshImage.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,8 @@ constexpr uint32_t kNormalsField = 56;
 constexpr uint32_t kNodesField = 60;
 constexpr uint32_t kIndicesField = 64;
 constexpr uint32_t kNameField = 68;
+// How far a stored normal's squared length may stray from 1.
+constexpr float kUnitTolerance = 0.01f;
 
 // The image while it is checked: stored fields read big-endian, nothing
 // written. Each table is claimed word by word, so no byte is swapped twice.
@@ -52,7 +55,7 @@ public:
                 return Fail("the octree names a triangle out of range", error);
         if (m_numNodes == 0)
             return Fail("the octree has no root", error);
-        return Walk(error);
+        return Walk(error) && Values(error);
     }
 
     void SwapToHost() const
@@ -96,6 +99,29 @@ private:
             return false;
         const auto length = static_cast<uint32_t>(std::strlen(m_data + offset));
         return m_tables.ClaimBytes(offset, length + 1);
+    }
+
+    float Float(uint32_t offset) const { return LoadBEFloat(m_data + offset); }
+
+    // The box, the vertices and the normals are finite numbers, and each
+    // normal has unit length: the contact solver pushes along it as it is.
+    bool Values(const char** error) const
+    {
+        for (uint32_t w = 6; w < kHeaderScalarWords; ++w)
+            if (!std::isfinite(Float(w * 4)))
+                return Fail("the bounding box is not finite", error);
+        for (uint32_t v = 0; v < m_numVertices; ++v)
+            for (uint32_t k = 0; k < 3; ++k)
+                if (!std::isfinite(Float(m_vertices + v * sizeof(KoVector4Image) + k * 4)))
+                    return Fail("a vertex is not a finite number", error);
+        for (uint32_t t = 0; t < m_numTriangles; ++t) {
+            const uint32_t at = m_normals + t * static_cast<uint32_t>(sizeof(KoVector4Image));
+            const float x = Float(at), y = Float(at + 4), z = Float(at + 8);
+            const float length2 = x * x + y * y + z * z;
+            if (!(length2 > 1.0f - kUnitTolerance && length2 < 1.0f + kUnitTolerance))
+                return Fail("a triangle's normal is not a unit vector", error);
+        }
+        return true;
     }
 
     uint32_t NodeOffset(uint32_t index) const

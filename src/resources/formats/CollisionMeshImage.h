@@ -75,7 +75,8 @@ inline constexpr uint32_t kOctreeNodeStack = 64;
 // payload: every table inside the payload for its count and apart from the
 // others, vertex indices, the leaves' index runs and the indices in them,
 // child indices, the octree a tree that the query's node stack can walk,
-// and the name. Then swaps it to host order. False, with the reason in
+// the name, a finite box and vertices, and unit normals. Then swaps it to
+// host order. False, with the reason in
 // `error` and nothing written, for an image that fails.
 bool CheckAndSwapCollisionMesh(const ChunkPayload& payload, const char** error);
 

@@ -1,5 +1,6 @@
 #include "resources/formats/LogicDataImage.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "foundation/ByteOrder.h"
@@ -65,7 +66,7 @@ public:
         m_numAttributes = static_cast<uint32_t>(used); // two 31-bit values at most
         if (!m_tables.Claim(kAttributesField, m_numAttributes, sizeof(TriggerAttribute), &m_attributes))
             return Fail("the attribute table does not fit the chunk or overlaps another table", error);
-        return true;
+        return Values(error);
     }
 
     // Every stored field is a 32-bit word: the header's four scalars, and
@@ -84,6 +85,32 @@ private:
     {
         *error = reason;
         return false;
+    }
+
+    // A trigger's place, facing and corners and a locator's floats are
+    // finite numbers (a vector's fourth float is padding).
+    bool Values(const char** error) const
+    {
+        auto finite = [this](uint32_t at, uint32_t count) {
+            for (uint32_t k = 0; k < count; ++k)
+                if (!std::isfinite(LoadBEFloat(m_data + at + 4 * k)))
+                    return false;
+            return true;
+        };
+        for (uint32_t t = 0; t < m_numTriggers; ++t) {
+            const uint32_t record = m_triggers + t * static_cast<uint32_t>(sizeof(Trigger));
+            for (uint32_t vector = offsetof(Trigger, m_position); vector < sizeof(Trigger); vector += 16)
+                if (!finite(record + vector, 3))
+                    return Fail("a trigger's place is not a finite number", error);
+        }
+        for (uint32_t l = 0; l < m_numLocators; ++l) {
+            const uint32_t record = m_locators + l * static_cast<uint32_t>(sizeof(Locator));
+            if (!finite(record + offsetof(Locator, m_fSequenceStartFrameMultiplier), 3) ||
+                !finite(record + offsetof(Locator, m_fPositionAsFloats), 3) ||
+                !finite(record + offsetof(Locator, m_fRotationAsFloats), 4))
+                return Fail("a locator's value is not a finite number", error);
+        }
+        return true;
     }
 
     void SwapWords(uint32_t offset, uint32_t bytes) const

@@ -77,8 +77,8 @@ static_assert(sizeof(LogicHeader) == 28);
 // payload for its count, after the header, aligned and apart from the
 // others, and every trigger's attribute run inside the attribute table (a
 // trigger with a positive count needs the table), the runs naming no more
-// attributes in all than the table holds. Then swaps it to host
-// order. False, with the reason in `error` and nothing written, for a
+// attributes in all than the table holds, and the triggers' places and the
+// locators' floats finite numbers. Then swaps it to host order. False, with the reason in `error` and nothing written, for a
 // payload that fails.
 bool CheckAndSwapLogicData(const ChunkPayload& payload, const char** error);
 

@@ -21,29 +21,72 @@ struct KeptBytes {
     uint32_t bytes;
 };
 
+// Consecutive floats of a record from the file (a vector is its x, y and z:
+// its fourth float is padding); the game computes the others.
+struct FloatRun {
+    uint32_t offset;
+    uint32_t count;
+};
+
 struct RecordLayout {
     uint32_t size;
     KeptBytes kept[2];
+    FloatRun floats[10];
+    const char* nonFinite; // why a record whose float is not a finite number is refused
 };
 
-constexpr RecordLayout kWords4{4, {}};
-constexpr RecordLayout kVector{16, {}};
-constexpr RecordLayout kHeader{sizeof(Navigation), {}};
-constexpr RecordLayout kTri{sizeof(NavTri), {}};
+#define NAV_VECTOR(type, field) FloatRun{offsetof(type, field), 3}
+#define NAV_FLOATS(type, field, n) FloatRun{offsetof(type, field), n}
+
+constexpr RecordLayout kWords4{4, {}, {}, nullptr};
+constexpr RecordLayout kVector{16, {}, {{0, 3}}, "a vertex or normal is not a finite number"};
+constexpr RecordLayout kHeader{sizeof(Navigation),
+                               {},
+                               {NAV_FLOATS(Navigation, m_fTotalTrackDist, 6), NAV_FLOATS(Navigation, m_fHighestPoint, 1)}, "a header value is not a finite number"};
+constexpr RecordLayout kTri{sizeof(NavTri), {}, {NAV_VECTOR(NavTri, m_vCentre)}, "a triangle centre is not a finite number"};
 constexpr RecordLayout kWaypoint{sizeof(NavWaypoint),
-                                 {{offsetof(NavWaypoint, m_szName), 64}, {offsetof(NavWaypoint, m_aucFogBlend), 12}}};
-constexpr RecordLayout kLink{sizeof(NavWaypointLink), {}};
-constexpr RecordLayout kLineRef{sizeof(NavRacingLineRef), {}};
-constexpr RecordLayout kLine{sizeof(NavRacingLine), {}};
-constexpr RecordLayout kSeg{sizeof(NavRacingLineSeg), {}};
-constexpr RecordLayout kMarker{sizeof(NavTrackMarker), {{offsetof(NavTrackMarker, m_szText), 16}, {}}};
-constexpr RecordLayout kRoute{sizeof(NavTrafficRoute), {}};
-constexpr RecordLayout kNode{sizeof(NavTrafficRouteNode), {}};
-constexpr RecordLayout kSpawn{sizeof(NavTrafficSpawn), {}};
-constexpr RecordLayout kBlocker{sizeof(NavBlockerMesh), {}};
-constexpr RecordLayout kBlockerTri{sizeof(NavBlockerTri), {}};
-constexpr RecordLayout kError{sizeof(NavError), {}};
-constexpr RecordLayout kGroup{sizeof(NavSpatialGroup), {}};
+                                 {{offsetof(NavWaypoint, m_szName), 64}, {offsetof(NavWaypoint, m_aucFogBlend), 12}},
+                                 {NAV_VECTOR(NavWaypoint, m_vPos), NAV_VECTOR(NavWaypoint, m_vDir),
+                                  NAV_VECTOR(NavWaypoint, m_vUp), NAV_FLOATS(NavWaypoint, m_fTrackDist, 1),
+                                  NAV_FLOATS(NavWaypoint, m_fSnowLevel, 1)}, "a waypoint value is not a finite number"};
+constexpr RecordLayout kLink{sizeof(NavWaypointLink),
+                             {},
+                             {NAV_VECTOR(NavWaypointLink, m_vFromToNormal), NAV_VECTOR(NavWaypointLink, m_vRight),
+                              NAV_VECTOR(NavWaypointLink, m_vLeft), NAV_VECTOR(NavWaypointLink, m_vRacingLineLimitLeft),
+                              NAV_VECTOR(NavWaypointLink, m_vRacingLineLimitRight),
+                              NAV_FLOATS(NavWaypointLink, m_Plane, 3),
+                              FloatRun{offsetof(NavWaypointLink, m_Plane) + offsetof(Plane3, m_fConst), 1},
+                              NAV_FLOATS(NavWaypointLink, m_fRacingLineLimitLeft, 2),
+                              NAV_FLOATS(NavWaypointLink, m_fLength, 2)}, "a link value is not a finite number"};
+constexpr RecordLayout kLineRef{sizeof(NavRacingLineRef), {}, {}, nullptr};
+constexpr RecordLayout kLine{sizeof(NavRacingLine), {}, {NAV_FLOATS(NavRacingLine, m_fTotalLength, 2)}, "a racing line value is not a finite number"};
+constexpr RecordLayout kSeg{sizeof(NavRacingLineSeg),
+                            {},
+                            {NAV_VECTOR(NavRacingLineSeg, m_vRacingLine), NAV_VECTOR(NavRacingLineSeg, m_vSafeRacingLine),
+                             NAV_FLOATS(NavRacingLineSeg, m_fRacingLine, 2),
+                             NAV_FLOATS(NavRacingLineSeg, m_fRacingLineLength, 1),
+                             NAV_FLOATS(NavRacingLineSeg, m_fSmoothSideLeft, 2)}, "a racing-line segment value is not a finite number"};
+constexpr RecordLayout kMarker{sizeof(NavTrackMarker),
+                               {{offsetof(NavTrackMarker, m_szText), 16}, {}},
+                               {NAV_VECTOR(NavTrackMarker, m_vPos), NAV_VECTOR(NavTrackMarker, m_vDir),
+                                NAV_VECTOR(NavTrackMarker, m_vUp), NAV_FLOATS(NavTrackMarker, m_fRadius, 1),
+                                NAV_FLOATS(NavTrackMarker, m_fTrackDist, 1),
+                                NAV_FLOATS(NavTrackMarker, m_fJumpSpeedPercentage, 1)}, "a marker value is not a finite number"};
+constexpr RecordLayout kRoute{sizeof(NavTrafficRoute), {}, {NAV_FLOATS(NavTrafficRoute, m_fTotalLength, 1)}, "a traffic route length is not a finite number"};
+constexpr RecordLayout kNode{sizeof(NavTrafficRouteNode),
+                             {},
+                             {NAV_VECTOR(NavTrafficRouteNode, m_vPos), NAV_FLOATS(NavTrafficRouteNode, m_fLength, 1)}, "a traffic route node value is not a finite number"};
+constexpr RecordLayout kSpawn{sizeof(NavTrafficSpawn),
+                              {},
+                              {NAV_VECTOR(NavTrafficSpawn, m_vPos), NAV_VECTOR(NavTrafficSpawn, m_vDir),
+                               NAV_VECTOR(NavTrafficSpawn, m_vUp)}, "a traffic spawn point value is not a finite number"};
+constexpr RecordLayout kBlocker{sizeof(NavBlockerMesh), {}, {}, nullptr};
+constexpr RecordLayout kBlockerTri{sizeof(NavBlockerTri), {}, {{0, 3}, {16, 3}, {32, 3}}, "a blocker triangle corner is not a finite number"};
+constexpr RecordLayout kError{sizeof(NavError), {}, {NAV_VECTOR(NavError, m_vCentrePos)}, "a build error position is not a finite number"};
+constexpr RecordLayout kGroup{sizeof(NavSpatialGroup), {}, {}, nullptr};
+
+#undef NAV_VECTOR
+#undef NAV_FLOATS
 
 // An array inside the blob: where, how many, of what.
 struct Span {
@@ -101,6 +144,8 @@ private:
     bool LinkRef(uint32_t field);
     bool Terminated(uint32_t at, uint32_t bytes) const { return std::memchr(m_data + at, 0, bytes) != nullptr; }
 
+    // Every float the file gives is a finite number.
+    bool CheckFloats();
     bool CheckTris();
     bool CheckWaypoints();
     bool CheckLink(uint32_t link);
@@ -202,7 +247,19 @@ bool NavImageCheck::Run()
         if (!Array(a.refField, U32(a.countField), *a.layout, &(this->*a.span), a.what))
             return false;
 
-    return CheckWaypoints() && CheckTris() && CheckLines() && CheckMarkers() && CheckTraffic() && CheckGroups();
+    return CheckWaypoints() && CheckTris() && CheckLines() && CheckMarkers() && CheckTraffic() && CheckGroups() &&
+           CheckFloats();
+}
+
+bool NavImageCheck::CheckFloats()
+{
+    for (const Span& span : m_spans)
+        for (uint32_t i = 0; i < span.count; ++i)
+            for (const FloatRun& run : span.layout->floats)
+                for (uint32_t k = 0; k < run.count; ++k)
+                    if (!std::isfinite(F32(span.At(i) + run.offset + 4 * k)))
+                        return Fail(span.layout->nonFinite);
+    return true;
 }
 
 bool NavImageCheck::CheckTris()
@@ -265,6 +322,9 @@ bool NavImageCheck::CheckWaypoints()
 
 bool NavImageCheck::CheckLink(uint32_t link)
 {
+    const float length = F32(link + offsetof(NavWaypointLink, m_fLength));
+    if (!(length >= 0.0f) || !std::isfinite(length))
+        return Fail("a link's length is not a finite, non-negative number");
     Span section, lineRefs;
     if (!Ref(link + offsetof(NavWaypointLink, m_pFrom), m_waypoints, false, "a link's start is not a waypoint") ||
         !Ref(link + offsetof(NavWaypointLink, m_pTo), m_waypoints, false, "a link's end is not a waypoint") ||
@@ -301,6 +361,9 @@ bool NavImageCheck::CheckLines()
         if (!Array(line + offsetof(NavRacingLine, m_aSegments), static_cast<uint32_t>(segments), kSeg, &segs,
                    "a racing line's segments do not fit"))
             return false;
+        // Walks along a line subtract its lengths until a distance is
+        // used up: a line of no length would never use one up.
+        float lineLength = 0.0f, linksLength = 0.0f;
         for (uint32_t s = 0; s < segs.count; ++s) {
             const uint32_t seg = segs.At(s);
             const float length = F32(seg + offsetof(NavRacingLineSeg, m_fRacingLineLength));
@@ -308,7 +371,11 @@ bool NavImageCheck::CheckLines()
                 return false;
             if (!(length >= 0.0f) || !std::isfinite(length))
                 return Fail("a racing-line segment length is not a finite, non-negative number");
+            lineLength += length;
+            linksLength += F32(U32(seg + offsetof(NavRacingLineSeg, m_pLink)) + offsetof(NavWaypointLink, m_fLength));
         }
+        if (!(lineLength > 0.0f) || !(linksLength > 0.0f))
+            return Fail("a racing line or its links have no length");
     }
     return true;
 }

@@ -14,10 +14,11 @@ enum class NavImageResult {
 // whole before anything is written: every count and array against `size`,
 // arrays that do not overlap, every ref at a record of its kind (links at
 // records inside the waypoints' link arrays), racing-line segment indices,
-// terminated names, m_bRemapped 0, a positive finite lap and finite,
-// non-negative segment lengths. Then each record is swapped once from its
-// field table, and the run-time words the game keeps its own values in
-// start cleared. Refs stay byte offsets until Navigation::FixupPointers.
+// terminated names, m_bRemapped 0, a positive finite lap, finite,
+// non-negative link and segment lengths, racing lines of some length, and
+// every float the file gives a finite number. Then each record is swapped
+// once from its field table, and the run-time words the game keeps its own
+// values in start cleared. Refs stay byte offsets until Navigation::FixupPointers.
 // On refusal *reason says why.
 NavImageResult PrepareNavigationImage(char* data, uint32_t size, const char** reason);
 
