@@ -202,16 +202,19 @@ TEST_F(CircuitTest, TheFallOutLevelComesFromTheNavigationFoundByTheTracksName)
     EXPECT_EQ(Navigation::ms_fFallOutMapLevel, 1000.0f);
 }
 
-TEST_F(CircuitTest, WithoutNavigationTheFallOutLevelIsMinus999)
+// A track without navigation data fails the set-up: the race would have no
+// checkpoints, laps or respots.
+TEST_F(CircuitTest, WithoutNavigationTheFallOutLevelIsMinus999AndTheSetUpFails)
 {
     m_setup.SetTrackName("ring");
     TTYCapture tty(tty::kGame);
-    SetUpOn(RingDescription(12, "navdata elsewhere.NavData\n"));
+    SetUpOn(RingDescription(12, "navdata elsewhere.NavData\ncollision track.CollisionData\n"));
     EXPECT_NE(tty.Take().find("ERROR: Navigation data not found!!!\n"), std::string::npos);
     EXPECT_EQ(m_circuit->GetNavigation(), nullptr);
     EXPECT_EQ(Navigation::ms_fFallOutMapLevel, -999.0f);
     EXPECT_EQ(m_circuit->m_uNumCheckpoints, 0u);
-    EXPECT_TRUE(m_circuit->IsSetupValid());
+    ASSERT_FALSE(m_circuit->IsSetupValid());
+    EXPECT_STREQ(m_circuit->GetSetupFault(), "it has no navigation data (track.NavData or ring.NavData)");
 }
 
 // ---- The collision mesh in pieces -----------------------------------------
@@ -304,16 +307,23 @@ TEST_F(CircuitTest, ACollisionMeshOfAnotherLayoutFailsTheSetUp)
     TTYCapture tty(tty::kGame);
     m_circuit->Setup(false);
     EXPECT_NE(tty.Take().find("Incorrect collision data version - you probably need new data\n"), std::string::npos);
-    EXPECT_FALSE(m_circuit->IsSetupValid());
+    ASSERT_FALSE(m_circuit->IsSetupValid());
+    EXPECT_NE(std::string(m_circuit->GetSetupFault()).find("layout version 0x00010001"), std::string::npos)
+        << m_circuit->GetSetupFault();
     EXPECT_EQ(m_circuit->m_pCollisionData, nullptr);
     EXPECT_EQ(m_circuit->GetNavigation(), nullptr) << "the set-up went no further";
 
+    // The next set-up starts afresh: its mesh is taken, and what it lacks
+    // is the navigation.
     m_circuit->Cleanup(false);
     m_track.reset();
     m_track = LinkSplitMesh(3, 3);
     m_circuit->Configure(&m_setup);
     m_circuit->Setup(false);
-    EXPECT_TRUE(m_circuit->IsSetupValid()) << "the next set-up starts afresh";
+    ASSERT_FALSE(m_circuit->IsSetupValid());
+    EXPECT_EQ(std::string(m_circuit->GetSetupFault()).rfind("it has no navigation data", 0), 0u)
+        << m_circuit->GetSetupFault();
+    EXPECT_NE(m_circuit->m_pCollisionData, nullptr);
 }
 
 TEST_F(CircuitTest, CleanUpTakesTheTrackOutOfTheWorld)

@@ -159,6 +159,7 @@ void RaceManager::SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, 
 {
     m_bSetupFailed = false;
     m_bAbandoned = false;
+    g_GameSettings.Set(Hash("Race_SetupFailure"), "");
     if (const uint32_t numLaps = Hash("cmdline_num_laps"); g_GameSettings.Exists(numLaps)) {
         const int32_t given = g_GameSettings.Get(numLaps).get<int>();
         if (given >= kMinLaps && given <= kMaxLaps)
@@ -212,6 +213,8 @@ bool RaceManager::AddCircuit(const char* trackName)
 void RaceManager::FailSetup(const char* why)
 {
     m_bSetupFailed = true;
+    // The front end's scripts say why to the person ("Race_SetupFailure").
+    g_GameSettings.Set(Hash("Race_SetupFailure"), why);
     if (m_sTrackName[0] == '\0')
         RefuseRun(kFailedLoadStatus, "the race cannot start: %s", why);
     else

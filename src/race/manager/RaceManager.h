@@ -134,8 +134,9 @@ public:
     bool IsRaceInitialised() const;
     // The race's set-up could not use what was loaded (the track's data
     // refused): the race never starts. Says so (RunFailure.h: an automatic
-    // run stops) and rests the race flow; the description's next SetupRace
-    // forgets it.
+    // run stops), keeps why in the setting "Race_SetupFailure" for the
+    // front end's scripts and rests the race flow; the description's next
+    // SetupRace forgets it.
     void FailSetup(const char* why);
     // Why the race just set up cannot run (no track, its circuit refused
     // the track's data, or a racer has no set-up and could never move);

@@ -478,8 +478,8 @@ const char* RaceManager::SetupRefusal() const
         return nullptr;
     if (m_pCircuit != nullptr && m_pCircuit->GetTrackSetup() == nullptr)
         return "it has no track";
-    if (m_pCircuit != nullptr && !m_pCircuit->IsSetupValid())
-        return "its track's data was refused";
+    if (const char* fault = m_pCircuit != nullptr ? m_pCircuit->GetSetupFault() : nullptr)
+        return fault;
     for (uint32_t slot = 0; slot < m_uNumActiveRacers; ++slot)
         if (m_aRacer[slot].GetRacerSetup() == nullptr)
             return "a racer has no set-up";

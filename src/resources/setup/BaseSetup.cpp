@@ -7,6 +7,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "resources/formats/KViffLoader.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/setup/SetupManager.h"
 #include "resources/setup/TrackSetup.h"
@@ -193,6 +194,40 @@ void BaseSetup::UnloadRecord(const ResourceLoadInfo& record)
         rm->UnloadResource(record.m_szFilename);
     else if (TrackFileName(record.m_szFilename, (m_uExtraInfoFlag & kExtraInfo_MultiplayerTrack) != 0, name))
         rm->UnloadResource(name);
+}
+
+bool BaseSetup::FindDataFileFault(char* fault, uint32_t size) const
+{
+    const ResourceManager* rm = ResourceManager::s_pResourceManager;
+    if (rm == nullptr)
+        return false;
+    for (const ResourceLoadInfo* r = m_ResourceLoadInfoList.GetFirst(); r != nullptr;
+         r = m_ResourceLoadInfoList.GetNext(r)) {
+        if (r->m_uLoadsQueued == 0 || (r->m_uTypeHash != kViffTrack && r->m_uTypeHash != Hash("viff")))
+            continue;
+        char name[128];
+        if (r->m_uTypeHash != kViffTrack)
+            std::snprintf(name, sizeof name, "%s", r->m_szFilename);
+        else if (!TrackFileName(r->m_szFilename, (m_uExtraInfoFlag & kExtraInfo_MultiplayerTrack) != 0, name))
+            continue;
+        const ResourceManager::ResDataBase* record = rm->FindRecord(Hash(name), 0);
+        if (record == nullptr || record->m_eLoadState == ResourceManager::LoadState_LoadFailed ||
+            (record->m_eLoadState == ResourceManager::LoadState_Loaded && record->m_resource.p_viff == nullptr)) {
+            std::snprintf(fault, size, "its data file %s could not be loaded", name);
+            return true;
+        }
+        const ResourceManager::ViffData* viff = record->m_resource.p_viff;
+        const KViffLoader::Refusal* refusal =
+            viff != nullptr && viff->m_pViff != nullptr ? g_kviff_loader.FindRefusal(*viff->m_pViff) : nullptr;
+        if (refusal != nullptr) {
+            const uint32_t id = refusal->chunkId;
+            std::snprintf(fault, size, "its data file %s has a %c%c%c%c chunk the game refuses: %s", name,
+                          static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
+                          static_cast<char>(id), refusal->reason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void BaseSetup::StartLoadResources()

@@ -109,6 +109,13 @@ public:
 
     bool IsA(uint32_t classBit) const { return (m_uClassNameFlag & classBit) != 0; }
 
+    // The first chunked data file ("viff" or "vifftrack") that the last
+    // StartLoadResources queued and that did not load whole: one that could
+    // not be loaded or linked, or one with a chunk its handler refused. False
+    // when each loaded whole; else true, with why in `fault` ("its data file
+    // NAME ...").
+    bool FindDataFileFault(char* fault, uint32_t size) const;
+
     VornListHook<BaseSetup> m_VornListHook_BaseSetupListHook;
     uint32_t m_uClassNameFlag = kClass_BaseSetup;
     uint32_t m_uUniqueObjectNameHash = 0;

@@ -87,11 +87,10 @@ void Circuit::Setup(bool restart)
     MemoryLibDebug::ScopedAnnotation annotation("Circuit::Setup");
     auto* setup = static_cast<TrackSetup*>(m_pSetupObject);
     if (!restart) {
-        m_bSetupFailed = setup == nullptr;
+        FindSetupFault();
         STP_ClearUsedSurfaceTypes();
         SetupCollidableBody(setup, true);
-        if (!CreateObjects())
-            m_bSetupFailed = true;
+        CreateObjects();
         CreateCheckpoints(setup != nullptr ? setup->m_uNumCheckpoints : 0);
         if (m_pNavigation != nullptr && setup != nullptr)
             m_pNavigation->LoadRacingLines(*setup);

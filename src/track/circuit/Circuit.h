@@ -60,9 +60,12 @@ public:
     void Setup(bool restart) override;
     // Race clean-up; without `bRestart`, everything the set-up made goes.
     void Cleanup(bool bRestart);
-    // False when the last set-up could not use the track's data (a
-    // collision mesh of another layout): the race must not run on it.
-    bool IsSetupValid() const { return !m_bSetupFailed; }
+    // Why the last set-up could not use the track (no track set-up, a data
+    // file of the track that did not load whole, or a render forest,
+    // collision mesh or navigation data missing or of another layout), as a
+    // clause: the race must not run on it. Null when it could.
+    const char* GetSetupFault() const { return m_szSetupFault[0] != '\0' ? m_szSetupFault : nullptr; }
+    bool IsSetupValid() const { return GetSetupFault() == nullptr; }
 
     void UpdateLogicWhenVisible() override {}
     void UpdateLogicAlways() override;
@@ -163,9 +166,11 @@ public:
     static bool m_bRenderShadowGeometry;
 
 private:
-    // Set-up steps (Circuit_Objects.cpp). CreateObjects is false when the
-    // track's data cannot be used.
-    bool CreateObjects();
+    // Set-up steps (Circuit_Objects.cpp). CreateObjects finds the track's
+    // data and builds what it can of it; FindSetupFault tells what the
+    // track lacks.
+    void CreateObjects();
+    void FindSetupFault();
     void CreateLightInstances(uint32_t forestHash, const char* lightGroup, KoRenderInstance*& instances);
     void CreateTrackInstances(const KoRenderForest* forest);
     void FindNavigation();
@@ -187,6 +192,6 @@ private:
     void UpdateAudio();
     void ReleaseAudio();
 
-    bool m_bSetupFailed = false;
+    char m_szSetupFault[384] = {};
     EmCollisionObject* m_pPrototype = nullptr; // the whole mesh, its collisions off
 };

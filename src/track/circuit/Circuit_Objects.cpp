@@ -17,6 +17,7 @@
 #include "resources/formats/ForestManager.h"
 #include "resources/setup/TrackSetup.h"
 #include "track/circuit/Circuit.h"
+#include "track/circuit/TrackData.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavigationDataManager.h"
 #include "track/vis/SHSampleManager.h"
@@ -30,24 +31,7 @@ using Viff::NavData::Navigation;
 namespace {
 
 constexpr char kDashes[] = "--------------------------------------------------------------------------------";
-// Room for "<track name>.<kind>".
-constexpr size_t kDataNameRoom = TrackSetup::kNameSize + 32;
 constexpr uint32_t kSkidMarkLightsForest = 0x4bf81a2a;
-
-// The track's data of a kind: the record named "track.<kind>", else the one
-// named after the track. A name that does not fit is not looked up.
-template <typename Find>
-auto FindTrackData(const char* kind, const char* trackName, Find find) -> decltype(find(""))
-{
-    char name[kDataNameRoom];
-    std::snprintf(name, sizeof name, "track.%s", kind);
-    if (auto* found = find(name))
-        return found;
-    const int n = std::snprintf(name, sizeof name, "%s.%s", trackName, kind);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof name)
-        return nullptr;
-    return find(name);
-}
 
 // A message between two lines of dashes on the game channel.
 void PrintFramed(const char* message)
@@ -57,7 +41,18 @@ void PrintFramed(const char* message)
 
 } // namespace
 
-bool Circuit::CreateObjects()
+void Circuit::FindSetupFault()
+{
+    m_szSetupFault[0] = '\0';
+    const TrackSetup* setup = GetTrackSetup();
+    const char* fault = setup == nullptr ? "it has no track" : nullptr;
+    if (fault == nullptr && !setup->FindDataFileFault(m_szSetupFault, sizeof m_szSetupFault))
+        fault = FindTrackDataFault(setup->m_sTrackName);
+    if (fault != nullptr)
+        std::snprintf(m_szSetupFault, sizeof m_szSetupFault, "%s", fault);
+}
+
+void Circuit::CreateObjects()
 {
     MemoryLibDebug::ScopedAnnotation annotation("Circuit::CreateObjects()");
     Cleanup(true);
@@ -67,7 +62,7 @@ bool Circuit::CreateObjects()
     const ForestHeader* forest =
         FindTrackData("Forest", trackName, [](const char* name) { return g_forestManager.FindForest(name, 0u); });
     if (forest == nullptr)
-        return true;
+        return;
     m_uForestHash = forest->m_iName;
     CreateLightInstances(Hash("vehiclelights.Forest"), "VehicleLights", m_pVehicleLightInstances);
     CreateTrackInstances(forest->m_pForest.get());
@@ -78,7 +73,7 @@ bool Circuit::CreateObjects()
     if (m_pCollisionData != nullptr && m_pCollisionData->m_collisionVersion != kCollisionVersion) {
         DebugTTYPrint(tty::kGame, "Incorrect collision data version - you probably need new data\n");
         m_pCollisionData = nullptr;
-        return false;
+        return;
     }
 
     const Viff::LogicData::LogicHeader* logic =
@@ -92,12 +87,10 @@ bool Circuit::CreateObjects()
 
     if (m_pCollisionData == nullptr) {
         PrintFramed("ERROR: Collision not data found!!!\n");
-        return true;
+        return;
     }
-    if (m_uEmCollisionObjectNum == 0)
-        return true;
-    CreateCollisionObjects();
-    return true;
+    if (m_uEmCollisionObjectNum != 0)
+        CreateCollisionObjects();
 }
 
 void Circuit::CreateLightInstances(uint32_t forestHash, const char* lightGroup, KoRenderInstance*& instances)

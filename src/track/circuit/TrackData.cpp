@@ -1,0 +1,55 @@
+#include "track/circuit/TrackData.h"
+
+#include "resources/formats/CollisionMeshImage.h"
+#include "resources/formats/DataRegistries.h"
+#include "resources/formats/ForestManager.h"
+#include "track/nav/NavData.h"
+#include "track/nav/NavigationDataManager.h"
+
+namespace {
+
+// The kind's names as FindTrackData tries them, for the message.
+const char* Names(const char* kind, const char* trackName)
+{
+    static char names[2 * TrackSetup::kNameSize + 64];
+    if (trackName != nullptr && trackName[0] != '\0')
+        std::snprintf(names, sizeof names, "track.%s or %s.%s", kind, trackName, kind);
+    else
+        std::snprintf(names, sizeof names, "track.%s", kind);
+    return names;
+}
+
+} // namespace
+
+const char* FindTrackDataFault(const char* trackName)
+{
+    static char fault[3 * TrackSetup::kNameSize + 128];
+    auto missing = [&](const char* what, const char* kind) {
+        std::snprintf(fault, sizeof fault, "it has no %s (%s)", what, Names(kind, trackName));
+        return fault;
+    };
+    if (FindTrackData("Forest", trackName, [](const char* n) { return g_forestManager.FindForest(n, 0u); }) == nullptr)
+        return missing("render forest", "Forest");
+    const CollisionHeader* collision =
+        FindTrackData("CollisionData", trackName, [](const char* n) { return g_collisionDataManager.Find(n); });
+    if (collision == nullptr)
+        return missing("collision mesh", "CollisionData");
+    if (collision->m_collisionVersion != Viff::CollisionData::kCollisionMeshVersion) {
+        std::snprintf(fault, sizeof fault,
+                      "its collision mesh has layout version 0x%08X: Incorrect collision data version - you probably "
+                      "need new data",
+                      collision->m_collisionVersion);
+        return fault;
+    }
+    const Viff::NavData::Navigation* nav =
+        FindTrackData("NavData", trackName, [](const char* n) { return g_navigationDataManager.Find(n); });
+    if (nav == nullptr)
+        return missing("navigation data", "NavData");
+    if (nav->m_uiVersion != Viff::NavData::Navigation::kVersion) {
+        std::snprintf(fault, sizeof fault, "its navigation data has version %u: Navigation data is old. Please rebuild "
+                      "this level",
+                      nav->m_uiVersion);
+        return fault;
+    }
+    return nullptr;
+}
