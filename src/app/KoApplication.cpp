@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/ChunkHandlers.h"
 #include "app/hooks/KoDevToolsHooks.h"
 #include "app/hooks/KoHudAppHooks.h"
 #include "app/ScriptDebugger.h"
@@ -30,9 +31,9 @@
 #include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al1/XoAL1_Group.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "camera/effects/LensFlare.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
-#include "camera/effects/LensFlare.h"
 #include "camera/effects/OcclusionShadow.h"
 #include "camera/effects/TrailShapeExtruder.h"
 #include "camera/effects/SkidMarkExtruder.h"
@@ -105,7 +106,6 @@
 #include "racer/presentation/RacerReactionsComponent.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "racer/anim/RacerAnimation.h"
-#include "resources/formats/GameChunkHandlers.h"
 #include "resources/formats/KViffLoader.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/setup/SetupManager.h"
@@ -122,7 +122,6 @@
 #include "track/circuit/Circuit.h"
 #include "track/nav/NavData.h"
 #include "track/vis/SHSampleManager.h"
-#include "track/circuit/TrackChunkHandlers.h"
 #include "ui/scenes/SceneManager.h"
 #include "ui/viff/ViffResourceHooks.h"
 #include "vehicle/services/VehicleInputHooks.h"
@@ -433,9 +432,7 @@ void KoApplication::Initialise()
          }},
         {"chunk handlers",
          [](KoApplication&) {
-             RegisterGameChunkHandlers(g_kviff_loader);
-             RegisterTrackChunkHandlers(g_kviff_loader);
-             RegisterCameraChunkHandlers(g_kviff_loader);
+             RegisterChunkHandlers(g_kviff_loader);
              s_engineForestHooks = KoForestHooks();
              ForestHooks hooks = s_engineForestHooks;
              hooks.release = ReleaseForest;

@@ -4,9 +4,6 @@
 #include <vector>
 
 #include "CircuitFixture.h"
-#include "CompressedWriters.h"
-#include "GameLinkedFile.h"
-#include "SampleContent.h"
 #include "TrackFile.h"
 #include "TrackLogic.h"
 #include "foundation/ByteOrder.h"
@@ -154,52 +151,6 @@ TEST(TrackLogicToolTest, DescriptionsThatDoNotHoldAreRefusedWithTheirLine)
         EXPECT_NE(error.find(c.message), std::string::npos) << c.directives << ": " << error;
         EXPECT_NE(error.find("line "), std::string::npos) << error;
     }
-}
-
-// kartnav -d checks a track file's logic data with the game's own loader
-// and handler: it passes a file exactly when the game registers the data.
-TEST(TrackLogicToolTest, TheCheckRefusesWhatTheGameRefuses)
-{
-    const uint32_t savedTTY = g_activeTTYOutputTypes;
-    g_activeTTYOutputTypes = 0;
-    std::vector<uint8_t> good;
-    std::string error;
-    ASSERT_TRUE(BuildTrackFile(ReadContent("tracks/harbour/harbour.track"), &good, &error)) << error;
-    // The logic data's payload: blocks alternate, a chunk and its relocations.
-    uint32_t logic = 0;
-    for (uint32_t at = 0, chunk = 1; at + sizeof(ChunkHeader) <= good.size() && logic == 0; chunk ^= 1) {
-        if (chunk != 0 && LoadBE32(good.data() + at) == ChunkId("LOGC"))
-            logic = at + sizeof(ChunkHeader);
-        at += LoadBE32(good.data() + at + 4);
-    }
-    ASSERT_NE(logic, 0u);
-    auto poked = [&](uint32_t at, uint32_t value) {
-        std::vector<uint8_t> file = good;
-        StoreBE32(file.data() + at, value);
-        return file;
-    };
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> file;
-        bool taken;
-    };
-    const Case cases[] = {
-        {"as built", good, true},
-        {"zipped", WriteZippedFile(good), true},
-        {"more triggers than the chunk holds", poked(logic + 8, LoadBE32(good.data() + logic + 8) + 1), false},
-        {"a run past the attribute table", poked(logic + 28 + 8, 1000), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string reason;
-        const bool taken = CheckLogicDataFile(c.file, &reason);
-        EXPECT_EQ(taken, c.taken) << reason;
-        EXPECT_EQ(taken, GameLinks<LogicDataLoader>(c.file, ChunkId("LOGC"), [] {
-                      return g_LogicDataManager.Find("track.LogicData") != nullptr;
-                  }));
-        EXPECT_EQ(reason.empty(), c.taken);
-    }
-    g_activeTTYOutputTypes = savedTTY;
 }
 
 } // namespace

@@ -4,14 +4,12 @@
 #include <array>
 #include <bit>
 
-#include "GameFileCheck.h"
 #include "TrackFile.h"
 #include "ViffFileWriter.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "resources/formats/ChunkHeader.h"
-#include "resources/formats/ChunkPayload.h"
 #include "resources/formats/LogicDataImage.h"
 #include "track/triggers/TriggerAttributeKeys.h"
 
@@ -161,12 +159,6 @@ std::string AttributeLine(uint32_t hash, uint32_t value)
 
 // The table at the offset stored at `field` holds `count` records of
 // `record` bytes.
-const char* CheckLogicChunk(char* data, uint32_t size)
-{
-    const char* reason = nullptr;
-    return Viff::LogicData::CheckAndSwapLogicData(ChunkPayload(data, size), &reason) ? nullptr : reason;
-}
-
 bool TableFits(const uint8_t* p, uint32_t size, uint32_t field, uint64_t count, uint32_t record, uint32_t* offset)
 {
     *offset = LoadBE32(p + field);
@@ -255,9 +247,4 @@ bool DescribeLogic(const uint8_t* p, uint32_t size, std::string* out, std::strin
                        LoadBE32(l + 16), LoadBE32(l + 28), Vector(l + 48).c_str());
     }
     return true;
-}
-
-bool CheckLogicDataFile(const std::vector<uint8_t>& file, std::string* error)
-{
-    return CheckAsTheGameLoads(file, ChunkId("LOGC"), CheckLogicChunk, error);
 }

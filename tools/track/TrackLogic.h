@@ -33,8 +33,3 @@ bool WriteTrackLogic(const TrackSource& source, const CentreLine& road, TrackFil
 // locator. False on a payload whose tables do not fit.
 bool DescribeLogic(const uint8_t* payload, uint32_t size, std::string* out, std::string* error);
 
-// Links a track file as the game's loader links it and checks every LOGC
-// chunk as the game's logic-data handler does. False, with the game's
-// reason in `error`, for a file the game refuses. The program routes global
-// new to the game's heaps.
-bool CheckLogicDataFile(const std::vector<uint8_t>& file, std::string* error);

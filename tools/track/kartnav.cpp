@@ -1,32 +1,35 @@
 // Builds a track's chunked data file from its description, or a track
-// editor file from an editor description, or checks a track file's
-// navigation and logic data and lists what it holds:
+// editor file from an editor description, or checks a track file and lists
+// what it holds:
 //   kartnav DESCRIPTION OUT   (OUT ending in .zif is zipped; a track with a
 //                              forest also gets OUT's graphics companion,
 //                              its name ending in 'g': .zig or .vig; OUT
 //                              ending in .tso is an editor file)
-//   kartnav -d FILE
-// TRACK_FORMAT.md describes the description. -d refuses a file that the
-// game's loader refuses, saying why.
+//   kartnav -d FILE [TRACK]
+// TRACK_FORMAT.md describes the description. -d refuses, saying why, a file
+// that a race would refuse to set up on: linked as the game links it (FILE's
+// graphics companion beside it), a chunk the game refuses, or no render
+// forest, collision mesh or navigation data under the names a circuit looks
+// for ("track.<kind>", or "<TRACK>.<kind>" when TRACK is given).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EditorFileWriter.h"
-#include "NavigationCheck.h"
 #include "ToolFiles.h"
 #include "TrackFile.h"
-#include "TrackLogic.h"
+#include "TrackFileCheck.h"
 #include "foundation/DebugTTY.h"
 
 int main(int argc, char** argv)
 {
     g_activeTTYOutputTypes = 0; // the game's own lines would repeat what is reported here
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kartnav DESCRIPTION OUT\n       kartnav -d FILE\n");
+    const bool dump = argc > 1 && std::string(argv[1]) == "-d";
+    if (argc != 3 && !(dump && argc == 4)) {
+        std::fprintf(stderr, "usage: kartnav DESCRIPTION OUT\n       kartnav -d FILE [TRACK]\n");
         return 2;
     }
-    const bool dump = std::string(argv[1]) == "-d";
     const char* inputPath = dump ? argv[2] : argv[1];
     std::vector<uint8_t> input;
     if (!ReadToolFile(inputPath, &input)) {
@@ -35,8 +38,14 @@ int main(int argc, char** argv)
     }
     std::string error;
     if (dump) {
-        std::string text;
-        if (!CheckNavigationFile(input, &error) || !CheckLogicDataFile(input, &error)) {
+        std::string text, companion = inputPath;
+        companion.back() = 'g';
+        std::vector<uint8_t> graphics;
+        if (std::filesystem::exists(companion) && !ReadToolFile(companion, &graphics)) {
+            std::fprintf(stderr, "kartnav: cannot read %s\n", companion.c_str());
+            return 1;
+        }
+        if (!CheckTrackFile(input, graphics, argc == 4 ? argv[3] : nullptr, &error)) {
             std::fprintf(stderr, "kartnav: %s: refused by the game: %s\n", argv[2], error.c_str());
             return 1;
         }

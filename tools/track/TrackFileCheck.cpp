@@ -1,0 +1,100 @@
+#include "TrackFileCheck.h"
+
+#include <cstring>
+#include <new>
+
+#include "CompressedWriters.h"
+#include "app/ChunkHandlers.h"
+#include "engine/forest/KoForestLibrary.h"
+#include "foundation/ByteOrder.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/ForestManager.h"
+#include "resources/formats/KViffLoader.h"
+#include "track/circuit/TrackData.h"
+
+namespace {
+
+// A file's bytes as the game keeps them: in game memory, 32-byte aligned
+// (forest images and texels need it).
+class GameBuffer {
+public:
+    explicit GameBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
+    {
+        m_bytes = static_cast<uint8_t*>(::operator new(bytes.size() + 32, std::align_val_t{32}));
+        if (!bytes.empty())
+            std::memcpy(m_bytes, bytes.data(), bytes.size());
+    }
+    ~GameBuffer() { ::operator delete(m_bytes, std::align_val_t{32}); }
+    GameBuffer(const GameBuffer&) = delete;
+    GameBuffer& operator=(const GameBuffer&) = delete;
+
+    uint8_t* Data() const { return m_bytes; }
+    uint32_t Size() const { return m_size; }
+
+private:
+    uint8_t* m_bytes;
+    uint32_t m_size;
+};
+
+// A chunked file as the game reads it: unzipped. False for one that is
+// neither.
+bool ReadChunkedFile(const std::vector<uint8_t>& stored, std::vector<uint8_t>* bytes)
+{
+    if (stored.size() >= sizeof(ChunkHeader) && LoadBE32(stored.data() + 12) == kChunkEndianIndicator) {
+        *bytes = stored;
+        return true;
+    }
+    return ReadZippedFile(stored, bytes);
+}
+
+// A graphics companion, which has no chunks to tell it by: unzipped when it
+// unzips, else as it is.
+std::vector<uint8_t> ReadCompanion(const std::vector<uint8_t>& stored)
+{
+    std::vector<uint8_t> bytes;
+    return ReadZippedFile(stored, &bytes) ? bytes : stored;
+}
+
+std::string ChunkName(uint32_t id)
+{
+    return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
+            static_cast<char>(id)};
+}
+
+} // namespace
+
+bool CheckTrackFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, const char* trackName,
+                    std::string* reason)
+{
+    reason->clear();
+    std::vector<uint8_t> bytes;
+    if (!ReadChunkedFile(stored, &bytes)) {
+        *reason = "neither a chunked file nor a zipped one";
+        return false;
+    }
+    const std::vector<uint8_t> texels = ReadCompanion(graphics);
+    KViffLoader loader;
+    RegisterChunkHandlers(loader);
+    KoRegisterBlindDataTypes();
+    SetForestHooks(KoForestHooks());
+    const GameBuffer file(bytes), companion(texels);
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(file.Data()), static_cast<int32_t>(file.Size()),
+                                 companion.Size() != 0 ? companion.Data() : nullptr, companion.Size()};
+    const char* error = nullptr;
+    uint32_t offset = 0;
+    bool taken = loader.CheckFile(file.Data(), file.Size(), &error, &offset);
+    if (!taken)
+        *reason = std::string(error) + " (offset " + std::to_string(offset) + ")";
+    else if (!loader.LinkFile(handle, "checked file"))
+        *reason = "the file could not be linked";
+    else {
+        if (const KViffLoader::Refusal* refusal = loader.FindRefusal(handle))
+            *reason = "its " + ChunkName(refusal->chunkId) + " chunk: " + refusal->reason;
+        else if (const char* fault = FindTrackDataFault(trackName))
+            *reason = fault;
+        taken = reason->empty();
+        loader.UnlinkFile(handle);
+    }
+    SetForestHooks({});
+    return taken;
+}
