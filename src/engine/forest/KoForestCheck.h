@@ -190,6 +190,10 @@ private:
     bool OffsetArray(uint32_t field, uint32_t count, Check check);
     // `count` words (or floats) at the offset in `field`, swapped.
     bool WordArray(uint32_t field, uint32_t count, Kind kind, uint32_t wordsEach = 1);
+    // The same of floats, each a finite number.
+    bool FloatArray(uint32_t field, uint32_t count, Kind kind, uint32_t floatsEach = 1);
+    // `count` floats at `at`, each a finite number (else `what` fails).
+    bool Finite(uint32_t at, uint32_t count, const char* what);
     // An animated-float block of `words` words: animated entries must index
     // the tree's floats.
     bool AnimatedFloats(uint32_t at, uint32_t words, const KoTreeCounts& counts);

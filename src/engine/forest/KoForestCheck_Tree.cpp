@@ -12,6 +12,9 @@ namespace {
 // The deepest stack a walk of a tree may need (the walks keep their pending
 // branches in a fixed stack of this size).
 constexpr uint32_t kWalkStack = 128;
+// Where a level-of-detail branch's box (its transform and extents) lies:
+// after the branch head and the level count, table and padding.
+constexpr uint32_t kLodBoxOffset = sizeof(KoBranch) + 12;
 
 } // namespace
 
@@ -51,15 +54,19 @@ bool KoForestChecker::Tree(uint32_t at)
         if (!BlindData(w[0]))
             return false;
     }
-    return WordArray(at + 16, counts.branches, Kind::Words, 4) && WordArray(at + 20, counts.branches, Kind::Words, 4) &&
-           WordArray(at + 24, counts.branches, Kind::Words, 4) &&
+    // The branches' translations, rotations and scales, the default
+    // animated floats and texture transforms are the tree's pose: each a
+    // finite number.
+    return FloatArray(at + 16, counts.branches, Kind::Words, 4) && FloatArray(at + 20, counts.branches, Kind::Words, 4) &&
+           FloatArray(at + 24, counts.branches, Kind::Words, 4) &&
            OffsetArray(at + 36, w[8], [&](uint32_t r) { return Collision(r, counts); }) &&
            OffsetArray(at + 44, w[10], [&](uint32_t r) { return Light(r, counts); }) &&
            OffsetArray(at + 52, w[12], [&](uint32_t r) { return Camera(r, counts); }) &&
            OffsetArray(at + 60, w[14], [&](uint32_t r) { return Emitter(r, counts); }) &&
            OffsetArray(at + 68, w[16], [&](uint32_t r) { return Curve(r, counts); }) &&
-           WordArray(at + 72, counts.textureMatrices, Kind::TextureTransforms, 5) && Animations(at + 80, w[19], counts) &&
-           WordArray(at + 88, counts.floats, Kind::Words) && Overrides(at + 96, w[23], counts) &&
+           FloatArray(at + 72, counts.textureMatrices, Kind::TextureTransforms, 5) &&
+           Animations(at + 80, w[19], counts) && FloatArray(at + 88, counts.floats, Kind::Words) &&
+           Overrides(at + 96, w[23], counts) &&
            Weights(at, w[25], counts) && WordArray(at + 112, 1, Kind::InstanceInfo);
 }
 
@@ -134,11 +141,15 @@ bool KoForestChecker::Branch(uint32_t at, uint32_t index, const KoTreeCounts& co
     static constexpr KoFieldRun kThreshold[] = {{4, 2}, {2, 2}};
     static_assert(LayoutBytes(kThreshold) == sizeof(KoLodThreshold));
     SwapLayout(thresholds, kThreshold, levels);
+    // The box the distance is measured to, and each level's distance.
+    if (!Finite(at + kLodBoxOffset, 20, "a level-of-detail box that is not finite"))
+        return false;
     for (uint32_t i = 0; i < levels; ++i) {
         const uint32_t level = thresholds + i * sizeof(KoLodThreshold);
         uint32_t levelMesh = 0;
         uint16_t subtree = 0;
-        if (!Word(level + 4, levelMesh) || !Half(level + 8, subtree))
+        if (!Finite(level, 1, "a level-of-detail distance that is not finite") || !Word(level + 4, levelMesh) ||
+            !Half(level + 8, subtree))
             return false;
         if (!later(subtree))
             return Fail("level names a branch out of order", level);

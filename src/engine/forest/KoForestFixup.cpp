@@ -1,6 +1,7 @@
 #include "engine/forest/KoForestFixup.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -172,6 +173,21 @@ bool KoForestChecker::WordArray(uint32_t field, uint32_t count, Kind kind, uint3
     if (claim == Claim::Fresh)
         SwapWords(array, count * wordsEach);
     return claim != Claim::Refused;
+}
+
+bool KoForestChecker::FloatArray(uint32_t field, uint32_t count, Kind kind, uint32_t floatsEach)
+{
+    uint32_t array = 0;
+    return WordArray(field, count, kind, floatsEach) && Word(field, array) &&
+           Finite(array, count * floatsEach, "a value that is not a finite number");
+}
+
+bool KoForestChecker::Finite(uint32_t at, uint32_t count, const char* what)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!std::isfinite(LoadBEFloat(m_image.data + at + 4 * i)))
+            return Fail(what, at + 4 * i);
+    return true;
 }
 
 bool KoForestChecker::AnimatedFloats(uint32_t at, uint32_t words, const KoTreeCounts& counts)

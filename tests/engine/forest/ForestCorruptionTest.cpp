@@ -152,6 +152,17 @@ const std::vector<Corruption>& ForestCorruptions()
          [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 104), 5); }},
         {"palette entry naming a later one", "palette entry names what it cannot",
          [](StoredForest& s) { SetHalf(s.d, s.Word(Kart(s) + 104) + 2 * 28 + 6, 2); }},
+        // The tree's pose and its levels' distances are finite numbers.
+        {"a branch translation that is not a number", "a value that is not a finite number",
+         [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 16) + 16 + 4, 0x7FC00000); }},
+        {"an infinite branch scale", "a value that is not a finite number",
+         [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 24), 0x7F800000); }},
+        {"a default animated float that is not a number", "a value that is not a finite number",
+         [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 88), 0xFFC00000); }},
+        {"a level distance that is not a number", "a level-of-detail distance that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Word(s.Branch(Kart(s), 2) + 24), 0x7FC00000); }},
+        {"a level box that is not finite", "a level-of-detail box that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Branch(Kart(s), 2) + 32 + 60, 0x7F800000); }},
         {"text running past the image", "text runs past the image",
          [](StoredForest& s) {
              const uint32_t end = static_cast<uint32_t>(s.d.size());
