@@ -130,6 +130,9 @@ TEST_F(ExcelDataTest, MalformedTablesAreRefusedUntouched)
         {"cell count past the end", with(column0, 0x10000000)},
         {"text offset past the end", with(model + 72 + 8, static_cast<uint32_t>(valid.size()))},
         {"truncated mid-table", std::vector<uint8_t>(valid.begin(), valid.begin() + valid.size() / 2)},
+        // Column 0 is "Speed": its cells are floats, the first Bob's.
+        {"a float cell that is not a number", with(column0 + 72 + 8, 0x7FC00000u)},
+        {"an infinite float cell", with(column0 + 72 + 12 + 8, 0xFF800000u)},
         {"text without its end", [&] {
              auto b = valid;
              const uint32_t text = LoadBE32(valid.data() + model + 72 + 8);

@@ -343,6 +343,42 @@ TEST_F(EditorFileTest, CountsPastTheEndOfTheFileAreRefused)
     }
 }
 
+// Values that are not finite numbers cannot place anything: a locator of
+// them refuses the file, an old trigger of them is left out, and a newer
+// one ends the triggers as an unreadable record does.
+TEST_F(EditorFileTest, ValuesThatAreNotFiniteNumbersAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    {
+        EditorFileSource s = Sample(203);
+        s.locators[1].position[2] = nan;
+        TTYCapture tty(tty::kGame);
+        EXPECT_FALSE(Take(Write(s)));
+        EXPECT_NE(tty.Take().find("locator 1 is not made of finite numbers"), std::string::npos);
+        EXPECT_FALSE(m_items.m_use);
+    }
+    {
+        EditorFileSource s = Sample(103);
+        s.triggers[0].position[0] = std::numeric_limits<float>::infinity();
+        ASSERT_TRUE(Take(Write(s)));
+        TTYCapture tty(tty::kGame);
+        m_file.SetupData();
+        EXPECT_NE(tty.Take().find("trigger 0 refused: its shape is not made of finite numbers"), std::string::npos);
+        EXPECT_EQ(m_race.Triggers().size(), 1u) << "the box after it stays";
+        m_race.m_triggers.RemoveAllTriggers();
+    }
+    {
+        EditorFileSource s = Sample(203);
+        s.triggers[1].vectors[0][1] = nan;
+        ASSERT_TRUE(Take(Write(s)));
+        TTYCapture tty(tty::kGame);
+        m_file.SetupData();
+        EXPECT_NE(tty.Take().find("trigger 1 of 2 cannot be read"), std::string::npos);
+        EXPECT_EQ(m_race.Triggers().size(), 1u);
+        m_race.m_triggers.RemoveAllTriggers();
+    }
+}
+
 // A trigger of no shape, or one cut short, leaves no place to find the next
 // record: the triggers before it stay, the rest are not read.
 TEST_F(EditorFileTest, AnUnreadableTriggerEndsTheTriggers)

@@ -1,6 +1,7 @@
 #include "resources/formats/ExcelData.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
@@ -14,6 +15,7 @@ constexpr uint32_t kWorkbookHeaderSize = 8;
 constexpr uint32_t kRecordSize = 72; // a worksheet or a column, without what follows
 constexpr uint32_t kCellSize = sizeof(ExcelCellData);
 constexpr uint32_t kStringType = Hash("string");
+constexpr uint32_t kFloatType = Hash("float");
 
 uint32_t HostWord(const char* p)
 {
@@ -87,10 +89,14 @@ bool ExcelData::Check(const char** error, uint32_t* at) const
             }
             for (uint32_t v = 0; v < values; ++v) {
                 const char* cell = buffer + column + kRecordSize + v * kCellSize;
+                *at = static_cast<uint32_t>(cell - buffer);
+                if (LoadBE32(cell + 4) == kFloatType && !std::isfinite(LoadBEFloat(cell + 8))) {
+                    *error = "a float cell is not a finite number";
+                    return false;
+                }
                 if (LoadBE32(cell + 4) != Hash_String)
                     continue;
                 const uint32_t text = LoadBE32(cell + 8);
-                *at = static_cast<uint32_t>(cell - buffer);
                 if (text >= size || std::memchr(buffer + text, 0, size - text) == nullptr) {
                     *error = "text outside the file";
                     return false;

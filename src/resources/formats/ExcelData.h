@@ -15,8 +15,9 @@
 //   cell         0 row-name hash  4 type hash ("float", "string", "int", "uint")  8 value
 //                (IEEE single, signed, unsigned, or the offset of zero-terminated text)
 //
-// The fix-up checks the whole file first, then swaps every field to host
-// order and turns each offset into the arena address of its target. Once
+// The fix-up checks the whole file first (records inside the file, apart,
+// texts terminated, float cells finite numbers), then swaps every field to
+// host order and turns each offset into the arena address of its target. Once
 // fixed, the header's unread word holds the buffer's own arena address,
 // which marks it: a second fix-up of the buffer is refused.
 

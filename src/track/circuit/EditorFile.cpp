@@ -62,6 +62,23 @@ Locator ReadLocator(const uint8_t* p, uint32_t recordSize)
     return locator;
 }
 
+bool IsFinite(const KoVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A locator's items stand where it says, turned as it says, and play at
+// its speeds: every one of them a finite number.
+bool IsFinite(const Locator& locator)
+{
+    const float values[] = {locator.m_fSequenceStartFrameMultiplier, locator.m_fSequenceInterSpawnMultiplier,
+                            locator.m_fAnimatedInstancePlaybackSpeed, locator.m_fPositionAsFloats[0],
+                            locator.m_fPositionAsFloats[1], locator.m_fPositionAsFloats[2],
+                            locator.m_fRotationAsFloats[0], locator.m_fRotationAsFloats[1],
+                            locator.m_fRotationAsFloats[2], locator.m_fRotationAsFloats[3]};
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 // Why a camera record cannot be used (null when it can): a camera films
 // the racers inside its sphere, so a radius of 0 or less, or one that is no
 // number, would take every racer or none; a lens must be a real angle with
@@ -173,8 +190,15 @@ bool EditorFile::SetData(const void* data, uint32_t size)
     }
     if (numLocators != 0) {
         m_pLocators = std::make_unique<Locator[]>(numLocators);
-        for (uint64_t i = 0; i < numLocators; ++i)
+        for (uint64_t i = 0; i < numLocators; ++i) {
             m_pLocators[i] = ReadLocator(file + locatorsAt + i * LocatorSize(version), LocatorSize(version));
+            if (!IsFinite(m_pLocators[i])) {
+                DebugTTYPrint(tty::kGame, "EditorFile: %s (version %u): locator %u is not made of finite numbers\n",
+                              m_FileName, version, static_cast<uint32_t>(i));
+                m_pLocators.reset();
+                return false;
+            }
+        }
     }
     m_pFile = file;
     m_uFileSize = size;
@@ -241,13 +265,25 @@ void EditorFile::SetupTriggers_102_103(TriggerManager& triggers)
     const uint32_t numTriggers = LoadBE16(m_pFile + 8);
     for (uint32_t i = 0; i < numTriggers; ++i) {
         const uint8_t* record = m_pFile + m_uTriggersOffset + i * kOldTriggerSize;
+        const bool box = (LoadBE32(record + 12) & kBoxFlag) != 0;
+        // The place, then a box's two corners or a plane's normal and four
+        // corners: a shape not made of finite numbers cannot be crossed.
+        const uint32_t vectors[] = {16, 48, 64, 32, 80, 96};
+        bool finite = true;
+        for (uint32_t v = 0; v < (box ? 3u : 6u); ++v)
+            finite = finite && IsFinite(LoadBEVector(record + vectors[v]));
+        if (!finite) {
+            DebugTTYPrint(tty::kGame, "Editor file %s: trigger %u refused: its shape is not made of finite numbers\n",
+                          m_FileName, i);
+            continue;
+        }
         TriggerBase* trigger = nullptr;
-        if (LoadBE32(record + 12) & kBoxFlag) {
-            auto* box = new TriggerBox;
+        if (box) {
+            auto* shape = new TriggerBox;
             const KoVector3 a = LoadBEVector(record + 48), b = LoadBEVector(record + 64);
-            box->m_aabb.m_WorldMin = KoVector3::GetMin(a, b);
-            box->m_aabb.m_WorldMax = KoVector3::GetMax(a, b);
-            trigger = box;
+            shape->m_aabb.m_WorldMin = KoVector3::GetMin(a, b);
+            shape->m_aabb.m_WorldMax = KoVector3::GetMax(a, b);
+            trigger = shape;
         } else {
             auto* plane = new TriggerPlane;
             plane->m_Normal = LoadBEVector(record + 32);

@@ -46,6 +46,8 @@ void SwapVector(char* p)
 
 size_t Room(const char* p, const char* end) { return static_cast<size_t>(end - p); }
 
+bool IsFinite(const KoVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 } // namespace
 
 TriggerBase::~TriggerBase()
@@ -197,6 +199,13 @@ const char* TriggerBase::Import(const char* p, const char* end, TriggerRecordLay
     if (record.m_pRadius != nullptr)
         *record.m_pRadius =
             LoadBEFloat(p + (compact ? kCompactRadius : kImageVectors + record.m_uNumVectors * kVectorSize));
+    // A shape that is not made of finite numbers is crossed by nothing, or
+    // by everything: the record cannot be used.
+    bool finite = IsFinite(m_Position) && (record.m_pRadius == nullptr || std::isfinite(*record.m_pRadius));
+    for (uint32_t i = 0; i < record.m_uNumVectors; ++i)
+        finite = finite && IsFinite(*record.m_apVectors[i]);
+    if (!finite)
+        return nullptr;
     m_bForwards = true;
     // Events held for someone else are let go, not deleted.
     if (!m_bDontDeleteEvents)
