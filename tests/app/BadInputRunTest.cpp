@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -10,7 +12,15 @@
 #include "../platform/TempDir.h"
 #include "RunKart.h"
 #include "TestPaths.h"
+#include "CollisionMeshDump.h"
 #include "TrackFile.h"
+#include "TrackFileCheck.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/DebugTTY.h"
+#include "resources/formats/ChunkHeader.h"
+#include "resources/formats/LogicDataImage.h"
+#include "track/nav/NavWaypointSHSample.h"
+#include "track/vis/VisData.h"
 
 namespace bad_input {
 
@@ -129,39 +139,189 @@ std::string ReadContent(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The harbour's collision mesh stamped with another layout word: the game
-// refuses the mesh, so the circuit's set-up fails and the race must not run
-// on a track with no ground. An automatic run stops with status 1 and a
-// line; a person's race is taken down again.
-TEST(BadInput, ARaceOnATrackWhoseCollisionDataIsRefusedNeverStarts)
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The blocks of a chunked file: each chunk, then its relocation block.
+struct Chunk {
+    uint32_t id;
+    uint32_t at;      // the chunk's header
+    uint32_t payload; // its payload
+    uint32_t end;     // past its relocation block
+};
+
+std::vector<Chunk> Chunks(const std::vector<uint8_t>& file)
+{
+    std::vector<Chunk> chunks;
+    for (uint32_t at = 0; at + 16 <= file.size();) {
+        const uint32_t relocations = at + LoadBE32(file.data() + at + 4);
+        const uint32_t end = relocations + LoadBE32(file.data() + relocations + 4);
+        chunks.push_back({LoadBE32(file.data() + at), at, at + 16, end});
+        at = end;
+    }
+    return chunks;
+}
+
+uint32_t PayloadOf(const std::vector<uint8_t>& file, const char (&id)[5])
+{
+    for (const Chunk& c : Chunks(file))
+        if (c.id == ChunkId(id))
+            return c.payload;
+    ADD_FAILURE() << "no " << id << " chunk";
+    return 0;
+}
+
+std::vector<uint8_t> Without(std::vector<uint8_t> file, const char (&id)[5])
+{
+    for (const Chunk& c : Chunks(file))
+        if (c.id == ChunkId(id)) {
+            file.erase(file.begin() + c.at, file.begin() + c.end);
+            break;
+        }
+    return file;
+}
+
+// A word of a chunk's payload; offsets inside a payload count from its start.
+void Poke(std::vector<uint8_t>& file, const char (&id)[5], uint32_t at, uint32_t value)
+{
+    StoreBE32(file.data() + PayloadOf(file, id) + at, value);
+}
+uint32_t Peek(const std::vector<uint8_t>& file, const char (&id)[5], uint32_t at)
+{
+    return LoadBE32(file.data() + PayloadOf(file, id) + at);
+}
+
+constexpr uint32_t kNaN = 0x7FC00000u;
+constexpr uint32_t kInfinity = 0x7F800000u;
+
+// Each way a track's data can fail, on the harbour's file as the build
+// makes it: a render forest, navigation or collision mesh missing, a chunk
+// of each kind its handler refuses, and a value that is not a finite number
+// in each chunk kind that holds floats. The race must not run on any of
+// them: an automatic run stops with one line saying why and status 1, and
+// kartnav -d (kartcoli -d for the collision mesh) refuses the same files
+// for the same reason.
+TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
 {
     TempDir work;
     const std::filesystem::path disc = work / "disc";
     std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
-    const std::string collision = "collision track.CollisionData verge=4 wall=1.5 reset=21,24";
-    std::string description = ReadContent("tracks/harbour/harbour.track");
-    const size_t at = description.find(collision);
-    ASSERT_NE(at, std::string::npos) << "the harbour's collision directive";
-    description.insert(at + collision.size(), " version=0x00010003");
-    std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(BuildTrackFile(description, &file, &error)) << error;
-    // The console reads the plain file in place of the zipped one.
+    const std::vector<uint8_t> harbour = ReadFile(disc / "Tracks" / "harbour.vif");
+    const std::vector<uint8_t> graphics = ReadFile(disc / "Tracks" / "harbour.vig");
+    ASSERT_FALSE(harbour.empty());
+    // The tools say nothing but their verdict (the handlers' own lines are
+    // the game's).
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    std::string toolReason;
+    ASSERT_TRUE(CheckTrackFile(harbour, graphics, "harbour_easy", &toolReason)) << toolReason;
+
+    using Damage = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        Damage damage;
+        const char* reason; // what the game's line and the tool's refusal both say
+        bool collision;     // kartcoli -d refuses it too
+    };
+    // Where the track forest's first tree keeps its branches' translations.
+    auto translations = [](const std::vector<uint8_t>& f) {
+        const uint32_t image = PayloadOf(f, "FORE") + LoadBE32(f.data() + PayloadOf(f, "FORE") + 4 + 8);
+        const uint32_t trees = LoadBE32(f.data() + image + 4);
+        const uint32_t tree = LoadBE32(f.data() + image + trees);
+        return image + LoadBE32(f.data() + image + tree + 16);
+    };
+    const Case cases[] = {
+        {"no render forest", [](auto& f) { f = Without(f, "FORE"); },
+         "it has no render forest (track.Forest or harbour_easy.Forest)", false},
+        {"no navigation", [](auto& f) { f = Without(f, "TRAK"); },
+         "it has no navigation data (track.NavData or harbour_easy.NavData)", false},
+        {"no collision mesh", [](auto& f) { f = Without(f, "COLI"); },
+         "it has no collision mesh (track.CollisionData or harbour_easy.CollisionData)", false},
+        {"a collision mesh of another layout", [](auto& f) { Poke(f, "COLI", 4, 0x00010003u); },
+         "Incorrect collision data version - you probably need new data", true},
+        // A count past its chunk, in each kind of chunk.
+        {"forests past their chunk", [](auto& f) { Poke(f, "FORE", 0, 0x7FFFFFFFu); },
+         "its forests do not fit the chunk", false},
+        {"navigation triangles past their chunk", [](auto& f) { Poke(f, "TRAK", 0x14, 0x7FFFFFFFu); },
+         "the triangles do not fit", false},
+        {"collision vertices past their chunk", [](auto& f) { Poke(f, "COLI", 8, 0x7FFFFFFFu); },
+         "a table does not fit the chunk", true},
+        {"lighting sets past their chunk", [](auto& f) { Poke(f, "SH01", 0, 0x7FFFFFFFu); },
+         "the set table lies outside the chunk", false},
+        {"triggers past their chunk", [](auto& f) { Poke(f, "LOGC", 8, 0x7FFFFFFFu); },
+         "a table does not fit the chunk", false},
+        {"more trees than the visibility data has", [](auto& f) { Poke(f, "PVD4", 0, 0x7FFFFFFFu); },
+         "more static, sky-dome and animated trees than trees", false},
+        {"a lens flare cut short", [](auto& f) { StoreBE32(f.data() + PayloadOf(f, "LF 2") - 8, 20); },
+         "the chunk is shorter than its 24 bytes", false},
+        // A value that is not a finite number, in each kind that holds floats.
+        {"a branch translation", [&](auto& f) { StoreBE32(f.data() + translations(f), kNaN); },
+         "a value that is not a finite number", false},
+        {"a waypoint's position",
+         [](auto& f) { Poke(f, "TRAK", Peek(f, "TRAK", 0x44) + 4, kNaN); },
+         "a waypoint value is not a finite number", false},
+        {"a collision vertex", [](auto& f) { Poke(f, "COLI", Peek(f, "COLI", 48) + 4, kInfinity); },
+         "a vertex is not a finite number", true},
+        {"a zero collision normal",
+         [](auto& f) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 Poke(f, "COLI", Peek(f, "COLI", 56) + 4 * k, 0);
+         },
+         "a triangle's normal is not a unit vector", true},
+        {"a lighting sample's position",
+         [](auto& f) {
+             const uint32_t sample = Peek(f, "SH01", Peek(f, "SH01", 4));
+             Poke(f, "SH01", sample + offsetof(Viff::NavData::NavWaypointSHSample, m_vPos), kNaN);
+         },
+         "a sample's position is not finite", false},
+        {"a trigger's place", [](auto& f) { Poke(f, "LOGC", Peek(f, "LOGC", 16) + 16, kNaN); },
+         "a trigger's place is not a finite number", false},
+        {"a locator's position",
+         [](auto& f) { Poke(f, "LOGC", Peek(f, "LOGC", 24) + offsetof(Viff::LogicData::Locator, m_fPositionAsFloats), kNaN); },
+         "a locator's value is not a finite number", false},
+        {"a visibility volume",
+         [](auto& f) { Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_cameraVolumes) + 4), kInfinity); },
+         "a volume is not finite", false},
+        {"the sun", [](auto& f) { Poke(f, "LF 2", 4, kNaN); }, "the sun's position is not a finite number", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = harbour;
+        c.damage(file);
+        // The console reads the plain file in place of the zipped one.
+        std::ofstream(disc / "Tracks" / "harbour.vif", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        const RunResult run = RunRace(disc.string(), "-mode race -autotest 1", 3000);
+        EXPECT_EQ(run.status, 1) << run.output;
+        const size_t line = run.output.find("kart: the race on \"harbour_easy\" cannot start: ");
+        ASSERT_NE(line, std::string::npos) << run.output;
+        const std::string said = run.output.substr(line, run.output.find('\n', line) - line);
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_EQ(Count(run.output, "kart: "), 1u) << run.output;
+        EXPECT_EQ(run.output.find("New state = <STATE_WaitingToStart>"), std::string::npos);
+
+        EXPECT_FALSE(CheckTrackFile(file, graphics, "harbour_easy", &toolReason)) << "kartnav -d took it";
+        EXPECT_NE(toolReason.find(c.reason), std::string::npos) << toolReason;
+        std::string collisionReason;
+        EXPECT_EQ(CheckCollisionFile(file, &collisionReason), !c.collision) << collisionReason;
+    }
+
+    // A person's race is taken down again and says why; the run goes on.
+    std::vector<uint8_t> file = harbour;
+    Poke(file, "TRAK", Peek(file, "TRAK", 0x44) + 4, kNaN);
     std::ofstream(disc / "Tracks" / "harbour.vif", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-
-    const RunResult automatic = RunRace(disc.string(), "-mode race -autotest 1");
-    EXPECT_EQ(automatic.status, 1) << automatic.output;
-    EXPECT_NE(automatic.output.find("kart: the race on \"harbour_easy\" cannot start: its track's data was refused\n"),
-              std::string::npos)
-        << automatic.output;
-    EXPECT_EQ(automatic.output.find("race: lap"), std::string::npos);
-    EXPECT_EQ(automatic.output.find("New state = <STATE_WaitingToStart>"), std::string::npos);
-
     const RunResult person = RunRace(disc.string(), "-mode race", 900);
     EXPECT_EQ(person.status, 0) << person.output;
-    EXPECT_NE(person.output.find("race: the race could not start\n"), std::string::npos) << person.output;
+    EXPECT_NE(person.output.find("race: the race could not start: its data file Tracks/harbour.zif has a TRAK chunk "
+                                 "the game refuses: a waypoint value is not a finite number\n"),
+              std::string::npos)
+        << person.output;
     EXPECT_EQ(person.output.find("race: lap"), std::string::npos);
+    g_activeTTYOutputTypes = savedTTY;
 }
 
 // A tuning table cut short stops the start-up's set-up load: no set-up is
