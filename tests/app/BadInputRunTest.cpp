@@ -309,17 +309,27 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
         EXPECT_EQ(CheckCollisionFile(file, &collisionReason), !c.collision) << collisionReason;
     }
 
-    // A person's race is taken down again and says why; the run goes on.
+    // A person's race is taken down again and the run goes on: the front
+    // end's title, then the notice saying why over the first list, which A
+    // leaves for that list.
     std::vector<uint8_t> file = harbour;
     Poke(file, "TRAK", Peek(file, "TRAK", 0x44) + 4, kNaN);
     std::ofstream(disc / "Tracks" / "harbour.vif", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    const RunResult person = RunRace(disc.string(), "-mode race", 900);
+    const std::filesystem::path presses = work / "presses.input";
+    std::ofstream(presses) << "0 remote0 nunchuk\n900 remote0 nunchuk buttons=A\n904 remote0 nunchuk\n"
+                              "1000 remote0 nunchuk buttons=A\n1004 remote0 nunchuk\n";
+    const RunResult person = RunRace(disc.string(), "-mode race --input " + presses.string(), 1100);
     EXPECT_EQ(person.status, 0) << person.output;
-    EXPECT_NE(person.output.find("race: the race could not start: its data file Tracks/harbour.zif has a TRAK chunk "
-                                 "the game refuses: a waypoint value is not a finite number\n"),
-              std::string::npos)
-        << person.output;
+    const std::string why = "the race could not start: its data file Tracks/harbour.zif has a TRAK chunk the game "
+                            "refuses: a waypoint value is not a finite number\n";
+    size_t at = 0;
+    for (const std::string& line : {"race: " + why, std::string("menu: title\n"), std::string("menu: screen main"),
+                                    "menu: " + why, std::string("menu: screen notice"), std::string("menu: notice: OK\n"),
+                                    std::string("menu: back to main\n")}) {
+        at = person.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << person.output;
+    }
     EXPECT_EQ(person.output.find("race: lap"), std::string::npos);
     g_activeTTYOutputTypes = savedTTY;
 }
