@@ -55,8 +55,8 @@ public:
     {
         RegisterGameChunkHandlers(m_loader);
         SetForestHooks(KoForestHooks());
-        m_model = std::make_unique<ImageBuffer>(file.vif);
-        m_graphics = std::make_unique<ImageBuffer>(file.vig);
+        m_model = std::make_unique<GameBuffer>(file.vif);
+        m_graphics = std::make_unique<GameBuffer>(file.vig);
         linked = m_loader.LinkFile(Handle(), "cameras.vif");
     }
     ~LinkedForests()
@@ -78,7 +78,7 @@ private:
     }
 
     KViffLoader m_loader;
-    std::unique_ptr<ImageBuffer> m_model, m_graphics;
+    std::unique_ptr<GameBuffer> m_model, m_graphics;
 };
 
 // The messages posted to the front end while it lives: sender, target,

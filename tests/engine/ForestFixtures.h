@@ -1,38 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "GameBuffer.h"
 #include "ModelAnimation.h"
 #include "ModelImage.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/ByteOrder.h"
-
-// An image in game memory, 32-byte aligned as the loader places files.
-class ImageBuffer {
-public:
-    explicit ImageBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
-    {
-        m_bytes = static_cast<uint8_t*>(::operator new (bytes.size() + 32, std::align_val_t{32}));
-        if (!bytes.empty())
-            std::memcpy(m_bytes, bytes.data(), bytes.size());
-    }
-    ~ImageBuffer() { ::operator delete (m_bytes, std::align_val_t{32}); }
-    ImageBuffer(const ImageBuffer&) = delete;
-    ImageBuffer& operator=(const ImageBuffer&) = delete;
-
-    uint8_t* Data() const { return m_bytes; }
-    uint32_t Size() const { return m_size; }
-    std::vector<uint8_t> Bytes() const { return {m_bytes, m_bytes + m_size}; }
-
-private:
-    uint8_t* m_bytes;
-    uint32_t m_size;
-};
 
 // A forest's two images in game memory, fixed up (forest null when refused)
 // and cleaned up at the end.
@@ -54,11 +31,11 @@ public:
 
     uint8_t* Data() const { return m_data.Data(); }
     uint8_t* Graphics() const { return m_graphics.Data(); }
-    const ImageBuffer& DataImage() const { return m_data; }
+    const GameBuffer& DataImage() const { return m_data; }
 
 private:
-    ImageBuffer m_data;
-    ImageBuffer m_graphics;
+    GameBuffer m_data;
+    GameBuffer m_graphics;
 
 public:
     KoRenderForest* forest;

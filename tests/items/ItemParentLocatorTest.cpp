@@ -64,8 +64,8 @@ protected:
         std::string error;
         EXPECT_TRUE(model::ParseModelText(kLocators, forests, error)) << error;
         const model::ModelFile file = model::BuildModelFile(forests);
-        m_vif = std::make_unique<ImageBuffer>(file.vif);
-        m_vig = std::make_unique<ImageBuffer>(file.vig);
+        m_vif = std::make_unique<GameBuffer>(file.vif);
+        m_vig = std::make_unique<GameBuffer>(file.vig);
         EXPECT_TRUE(m_loader.LinkFile(Handle(), "locators.vif"));
     }
     ~ItemParentLocator() override
@@ -109,8 +109,8 @@ protected:
     }
 
     KViffLoader m_loader;
-    std::unique_ptr<ImageBuffer> m_vif;
-    std::unique_ptr<ImageBuffer> m_vig;
+    std::unique_ptr<GameBuffer> m_vif;
+    std::unique_ptr<GameBuffer> m_vig;
 };
 
 // The item rides the seat from its first pose to its last, at the locator's

@@ -109,8 +109,8 @@ protected:
         spare.trees.pop_back();
         forests.emplace_back("fx", spare);
         const model::ModelFile model = model::BuildModelFile(forests);
-        m_model = std::make_unique<ImageBuffer>(model.vif);
-        m_modelGraphics = std::make_unique<ImageBuffer>(model.vig);
+        m_model = std::make_unique<GameBuffer>(model.vif);
+        m_modelGraphics = std::make_unique<GameBuffer>(model.vig);
         ASSERT_TRUE(m_loader.LinkFile(ModelHandle(), "fx.vif"));
 
         ViffFileWriter w;
@@ -118,7 +118,7 @@ protected:
         // length); one point alone is no cross-section.
         w.AddChunk(ChunkId("TRAL"), TrailPayload("streak", {{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 3, 5}, {2, 0, 3, 5}}));
         w.AddChunk(ChunkId("TRAL"), TrailPayload("dot", {{0, 0, 0, 1}}));
-        m_trails = std::make_unique<ImageBuffer>(w.Bytes());
+        m_trails = std::make_unique<GameBuffer>(w.Bytes());
         ASSERT_TRUE(m_loader.LinkFile(TrailHandle(), "trails.vif"));
 
         m_owner = MakeWalker();
@@ -168,7 +168,7 @@ protected:
     }
 
     KViffLoader m_loader;
-    std::unique_ptr<ImageBuffer> m_model, m_modelGraphics, m_trails;
+    std::unique_ptr<GameBuffer> m_model, m_modelGraphics, m_trails;
     std::unique_ptr<BKTDynamicObject> m_owner;
     float m_savedFrameTime = 0.0f;
 };
@@ -357,8 +357,8 @@ TEST_F(TrailTest, AModelFilesTrailShapeBecomesTrailData)
     ASSERT_TRUE(model::ParseModelText(std::string(kEffects) + "trail wisp 0 0 0  1 0 0  1 2 0\n", forests, error))
         << error;
     const model::ModelFile file = model::BuildModelFile(forests);
-    ImageBuffer data(file.vif);
-    ImageBuffer graphics(file.vig);
+    GameBuffer data(file.vif);
+    GameBuffer graphics(file.vig);
     const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(data.Data()), static_cast<int32_t>(data.Size()),
                                  graphics.Data(), graphics.Size()};
     ASSERT_TRUE(m_loader.LinkFile(handle, "wisp.vif"));

@@ -249,8 +249,8 @@ protected:
         RegisterGameChunkHandlers(m_loader);
         SetForestHooks(KoForestHooks());
         const model::ModelFile model = model::BuildModelFile({{"props_forest", PropForest()}});
-        m_model = std::make_unique<ImageBuffer>(model.vif);
-        m_graphics = std::make_unique<ImageBuffer>(model.vig);
+        m_model = std::make_unique<GameBuffer>(model.vif);
+        m_graphics = std::make_unique<GameBuffer>(model.vig);
         ASSERT_TRUE(m_loader.LinkFile(ModelHandle(), "props.vif"));
         Load({{"t", std::string(kIdle) + kForestScript + kDynObjScript},
               {"u", std::string(kIdle) + kForestScript + kDynObjScript}});
@@ -298,7 +298,7 @@ protected:
         "function Speed(o) { return DynObj_SetAnimSpeed(o, 2.0); }\n";
 
     KViffLoader m_loader;
-    std::unique_ptr<ImageBuffer> m_model, m_graphics;
+    std::unique_ptr<GameBuffer> m_model, m_graphics;
 };
 
 // The circuit finds its model forest by name; a tree found by its root's

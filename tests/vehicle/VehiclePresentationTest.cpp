@@ -475,7 +475,7 @@ TEST_F(VehiclePresentationTest, TrailsFollowTheirNodesAndSplitScreenKeepsThemFor
     RegisterGameChunkHandlers(loader);
     ViffFileWriter w;
     w.AddChunk(ChunkId("TRAL"), TrailPayload("streak", {{0, 0, 0, 1}, {0, 0.5f, 0, 1}}));
-    ImageBuffer data(w.Bytes());
+    GameBuffer data(w.Bytes());
     const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(data.Data()), static_cast<int32_t>(data.Size()),
                                  nullptr, 0};
     ASSERT_TRUE(loader.LinkFile(handle, "trails.vif"));

@@ -1,9 +1,7 @@
 #include "TrackFileCheck.h"
 
-#include <cstring>
-#include <new>
-
 #include "CompressedWriters.h"
+#include "GameBuffer.h"
 #include "app/ChunkHandlers.h"
 #include "engine/forest/KoForestLibrary.h"
 #include "foundation/ByteOrder.h"
@@ -13,28 +11,6 @@
 #include "track/circuit/TrackData.h"
 
 namespace {
-
-// A file's bytes as the game keeps them: in game memory, 32-byte aligned
-// (forest images and texels need it).
-class GameBuffer {
-public:
-    explicit GameBuffer(const std::vector<uint8_t>& bytes) : m_size(static_cast<uint32_t>(bytes.size()))
-    {
-        m_bytes = static_cast<uint8_t*>(::operator new(bytes.size() + 32, std::align_val_t{32}));
-        if (!bytes.empty())
-            std::memcpy(m_bytes, bytes.data(), bytes.size());
-    }
-    ~GameBuffer() { ::operator delete(m_bytes, std::align_val_t{32}); }
-    GameBuffer(const GameBuffer&) = delete;
-    GameBuffer& operator=(const GameBuffer&) = delete;
-
-    uint8_t* Data() const { return m_bytes; }
-    uint32_t Size() const { return m_size; }
-
-private:
-    uint8_t* m_bytes;
-    uint32_t m_size;
-};
 
 // A chunked file as the game reads it: unzipped. False for one that is
 // neither.

@@ -22,8 +22,8 @@ inline void ExpectEachRefusedUntouched(const model::Forest& forest, const std::v
         model::Images images = model::BuildForest(forest);
         StoredForest stored{images.data};
         c.apply(stored);
-        ImageBuffer data(images.data);
-        ImageBuffer graphics(images.graphics);
+        GameBuffer data(images.data);
+        GameBuffer graphics(images.graphics);
         KoForestFixup fixup;
         EXPECT_FALSE(fixup.Add(data.Data(), data.Data(), data.Size(), graphics.Data(), graphics.Size())) << c.what;
         EXPECT_EQ(fixup.Error().rfind(c.reason, 0), 0u) << c.what << ": " << fixup.Error();

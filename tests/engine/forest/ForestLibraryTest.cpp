@@ -58,8 +58,8 @@ TEST_F(ForestLibraryTest, ALinkedForestIsFoundAndUnlinkingLeavesNothingBehind)
     const model::ModelFile file = model::BuildModelFile({{"kart_model", RichForest()}, {"kart_model", Named("spare")}});
     const uint32_t before = MainHeapUsed();
     {
-        ImageBuffer vif(file.vif);
-        ImageBuffer vig(file.vig);
+        GameBuffer vif(file.vif);
+        GameBuffer vig(file.vig);
         const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
                                      vig.Data(), vig.Size()};
         ASSERT_TRUE(m_loader.LinkFile(handle, "kart.vif"));
@@ -98,8 +98,8 @@ TEST_F(ForestLibraryTest, ABranchNamedByItsHashIsFoundByThatHash)
                                       forests, error))
         << error;
     const model::ModelFile file = model::BuildModelFile(forests);
-    ImageBuffer vif(file.vif);
-    ImageBuffer vig(file.vig);
+    GameBuffer vif(file.vif);
+    GameBuffer vig(file.vig);
     const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
                                  vig.Data(), vig.Size()};
     ASSERT_TRUE(m_loader.LinkFile(handle, "hashed.vif"));
@@ -118,8 +118,8 @@ TEST_F(ForestLibraryTest, AChunkWithOneBadForestBuildsNone)
     const uint32_t payload = 16;
     const uint32_t secondImage = LoadBE32(file.vif.data() + payload + 4 + 16 + 8);
     StoreBE32(file.vif.data() + payload + secondImage, 0x40000000);
-    ImageBuffer vif(file.vif);
-    ImageBuffer vig(file.vig);
+    GameBuffer vif(file.vif);
+    GameBuffer vig(file.vig);
     const std::vector<uint8_t> stored = vif.Bytes();
     const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
                                  vig.Data(), vig.Size()};
@@ -352,8 +352,8 @@ TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
         std::string error;
         ASSERT_TRUE(model::ParseModelText(text.str(), forests, error)) << error;
         const model::ModelFile file = model::BuildModelFile(forests);
-        ImageBuffer vif(file.vif);
-        ImageBuffer vig(file.vig);
+        GameBuffer vif(file.vif);
+        GameBuffer vig(file.vig);
         const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
                                      vig.Data(), vig.Size()};
         ASSERT_TRUE(m_loader.LinkFile(handle, model));
