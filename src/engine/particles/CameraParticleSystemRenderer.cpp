@@ -76,7 +76,10 @@ void CameraParticleSystemRenderer::Render(float fAlpha)
     while (left != 0) {
         const uint32_t count = left < kParticlesPerDraw ? left : kParticlesPerDraw;
         GXBegin(GX_QUADS, GX_VTXFMT1, static_cast<uint16_t>(4 * count));
-        for (uint32_t i = 0; i < count; ++i) {
+        // Thousands of quads a frame: when nothing draws them, they are only
+        // counted.
+        const uint32_t sent = GXVertexDataRead() ? count : 0;
+        for (uint32_t i = 0; i < sent; ++i) {
             const float* pos = particles[i].pos;
             for (uint8_t k = 0; k < 4; ++k) {
                 GXPosition3f32(pos[0] + corners[k].x, pos[1] + corners[k].y, pos[2] + corners[k].z);

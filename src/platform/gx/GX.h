@@ -133,27 +133,102 @@ void GXInvalidateVtxCache();
 
 // Immediate primitives: Begin announces the vertex count, then each vertex is
 // sent attribute by attribute in the order of GXAttr, and End checks that
-// exactly the announced vertices were sent.
+// exactly the announced vertices were sent. The vertex calls are inline: each
+// appends its components, big-endian as the chip reads them, to the display
+// list being recorded or to the buffer a back end draws from. Without a back
+// end nothing reads them: a primitive is then only counted, and its data is
+// neither checked nor kept.
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices);
 void GXEnd();
-void GXMatrixIndex1x8(uint8_t index);
-void GXPosition3f32(float x, float y, float z);
-void GXPosition2f32(float x, float y);
-void GXPosition3s16(int16_t x, int16_t y, int16_t z);
-void GXPosition2s16(int16_t x, int16_t y);
-void GXPosition1x8(uint8_t index);
-void GXPosition1x16(uint16_t index);
-void GXNormal3f32(float x, float y, float z);
-void GXNormal1x8(uint8_t index);
-void GXNormal1x16(uint16_t index);
-void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-void GXColor1u32(uint32_t rgba);
-void GXColor1x8(uint8_t index);
-void GXColor1x16(uint16_t index);
-void GXTexCoord2f32(float s, float t);
-void GXTexCoord2s16(int16_t s, int16_t t);
-void GXTexCoord1x8(uint8_t index);
-void GXTexCoord1x16(uint16_t index);
+// Host only: whether the open primitive's vertex data is read (a display list
+// records it or a back end draws it). When it is not, a caller may leave its
+// vertices unsent: the primitive counts as announced.
+bool GXVertexDataRead();
+
+namespace host_gx::detail {
+// Where the open primitive's next component goes, and the end of the room
+// it has; outside a primitive both are null.
+struct VertexData {
+    uint8_t* at;
+    uint8_t* end;
+};
+extern VertexData g_vertexData;
+// The slow path of a write that does not fit: more room, or false (after an
+// assertion or a report) when the data has nowhere to go.
+[[gnu::cold]] bool MakeVertexRoom(uint32_t bytes);
+
+template <typename T>
+[[gnu::always_inline]] inline uint8_t* StoreBigEndian(uint8_t* at, T value)
+{
+    if constexpr (sizeof(T) == 4)
+        value = __builtin_bswap32(value);
+    else if constexpr (sizeof(T) == 2)
+        value = __builtin_bswap16(value);
+    __builtin_memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+template <typename... V>
+[[gnu::always_inline]] inline void PutVertexData(V... components)
+{
+    constexpr uint32_t bytes = (0 + ... + sizeof(V));
+    VertexData& d = g_vertexData;
+    if (static_cast<uint32_t>(d.end - d.at) < bytes && !MakeVertexRoom(bytes)) [[unlikely]]
+        return;
+    uint8_t* at = d.at;
+    ((at = StoreBigEndian(at, components)), ...);
+    d.at = at;
+}
+
+[[gnu::always_inline]] inline uint32_t FloatBits(float value) { return __builtin_bit_cast(uint32_t, value); }
+} // namespace host_gx::detail
+
+inline void GXMatrixIndex1x8(uint8_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXPosition3f32(float x, float y, float z)
+{
+    using host_gx::detail::FloatBits;
+    host_gx::detail::PutVertexData(FloatBits(x), FloatBits(y), FloatBits(z));
+}
+inline void GXPosition2f32(float x, float y)
+{
+    using host_gx::detail::FloatBits;
+    host_gx::detail::PutVertexData(FloatBits(x), FloatBits(y));
+}
+inline void GXPosition3s16(int16_t x, int16_t y, int16_t z)
+{
+    host_gx::detail::PutVertexData(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
+}
+inline void GXPosition2s16(int16_t x, int16_t y)
+{
+    host_gx::detail::PutVertexData(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+}
+inline void GXPosition1x8(uint8_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXPosition1x16(uint16_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXNormal3f32(float x, float y, float z)
+{
+    using host_gx::detail::FloatBits;
+    host_gx::detail::PutVertexData(FloatBits(x), FloatBits(y), FloatBits(z));
+}
+inline void GXNormal1x8(uint8_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXNormal1x16(uint16_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    host_gx::detail::PutVertexData(uint32_t{r} << 24 | uint32_t{g} << 16 | uint32_t{b} << 8 | a);
+}
+inline void GXColor1u32(uint32_t rgba) { host_gx::detail::PutVertexData(rgba); }
+inline void GXColor1x8(uint8_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXColor1x16(uint16_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXTexCoord2f32(float s, float t)
+{
+    using host_gx::detail::FloatBits;
+    host_gx::detail::PutVertexData(FloatBits(s), FloatBits(t));
+}
+inline void GXTexCoord2s16(int16_t s, int16_t t)
+{
+    host_gx::detail::PutVertexData(static_cast<uint16_t>(s), static_cast<uint16_t>(t));
+}
+inline void GXTexCoord1x8(uint8_t index) { host_gx::detail::PutVertexData(index); }
+inline void GXTexCoord1x16(uint16_t index) { host_gx::detail::PutVertexData(index); }
 
 // -- Transform (GXTransform.cpp) --------------------------------------------
 

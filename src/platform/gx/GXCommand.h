@@ -71,6 +71,13 @@ inline bool NotRecording()
 // Appends `bytes` to the list being recorded, or marks it overflowed; returns
 // false once the list no longer fits.
 bool AppendToList(const uint8_t* bytes, uint32_t count);
+// Where the list being recorded takes its next byte, with the `room` left
+// for it; null once the list overflowed.
+uint8_t* ListRoom(uint32_t& room);
+// `count` bytes were written at ListRoom's place.
+void ListWrote(uint32_t count);
+// A write did not fit: the list overflows.
+void ListOverflow();
 // The state as it will be when the list recorded so far has played: what the
 // calls recorded so far would have set, applied to the state at
 // GXBeginDisplayList.
@@ -127,6 +134,10 @@ inline uint32_t SkipNops(const uint8_t* list, uint32_t at, uint32_t bytes)
 }
 // An immediate primitive is between GXBegin and GXEnd.
 bool ImmediateOpen();
+// A back end or the draw sink reads what is drawn. Without one, nothing
+// drawn is read: display lists are not played, and immediate vertex data is
+// only counted.
+bool DrawsRead();
 // A renderer drew into the embedded frame buffer: the model's pixels are stale
 // until fetched.
 void FrameBufferDrawn();
@@ -494,6 +505,8 @@ void Send(A... args)
         return;
     }
     static_assert(RowOf<C>(Commands{}) < Commands::kCount, "every command has its row");
+    // A setting inside a recorded primitive would land among its vertices.
+    OS_ASSERT(!ImmediateOpen());
     // Checked first, so that only arguments in range are packed.
     const bool applied = C::ApplyTo(RecordingState(), args...);
     OS_ASSERT(applied);

@@ -99,16 +99,39 @@ bool AppendToList(const uint8_t* bytes, uint32_t count)
     if (r.overflowed)
         return false;
     if (count > r.size - r.used) {
-        // The chip would have written on past the buffer; here nothing more
-        // is written and the list comes back empty.
-        r.overflowed = true;
-        OSReport("GX: display list of %u bytes at %p overflowed; nothing past it was written\n", r.size,
-                 static_cast<void*>(r.list));
+        ListOverflow();
         return false;
     }
     std::memcpy(r.list + r.used, bytes, count);
     r.used += count;
     return true;
+}
+
+uint8_t* ListRoom(uint32_t& room)
+{
+    const Recording& r = s_recording;
+    room = r.overflowed ? 0 : r.size - r.used;
+    return r.overflowed ? nullptr : r.list + r.used;
+}
+
+void ListWrote(uint32_t count)
+{
+    // The writer was given no more than the room.
+    Recording& r = s_recording;
+    if (!r.overflowed)
+        r.used += count;
+}
+
+void ListOverflow()
+{
+    Recording& r = s_recording;
+    if (r.overflowed)
+        return;
+    // The chip would have written on past the buffer; here nothing more is
+    // written and the list comes back empty.
+    r.overflowed = true;
+    OSReport("GX: display list of %u bytes at %p overflowed; nothing past it was written\n", r.size,
+             static_cast<void*>(r.list));
 }
 
 } // namespace host_gx
@@ -149,6 +172,10 @@ void GXCallDisplayList(const void* list, uint32_t bytes)
     if (s_listOpen || list == nullptr)
         return;
     ++host_gx::MutableStats().displayListCalls;
+    // Played only for what reads the draws: a list is read when it is called,
+    // as the chip reads it, and not at all when nothing draws.
+    if (!host_gx::DrawsRead())
+        return;
     const auto* p = static_cast<const uint8_t*>(list);
     host_gx::ListVertexSize size;
     for (uint32_t at = host_gx::SkipNops(p, 0, bytes); at < bytes; at = host_gx::SkipNops(p, at, bytes)) {

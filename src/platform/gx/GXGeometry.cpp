@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -17,9 +18,12 @@ struct Immediate {
     GXPrimitive type;
     GXVtxFmt format;
     uint16_t count;
-    uint32_t expected; // bytes of vertex data announced
-    uint32_t sent;
-    bool keep; // its bytes go to a list or to what reads them
+    // Its data is read, so its size is known and checked: `expected` bytes
+    // from `start`. Unread data goes to the staging buffer, which grows.
+    bool checked;
+    bool dropped; // a recorded list overflowed under it
+    uint32_t expected;
+    uint8_t* start;
 };
 
 struct Sink {
@@ -29,10 +33,12 @@ struct Sink {
 constinit Immediate s_immediate{};
 constinit Sink* s_sink = nullptr;
 constinit host_gx::Renderer* s_renderer = nullptr;
-// The vertex bytes of the immediate primitive being sent, while the sink or a
-// renderer reads them. Host memory: a renderer runs beside the game and must
-// not change what the game's heaps hold.
+// The vertex bytes of an immediate primitive outside a list. Host memory: a
+// renderer runs beside the game and must not change what the game's heaps
+// hold.
 std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> s_staged;
+// Most bytes a primitive can send: 65,535 vertices of every attribute.
+constexpr uint64_t kMaxPrimitiveBytes = 0xFFFFull * 256;
 
 bool IsPrimitive(uint32_t type)
 {
@@ -56,12 +62,6 @@ bool IsMatrixIndex(uint32_t attribute) { return attribute <= GX_VA_TEX7MTXIDX; }
 bool HasFormat(uint32_t attribute)
 {
     return (attribute >= GX_VA_POS && attribute <= GX_VA_TEX7) || attribute == GX_VA_NBT;
-}
-
-void PutBE(uint8_t* out, uint32_t value, uint32_t bytes)
-{
-    for (uint32_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>(value >> 8 * (bytes - 1 - i));
 }
 
 // Decodes the positions, first colours and first texture coordinates of
@@ -92,51 +92,6 @@ void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, c
         renderer->Draw(s, type, format, count, data);
         host_gx::FrameBufferDrawn();
     }
-}
-
-// Immediate vertex data is kept while something reads it.
-bool Staging() { return s_sink != nullptr || host_gx::GetRenderer() != nullptr; }
-
-// Counts `count` bytes of immediate vertex data as sent; true when their
-// bytes are to be kept (a list records them, or something reads them).
-[[gnu::always_inline]] inline bool Take(uint32_t count)
-{
-    Immediate& im = s_immediate;
-    OS_ASSERT(im.open && count <= im.expected - im.sent);
-    if (!im.open || count > im.expected - im.sent)
-        return false;
-    im.sent += count;
-    return im.keep;
-}
-
-// Encodes kept immediate vertex data big-endian, into the list being
-// recorded or the staged vertices. Out of line: most vertex data is only
-// counted, and its path then saves no registers.
-template <typename... V>
-[[gnu::noinline]] void Keep(uint32_t componentBytes, V... values)
-{
-    uint8_t bytes[sizeof...(V) * 4];
-    uint32_t at = 0;
-    ((PutBE(bytes + at, static_cast<uint32_t>(values), componentBytes), at += componentBytes), ...);
-    if (host_gx::IsRecording())
-        host_gx::AppendToList(bytes, at);
-    else
-        s_staged.insert(s_staged.end(), bytes, bytes + at);
-}
-
-// Sends the components of immediate vertex data; they are encoded only when
-// kept.
-template <typename... V>
-[[gnu::always_inline]] inline void EmitBE(uint32_t componentBytes, V... values)
-{
-    if (Take(sizeof...(V) * componentBytes))
-        Keep(componentBytes, values...);
-}
-
-template <typename... F>
-[[gnu::always_inline]] inline void EmitFloats(F... values)
-{
-    EmitBE(4, std::bit_cast<uint32_t>(values)...);
 }
 
 } // namespace
@@ -203,6 +158,40 @@ bool InvalidateVtxCache(State& s)
 } // namespace apply
 
 bool ImmediateOpen() { return s_immediate.open; }
+
+bool DrawsRead() { return s_sink != nullptr || s_renderer != nullptr; }
+
+namespace detail {
+
+constinit VertexData g_vertexData{};
+
+bool MakeVertexRoom(uint32_t bytes)
+{
+    Immediate& im = s_immediate;
+    VertexData& d = g_vertexData;
+    OS_ASSERT(im.open); // vertex data outside GXBegin and GXEnd
+    if (!im.open)
+        return false;
+    const uint64_t sent = static_cast<uint64_t>(d.at - im.start);
+    if (im.checked) {
+        OS_ASSERT(sent + bytes <= im.expected); // more vertex data than announced
+        if (sent + bytes > im.expected || im.dropped)
+            return false;
+        // Within the announcement but past the list's buffer.
+        ListOverflow();
+        im.dropped = true;
+        return false;
+    }
+    OS_ASSERT(sent + bytes <= kMaxPrimitiveBytes);
+    if (sent + bytes > kMaxPrimitiveBytes)
+        return false;
+    s_staged.resize(std::max<uint64_t>(2 * s_staged.size(), sent + bytes));
+    im.start = s_staged.data();
+    d = {im.start + sent, im.start + s_staged.size()};
+    return true;
+}
+
+} // namespace detail
 
 uint32_t DrawFromList(const uint8_t* list, uint32_t at, uint32_t bytes, ListVertexSize& size, const char*& why)
 {
@@ -282,51 +271,57 @@ void GXInvalidateVtxCache() { host_gx::Send<host_gx::InvalidateVtxCacheCmd>(); }
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertices)
 {
     Immediate& im = s_immediate;
-    const State& s = host_gx::IsRecording() ? host_gx::RecordingState() : host_gx::LiveView();
-    const uint32_t vertexBytes = format < GX_MAX_VTXFMT ? VertexBytes(s, format) : 0;
     OS_ASSERT(!im.open);
-    OS_ASSERT(IsPrimitive(type) && format < GX_MAX_VTXFMT && vertices > 0 && vertexBytes > 0);
+    OS_ASSERT(IsPrimitive(type) && format < GX_MAX_VTXFMT && vertices > 0);
     OS_ASSERT(type != GX_QUADS || vertices % 4 == 0);
-    if (im.open || !IsPrimitive(type) || format >= GX_MAX_VTXFMT || vertexBytes == 0)
+    if (im.open || !IsPrimitive(type) || format >= GX_MAX_VTXFMT)
         return;
-    im = {true, type, format, vertices, vertices * vertexBytes, 0, host_gx::IsRecording() || Staging()};
-    if (host_gx::IsRecording()) {
+    const bool recording = host_gx::IsRecording();
+    im = {true, static_cast<GXPrimitive>(type), format, vertices, recording || host_gx::DrawsRead(), false, 0, nullptr};
+    host_gx::detail::VertexData& d = host_gx::detail::g_vertexData;
+    if (!im.checked) {
+        // Nothing reads the data: it is only counted.
+        if (s_staged.empty())
+            s_staged.resize(64 * 1024);
+        im.start = s_staged.data();
+        d = {im.start, im.start + s_staged.size()};
+        return;
+    }
+    const State& s = recording ? host_gx::RecordingState() : host_gx::LiveView();
+    im.expected = vertices * host_gx::VertexBytes(s, format);
+    OS_ASSERT(im.expected > 0); // a vertex format that sends nothing
+    if (recording) {
         const uint8_t header[3] = {static_cast<uint8_t>(uint32_t{type} | format), static_cast<uint8_t>(vertices >> 8),
                                    static_cast<uint8_t>(vertices)};
-        host_gx::AppendToList(header, sizeof header);
-    } else if (Staging()) {
-        s_staged.clear();
+        uint32_t room = 0;
+        im.dropped = !host_gx::AppendToList(header, sizeof header);
+        im.start = host_gx::ListRoom(room);
+        d = {im.start, im.start + std::min(room, im.expected)};
+        return;
     }
+    if (s_staged.size() < im.expected)
+        s_staged.resize(im.expected);
+    im.start = s_staged.data();
+    d = {im.start, im.start + im.expected};
 }
 
 void GXEnd()
 {
     Immediate& im = s_immediate;
-    // A primitive that sent fewer vertices than it announced.
-    OS_ASSERT(im.open && im.sent == im.expected);
+    host_gx::detail::VertexData& d = host_gx::detail::g_vertexData;
+    OS_ASSERT(im.open);
     if (!im.open)
         return;
+    const auto sent = static_cast<uint32_t>(d.at - im.start);
     im.open = false;
-    if (host_gx::IsRecording() || im.sent != im.expected)
+    d = {nullptr, nullptr};
+    if (host_gx::IsRecording())
+        host_gx::ListWrote(sent);
+    // A primitive that sent fewer vertices than it announced.
+    OS_ASSERT(!im.checked || im.dropped || sent == im.expected);
+    if (host_gx::IsRecording() || (im.checked && sent != im.expected))
         return;
-    Drawn(host_gx::LiveView(), im.type, im.format, im.count, Staging() ? s_staged.data() : nullptr);
+    Drawn(host_gx::LiveView(), im.type, im.format, im.count, im.checked ? im.start : nullptr);
 }
 
-void GXMatrixIndex1x8(uint8_t index) { EmitBE(1, index); }
-void GXPosition3f32(float x, float y, float z) { EmitFloats(x, y, z); }
-void GXPosition2f32(float x, float y) { EmitFloats(x, y); }
-void GXPosition3s16(int16_t x, int16_t y, int16_t z) { EmitBE(2, x, y, z); }
-void GXPosition2s16(int16_t x, int16_t y) { EmitBE(2, x, y); }
-void GXPosition1x8(uint8_t index) { EmitBE(1, index); }
-void GXPosition1x16(uint16_t index) { EmitBE(2, index); }
-void GXNormal3f32(float x, float y, float z) { EmitFloats(x, y, z); }
-void GXNormal1x8(uint8_t index) { EmitBE(1, index); }
-void GXNormal1x16(uint16_t index) { EmitBE(2, index); }
-void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { EmitBE(1, r, g, b, a); }
-void GXColor1u32(uint32_t rgba) { EmitBE(4, rgba); }
-void GXColor1x8(uint8_t index) { EmitBE(1, index); }
-void GXColor1x16(uint16_t index) { EmitBE(2, index); }
-void GXTexCoord2f32(float s, float t) { EmitFloats(s, t); }
-void GXTexCoord2s16(int16_t s, int16_t t) { EmitBE(2, s, t); }
-void GXTexCoord1x8(uint8_t index) { EmitBE(1, index); }
-void GXTexCoord1x16(uint16_t index) { EmitBE(2, index); }
+bool GXVertexDataRead() { return s_immediate.open && s_immediate.checked; }

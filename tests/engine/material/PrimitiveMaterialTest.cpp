@@ -24,6 +24,18 @@ struct ListCase {
 
 class PrimitiveMaterialTest : public PrimitiveTest {
 protected:
+    // The chip plays lists only for a reader of what is drawn.
+    void SetUp() override
+    {
+        PrimitiveTest::SetUp();
+        host_gx::SetDrawSink(&m_drawn);
+    }
+    void TearDown() override
+    {
+        host_gx::SetDrawSink(nullptr);
+        PrimitiveTest::TearDown();
+    }
+
     // The chip after the recorded list, and after the set-up sent directly,
     // each from a reset chip with the instance's texture matrices bound.
     void ExpectListMatchesSetUp(KoRenderInstance& instance, KoRenderPrimitive& p, const ListCase& c)
@@ -43,6 +55,8 @@ protected:
         (p.*c.setup)(true);
         ExpectSameChip(replayed, host_gx::GetState());
     }
+
+    std::vector<host_gx::DrawRecord> m_drawn;
 };
 
 TEST_F(PrimitiveMaterialTest, RecordedListsLeaveTheChipAsTheDirectSetUp)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "AssertCounter.h"
 
 namespace {
@@ -100,16 +102,21 @@ TEST_F(GXTest, CopyArgumentsOutsideTheHardwareAreRefused)
     EXPECT_EQ(asserts.Failures(), 4);
 }
 
-TEST_F(GXTest, ImmediatePrimitivesAreCountedAndChecked)
+TEST_F(GXTest, ImmediatePrimitivesAreCountedAndCheckedWhenRead)
 {
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 0);
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
     GXBegin(GX_QUADS, GX_VTXFMT0, 8);
+    EXPECT_TRUE(GXVertexDataRead());
     for (int i = 0; i < 8; ++i)
         GXPosition2s16(static_cast<int16_t>(i), 0);
     GXEnd();
     EXPECT_EQ(host_gx::GetStats().primitives, 1u);
     EXPECT_EQ(host_gx::GetStats().vertices, 8u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices[7].x, 7.0f);
 
     AssertCounter asserts;
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
@@ -122,9 +129,22 @@ TEST_F(GXTest, ImmediatePrimitivesAreCountedAndChecked)
     GXEnd();
     EXPECT_EQ(asserts.Failures(), 2);
     EXPECT_EQ(host_gx::GetStats().primitives, 2u); // the short one is not drawn
+    GXPosition2s16(0, 0); // outside a primitive
+    EXPECT_EQ(asserts.Failures(), 3);
     GXClearVtxDesc();
     GXBegin(GX_POINTS, GX_VTXFMT0, 1); // a vertex of nothing
-    EXPECT_EQ(asserts.Failures(), 3);
+    EXPECT_EQ(asserts.Failures(), 4);
+    GXEnd();
+    host_gx::SetDrawSink(nullptr);
+
+    // Unread, a primitive is only counted: its data may be left unsent.
+    const host_gx::Stats before = host_gx::GetStats();
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    EXPECT_FALSE(GXVertexDataRead());
+    GXEnd();
+    EXPECT_EQ(host_gx::GetStats().primitives, before.primitives + 1);
+    EXPECT_EQ(host_gx::GetStats().vertices, before.vertices + 4);
+    EXPECT_EQ(asserts.Failures(), 4);
 }
 
 TEST_F(GXTest, SavedViewportScissorAndProjectionRestoreExactly)
