@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +72,39 @@ TEST_F(SnowCloud, PausedSnowFollowsTheCameraButDoesNotMove)
     m_snow.Move(KoVector3(0, 0, 0), 0.0f, false);
     m_snow.Move(KoVector3(0, 0, 50), 1.0f, true);
     EXPECT_TRUE(At(1) == KoVector3(10, 20, 30));
+}
+
+// A cloud moves four particles at a time and the rest one by one: every one
+// ends where Wrap puts it, to the bit, inside the sphere, past it, on its
+// surface and not a number.
+TEST(Snow, EveryParticleOfACloudMovesAsWrapMovesIt)
+{
+    constexpr uint32_t kCount = 11;
+    CameraParticleSystem snow;
+    snow.m_pBuffer = static_cast<CameraParticleSystemBase::Particle*>(mem::memalign(64, kCount * 16));
+    snow.m_uNumParticles = kCount;
+    snow.m_fSphereRad = 200.0f;
+    snow.m_vConstantVelocity = KoVector3(0.25f, -3.0f, 0.125f);
+    const float positions[kCount][3] = {{0, 0, 0},        {190, 30, -20},   {-150, 140, 60},  {199.7f, 0, 0},
+                                        {1e-20f, 0, 0},   {123.4f, -5, 77}, {-199, -19, 3.5f}, {0, 200.1f, 0},
+                                        {NAN, 1, 2},      {70, 70, 70},     {-3, 250, -0.5f}};
+    std::vector<KoVector3> expected;
+    const KoVector3 camera(0.5f, 0.0f, -0.75f);
+    const KoVector3 d = snow.m_vConstantVelocity * 0.1f + (KoVector3(0, 0, 0) - camera);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        snow.m_pBuffer[i] = {{positions[i][0], positions[i][1], positions[i][2]}, static_cast<float>(i)};
+        expected.push_back(CameraParticleSystem::Wrap(
+            KoVector3(positions[i][0], positions[i][1], positions[i][2]) + d, snow.m_fSphereRad));
+    }
+    snow.Move(camera, 0.1f, false); // from the camera last seen at the origin
+    for (uint32_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const float* p = snow.m_pBuffer[i].pos;
+        EXPECT_EQ(std::bit_cast<uint32_t>(p[0]), std::bit_cast<uint32_t>(expected[i].x));
+        EXPECT_EQ(std::bit_cast<uint32_t>(p[1]), std::bit_cast<uint32_t>(expected[i].y));
+        EXPECT_EQ(std::bit_cast<uint32_t>(p[2]), std::bit_cast<uint32_t>(expected[i].z));
+        EXPECT_EQ(snow.m_pBuffer[i].w, static_cast<float>(i)); // the fourth float is left alone
+    }
 }
 
 TEST(Snow, ThePlayersShareTheParticlesAndThreePlayersTakeFourViews)

@@ -1,5 +1,7 @@
 #include "camera/effects/CameraParticleSystem.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 #include "camera/cameras/FlybyCamera.h"
@@ -16,6 +18,44 @@
 
 namespace {
 constexpr int kScatterTries = 30;
+
+using Particle = CameraParticleSystemBase::Particle;
+
+// Move and Wrap for `count` particles (a multiple of four), four at a time
+// with the same operations in the same order, so to the same bits. Returns
+// `count`.
+uint32_t MoveFours(Particle* particles, uint32_t count, const KoVector3& d, float radius)
+{
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 r = _mm_set1_ps(radius), twoR = _mm_set1_ps(2.0f * radius);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (uint32_t i = 0; i < count; i += 4) {
+        float* at = particles[i].pos;
+        __m128 x = _mm_load_ps(at), y = _mm_load_ps(at + 4), z = _mm_load_ps(at + 8), w = _mm_load_ps(at + 12);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        x = _mm_add_ps(x, dx);
+        y = _mm_add_ps(y, dy);
+        z = _mm_add_ps(z, dz);
+        const __m128 length =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        // Past the radius (or not a number, as Wrap's compare takes it).
+        const __m128 outside = _mm_cmpnle_ps(length, r);
+        const __m128 scale = _mm_div_ps(_mm_xor_ps(_mm_sub_ps(twoR, length), sign), length);
+        const auto pick = [outside](__m128 kept, __m128 wrapped) {
+            return _mm_or_ps(_mm_andnot_ps(outside, kept), _mm_and_ps(outside, wrapped));
+        };
+        x = pick(x, _mm_mul_ps(x, scale));
+        y = pick(y, _mm_mul_ps(y, scale));
+        z = pick(z, _mm_mul_ps(z, scale));
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        _mm_store_ps(at, x);
+        _mm_store_ps(at + 4, y);
+        _mm_store_ps(at + 8, z);
+        _mm_store_ps(at + 12, w);
+    }
+    return count;
+}
+
 } // namespace
 
 CameraParticleSystem::~CameraParticleSystem() { Release(); }
@@ -110,7 +150,8 @@ void CameraParticleSystem::Move(const KoVector3& camera, float frameTime, bool p
         return;
     const KoVector3 d = m_vConstantVelocity * frameTime + (m_vOldCamPos - camera);
     m_vOldCamPos = camera;
-    for (uint32_t i = 0; i < m_uNumParticles; ++i) {
+    const uint32_t moved = MoveFours(m_pBuffer, m_uNumParticles & ~3u, d, m_fSphereRad);
+    for (uint32_t i = moved; i < m_uNumParticles; ++i) {
         Particle& particle = m_pBuffer[i];
         const KoVector3 p = Wrap(KoVector3(particle.pos[0], particle.pos[1], particle.pos[2]) + d, m_fSphereRad);
         particle.pos[0] = p.x;
