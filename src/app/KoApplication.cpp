@@ -87,6 +87,7 @@
 #include "online/transport/NetRejectCounters.h"
 #include "online/natives/VMBoards.h"
 #include "online/natives/VMNetwork.h"
+#include "platform/gx/GX.h"
 #include "platform/host/HostStop.h"
 #include "progress/MissionPyramid.h"
 #include "progress/ProgressHooks.h"
@@ -969,8 +970,10 @@ void KoApplication::SetGameRenderMode()
 
 void KoApplication::RenderEnvironmentMap(uint32_t view)
 {
+    // The map is drawn by the chip for the chip alone.
     if (RaceManager::g_bHideCircuit || EnvMap::GetCurrentEnvMapForrest() == nullptr || RaceManager::g_bFastRendering ||
-        RaceManager::g_bSplitScreenRendering || !s_bRenderEnvmap || KoCameraManager::ms_uNumViews != 1)
+        RaceManager::g_bSplitScreenRendering || !s_bRenderEnvmap || KoCameraManager::ms_uNumViews != 1 ||
+        !GXDrawsRead())
         return;
     const Racer* racer = RaceManager::GetLocalRacer(0);
     const RacerRenderComponent* render = racer != nullptr ? racer->m_pRenderComponent : nullptr;

@@ -1,6 +1,7 @@
 // The application's frame with the car viewer: the environment map drawn
 // around the viewer's racer takes the viewer's sky dome and road as its
 // geometry.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "RecordingPlatform.h"
@@ -31,9 +32,12 @@ namespace {
 uint32_t s_facePrimitives = 0;
 void CountFace()
 {
-    const uint32_t before = host_gx::GetStats().primitives;
+    // The chip plays the models' lists for a reader of what it draws.
+    std::vector<host_gx::DrawRecord> drawn;
+    host_gx::SetDrawSink(&drawn);
     Render4DynamicEnvMaps();
-    s_facePrimitives += host_gx::GetStats().primitives - before;
+    host_gx::SetDrawSink(nullptr);
+    s_facePrimitives += static_cast<uint32_t>(drawn.size());
 }
 
 // The application started on the sample disc, with Blaze described and

@@ -221,9 +221,12 @@ TEST_F(RaceManagerRun, EachFrameDrawsTheRacersWhereTheyAre)
         EXPECT_LT((kart - racer.GetPositionForModels()).GetLength().v, 1.0f) << id;
     }
     const auto drawn = [&] {
-        const uint32_t before = host_gx::GetStats().primitives;
+        // The chip plays the models' lists for a reader of what it draws.
+        std::vector<host_gx::DrawRecord> drawn;
+        host_gx::SetDrawSink(&drawn);
         manager->Render();
-        return host_gx::GetStats().primitives - before;
+        host_gx::SetDrawSink(nullptr);
+        return static_cast<uint32_t>(drawn.size());
     };
     const uint32_t withRacers = drawn();
     RaceManager::g_bHideRacerModels = true;

@@ -868,9 +868,12 @@ struct RacerDrawing {
         LookAt(racer.m_vPosition);
         commands.Start(BKTRenderCommandManager::kRender);
         racer.AddRenderCommands(&commands, false);
-        const uint32_t before = host_gx::GetStats().primitives;
+        // The chip plays the models' lists for a reader of what it draws.
+        std::vector<host_gx::DrawRecord> drawn;
+        host_gx::SetDrawSink(&drawn);
         commands.ProcessCommands(BKTRenderCommandManager::kRender);
-        return host_gx::GetStats().primitives - before;
+        host_gx::SetDrawSink(nullptr);
+        return static_cast<uint32_t>(drawn.size());
     }
 
     alignas(32) uint8_t fifo[64 * 1024];

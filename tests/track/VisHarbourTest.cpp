@@ -83,11 +83,14 @@ protected:
         KoGlobalRenderState::ms_pCurrentPrimCollector = &collector;
         m_camera.BringUpToDate();
         m_camera.SetHardwareCamera();
-        const uint32_t before = host_gx::GetStats().primitives;
+        // The chip plays the models' lists for a reader of what it draws.
+        std::vector<host_gx::DrawRecord> drawn;
+        host_gx::SetDrawSink(&drawn);
         m_circuit->Render();
+        host_gx::SetDrawSink(nullptr);
         KoGlobalRenderState::ms_pCurrentPrimCollector = nullptr;
         if (chipPrimitives != nullptr)
-            *chipPrimitives = host_gx::GetStats().primitives - before;
+            *chipPrimitives = static_cast<uint32_t>(drawn.size());
         return collector.offered;
     }
 

@@ -10,6 +10,7 @@
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/WiiFrameState.h"
 #include "engine/state/WiiPerfMarkers.h"
+#include "platform/gx/GX.h"
 #include "platform/os/OSClock.h"
 #include "race/manager/RaceManager.h"
 
@@ -260,7 +261,8 @@ void LayOutTotalGPUWarningBar(float fieldsPerSecond, uint32_t lastGpuTick, const
 
 void DrawTimingBars(int frameTicks)
 {
-    if (WiiHiResScreenShots::ms_Phase > 0)
+    // The bars are for the chip alone.
+    if (WiiHiResScreenShots::ms_Phase > 0 || !GXDrawsRead())
         return;
     SetBarState();
     ChipShapes chip;

@@ -250,7 +250,8 @@ void OcclusionShadow::PrepareForRendering(const KoFloatInVec&)
 
 void OcclusionShadow::Render()
 {
-    if (m_pTextureBody == nullptr && m_pTextureWheel == nullptr)
+    // Its quads are vertices for the chip alone.
+    if ((m_pTextureBody == nullptr && m_pTextureWheel == nullptr) || !GXDrawsRead())
         return;
     RVL_SetZModeCached(true, GX_LEQUAL, false);
     GXSetZScaleOffset(1.0f, kShadowDepthOffset);

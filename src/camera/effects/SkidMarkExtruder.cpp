@@ -9,6 +9,7 @@
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/maths/KoVector2.h"
 #include "framework/GameTime.h"
+#include "platform/gx/GX.h"
 
 namespace {
 
@@ -160,6 +161,9 @@ void SkidMarkExtruder::LayOutStoredPairs()
 
 void SkidMarkExtruder::Render()
 {
+    // Its strips are vertices for the chip alone.
+    if (!GXDrawsRead())
+        return;
     SkidMarkBackEnd::BeginPlatformRender();
     g_hwCamera.SetWorldMatrix(KoMatrix44Constants::IDENTITY());
     LayOutStoredPairs();

@@ -9,6 +9,7 @@
 #include "engine/effects/KoTrailBackEnd.h"
 #include "foundation/maths/KoVector2.h"
 #include "framework/GameTime.h"
+#include "platform/gx/GX.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ void TrailShapeExtruder::Render(float fAlpha, unsigned char red, unsigned char g
     const int rings = NumRings();
     const int segments = rings - 1;
     const int n = m_iNumPoints;
-    if (rings == 0 || segments < 1 || n < 2)
+    // Its rings are vertices for the chip alone.
+    if (rings == 0 || segments < 1 || n < 2 || !GXDrawsRead())
         return;
     g_hwCamera.SetWorldMatrix(KoMatrix44Constants::IDENTITY());
     void* p = TrailShapeBackEnd::BeginTrail(m_pMaterial, m_pMaterial, static_cast<uint32_t>((n - 1) * segments * 6));

@@ -239,6 +239,10 @@ void* KoPlatformImmediatePrimitive::StartPrim(unsigned int maxVertices, KoPrimTy
                       texture != nullptr ? "textured" : "untextured");
         return nullptr;
     }
+    // The list is the chip's alone: with nothing drawing, none is built and
+    // the caller writes no vertices.
+    if (!GXDrawsRead())
+        return nullptr;
     const uint32_t size = VertexSize(contents);
     const uint32_t bytes = maxVertices * size + kRawListHeaderBytes + kRawListClosingBytes;
     auto* buffer = static_cast<uint8_t*>(KoTempAllocMem1(static_cast<int>(bytes)));

@@ -20,6 +20,7 @@
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/ConsoleArithmetic.h"
+#include "platform/gx/GX.h"
 
 RenderWiiCharacterShadowMaps* RenderWiiCharacterShadowMaps::ms_pTheInstance = nullptr;
 
@@ -138,7 +139,8 @@ void RenderWiiCharacterShadowMaps::RenderMaps(const MeshHeader* pMesh)
 {
     KoWiiProjectedTextureShadowMap* maps = MapSet();
     m_NumMapsUsed = 0;
-    if (pMesh == nullptr || !RaceFunctions::RenderThisFrame())
+    // The maps are drawn by the chip for the chip alone.
+    if (pMesh == nullptr || !RaceFunctions::RenderThisFrame() || !GXDrawsRead())
         return;
 
     struct Selected {

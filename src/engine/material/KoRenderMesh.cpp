@@ -7,6 +7,7 @@
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoIntersection.h"
 #include "engine/tree/KoPrimCollector.h"
+#include "platform/gx/GX.h"
 
 KoRenderMesh* KoRenderMesh::ms_pCurrentMesh = nullptr;
 
@@ -68,7 +69,8 @@ void KoRenderMesh::Render(const KoMatrix44* const, const KoMatrix44& branchMatri
         bool drawNow = true;
         for (IPrimCollector* c = KoGlobalRenderState::ms_pCurrentPrimCollector; c != nullptr; c = c->m_pNext)
             drawNow = c->AcceptPrimitive(p, &g_hwCamera.m_matWorld) && drawNow;
-        if (drawNow)
+        // What the collectors leave is drawn by the chip alone.
+        if (drawNow && GXDrawsRead())
             p->Render();
     }
     ms_pCurrentMesh = nullptr;

@@ -243,6 +243,9 @@ void KoRenderEmitterInstance::Render()
 {
     if (m_pEmitter == nullptr || m_pEmitter->m_uNumParticles == 0 || !InitEmmiterHW())
         return;
+    // The quads are for the chip alone: with nothing drawing, none are built.
+    if (!GXDrawsRead())
+        return;
     const KoEmitterInstance& emitter = *m_pEmitter;
     const int32_t branch = emitter.m_pFileEmitter->m_iParticleBranch;
     const bool isLocalSpace = emitter.IsLocalSpace() && branch != -1;

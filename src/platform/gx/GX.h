@@ -144,6 +144,11 @@ void GXEnd();
 // records it or a back end draws it). When it is not, a caller may leave its
 // vertices unsent: the primitive counts as announced.
 bool GXVertexDataRead();
+// Host only: whether anything reads what is drawn (a back end rasterises it,
+// or the draw sink records it). When nothing does, drawing code may leave out
+// what only the chip would read: vertex data, and the primitives that carry
+// it.
+bool GXDrawsRead();
 
 namespace host_gx::detail {
 // Where the open primitive's next component goes, and the end of the room

@@ -325,3 +325,5 @@ void GXEnd()
 }
 
 bool GXVertexDataRead() { return s_immediate.open && s_immediate.checked; }
+
+bool GXDrawsRead() { return host_gx::DrawsRead(); }

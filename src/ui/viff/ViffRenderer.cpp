@@ -236,7 +236,8 @@ void ViffRenderer::GetScissorRegion(CScissorObject* scissor, VrnVector2& tl, Vrn
 void ViffRenderer::RenderKeyframeQuad(const Viff::KeyFrame::KeyFrameData& kf, const CGroupObject* parent,
                                       const CTextureObject* object)
 {
-    if (object->m_pScene == nullptr)
+    // The quad and its set-up are for the chip alone.
+    if (object->m_pScene == nullptr || !GXDrawsRead())
         return;
     const CSceneEntry& scene = *object->m_pScene;
     const Viff::Object::TextureObject& data = *object->ptextureobjectdata;
