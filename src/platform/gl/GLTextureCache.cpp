@@ -11,8 +11,11 @@ namespace host_gl {
 
 namespace {
 
-// Generations (in practice frames) an entry may go unused before it is let go.
-constexpr uint32_t kKeepGenerations = 300;
+// Invalidations (a few a frame) an entry may go unused before it is let go.
+// Few: every live texture costs the rasteriser time in every frame, and
+// copies made into the game's frame memory leave a new one behind each
+// frame.
+constexpr uint32_t kKeepGenerations = 8;
 
 uint32_t LevelsOf(const GXTexObj& o)
 {

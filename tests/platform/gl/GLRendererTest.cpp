@@ -706,6 +706,40 @@ TEST_F(GLDrawTest, CopiedTexturesDrawBackTheFrame)
     }
 }
 
+// A texture the frames no longer use is let go after a few invalidations,
+// one drawn in each frame is kept and not decoded again.
+TEST_F(GLDrawTest, TexturesUnusedForAFewFramesAreLetGo)
+{
+    for (int frame = 0; frame < 20; ++frame)
+        GXInvalidateTexAll(); // what earlier tests left is let go first
+    Quad(0.0f, 0.0f, 32.0f, 32.0f, GXColor{255, 0, 0, 255});
+    GameBuffer kept(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0));
+    GameBuffer dropped(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0));
+    for (GameBuffer* b : {&kept, &dropped}) {
+        GXSetTexCopySrc(0, 0, 32, 32);
+        GXSetTexCopyDst(32, 32, GX_TF_RGB565, GX_FALSE);
+        GXCopyTex(b->data(), GX_FALSE);
+    }
+    GXTexObj keptObject, droppedObject;
+    GXInitTexObj(&keptObject, kept.data(), 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&droppedObject, dropped.data(), 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    UseTexture(droppedObject, GX_REPLACE);
+    Quad(200.0f, 200.0f, 232.0f, 232.0f, GXColor{0, 0, 0, 255});
+    UseTexture(keptObject, GX_REPLACE);
+    const host_gl::TextureCache& cache = gl_test::Renderer().Textures();
+    const uint32_t deletions = cache.Deletions();
+    const uint32_t decodes = cache.Decodes();
+    for (int frame = 0; frame < 20; ++frame) {
+        GXInvalidateTexAll();
+        Quad(200.0f, 200.0f, 232.0f, 232.0f, GXColor{0, 0, 0, 255});
+    }
+    EXPECT_EQ(cache.Deletions() - deletions, 1u) << "the unused texture, and only it";
+    EXPECT_EQ(cache.Decodes() - decodes, 1u) << "the drawn one, decoded once";
+    ExpectNear(Pixel(204, 204), Rgba{255, 0, 0, 255}, 4, "still drawn");
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
 TEST_F(GLDrawTest, ADisplayListDrawsWhatTheCallsDraw)
 {
     GameBuffer list(1024);
