@@ -28,16 +28,16 @@
 
 namespace {
 
-// The primitives drawn into the environment map's faces.
+// The primitives drawn into the environment map's faces, read from what the
+// chip draws (the map is drawn only for a reader, which also has the chip
+// play the models' lists).
 uint32_t s_facePrimitives = 0;
+std::vector<host_gx::DrawRecord>* s_drawn = nullptr;
 void CountFace()
 {
-    // The chip plays the models' lists for a reader of what it draws.
-    std::vector<host_gx::DrawRecord> drawn;
-    host_gx::SetDrawSink(&drawn);
+    const size_t before = s_drawn->size();
     Render4DynamicEnvMaps();
-    host_gx::SetDrawSink(nullptr);
-    s_facePrimitives += static_cast<uint32_t>(drawn.size());
+    s_facePrimitives += static_cast<uint32_t>(s_drawn->size() - before);
 }
 
 // The application started on the sample disc, with Blaze described and
@@ -96,6 +96,8 @@ protected:
     }
     void TearDown() override
     {
+        host_gx::SetDrawSink(nullptr);
+        s_drawn = nullptr;
         m_viewer.OnExit();
         KoPostEffectWii::ms_bEnabled = m_postEffects;
         EnvMap::DestroyGeometry(); // the objects of the forest the race loaded
@@ -121,6 +123,7 @@ protected:
     RecordingPlatform m_platform;
     KoApplication m_app{m_platform};
     KoDynamicEnvMapWii m_envMap;
+    std::vector<host_gx::DrawRecord> m_drawn;
     CarViewerState m_viewer{nullptr};
     uint32_t m_savedTTY = 0;
     bool m_postEffects = true;
@@ -129,6 +132,8 @@ protected:
 TEST_F(ApplicationCarViewer, TheEnvironmentMapOfASingleViewTakesTheViewersSkyAndRoadWhileTheViewerIsActive)
 {
     ASSERT_EQ(KoCameraManager::ms_uNumViews, 1u);
+    s_drawn = &m_drawn;
+    host_gx::SetDrawSink(&m_drawn);
     m_app.Render(); // this face still draws the environment forest's objects
     EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, &CarViewerState::RenderEnvironment);
     // A face a frame: the whole cube in six.

@@ -241,7 +241,10 @@ TEST_F(RaceManagerRun, EachFrameDrawsTheRacersWhereTheyAre)
     RenderWiiCharacterShadowMaps& shadows = *RenderWiiCharacterShadowMaps::GetInstance();
     const auto* mesh = manager->GetCircuit()->GetCollisionMesh();
     ASSERT_NE(mesh, nullptr);
+    std::vector<host_gx::DrawRecord> mapped; // the maps are drawn for a reader
+    host_gx::SetDrawSink(&mapped);
     shadows.RenderMaps(mesh);
+    host_gx::SetDrawSink(nullptr);
     EXPECT_GT(shadows.m_NumMapsUsed, 0u);
     int projected = 0;
     s_projected = &projected;

@@ -122,6 +122,8 @@ protected:
         RenderWiiCharacterShadowMaps::Initialise(GX_TF_I4, 256, 256, true);
         m_maps = RenderWiiCharacterShadowMaps::GetInstance();
         BackgroundColour = GXColor{10, 20, 30, 40};
+        // The maps are drawn for a reader of what the chip draws.
+        host_gx::SetDrawSink(&m_drawn);
     }
     void TearDown() override
     {
@@ -158,6 +160,7 @@ protected:
     std::vector<InstancePtr> m_instances;
     RenderWiiCharacterShadowMaps* m_maps = nullptr;
     GroundMesh m_mesh;
+    std::vector<host_gx::DrawRecord> m_drawn;
 };
 
 TEST_F(ShadowMapTest, FarRacersGetNoMapByNumberOfViews)
@@ -279,7 +282,7 @@ TEST_F(ShadowMapTest, ProjectorsFadeWithDistanceAndDrawEachTriangleOnce)
         std::vector<host_gx::DrawRecord> draws;
         host_gx::SetDrawSink(&draws);
         m_maps->RenderProjectors(&m_mesh.header);
-        host_gx::SetDrawSink(nullptr);
+        host_gx::SetDrawSink(&m_drawn);
         if (c.drawnRed < 0) {
             EXPECT_TRUE(draws.empty()) << c.distance;
             continue;
