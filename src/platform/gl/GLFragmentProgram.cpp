@@ -263,32 +263,6 @@ uint64_t HashOf(const FragmentKey& key)
     return h;
 }
 
-HostString VertexSource()
-{
-    return HostString(R"(#version 450 core
-layout(location = 0) in vec4 aClip;
-layout(location = 1) in vec4 aColour0;
-layout(location = 2) in vec4 aColour1;
-layout(location = 3) in vec3 aTex[8];
-layout(location = 11) in float aFogZ;
-uniform float uPointSize;
-out vec4 vColour0;
-out vec4 vColour1;
-out vec3 vTex[8];
-out float vFogZ;
-void main()
-{
-    gl_Position = aClip;
-    gl_PointSize = uPointSize;
-    vColour0 = aColour0;
-    vColour1 = aColour1;
-    for (int i = 0; i < 8; ++i)
-        vTex[i] = aTex[i];
-    vFogZ = aFogZ;
-}
-)");
-}
-
 HostString FragmentSource(const FragmentKey& key)
 {
     HostString out;
@@ -298,10 +272,10 @@ HostString FragmentSource(const FragmentKey& key)
         out += "layout(early_fragment_tests) in;\n";
     if (key.dstAlpha)
         out += "layout(location = 0, index = 1) out vec4 blendColour;\n";
-    out += R"(in vec4 vColour0;
-in vec4 vColour1;
-in vec3 vTex[8];
-in float vFogZ;
+    out += R"(layout(location = 0) in vec4 vColour0;
+layout(location = 1) in vec4 vColour1;
+layout(location = 2) in vec3 vTex[8];
+layout(location = 10) in float vFogZ;
 uniform sampler2D uMap[8];
 uniform vec2 uTexSize[8];
 uniform vec4 uReg[4];

@@ -55,8 +55,7 @@ FragmentKey MakeFragmentKey(const host_gx::State& s, uint32_t& limits);
 bool operator==(const FragmentKey& a, const FragmentKey& b);
 uint64_t HashOf(const FragmentKey& key);
 
-// GLSL 4.50 sources of the program.
-HostString VertexSource();
+// GLSL 4.50 source of the program.
 HostString FragmentSource(const FragmentKey& key);
 
 } // namespace host_gl

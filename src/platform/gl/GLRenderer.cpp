@@ -1,5 +1,7 @@
 #include "platform/gl/GLRenderer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +78,9 @@ GLenum LogicOp(uint32_t op)
     return kOps[op & 15];
 }
 
-GLuint Compile(GLenum kind, const HostString& source, char* log, size_t logSize)
+// A separable program of one stage, bound into the pipeline beside the
+// other stage's; 0, with the compiler's or linker's log, when it fails.
+GLuint Build(GLenum kind, const HostString& source, char* log, size_t logSize)
 {
     const GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
@@ -89,10 +93,50 @@ GLuint Compile(GLenum kind, const HostString& source, char* log, size_t logSize)
         glDeleteShader(shader);
         return 0;
     }
-    return shader;
+    const GLuint program = glCreateProgram();
+    glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        glGetProgramInfoLog(program, static_cast<GLsizei>(logSize), nullptr, log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 bool AlphaFormat(const host_gx::State& s) { return s.pixelFormat == GX_PF_RGBA6_Z24; }
+
+// Read-back rows put in place four pixels at a time: colour bytes R G B A to
+// 0xRRGGBBAA, and depth from 32 bits to 24.
+void SwapBytes(uint32_t* row, uint32_t count)
+{
+    uint32_t x = 0;
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    for (; x + 4 <= count; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i v = _mm_loadu_si128(at);
+        // Swap the bytes of each half, then the halves.
+        const __m128i halves = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, low), 8),
+                                            _mm_and_si128(_mm_srli_epi16(v, 8), low));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_slli_epi32(halves, 16), _mm_srli_epi32(halves, 16)));
+    }
+    for (; x < count; ++x)
+        row[x] = __builtin_bswap32(row[x]);
+}
+
+void DropLowByte(uint32_t* row, uint32_t count)
+{
+    uint32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, _mm_srli_epi32(_mm_loadu_si128(at), 8));
+    }
+    for (; x < count; ++x)
+        row[x] >>= 8;
+}
 
 } // namespace
 
@@ -137,29 +181,44 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
+    // A vertex program that lights and generates coordinates, to find out
+    // at start that the context builds them.
     char log[1024] = "";
-    m_vertexShader = Compile(GL_VERTEX_SHADER, VertexSource(), log, sizeof log);
-    if (m_vertexShader == 0) {
+    VertexKey probe{};
+    probe.numTexGens = 1;
+    probe.channels[0] = {1, GX_SRC_REG, GX_SRC_VTX, 1, GX_DF_CLAMP, GX_AF_SPOT};
+    const GLuint vertex = Build(GL_VERTEX_SHADER, VertexSource(probe), log, sizeof log);
+    if (vertex == 0) {
         std::snprintf(error, errorSize, "the vertex program does not compile: %s", log);
         return false;
     }
+    glDeleteProgram(vertex);
+    glCreateProgramPipelines(1, &m_pipeline);
+    glBindProgramPipeline(m_pipeline);
 
     glCreateBuffers(1, &m_vertexBuffer);
     m_bufferSize = kStreamBytes;
     glNamedBufferData(m_vertexBuffer, m_bufferSize, nullptr, GL_STREAM_DRAW);
     glCreateVertexArrays(1, &m_vertexArray);
-    const auto attribute = [this](GLuint index, GLint size, size_t offset) {
+    const auto attribute = [this](GLuint index, GLint size, GLenum type, size_t offset) {
         glEnableVertexArrayAttrib(m_vertexArray, index);
-        glVertexArrayAttribFormat(m_vertexArray, index, size, GL_FLOAT, GL_FALSE, static_cast<GLuint>(offset));
+        if (type == GL_FLOAT)
+            glVertexArrayAttribFormat(m_vertexArray, index, size, type, GL_FALSE, static_cast<GLuint>(offset));
+        else
+            glVertexArrayAttribIFormat(m_vertexArray, index, size, type, static_cast<GLuint>(offset));
         glVertexArrayAttribBinding(m_vertexArray, index, 0);
     };
-    attribute(0, 4, offsetof(OutVertex, clip));
-    attribute(1, 4, offsetof(OutVertex, colour));
-    attribute(2, 4, offsetof(OutVertex, colour) + 4 * sizeof(float));
+    attribute(0, 3, GL_FLOAT, offsetof(InVertex, pos));
+    attribute(1, 3, GL_FLOAT, offsetof(InVertex, normal));
+    attribute(2, 3, GL_FLOAT, offsetof(InVertex, binormal));
+    attribute(3, 3, GL_FLOAT, offsetof(InVertex, tangent));
+    attribute(4, 2, GL_UNSIGNED_INT, offsetof(InVertex, colour));
+    attribute(5, 4, GL_UNSIGNED_BYTE, offsetof(InVertex, posMatrix));
+    attribute(6, 4, GL_UNSIGNED_BYTE, offsetof(InVertex, texMatrix));
+    attribute(7, 4, GL_UNSIGNED_BYTE, offsetof(InVertex, texMatrix) + 4);
     for (GLuint t = 0; t < 8; ++t)
-        attribute(3 + t, 3, offsetof(OutVertex, tex) + t * 3 * sizeof(float));
-    attribute(11, 1, offsetof(OutVertex, fogZ));
-    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(OutVertex));
+        attribute(8 + t, 2, GL_FLOAT, offsetof(InVertex, tex) + t * 2 * sizeof(float));
+    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(InVertex));
     glBindVertexArray(m_vertexArray);
 
     // Power-on contents: black, farthest depth.
@@ -173,20 +232,23 @@ void GLRenderer::Stop()
     for (auto& [key, program] : m_programs)
         glDeleteProgram(program.name);
     m_programs.clear();
+    for (auto& [key, program] : m_vertexPrograms)
+        glDeleteProgram(program.name);
+    m_vertexPrograms.clear();
     m_textures.Clear();
-    glDeleteShader(m_vertexShader);
+    glDeleteProgramPipelines(1, &m_pipeline);
     glDeleteVertexArrays(1, &m_vertexArray);
     glDeleteBuffers(1, &m_vertexBuffer);
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteRenderbuffers(1, &m_depth);
     glDeleteTextures(1, &m_colour);
-    m_vertexShader = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
+    m_pipeline = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
     Unbound();
 }
 
 void GLRenderer::Unbound()
 {
-    m_boundProgram = 0;
+    m_boundProgram = m_boundVertexProgram = 0;
     m_keyGeneration = 0;
     std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
     std::fill_n(m_boundSamplers, GX_MAX_TEXMAP, 0u);
@@ -210,21 +272,7 @@ GLRenderer::Program* GLRenderer::ProgramFor(const FragmentKey& key)
         return found->second.name != 0 ? &found->second : nullptr;
     Program p{};
     char log[2048] = "";
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, FragmentSource(key), log, sizeof log);
-    if (fragment != 0) {
-        p.name = glCreateProgram();
-        glAttachShader(p.name, m_vertexShader);
-        glAttachShader(p.name, fragment);
-        glLinkProgram(p.name);
-        glDeleteShader(fragment);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
-            glDeleteProgram(p.name);
-            p.name = 0;
-        }
-    }
+    p.name = Build(GL_FRAGMENT_SHADER, FragmentSource(key), log, sizeof log);
     if (p.name == 0) {
         // A generator fault: say so once for this state and draw nothing with it.
         std::fprintf(stderr, "Video: a combiner program failed to build: %s\n", log);
@@ -242,11 +290,45 @@ GLRenderer::Program* GLRenderer::ProgramFor(const FragmentKey& key)
     p.indMatrix = at("uIndMatrix");
     p.indScale = at("uIndScale");
     p.zBias = at("uZBias");
-    p.pointSize = at("uPointSize");
     p.dstAlpha = at("uDstAlpha");
     const GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     glProgramUniform1iv(p.name, at("uMap"), 8, units);
     return &m_programs.emplace(key, p).first->second;
+}
+
+GLRenderer::VertexProgram* GLRenderer::VertexProgramFor(const VertexKey& key)
+{
+    auto found = m_vertexPrograms.find(key);
+    if (found != m_vertexPrograms.end())
+        return found->second.name != 0 ? &found->second : nullptr;
+    VertexProgram p{};
+    char log[2048] = "";
+    p.name = Build(GL_VERTEX_SHADER, VertexSource(key), log, sizeof log);
+    if (p.name == 0) {
+        std::fprintf(stderr, "Video: a vertex program failed to build: %s\n", log);
+        m_vertexPrograms.emplace(key, p);
+        return nullptr;
+    }
+    ++m_programsBuilt;
+    const auto at = [&p](const char* name) { return glGetUniformLocation(p.name, name); };
+    p.matrices = at("uMatrices");
+    p.normals = at("uNormals");
+    p.post = at("uPost");
+    p.projection = at("uProjection");
+    p.clipScale = at("uClipScale");
+    p.clipOffset = at("uClipOffset");
+    p.lightColour = at("uLightColour");
+    p.lightA = at("uLightA");
+    p.lightK = at("uLightK");
+    p.lightPos = at("uLightPos");
+    p.lightDir = at("uLightDir");
+    p.material = at("uMaterial");
+    p.ambient = at("uAmbient");
+    p.texMatrix = at("uTexMatrix");
+    p.postRow = at("uPostRow");
+    p.fogRange = at("uFogRange");
+    p.pointSize = at("uPointSize");
+    return &m_vertexPrograms.emplace(key, p).first->second;
 }
 
 void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key)
@@ -280,7 +362,6 @@ void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const Fragment
         u.indScale[m] = std::ldexp(1.0f, im.exponent);
     }
     u.zBias = static_cast<float>(s.zTextureBias);
-    u.pointSize = s.pointSize / 6.0f;
     u.dstAlpha = s.dstAlpha / 255.0f;
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
         u.texSize[2 * m] = s.texMaps[m].object.width;
@@ -308,12 +389,53 @@ void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const Fragment
         glProgramUniform1fv(p.name, p.indScale, 3, u.indScale);
     if (changed(u.zBias, last.zBias))
         glProgramUniform1f(p.name, p.zBias, u.zBias);
-    if (changed(u.pointSize, last.pointSize))
-        glProgramUniform1f(p.name, p.pointSize, u.pointSize);
     if (changed(u.dstAlpha, last.dstAlpha))
         glProgramUniform1f(p.name, p.dstAlpha, u.dstAlpha);
     if (changed(u.texSize, last.texSize))
         glProgramUniform2fv(p.name, p.texSize, GX_MAX_TEXMAP, u.texSize);
+    last = u;
+}
+
+void GLRenderer::SetVertexUniforms(VertexProgram& p, const VertexUniforms& u)
+{
+    VertexUniforms& last = p.last;
+    const bool all = !p.set;
+    const auto changed = [all](const auto& now, const auto& was) {
+        return all || std::memcmp(&now, &was, sizeof now) != 0;
+    };
+    const GLuint name = p.name;
+    if (changed(u.matrices, last.matrices))
+        glProgramUniform4fv(name, p.matrices, host_gx::kMatrixWords / 4, u.matrices);
+    if (changed(u.normals, last.normals))
+        glProgramUniform1fv(name, p.normals, host_gx::kNormalWords, u.normals);
+    if (changed(u.postMatrices, last.postMatrices))
+        glProgramUniform4fv(name, p.post, host_gx::kPostWords / 4, u.postMatrices);
+    if (changed(u.projection, last.projection))
+        glProgramUniform1fv(name, p.projection, 6, u.projection);
+    if (changed(u.clipScale, last.clipScale) || changed(u.clipOffset, last.clipOffset)) {
+        glProgramUniform4fv(name, p.clipScale, 1, u.clipScale);
+        glProgramUniform4fv(name, p.clipOffset, 1, u.clipOffset);
+    }
+    if (changed(u.lightColour, last.lightColour) || changed(u.lightA, last.lightA) ||
+        changed(u.lightK, last.lightK) || changed(u.lightPos, last.lightPos) || changed(u.lightDir, last.lightDir)) {
+        glProgramUniform4fv(name, p.lightColour, 8, &u.lightColour[0][0]);
+        glProgramUniform3fv(name, p.lightA, 8, &u.lightA[0][0]);
+        glProgramUniform3fv(name, p.lightK, 8, &u.lightK[0][0]);
+        glProgramUniform3fv(name, p.lightPos, 8, &u.lightPos[0][0]);
+        glProgramUniform3fv(name, p.lightDir, 8, &u.lightDir[0][0]);
+    }
+    if (changed(u.material, last.material) || changed(u.ambient, last.ambient)) {
+        glProgramUniform4fv(name, p.material, 2, &u.material[0][0]);
+        glProgramUniform4fv(name, p.ambient, 2, &u.ambient[0][0]);
+    }
+    if (changed(u.texMatrix, last.texMatrix) || changed(u.postRow, last.postRow)) {
+        glProgramUniform1iv(name, p.texMatrix, 8, u.texMatrix);
+        glProgramUniform1iv(name, p.postRow, 8, u.postRow);
+    }
+    if (changed(u.fogRange, last.fogRange) || changed(u.pointSize, last.pointSize)) {
+        glProgramUniform2fv(name, p.fogRange, 1, u.fogRange);
+        glProgramUniform1f(name, p.pointSize, u.pointSize);
+    }
     last = u;
     p.set = true;
 }
@@ -435,23 +557,24 @@ void GLRenderer::Apply(const PixelState& p)
     m_pixelSet = true;
 }
 
-GLint GLRenderer::Upload(const OutVertex* vertices, uint32_t count)
+GLint GLRenderer::Upload(const InVertex* vertices, uint32_t count)
 {
-    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(OutVertex));
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InVertex));
     if (bytes > m_bufferSize) {
         m_bufferSize = bytes;
         glNamedBufferData(m_vertexBuffer, m_bufferSize, nullptr, GL_STREAM_DRAW);
         m_bufferUsed = 0;
     } else if (m_bufferUsed + bytes > m_bufferSize) {
-        // Start a fresh store: the driver keeps the old one for draws in flight.
-        glInvalidateBufferData(m_vertexBuffer);
+        // Written over from the start: the rasteriser takes a draw's vertices
+        // when it is made, and a fresh store would be memory the kernel maps
+        // and clears anew, twice a frame.
         m_bufferUsed = 0;
     }
     const GLintptr offset = m_bufferUsed;
     glNamedBufferSubData(m_vertexBuffer, offset, bytes, vertices);
     m_bufferUsed += bytes;
     // The buffer holds whole vertices from its start.
-    return static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(OutVertex)));
+    return static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(InVertex)));
 }
 
 void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
@@ -478,25 +601,29 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     if (program == nullptr)
         return;
 
-    m_stage.Prepare(s);
-    if ((m_stage.Limits() >> static_cast<uint32_t>(VertexLimit::Emboss) & 1) != 0)
+    uint32_t limits = 0;
+    VertexProgram* vertexProgram = VertexProgramFor(MakeVertexKey(s, limits));
+    if (vertexProgram == nullptr)
+        return;
+    MakeVertexUniforms(s, m_vertexUniforms);
+    if ((limits >> static_cast<uint32_t>(VertexLimit::Emboss) & 1) != 0)
         Report(Unsupported::EmbossCoordinates);
-    if ((m_stage.Limits() >> static_cast<uint32_t>(VertexLimit::TexOffsets) & 1) != 0)
+    if ((limits >> static_cast<uint32_t>(VertexLimit::TexOffsets) & 1) != 0)
         Report(Unsupported::TexCoordOffsets);
     const host_gx::VertexDecoder decoder(s, format);
-    m_transformed.resize(count);
+    m_decoded.resize(count);
     host_gx::DecodedVertex decoded;
     for (uint32_t i = 0; i < count; ++i) {
         decoder.Decode(vertices + std::size_t{i} * decoder.VertexBytes(), decoded);
-        m_stage.Transform(decoded, m_transformed[i]);
+        PackVertex(decoded, m_decoded[i]);
     }
-    const OutVertex* drawn = m_transformed.data();
+    const InVertex* drawn = m_decoded.data();
     uint32_t drawnCount = count;
     if (type == GX_QUADS) {
         m_expanded.clear();
         for (uint32_t q = 0; q + 4 <= count; q += 4)
             for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
-                m_expanded.push_back(m_transformed[q + corner]);
+                m_expanded.push_back(m_decoded[q + corner]);
         drawn = m_expanded.data();
         drawnCount = static_cast<uint32_t>(m_expanded.size());
     }
@@ -504,9 +631,14 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         return;
 
     if (m_boundProgram != program->name)
-        glUseProgram(program->name);
+        glUseProgramStages(m_pipeline, GL_FRAGMENT_SHADER_BIT, program->name);
     m_boundProgram = program->name;
+    if (m_boundVertexProgram != vertexProgram->name)
+        glUseProgramStages(m_pipeline, GL_VERTEX_SHADER_BIT, vertexProgram->name);
+    m_boundVertexProgram = vertexProgram->name;
     SetUniforms(*program, s, key);
+    program->set = true;
+    SetVertexUniforms(*vertexProgram, m_vertexUniforms);
     BindTextures(s, key);
     SetPixelState(s);
     const GLint first = Upload(drawn, drawnCount);
@@ -544,18 +676,12 @@ void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* 
     if (depth != nullptr)
         read(GL_DEPTH_COMPONENT, depth);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    for (uint32_t y = 0; y < r.height; ++y) {
-        uint32_t* row = colour + std::size_t{y} * stride;
-        for (uint32_t x = 0; x < r.width; ++x)
-            row[x] = __builtin_bswap32(row[x]);
-    }
+    for (uint32_t y = 0; y < r.height; ++y)
+        SwapBytes(colour + std::size_t{y} * stride, r.width);
     if (depth == nullptr)
         return;
-    for (uint32_t y = 0; y < r.height; ++y) {
-        uint32_t* row = depth + std::size_t{y} * stride;
-        for (uint32_t x = 0; x < r.width; ++x)
-            row[x] >>= 8;
-    }
+    for (uint32_t y = 0; y < r.height; ++y)
+        DropLowByte(depth + std::size_t{y} * stride, r.width);
 }
 
 void GLRenderer::TextureCopied(uint32_t address, uint32_t bytes, const host_gx::Rect& source, uint32_t format,

@@ -15,10 +15,10 @@
 
 // The gl back end of the graphics module: an OpenGL framebuffer of the
 // embedded frame buffer's largest size (RGBA8, 24-bit depth) that every
-// primitive is drawn into, through the vertex stage on the processor, one
-// generated fragment program per combiner state, and the chip's blending,
-// logic op, depth, masks, culling and scissor. Needs a current context
-// (GLContext.h) from Start to Stop.
+// primitive is drawn into, through the vertex stage as a vertex program (the
+// processor only decodes the vertices), one generated fragment program per
+// combiner state, and the chip's blending, logic op, depth, masks, culling
+// and scissor. Needs a current context (GLContext.h) from Start to Stop.
 namespace host_gl {
 
 // What the back end met that it cannot express; each kind is reported once
@@ -63,15 +63,23 @@ private:
     // changed.
     struct Uniforms {
         float reg[16], konst[16], alphaRef[2], fog[4], fogColour[3], indMatrix[18], indScale[3];
-        float zBias, pointSize, dstAlpha;
+        float zBias, dstAlpha;
         float texSize[2 * GX_MAX_TEXMAP];
         bool operator==(const Uniforms&) const = default;
     };
     struct Program {
         GLuint name;
-        GLint texSize, reg, konst, alphaRef, fog, fogColour, indMatrix, indScale, zBias, pointSize, dstAlpha;
+        GLint texSize, reg, konst, alphaRef, fog, fogColour, indMatrix, indScale, zBias, dstAlpha;
         bool set; // `last` holds what the program was given
         Uniforms last;
+    };
+    // A vertex program and where its uniforms lie.
+    struct VertexProgram {
+        GLuint name;
+        GLint matrices, normals, post, projection, clipScale, clipOffset, lightColour, lightA, lightK, lightPos,
+            lightDir, material, ambient, texMatrix, postRow, fogRange, pointSize;
+        bool set;
+        VertexUniforms last;
     };
     // The fixed-function state a draw needs, as last set on the context.
     struct PixelState {
@@ -85,12 +93,15 @@ private:
     };
     struct KeyHash {
         size_t operator()(const FragmentKey& k) const { return static_cast<size_t>(HashOf(k)); }
+        size_t operator()(const VertexKey& k) const { return static_cast<size_t>(HashOf(k)); }
     };
     template <typename T>
     using HostVector = std::vector<T, host_memory::HostAllocator<T>>;
 
     Program* ProgramFor(const FragmentKey& key);
+    VertexProgram* VertexProgramFor(const VertexKey& key);
     void SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key);
+    void SetVertexUniforms(VertexProgram& p, const VertexUniforms& u);
     void BindTextures(const host_gx::State& s, const FragmentKey& key);
     void SetPixelState(const host_gx::State& s);
     void Apply(const PixelState& p);
@@ -98,13 +109,14 @@ private:
     void Unbound();
     void Report(Unsupported kind);
     // Puts the vertices in the stream buffer; returns the first's index.
-    GLint Upload(const OutVertex* vertices, uint32_t count);
+    GLint Upload(const InVertex* vertices, uint32_t count);
 
     GLuint m_framebuffer = 0, m_colour = 0, m_depth = 0;
     GLuint m_vertexArray = 0, m_vertexBuffer = 0;
     GLsizeiptr m_bufferSize = 0, m_bufferUsed = 0;
     // What the context has bound, so that a draw changes only what differs.
-    GLuint m_boundProgram = 0;
+    GLuint m_pipeline = 0;
+    GLuint m_boundProgram = 0, m_boundVertexProgram = 0;
     GLuint m_boundTextures[GX_MAX_TEXMAP] = {}, m_boundSamplers[GX_MAX_TEXMAP] = {};
     PixelState m_pixel{};
     bool m_pixelSet = false;
@@ -114,14 +126,16 @@ private:
     FragmentKey m_key{};
     Program* m_keyProgram = nullptr;
     uint64_t m_keyGeneration = 0;
-    GLuint m_vertexShader = 0;
     std::unordered_map<FragmentKey, Program, KeyHash, std::equal_to<FragmentKey>,
                        host_memory::HostAllocator<std::pair<const FragmentKey, Program>>>
         m_programs;
+    std::unordered_map<VertexKey, VertexProgram, KeyHash, std::equal_to<VertexKey>,
+                       host_memory::HostAllocator<std::pair<const VertexKey, VertexProgram>>>
+        m_vertexPrograms;
     TextureCache m_textures;
-    VertexStage m_stage;
-    HostVector<OutVertex> m_transformed;
-    HostVector<OutVertex> m_expanded;
+    VertexUniforms m_vertexUniforms{};
+    HostVector<InVertex> m_decoded;
+    HostVector<InVertex> m_expanded;
     uint32_t m_unsupported = 0;
     uint32_t m_programsBuilt = 0;
     uint32_t m_readBacks = 0;

@@ -1,6 +1,6 @@
 #include "platform/gl/GLVertexStage.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gx/GXEnum.h"
@@ -12,21 +12,6 @@ namespace {
 constexpr float kFrameWidth = GX_EFB_MAX_WIDTH;
 constexpr float kFrameHeight = GX_EFB_MAX_HEIGHT;
 
-// Row-major 3 x 4 matrix times (x, y, z, w).
-void Apply34(const float* m, const float in[4], float out[3])
-{
-    for (int r = 0; r < 3; ++r)
-        out[r] = m[4 * r] * in[0] + m[4 * r + 1] * in[1] + m[4 * r + 2] * in[2] + m[4 * r + 3] * in[3];
-}
-
-float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void Unpack(uint32_t rgba, float out[4])
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<float>((rgba >> (24 - 8 * i)) & 0xFF) / 255.0f;
-}
-
 void Unpack(GXColor c, float out[4])
 {
     out[0] = c.r / 255.0f;
@@ -35,218 +20,304 @@ void Unpack(GXColor c, float out[4])
     out[3] = c.a / 255.0f;
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
-// What light `l` gives a vertex at `view` with `normal` under channel `c`.
-float LightFactor(const host_gx::Light& l, const host_gx::Channel& c, const float view[3], const float normal[3])
-{
-    float toLight[3] = {l.pos[0] - view[0], l.pos[1] - view[1], l.pos[2] - view[2]};
-    const float distance = std::sqrt(Dot(toLight, toLight));
-    if (distance > 0.0f)
-        for (float& v : toLight)
-            v /= distance;
-    const float cosine = Dot(normal, toLight);
-    float diffuse = 1.0f;
-    if (c.diffuse == GX_DF_SIGN)
-        diffuse = cosine;
-    else if (c.diffuse == GX_DF_CLAMP)
-        diffuse = cosine > 0.0f ? cosine : 0.0f;
-
-    float attenuation = 1.0f;
-    if (c.attenuation == GX_AF_SPOT) {
-        // The angle between the light's direction and the way to the vertex
-        // (the stored direction points back towards the light).
-        const float angle = Dot(toLight, l.dir);
-        const float a = l.a[0] + l.a[1] * angle + l.a[2] * angle * angle;
-        const float k = l.k[0] + l.k[1] * distance + l.k[2] * distance * distance;
-        attenuation = k > 0.0f ? (a > 0.0f ? a : 0.0f) / k : 0.0f;
-    } else if (c.attenuation == GX_AF_SPEC) {
-        // The light's direction holds the half-angle vector.
-        const float half = cosine > 0.0f ? Dot(normal, l.dir) : 0.0f;
-        const float h = half > 0.0f ? half : 0.0f;
-        const float a = l.a[0] + l.a[1] * h + l.a[2] * h * h;
-        const float k = l.k[0] + l.k[1] * h + l.k[2] * h * h;
-        attenuation = k > 0.0f ? (a > 0.0f ? a : 0.0f) / k : 0.0f;
-    }
-    return diffuse * attenuation;
-}
-
 } // namespace
 
-void VertexStage::Prepare(const host_gx::State& s)
+VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits)
 {
-    m_state = &s;
-    m_perspective = s.projection[0] == static_cast<float>(GX_PERSPECTIVE);
-    std::memcpy(m_projection, s.projection + 1, sizeof m_projection);
-
-    const host_gx::Viewport& v = s.viewport;
-    m_scaleX = v.width / kFrameWidth;
-    m_offsetX = 2.0f * (v.left + v.width / 2.0f) / kFrameWidth - 1.0f;
-    m_scaleY = -v.height / kFrameHeight;
-    m_offsetY = 2.0f * (v.top + v.height / 2.0f) / kFrameHeight - 1.0f;
-    // Normalised depth runs from -1 at the near plane to 0 at the far one.
-    m_scaleZ = (v.farZ - v.nearZ) * s.zScale;
-    m_offsetZ = v.farZ * s.zScale + s.zOffset;
-
-    for (uint32_t l = 0; l < 8; ++l)
-        Unpack(s.lights[l].colour, m_lightColours[l]);
-    for (uint32_t i = 0; i < 2; ++i) {
-        Unpack(s.material[i], m_material[i]);
-        Unpack(s.ambient[i], m_ambient[i]);
+    VertexKey k{};
+    k.numTexGens = std::min<uint8_t>(s.numTexGens, GX_MAX_TEXCOORD);
+    k.perspective = s.projection[0] == static_cast<float>(GX_PERSPECTIVE) ? 1 : 0;
+    k.orthoFog = s.fog.type >= GX_FOG_ORTHO_LIN ? 1 : 0;
+    for (uint32_t c = 0; c < 4; ++c) {
+        const host_gx::Channel& ch = s.channels[c];
+        // A channel without lighting reads neither lights nor ambient.
+        k.channels[c] = ch.enable ? VertexKey::Channel{1, ch.ambientSource, ch.materialSource, ch.lightMask, ch.diffuse,
+                                                       ch.attenuation}
+                                  : VertexKey::Channel{0, 0, ch.materialSource, 0, 0, 0};
     }
-    m_orthoFog = s.fog.type >= GX_FOG_ORTHO_LIN;
-    m_fogNear = s.fog.nearZ;
-    m_fogFar = s.fog.farZ;
-    m_limits = 0;
-    for (uint32_t n = 0; n < s.numTexGens; ++n) {
-        const uint8_t f = s.texGens[n].function;
-        if (f >= GX_TG_BUMP0 && f <= GX_TG_BUMP7)
-            m_limits |= 1u << static_cast<uint32_t>(VertexLimit::Emboss);
+    limits = 0;
+    for (uint32_t n = 0; n < k.numTexGens; ++n) {
+        const host_gx::TexGen& g = s.texGens[n];
+        k.gens[n] = {g.function, g.source, static_cast<uint8_t>(g.normalise ? 1 : 0),
+                     static_cast<uint8_t>(g.postMatrix != GX_PTIDENTITY ? 1 : 0)};
+        if (g.function >= GX_TG_BUMP0 && g.function <= GX_TG_BUMP7)
+            limits |= 1u << static_cast<uint32_t>(VertexLimit::Emboss);
         if (s.lineOffsetEnabled[n] || s.pointOffsetEnabled[n])
-            m_limits |= 1u << static_cast<uint32_t>(VertexLimit::TexOffsets);
+            limits |= 1u << static_cast<uint32_t>(VertexLimit::TexOffsets);
     }
+    return k;
 }
 
-void VertexStage::Transform(const host_gx::DecodedVertex& in, OutVertex& out) const
+bool operator==(const VertexKey& a, const VertexKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+uint64_t HashOf(const VertexKey& key)
 {
-    const host_gx::State& s = *m_state;
-    const uint32_t slot = in.posMatrix < host_gx::kMatrixWords / 4 - 2 ? in.posMatrix : 0;
-    const float position[4] = {in.pos[0], in.pos[1], in.pos[2], 1.0f};
-    float view[3];
-    Apply34(s.matrices + slot * 4, position, view);
-
-    float normal[3] = {0.0f, 0.0f, 0.0f};
-    if (in.Has(GX_VA_NRM) && slot * 3 + 9 <= host_gx::kNormalWords) {
-        const float* n = s.normals + slot * 3;
-        for (int r = 0; r < 3; ++r)
-            normal[r] = n[3 * r] * in.normal[0] + n[3 * r + 1] * in.normal[1] + n[3 * r + 2] * in.normal[2];
-    }
-
-    const float* p = m_projection;
-    float clip[4];
-    if (m_perspective) {
-        clip[0] = p[0] * view[0] + p[1] * view[2];
-        clip[1] = p[2] * view[1] + p[3] * view[2];
-        clip[2] = p[4] * view[2] + p[5];
-        clip[3] = -view[2];
-    } else {
-        clip[0] = p[0] * view[0] + p[1];
-        clip[1] = p[2] * view[1] + p[3];
-        clip[2] = p[4] * view[2] + p[5];
-        clip[3] = 1.0f;
-    }
-    out.clip[0] = m_scaleX * clip[0] + m_offsetX * clip[3];
-    out.clip[1] = m_scaleY * clip[1] + m_offsetY * clip[3];
-    out.clip[2] = m_scaleZ * clip[2] + m_offsetZ * clip[3];
-    out.clip[3] = clip[3];
-    if (m_orthoFog) {
-        const float screenZ = clip[3] != 0.0f ? out.clip[2] / clip[3] : 0.0f;
-        out.fogZ = m_fogNear + (m_fogFar - m_fogNear) * screenZ;
-    } else {
-        out.fogZ = -view[2];
-    }
-
-    Light(in, view, normal, out);
-    TexGen(in, out);
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = reinterpret_cast<const uint8_t*>(&key);
+    for (size_t i = 0; i < sizeof key; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
 }
 
-void VertexStage::Light(const host_gx::DecodedVertex& in, const float view[3], const float normal[3],
-                        OutVertex& out) const
+void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u)
 {
-    const host_gx::State& s = *m_state;
-    // A colour channel and its alpha channel mostly light alike: the second
-    // takes the first's factors.
-    float factors[8];
-    uint32_t factorsKey = ~0u;
+    std::memcpy(u.matrices, s.matrices, sizeof u.matrices);
+    std::memcpy(u.normals, s.normals, sizeof u.normals);
+    std::memcpy(u.postMatrices, s.postMatrices, sizeof u.postMatrices);
+    std::memcpy(u.projection, s.projection + 1, sizeof u.projection);
+
+    // Clip-space scale and offset that place the chip's viewport in the
+    // frame, whose row 0 is the frame buffer's top line; normalised depth
+    // runs from -1 at the near plane to 0 at the far one.
+    const host_gx::Viewport& v = s.viewport;
+    u.clipScale[0] = v.width / kFrameWidth;
+    u.clipOffset[0] = 2.0f * (v.left + v.width / 2.0f) / kFrameWidth - 1.0f;
+    u.clipScale[1] = -v.height / kFrameHeight;
+    u.clipOffset[1] = 2.0f * (v.top + v.height / 2.0f) / kFrameHeight - 1.0f;
+    u.clipScale[2] = (v.farZ - v.nearZ) * s.zScale;
+    u.clipOffset[2] = v.farZ * s.zScale + s.zOffset;
+    u.clipScale[3] = u.clipOffset[3] = 0.0f;
+
+    for (uint32_t l = 0; l < 8; ++l) {
+        const host_gx::Light& light = s.lights[l];
+        Unpack(light.colour, u.lightColour[l]);
+        std::memcpy(u.lightA[l], light.a, sizeof u.lightA[l]);
+        std::memcpy(u.lightK[l], light.k, sizeof u.lightK[l]);
+        std::memcpy(u.lightPos[l], light.pos, sizeof u.lightPos[l]);
+        std::memcpy(u.lightDir[l], light.dir, sizeof u.lightDir[l]);
+    }
     for (uint32_t i = 0; i < 2; ++i) {
-        float vertexColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        if (in.Has(GX_VA_CLR0 + i))
-            Unpack(in.colour[i], vertexColour);
-        // Colour from channel i, alpha from channel 2 + i.
-        for (uint32_t half = 0; half < 2; ++half) {
-            const host_gx::Channel& c = s.channels[i + 2 * half];
-            const float* material = c.materialSource == GX_SRC_VTX ? vertexColour : m_material[i];
-            const float* ambient = c.ambientSource == GX_SRC_VTX ? vertexColour : m_ambient[i];
+        Unpack(s.material[i], u.material[i]);
+        Unpack(s.ambient[i], u.ambient[i]);
+    }
+    for (uint32_t n = 0; n < GX_MAX_TEXCOORD; ++n) {
+        const host_gx::TexGen& g = s.texGens[n];
+        u.texMatrix[n] = g.matrix;
+        u.postRow[n] = g.postMatrix != GX_PTIDENTITY ? g.postMatrix - GX_PTTEXMTX0 : 0;
+    }
+    u.fogRange[0] = s.fog.nearZ;
+    u.fogRange[1] = s.fog.farZ;
+    u.pointSize = s.pointSize / 6.0f;
+}
 
-            float lit[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-            if (c.enable) {
-                std::memcpy(lit, ambient, sizeof lit);
-                const uint32_t key = uint32_t{c.diffuse} | uint32_t{c.attenuation} << 4 | uint32_t{c.lightMask} << 8;
+void PackVertex(const host_gx::DecodedVertex& in, InVertex& out)
+{
+    std::memcpy(out.pos, in.pos, sizeof out.pos);
+    std::memcpy(out.normal, in.normal, sizeof out.normal);
+    std::memcpy(out.binormal, in.binormal, sizeof out.binormal);
+    std::memcpy(out.tangent, in.tangent, sizeof out.tangent);
+    std::memcpy(out.tex, in.tex, sizeof out.tex);
+    out.colour[0] = in.colour[0];
+    out.colour[1] = in.colour[1];
+    out.posMatrix = in.posMatrix;
+    out.present = static_cast<uint8_t>((in.Has(GX_VA_CLR0) ? kHasColour0 : 0) |
+                                       (in.Has(GX_VA_CLR1) ? kHasColour1 : 0) | (in.Has(GX_VA_NRM) ? kHasNormal : 0));
+    out.texMatrixPresent = static_cast<uint8_t>(in.present >> GX_VA_TEX0MTXIDX);
+    out.pad = 0;
+    std::memcpy(out.texMatrix, in.texMatrix, sizeof out.texMatrix);
+}
+
+// Every product and sum is `precise`, in the order written: the rasteriser
+// neither fuses nor reorders them, so a vertex lands where the chip's
+// arithmetic, one operation at a time, puts it. The key's choices are
+// written out as code (a light per line, a block per generator), so that
+// only what the draw asks is run.
+HostString VertexSource(const VertexKey& key)
+{
+    HostString out;
+    out.reserve(8192);
+    out += R"(#version 450 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aBinormal;
+layout(location = 3) in vec3 aTangent;
+layout(location = 4) in uvec2 aColour;
+layout(location = 5) in uvec4 aIndex;     // position matrix, presence, coordinates with a matrix index
+layout(location = 6) in uvec4 aTexIndexA; // their matrix indices
+layout(location = 7) in uvec4 aTexIndexB;
+layout(location = 8) in vec2 aTex[8];
+uniform vec4 uMatrices[64];
+uniform float uNormals[96];
+uniform vec4 uPost[64];
+uniform float uProjection[6];
+uniform vec4 uClipScale;
+uniform vec4 uClipOffset;
+uniform vec4 uLightColour[8];
+uniform vec3 uLightA[8];
+uniform vec3 uLightK[8];
+uniform vec3 uLightPos[8];
+uniform vec3 uLightDir[8];
+uniform vec4 uMaterial[2];
+uniform vec4 uAmbient[2];
+uniform int uTexMatrix[8];
+uniform int uPostRow[8];
+uniform vec2 uFogRange;
+uniform float uPointSize;
+out gl_PerVertex {
+    vec4 gl_Position;
+    float gl_PointSize;
+};
+layout(location = 0) out vec4 vColour0;
+layout(location = 1) out vec4 vColour1;
+layout(location = 2) out vec3 vTex[8];
+layout(location = 10) out float vFogZ;
+
+float dot3(vec3 a, vec3 b)
+{
+    precise float r = a.x * b.x + a.y * b.y + a.z * b.z;
+    return r;
+}
+// Row-major 3 x 4 matrix from row `row` of matrix memory (or of the
+// post-transform matrices) times v.
+vec3 apply34(int row, bool post, vec4 v)
+{
+    vec4 r0 = post ? uPost[row] : uMatrices[row];
+    vec4 r1 = post ? uPost[row + 1] : uMatrices[row + 1];
+    vec4 r2 = post ? uPost[row + 2] : uMatrices[row + 2];
+    precise vec3 r = vec3(r0.x * v.x + r0.y * v.y + r0.z * v.z + r0.w * v.w,
+                          r1.x * v.x + r1.y * v.y + r1.z * v.z + r1.w * v.w,
+                          r2.x * v.x + r2.y * v.y + r2.z * v.z + r2.w * v.w);
+    return r;
+}
+float clamp01(float v) { return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; }
+vec4 unpack(uint rgba)
+{
+    precise vec4 r = vec4(float((rgba >> 24) & 255u) / 255.0, float((rgba >> 16) & 255u) / 255.0,
+                          float((rgba >> 8) & 255u) / 255.0, float(rgba & 255u) / 255.0);
+    return r;
+}
+// What light l gives a vertex at `view` with `normal` with diffuse function
+// df and attenuation function af (both constants where called).
+float lightFactor(int l, int df, int af, vec3 view, vec3 normal)
+{
+    precise vec3 toLight = uLightPos[l] - view;
+    precise float distance = sqrt(dot3(toLight, toLight));
+    if (distance > 0.0)
+        toLight = vec3(toLight.x / distance, toLight.y / distance, toLight.z / distance);
+    precise float cosine = dot3(normal, toLight);
+    precise float diffuse = 1.0;
+    if (df == 1)
+        diffuse = cosine;
+    else if (df == 2)
+        diffuse = cosine > 0.0 ? cosine : 0.0;
+    precise float attenuation = 1.0;
+    vec3 a = uLightA[l];
+    vec3 k = uLightK[l];
+    if (af == 1) {
+        // The angle between the light's direction and the way to the vertex
+        // (the stored direction points back towards the light).
+        precise float angle = dot3(toLight, uLightDir[l]);
+        precise float aa = a.x + a.y * angle + a.z * angle * angle;
+        precise float kk = k.x + k.y * distance + k.z * distance * distance;
+        attenuation = kk > 0.0 ? (aa > 0.0 ? aa : 0.0) / kk : 0.0;
+    } else if (af == 0) {
+        // The light's direction holds the half-angle vector.
+        precise float halfAngle = cosine > 0.0 ? dot3(normal, uLightDir[l]) : 0.0;
+        precise float h = halfAngle > 0.0 ? halfAngle : 0.0;
+        precise float aa = a.x + a.y * h + a.z * h * h;
+        precise float kk = k.x + k.y * h + k.z * h * h;
+        attenuation = kk > 0.0 ? (aa > 0.0 ? aa : 0.0) / kk : 0.0;
+    }
+    precise float factor = diffuse * attenuation;
+    return factor;
+}
+
+void main()
+{
+    uint slot = aIndex.x < 62u ? aIndex.x : 0u;
+    precise vec3 view = apply34(int(slot), false, vec4(aPos, 1.0));
+    precise vec3 normal = vec3(0.0);
+    if ((aIndex.y & 4u) != 0u && slot * 3u + 9u <= 96u) {
+        int n = int(slot) * 3;
+        normal = vec3(uNormals[n] * aNormal.x + uNormals[n + 1] * aNormal.y + uNormals[n + 2] * aNormal.z,
+                      uNormals[n + 3] * aNormal.x + uNormals[n + 4] * aNormal.y + uNormals[n + 5] * aNormal.z,
+                      uNormals[n + 6] * aNormal.x + uNormals[n + 7] * aNormal.y + uNormals[n + 8] * aNormal.z);
+    }
+)";
+    out += key.perspective != 0
+               ? "    precise vec4 clip = vec4(uProjection[0] * view.x + uProjection[1] * view.z, uProjection[2] * view.y "
+                 "+ uProjection[3] * view.z, uProjection[4] * view.z + uProjection[5], -view.z);\n"
+               : "    precise vec4 clip = vec4(uProjection[0] * view.x + uProjection[1], uProjection[2] * view.y + "
+                 "uProjection[3], uProjection[4] * view.z + uProjection[5], 1.0);\n";
+    out += R"(    precise vec4 placed = vec4(uClipScale.x * clip.x + uClipOffset.x * clip.w,
+                               uClipScale.y * clip.y + uClipOffset.y * clip.w,
+                               uClipScale.z * clip.z + uClipOffset.z * clip.w, clip.w);
+    gl_Position = placed;
+    gl_PointSize = uPointSize;
+)";
+    out += key.orthoFog != 0 ? "    precise float screenZ = clip.w != 0.0 ? placed.z / clip.w : 0.0;\n"
+                               "    vFogZ = uFogRange.x + (uFogRange.y - uFogRange.x) * screenZ;\n"
+                             : "    vFogZ = -view.z;\n";
+    out += "    vec4 vertexColour[2] = vec4[2]((aIndex.y & 1u) != 0u ? unpack(aColour.x) : vec4(1.0),\n"
+           "                                   (aIndex.y & 2u) != 0u ? unpack(aColour.y) : vec4(1.0));\n";
+    // Colour channel i takes its colour from channel i and its alpha from
+    // channel 2 + i.
+    for (uint32_t i = 0; i < 2; ++i) {
+        const auto number = [](uint32_t v) { return HostString(1, static_cast<char>('0' + v)); };
+        const HostString si = number(i);
+        HostString parts[2];
+        for (uint32_t side = 0; side < 2; ++side) {
+            const VertexKey::Channel& c = key.channels[i + 2 * side];
+            const HostString lit = "lit" + si + number(side);
+            const HostString material = c.materialSource == GX_SRC_VTX ? "vertexColour[" + si + "]" : "uMaterial[" + si + "]";
+            if (c.enable == 0) {
+                out += "    precise vec4 " + lit + " = vec4(1.0);\n";
+            } else {
+                out += "    precise vec4 " + lit + " = " +
+                       (c.ambientSource == GX_SRC_VTX ? "vertexColour[" + si + "]" : "uAmbient[" + si + "]") + ";\n";
                 for (uint32_t l = 0; l < 8; ++l) {
                     if ((c.lightMask >> l & 1) == 0)
                         continue;
-                    if (key != factorsKey)
-                        factors[l] = LightFactor(s.lights[l], c, view, normal);
-                    for (int k = 0; k < 4; ++k)
-                        lit[k] += factors[l] * m_lightColours[l][k];
+                    out += "    " + lit + " = " + lit + " + lightFactor(" + number(l) + ", " + number(c.diffuse) + ", " +
+                           number(c.attenuation) + ", view, normal) * uLightColour[" + number(l) + "];\n";
                 }
-                factorsKey = key;
             }
-            const int first = half == 0 ? 0 : 3;
-            const int last = half == 0 ? 3 : 4;
-            for (int k = first; k < last; ++k)
-                out.colour[i][k] = Clamp01(material[k] * Clamp01(lit[k]));
+            parts[side] = "    precise vec4 material" + si + number(side) + " = " + material + ";\n";
         }
+        out += parts[0] + parts[1];
+        out += "    vColour" + si + " = vec4(clamp01(material" + si + "0.x * clamp01(lit" + si + "0.x)), clamp01(material" +
+               si + "0.y * clamp01(lit" + si + "0.y)), clamp01(material" + si + "0.z * clamp01(lit" + si +
+               "0.z)), clamp01(material" + si + "1.w * clamp01(lit" + si + "1.w)));\n";
     }
-}
-
-void VertexStage::TexGen(const host_gx::DecodedVertex& in, OutVertex& out) const
-{
-    const host_gx::State& s = *m_state;
-    for (uint32_t n = 0; n < GX_MAX_TEXCOORD; ++n) {
-        float* coord = out.tex[n];
-        coord[0] = coord[1] = 0.0f;
-        coord[2] = 1.0f;
-        if (n >= s.numTexGens)
-            continue;
-        const host_gx::TexGen& g = s.texGens[n];
-        float source[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        if (g.source == GX_TG_POS) {
-            std::memcpy(source, in.pos, 3 * sizeof(float));
-        } else if (g.source == GX_TG_NRM) {
-            std::memcpy(source, in.normal, 3 * sizeof(float));
-        } else if (g.source == GX_TG_BINRM) {
-            std::memcpy(source, in.binormal, 3 * sizeof(float));
-        } else if (g.source == GX_TG_TANGENT) {
-            std::memcpy(source, in.tangent, 3 * sizeof(float));
-        } else if (g.source >= GX_TG_TEX0 && g.source <= GX_TG_TEX7) {
-            source[0] = in.tex[g.source - GX_TG_TEX0][0];
-            source[1] = in.tex[g.source - GX_TG_TEX0][1];
-        } else if (g.source >= GX_TG_TEXCOORD0 && g.source <= GX_TG_TEXCOORD6) {
-            // Emboss reads an earlier generator's output; drawn without the
-            // light's shift.
-            const float* earlier = out.tex[g.source - GX_TG_TEXCOORD0];
-            source[0] = earlier[0];
-            source[1] = earlier[1];
-        } else {
-            // A colour channel's red and green.
-            const float* c = out.colour[g.source == GX_TG_COLOR1 ? 1 : 0];
-            source[0] = c[0];
-            source[1] = c[1];
-        }
-
-        float generated[3] = {source[0], source[1], 1.0f};
+    out += "    vec3 coords[8] = vec3[8](vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0),\n"
+           "                             vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0));\n";
+    for (uint32_t n = 0; n < key.numTexGens; ++n) {
+        const VertexKey::Gen& g = key.gens[n];
+        const HostString sn(1, static_cast<char>('0' + n));
+        HostString source = "vec4(0.0, 0.0, 1.0, 1.0)";
+        if (g.source == GX_TG_POS)
+            source = "vec4(aPos, 1.0)";
+        else if (g.source == GX_TG_NRM)
+            source = "vec4(aNormal, 1.0)";
+        else if (g.source == GX_TG_BINRM)
+            source = "vec4(aBinormal, 1.0)";
+        else if (g.source == GX_TG_TANGENT)
+            source = "vec4(aTangent, 1.0)";
+        else if (g.source >= GX_TG_TEX0 && g.source <= GX_TG_TEX7)
+            source = "vec4(aTex[" + HostString(1, static_cast<char>('0' + g.source - GX_TG_TEX0)) + "], 1.0, 1.0)";
+        else if (g.source >= GX_TG_TEXCOORD0 && g.source <= GX_TG_TEXCOORD6) // emboss, without the light's shift
+            source = "vec4(coords[" + HostString(1, static_cast<char>('0' + g.source - GX_TG_TEXCOORD0)) + "].xy, 1.0, 1.0)";
+        else
+            source = g.source == GX_TG_COLOR1 ? "vec4(vColour1.xy, 1.0, 1.0)" : "vec4(vColour0.xy, 1.0, 1.0)";
+        out += "    {\n        vec4 source = " + source + ";\n        precise vec3 generated = vec3(source.xy, 1.0);\n";
         if (g.function == GX_TG_MTX3x4 || g.function == GX_TG_MTX2x4) {
-            const uint32_t id = in.Has(GX_VA_TEX0MTXIDX + n) ? in.texMatrix[n] : g.matrix;
-            if (id != GX_IDENTITY && id * 4 + 12 <= host_gx::kMatrixWords)
-                Apply34(s.matrices + id * 4, source, generated);
-            else
-                std::memcpy(generated, source, sizeof generated);
+            out += "        int id = ((aIndex.z >> " + sn + "u) & 1u) != 0u ? int(" +
+                   (n < 4 ? "aTexIndexA[" + sn + "]" : "aTexIndexB[" + HostString(1, static_cast<char>('0' + n - 4)) + "]") +
+                   ") : uTexMatrix[" + sn + "];\n"
+                   "        generated = id != 60 && id * 4 + 12 <= 256 ? apply34(id, false, source) : source.xyz;\n";
             if (g.function == GX_TG_MTX2x4)
-                generated[2] = 1.0f;
+                out += "        generated.z = 1.0;\n";
         }
-        if (g.normalise) {
-            const float length = std::sqrt(Dot(generated, generated));
-            if (length > 0.0f)
-                for (float& v : generated)
-                    v /= length;
-        }
-        if (g.postMatrix != GX_PTIDENTITY) {
-            const float before[4] = {generated[0], generated[1], generated[2], 1.0f};
-            Apply34(s.postMatrices + (g.postMatrix - GX_PTTEXMTX0) * 4, before, generated);
-        }
-        std::memcpy(coord, generated, sizeof generated);
+        if (g.normalise != 0)
+            out += "        precise float length = sqrt(dot3(generated, generated));\n"
+                   "        if (length > 0.0)\n"
+                   "            generated = vec3(generated.x / length, generated.y / length, generated.z / length);\n";
+        if (g.post != 0)
+            out += "        generated = apply34(uPostRow[" + sn + "], true, vec4(generated, 1.0));\n";
+        out += "        coords[" + sn + "] = generated;\n    }\n";
     }
+    out += "    for (int n = 0; n < 8; ++n)\n        vTex[n] = coords[n];\n}\n";
+    return out;
 }
 
 } // namespace host_gl

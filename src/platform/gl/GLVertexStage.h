@@ -2,52 +2,85 @@
 
 #include <cstdint>
 
+#include "platform/gl/GLFragmentProgram.h"
 #include "platform/gx/GXState.h"
 #include "platform/gx/GXVertex.h"
 
-// The chip's vertex stage on the processor: position and normal matrices,
-// projection and viewport, both colour channels with the hardware lights,
-// and the texture-coordinate generators. Its output is what the rasteriser
-// interpolates.
+// The chip's vertex stage as the GL vertex program: position and normal
+// matrices, projection and viewport, both colour channels with the hardware
+// lights, and the texture-coordinate generators, all run by the rasteriser's
+// own generated code. The processor only decodes the vertices the chip is
+// sent into InVertex records and gathers the state the program reads into
+// VertexUniforms.
 namespace host_gl {
 
-// One transformed vertex, laid out as the vertex buffer holds it.
-struct OutVertex {
-    // Clip coordinates for an OpenGL viewport over the whole embedded frame
-    // buffer, whose row 0 is the frame buffer's top line.
-    float clip[4];
-    float colour[2][4]; // channels 0 and 1, 0 to 1
-    float tex[8][3];    // s, t, q
-    float fogZ;         // the depth fog reads: eye distance, or screen depth for orthographic fog
+// One decoded vertex, laid out as the vertex buffer holds it.
+struct InVertex {
+    float pos[3];
+    float normal[3];
+    float binormal[3];
+    float tangent[3];
+    float tex[8][2];
+    uint32_t colour[2]; // RGBA8, red in the top byte
+    uint8_t posMatrix;
+    uint8_t present;          // kHasColour0, kHasColour1, kHasNormal
+    uint8_t texMatrixPresent; // a bit per coordinate that brought its own matrix index
+    uint8_t pad;
+    uint8_t texMatrix[8];
+};
+static_assert(sizeof(InVertex) == 132);
+
+inline constexpr uint8_t kHasColour0 = 1, kHasColour1 = 2, kHasNormal = 4;
+
+// The state a vertex program is made for: what its channels light with and
+// how its generators make coordinates, fixed in its code so that the
+// rasteriser's generated code runs only what the draw asks.
+struct VertexKey {
+    struct Channel {
+        uint8_t enable, ambientSource, materialSource, lightMask, diffuse, attenuation;
+    };
+    struct Gen {
+        uint8_t function, source, normalise, post; // post: a post-transform matrix applies
+    };
+    uint8_t numTexGens;
+    uint8_t perspective;
+    uint8_t orthoFog;
+    uint8_t pad;
+    Channel channels[4];
+    Gen gens[GX_MAX_TEXCOORD];
+};
+bool operator==(const VertexKey& a, const VertexKey& b);
+uint64_t HashOf(const VertexKey& key);
+
+// What the vertex program reads besides the vertex and its key: matrix
+// memory, the projection placed in the frame, lights and registers.
+struct VertexUniforms {
+    float matrices[host_gx::kMatrixWords];
+    float normals[host_gx::kNormalWords];
+    float postMatrices[host_gx::kPostWords];
+    float projection[6];
+    float clipScale[4];  // x, y, z
+    float clipOffset[4]; // x, y, z
+    float lightColour[8][4];
+    float lightA[8][3], lightK[8][3], lightPos[8][3], lightDir[8][3];
+    float material[2][4], ambient[2][4];
+    int32_t texMatrix[8]; // each generator's matrix, and its post-transform matrix's row
+    int32_t postRow[8];
+    float fogRange[2]; // near, far
+    float pointSize;
 };
 
-// Kinds of state the stage cannot express (reported once each).
+// Kinds of state the program cannot express (reported once each).
 enum class VertexLimit : uint8_t { None = 0, Emboss = 1, TexOffsets = 2 };
 
-class VertexStage {
-public:
-    // Takes what every vertex of a draw shares from `s`.
-    void Prepare(const host_gx::State& s);
-    void Transform(const host_gx::DecodedVertex& in, OutVertex& out) const;
-    // The kinds of state met that the stage leaves out, a bit per VertexLimit.
-    uint32_t Limits() const { return m_limits; }
+// The key of the program that transforms with `s`, and its uniforms; `limits`
+// gets a bit per VertexLimit the state asks for.
+VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits);
+void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u);
+// The record of a decoded vertex.
+void PackVertex(const host_gx::DecodedVertex& in, InVertex& out);
 
-private:
-    void Light(const host_gx::DecodedVertex& in, const float view[3], const float normal[3], OutVertex& out) const;
-    void TexGen(const host_gx::DecodedVertex& in, OutVertex& out) const;
-
-    const host_gx::State* m_state = nullptr;
-    bool m_perspective = true;
-    float m_projection[6] = {};
-    // Clip-space scale and offset that place the chip's viewport in the frame.
-    float m_scaleX = 1, m_offsetX = 0, m_scaleY = 1, m_offsetY = 0, m_scaleZ = 1, m_offsetZ = 0;
-    float m_lightColours[8][4] = {};
-    // The material and ambient registers of channels 0 and 1, unpacked once
-    // for the primitive rather than for each vertex.
-    float m_material[2][4] = {}, m_ambient[2][4] = {};
-    bool m_orthoFog = false;
-    float m_fogNear = 0, m_fogFar = 1;
-    uint32_t m_limits = 0;
-};
+// GLSL 4.50 source of the separable vertex program for `key`.
+HostString VertexSource(const VertexKey& key);
 
 } // namespace host_gl

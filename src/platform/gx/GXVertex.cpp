@@ -1,6 +1,8 @@
 #include "platform/gx/GXVertex.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/ArenaPtr.h"
@@ -91,32 +93,45 @@ uint32_t GetBytes(const uint8_t* in, uint32_t bytes, bool hostOrder)
     }
 }
 
-// One component of type `type` with `fraction` fraction bits.
-float Component(const uint8_t* in, uint32_t type, uint32_t fraction, bool hostOrder)
+// The components of one element of type `Type` (a GXCompType) with
+// `fraction` fraction bits: every vertex component passes here, so the type
+// is fixed per call and the loads are the plain ones.
+template <uint32_t Type>
+void ComponentsOf(const uint8_t* in, uint32_t count, uint32_t fraction, bool hostOrder, float* out)
 {
-    const uint32_t raw = GetBytes(in, ComponentBytes(type), hostOrder);
-    float value = 0.0f;
-    switch (type) {
-    case GX_U8:
-    case GX_U16:
-        value = static_cast<float>(raw);
-        break;
-    case GX_S8:
-        value = static_cast<float>(static_cast<int8_t>(raw));
-        break;
-    case GX_S16:
-        value = static_cast<float>(static_cast<int16_t>(raw));
-        break;
-    default:
-        return std::bit_cast<float>(raw);
+    constexpr uint32_t kBytes = Type == GX_F32 ? 4 : Type >= GX_U16 ? 2 : 1;
+    for (uint32_t i = 0; i < count; ++i, in += kBytes) {
+        uint32_t raw = 0;
+        if constexpr (kBytes == 1) {
+            raw = in[0];
+        } else if (hostOrder) {
+            std::memcpy(&raw, in, kBytes); // little-endian host: low bytes first
+        } else {
+            raw = kBytes == 2 ? host_bytes::Load16(in) : host_bytes::Load32(in);
+        }
+        if constexpr (Type == GX_F32) {
+            out[i] = std::bit_cast<float>(raw);
+            continue;
+        }
+        float value = 0.0f;
+        if constexpr (Type == GX_U8 || Type == GX_U16)
+            value = static_cast<float>(raw);
+        else if constexpr (Type == GX_S8)
+            value = static_cast<float>(static_cast<int8_t>(raw));
+        else
+            value = static_cast<float>(static_cast<int16_t>(raw));
+        out[i] = value / static_cast<float>(1u << fraction);
     }
-    return value / static_cast<float>(1u << fraction);
 }
+
+using ComponentsFn = void (*)(const uint8_t*, uint32_t, uint32_t, bool, float*);
+// By GXCompType; the formats' check leaves only these.
+constexpr ComponentsFn kComponents[] = {ComponentsOf<GX_U8>, ComponentsOf<GX_S8>, ComponentsOf<GX_U16>,
+                                        ComponentsOf<GX_S16>, ComponentsOf<GX_F32>};
 
 void Components(const uint8_t* in, const AttrFormat& f, uint32_t count, bool hostOrder, float* out)
 {
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = Component(in + i * ComponentBytes(f.type), f.type, f.fraction, hostOrder);
+    kComponents[std::min<uint32_t>(f.type, GX_F32)](in, count, f.fraction, hostOrder, out);
 }
 
 // A channel of `bits` bits widened to 8 by repeating its top bits, as the
@@ -256,9 +271,27 @@ VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
 {
     ForEachAttribute(s, [&](uint32_t a) {
         const uint32_t bytes = AttributeBytes(s, a, format);
-        if (bytes != 0)
-            m_step[m_steps++] = {static_cast<uint8_t>(a), static_cast<uint8_t>(bytes), s.vtxDesc[a],
-                                 &s.vtxFormats[format][a]};
+        if (bytes == 0)
+            return;
+        const AttrFormat& f = s.vtxFormats[format][a];
+        Step step{static_cast<uint8_t>(a), static_cast<uint8_t>(bytes), s.vtxDesc[a], kGeneral, 0, 0, nullptr, &f};
+        // Direct positions, normals and coordinates are read straight into
+        // their floats, the commonest vertex data by far.
+        size_t offset = 0;
+        if (a == GX_VA_POS)
+            offset = offsetof(DecodedVertex, pos);
+        else if (a == GX_VA_NRM && f.count == GX_NRM_XYZ)
+            offset = offsetof(DecodedVertex, normal);
+        else if (a >= GX_VA_TEX0 && a <= GX_VA_TEX7)
+            offset = offsetof(DecodedVertex, tex) + (a - GX_VA_TEX0) * sizeof(float[2]);
+        static_assert(offsetof(DecodedVertex, pos) != 0);
+        if (step.type == GX_DIRECT && offset != 0) {
+            step.kind = kFloats;
+            step.count = static_cast<uint8_t>(ComponentCount(a, f));
+            step.offset = static_cast<uint16_t>(offset);
+            step.read = kComponents[std::min<uint32_t>(f.type, GX_F32)];
+        }
+        m_step[m_steps++] = step;
     });
 }
 
@@ -270,6 +303,13 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
     for (uint32_t i = 0; i < m_steps; ++i) {
         const Step& step = m_step[i];
         const uint32_t a = step.attribute;
+        if (step.kind == kFloats) {
+            step.read(data, step.count, step.format->fraction, false,
+                      reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&out) + step.offset));
+            out.present |= 1u << a;
+            data += step.bytes;
+            continue;
+        }
         if (IsMatrixIndexAttribute(a)) {
             if (a == GX_VA_PNMTXIDX)
                 out.posMatrix = data[0];

@@ -42,8 +42,16 @@ private:
         uint8_t attribute;
         uint8_t bytes;
         uint8_t type; // GXAttrType
+        // How the step reads: any way (kGeneral), or a direct element of
+        // `count` components into the floats at `offset` in the vertex
+        // (kFloats) through `read`.
+        uint8_t kind;
+        uint8_t count;
+        uint16_t offset;
+        void (*read)(const uint8_t* in, uint32_t count, uint32_t fraction, bool hostOrder, float* out);
         const AttrFormat* format;
     };
+    static constexpr uint8_t kGeneral = 0, kFloats = 1;
 
     const State& m_state;
     uint32_t m_vertexBytes;

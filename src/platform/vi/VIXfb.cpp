@@ -1,5 +1,7 @@
 #include "platform/vi/VIXfb.h"
 
+#include <emmintrin.h>
+
 namespace host_vi {
 
 namespace {
@@ -11,11 +13,55 @@ int Luma(int r, int g, int b) { return ((66 * r + 129 * g + 25 * b + 128) >> 8) 
 int BlueDifference(int r, int g, int b) { return ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128; }
 int RedDifference(int r, int g, int b) { return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128; }
 
+// Eight pixels, four pairs, at a time: the same integer arithmetic in 16-bit
+// lanes, every sum of which fits them (luma's below 65,536 taken unsigned,
+// the differences' within a signed 16 bits), and (a + b + 1) / 2 is the
+// rounding average of the pair.
+uint32_t EncodeEights(const uint32_t* rgba, uint32_t width, uint8_t* out)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    const auto channel = [&byte](__m128i v, int shift) { return _mm_and_si128(_mm_srli_epi32(v, shift), byte); };
+    const auto times = [](__m128i v, int16_t k) { return _mm_mullo_epi16(v, _mm_set1_epi16(k)); };
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i a = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x)), 0xD8);
+        const __m128i b = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x + 4)), 0xD8);
+        const __m128i even = _mm_unpacklo_epi64(a, b); // pixels 0, 2, 4, 6
+        const __m128i odd = _mm_unpackhi_epi64(a, b);  // 1, 3, 5, 7
+        // Lanes 0-3 the even pixels, 4-7 the odd ones.
+        const __m128i r = _mm_packs_epi32(channel(even, 24), channel(odd, 24));
+        const __m128i g = _mm_packs_epi32(channel(even, 16), channel(odd, 16));
+        const __m128i bl = _mm_packs_epi32(channel(even, 8), channel(odd, 8));
+        const __m128i luma = _mm_add_epi16(
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(times(r, 66), times(g, 129)), _mm_add_epi16(times(bl, 25), _mm_set1_epi16(128))), 8),
+            _mm_set1_epi16(16));
+        // The pairs' averages, in lanes 0-3.
+        const __m128i ra = _mm_avg_epu16(r, _mm_srli_si128(r, 8));
+        const __m128i ga = _mm_avg_epu16(g, _mm_srli_si128(g, 8));
+        const __m128i ba = _mm_avg_epu16(bl, _mm_srli_si128(bl, 8));
+        const __m128i round = _mm_set1_epi16(128);
+        const __m128i cb = _mm_add_epi16(
+            _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(times(ra, -38), times(ga, -74)), _mm_add_epi16(times(ba, 112), round)), 8),
+            round);
+        const __m128i cr = _mm_add_epi16(
+            _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(times(ra, 112), times(ga, -94)), _mm_add_epi16(times(ba, -18), round)), 8),
+            round);
+        // Y0 Cb Y1 Cr, a pair to each 32-bit lane.
+        const __m128i y0 = _mm_unpacklo_epi16(luma, zero);
+        const __m128i y1 = _mm_unpacklo_epi16(_mm_srli_si128(luma, 8), zero);
+        const __m128i pairs = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(_mm_unpacklo_epi16(cb, zero), 8)),
+                                           _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(_mm_unpacklo_epi16(cr, zero), 24)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * kXfbPixelBytes), pairs);
+    }
+    return x;
+}
+
 } // namespace
 
 void XfbEncodeLine(const uint32_t* rgba, uint32_t width, uint8_t* out)
 {
-    for (uint32_t x = 0; x < width; x += 2) {
+    for (uint32_t x = EncodeEights(rgba, width, out); x < width; x += 2) {
         const uint32_t p0 = rgba[x];
         const uint32_t p1 = x + 1 < width ? rgba[x + 1] : p0;
         const int r0 = static_cast<int>(p0 >> 24), g0 = static_cast<int>((p0 >> 16) & 0xFF),
