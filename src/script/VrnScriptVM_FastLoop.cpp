@@ -112,29 +112,48 @@ bool ConcatText(VMStackElement v, uint8_t type, const uint8_t* arena, char* numb
     return true;
 }
 
-// `left + right` for a string and a string or an int, as a new counted
-// string that data and type receive with its reference (null when the heap
-// is full); false, with nothing made, for other operand types.
-bool Concatenation(VMStackElement left, uint8_t leftType, VMStackElement right, uint8_t rightType,
-                   const uint8_t* arena, VMStackElement* data, uint8_t* type)
+// The texts of a run of `+`: the left operand and every right one after it,
+// up to kMaxPieces.
+struct Pieces {
+    static constexpr uint32_t kMaxPieces = 8;
+    const char* text[kMaxPieces];
+    uint32_t length[kMaxPieces];
+    char number[kMaxPieces][kScriptNumberTextSize];
+    uint32_t count = 0;
+
+    bool Add(VMStackElement v, uint8_t type, const uint8_t* arena)
+    {
+        if (count == kMaxPieces || !ConcatText(v, type, arena, number[count], &text[count], &length[count]))
+            return false;
+        ++count;
+        return true;
+    }
+};
+
+// The texts joined, as a new counted string that data and type receive with
+// its reference (null when the heap is full).
+void Join(const Pieces& pieces, VMStackElement* data, uint8_t* type)
 {
-    if (leftType == SCVT_INT && rightType == SCVT_INT)
-        return false;
-    char leftNumber[kScriptNumberTextSize];
-    char rightNumber[kScriptNumberTextSize];
-    const char* leftText = nullptr;
-    const char* rightText = nullptr;
-    uint32_t leftLength = 0;
-    uint32_t rightLength = 0;
-    if (!ConcatText(left, leftType, arena, leftNumber, &leftText, &leftLength) ||
-        !ConcatText(right, rightType, arena, rightNumber, &rightText, &rightLength))
-        return false;
-    VMValue joined = NewScriptConcat(leftText, leftLength, rightText, rightLength);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < pieces.count; ++i)
+        total += pieces.length[i];
+    VMValue joined;
+    if (total < kScriptHeapSize) {
+        joined = VrnScriptVM::AllocRefString(static_cast<uint32_t>(total));
+        if (joined.m_type == SCVT_STRING) {
+            char* at = joined.m_data.vals.get();
+            for (uint32_t i = 0; i < pieces.count; ++i) {
+                std::memcpy(at, pieces.text[i], pieces.length[i]);
+                at += pieces.length[i];
+            }
+            *at = '\0';
+        }
+    }
     *data = joined.m_data;
     *type = static_cast<uint8_t>(joined.m_type);
     joined.Forget();
-    return true;
 }
+
 
 VMStackElement IntElement(int32_t v)
 {
@@ -217,6 +236,50 @@ bool IsSlot(ptrdiff_t slot, ptrdiff_t top)
 bool IsLocal(ptrdiff_t n, ptrdiff_t sp)
 {
     return static_cast<uint64_t>(n - 1) < static_cast<uint64_t>(sp);
+}
+
+// `+` of the top two of the stack (below sp), where that is a
+// concatenation: a string and a string or an int. A run of them,
+// `s + "a" + i + "b"`, is joined at once: each `+` after the first whose
+// right operand is a text or an int local pushed just before it adds that
+// text to the string the run has made so far, so the texts are copied once,
+// into one new string, as one by one they would be into the last. Data and
+// type receive the string with its reference; returns where the run ends in
+// the image's code (`at`, from `image`, is just past the first `+`), or
+// null, with nothing made, when it is no concatenation. Out of line, so
+// that the loop's own registers and layout stay as they are.
+[[gnu::noinline]] const uint8_t* JoinRun(const VMStackElement* stack, const uint8_t* types, ptrdiff_t sp,
+                                         const uint8_t* image, ptrdiff_t at, uint32_t size, const uint8_t* arena,
+                                         VMStackElement* data, uint8_t* type)
+{
+    Pieces pieces;
+    if (!(IsText(types[sp - 2]) || IsText(types[sp - 1])) || (types[sp - 2] == SCVT_INT && types[sp - 1] == SCVT_INT) ||
+        !pieces.Add(stack[sp - 2], types[sp - 2], arena) || !pieces.Add(stack[sp - 1], types[sp - 1], arena))
+        return nullptr;
+    const uint8_t* const end = image + size;
+    const uint32_t imageAddress = static_cast<uint32_t>(image - arena);
+    const uint8_t* original = image + at;
+    for (;;) {
+        const uint8_t* plus = nullptr;
+        VMStackElement next;
+        uint8_t nextType = SCVT_NULL;
+        if (original[0] == BC_PUSH_STRING) {
+            const auto* text = reinterpret_cast<const char*>(original + 1);
+            plus = original + 1 + std::strlen(text) + 1;
+            next.valu = imageAddress + static_cast<uint32_t>(original + 1 - image);
+            nextType = SCVT_CONSTSTRING;
+        } else if (original[0] == BC_PUSH_LOCAL_CO && IsLocal(original[1], sp - 1)) {
+            // Pushed above the run's string, where sp - 1 is the top.
+            plus = original + 2;
+            next = stack[sp - 1 - original[1]];
+            nextType = types[sp - 1 - original[1]];
+        }
+        if (plus == nullptr || plus >= end || *plus != BC_OPID_PLUS || !pieces.Add(next, nextType, arena))
+            break;
+        original = plus + 1;
+    }
+    Join(pieces, data, type);
+    return original;
 }
 
 // Script variable s as a slot, -1 when it is none.
@@ -790,8 +853,11 @@ dispatch:
     do {                                                                                   \
         VMStackElement joined_;                                                            \
         uint8_t joinedType_ = SCVT_NULL;                                                   \
-        if (sp >= 2 && (IsText(types[sp - 2]) || IsText(types[sp - 1])) &&                \
-            Concatenation(stack[sp - 2], types[sp - 2], stack[sp - 1], types[sp - 1], arena, &joined_, &joinedType_)) { \
+        const uint8_t* after_ = sp >= 2 ? JoinRun(stack, types, sp, VRN_ORIGINAL(), pc - code,          \
+                                                  m_pScript->scriptBinSize, arena, &joined_, &joinedType_) \
+                                        : nullptr;                                         \
+        if (after_ != nullptr) {                                                           \
+            pc = code + (after_ - VRN_ORIGINAL());                                         \
             const VMStackElement left_ = stack[sp - 2];                                    \
             const uint8_t leftType_ = types[sp - 2];                                       \
             const VMStackElement right_ = stack[sp - 1];                                   \

@@ -64,14 +64,30 @@ int FormatScriptNumber(char* buffer, float v)
     return VrnScriptVM::MakeString(buffer, v);
 }
 
-int FormatScriptNumber(char* buffer, int v)
-{
-    return std::snprintf(buffer, kScriptNumberTextSize, "%d", v);
-}
-
+// Decimal digits as "%u" writes them, without the formatter: strings built
+// from numbers write many.
 int FormatScriptNumber(char* buffer, unsigned int v)
 {
-    return std::snprintf(buffer, kScriptNumberTextSize, "%u", v);
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < n; ++i)
+        buffer[i] = digits[n - 1 - i];
+    buffer[n] = '\0';
+    return n;
+}
+
+// As "%d".
+int FormatScriptNumber(char* buffer, int v)
+{
+    if (v >= 0)
+        return FormatScriptNumber(buffer, static_cast<unsigned int>(v));
+    buffer[0] = '-';
+    // The magnitude in unsigned arithmetic: INT_MIN's has no int.
+    return 1 + FormatScriptNumber(buffer + 1, 0u - static_cast<unsigned int>(v));
 }
 
 void VMValue::Reset(VMStackElement data, VrnScriptVarType type)

@@ -512,6 +512,11 @@ for (i in 0 .. 6) {
     var r = s - q;
     r = r * 2;
 }
+// Runs of + that join texts at once, broken by ints before the first
+// text, by a float, by null and past the most a run takes.
+var chain = 1 + 2 + "x" + 3 + s + q + "y" + z + s + 4;
+var chain2 = "a" + 1 + 2 + -5 + 2147483647 + (0 - 2147483647 - 1);
+var chain3 = s + "1" + "2" + "3" + "4" + "5" + "6" + "7" + "8" + "9" + "10" + d;
 var a = [1.5, "x", null];
 var k = 1.0;
 var e = a[k];
