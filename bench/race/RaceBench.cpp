@@ -5,11 +5,22 @@
 // the game heaps' peak use over each memory bank as the program's closing
 // line reports it (PeakMEM1MiB, PeakMEM2MiB; the benchmark's own few blocks
 // count too). Each run starts on a fresh internal storage.
+//
+// BM_RaceInstructions runs the same job as the `kart` program, whole process,
+// under valgrind's callgrind and reports the instructions it executed
+// (MainJobInstructions): the same count on a loaded machine as on an idle
+// one, where the wall time is not. It needs valgrind on the path, takes a
+// few minutes, and is left out of smoke runs.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +73,57 @@ void BM_Race(benchmark::State& state)
     state.counters["PeakMEM2MiB"] = peak2;
 }
 
+// `text` quoted for the shell.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void BM_RaceInstructions(benchmark::State& state)
+{
+    if (kart_bench::SmokeRun()) {
+        state.SkipWithError("not counted in a smoke run");
+        return;
+    }
+    if (std::system("valgrind --version > /dev/null 2>&1") != 0) {
+        state.SkipWithError("valgrind is not installed: instructions not counted");
+        return;
+    }
+    double instructions = 0.0;
+    for (auto _ : state) {
+        BenchStorage nand;
+        const std::string command = "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
+                                    Quoted(std::string(KART_BIN_DIR) + "/kart") + " --disc " + Quoted(KART_SAMPLE_DISC) +
+                                    " --nand " + Quoted(nand.Path()) +
+                                    " --frames 6000 -mode race -autotest 1 -seed 1 -tty system -tty game -tty script"
+                                    " 2>&1";
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr) {
+            state.SkipWithError("valgrind did not start");
+            return;
+        }
+        // callgrind closes with "==pid== Collected : N".
+        char line[4096];
+        double collected = 0.0;
+        while (std::fgets(line, sizeof line, out) != nullptr) {
+            const char* at = std::strstr(line, "Collected :");
+            if (at != nullptr)
+                collected = std::strtod(at + std::strlen("Collected :"), nullptr);
+        }
+        const int status = pclose(out);
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || collected == 0.0) {
+            state.SkipWithError("the job did not run to its end under callgrind");
+            return;
+        }
+        instructions = collected;
+    }
+    state.counters["MainJobInstructions"] = instructions;
+}
+
 BENCHMARK(BM_Race)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kart_bench::Iterations(3))->Repetitions(kart_bench::Repetitions(3));
+BENCHMARK(BM_RaceInstructions)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
