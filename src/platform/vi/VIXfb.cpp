@@ -77,6 +77,72 @@ void XfbEncodeLine(const uint32_t* rgba, uint32_t width, uint8_t* out)
     }
 }
 
+namespace {
+
+// Eight pixels, four pairs, at a time in 32-bit lanes (the products pass
+// 16 bits), each sum of two products in one multiply-add; the packs clamp
+// to 0-255 as Clamp255 does. Returns the pixels done.
+uint32_t DecodeEights(const uint8_t* in, uint32_t width, uint32_t* xrgb)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(128);
+    const auto pairs = [](int16_t a, int16_t b) { return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a)) | b << 16); };
+    const __m128i kRed = pairs(298, 409), kGreenCd = pairs(298, -100), kGreenE = pairs(-208, 128),
+                  kBlue = pairs(298, 516);
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * kXfbPixelBytes));
+        // Y0 U Y1 V: the lumas are the even bytes, the chroma the odd.
+        const __m128i c = _mm_sub_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), _mm_set1_epi16(16));
+        const __m128i uv = _mm_srli_epi16(v, 8);
+        const __m128i u = _mm_and_si128(uv, _mm_set1_epi32(0xFFFF));
+        const __m128i w = _mm_srli_epi32(uv, 16);
+        // Each pair's chroma for both its pixels.
+        const __m128i d = _mm_sub_epi16(_mm_or_si128(u, _mm_slli_epi32(u, 16)), _mm_set1_epi16(128));
+        const __m128i e = _mm_sub_epi16(_mm_or_si128(w, _mm_slli_epi32(w, 16)), _mm_set1_epi16(128));
+        const __m128i ones = _mm_set1_epi16(1);
+        const auto channel = [&](__m128i lowPair, __m128i highPair, __m128i k, __m128i lowPair2, __m128i highPair2, __m128i k2,
+                                 bool second) {
+            __m128i lo = _mm_madd_epi16(lowPair, k);
+            __m128i hi = _mm_madd_epi16(highPair, k);
+            if (second) {
+                lo = _mm_add_epi32(lo, _mm_madd_epi16(lowPair2, k2));
+                hi = _mm_add_epi32(hi, _mm_madd_epi16(highPair2, k2));
+            } else {
+                lo = _mm_add_epi32(lo, round);
+                hi = _mm_add_epi32(hi, round);
+            }
+            const __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, 8), _mm_srai_epi32(hi, 8));
+            return _mm_packus_epi16(words, words); // bytes 0-7
+        };
+        const __m128i ceLo = _mm_unpacklo_epi16(c, e), ceHi = _mm_unpackhi_epi16(c, e);
+        const __m128i cdLo = _mm_unpacklo_epi16(c, d), cdHi = _mm_unpackhi_epi16(c, d);
+        const __m128i e1Lo = _mm_unpacklo_epi16(e, ones), e1Hi = _mm_unpackhi_epi16(e, ones);
+        const __m128i r = channel(ceLo, ceHi, kRed, zero, zero, zero, false);
+        const __m128i g = channel(cdLo, cdHi, kGreenCd, e1Lo, e1Hi, kGreenE, true);
+        const __m128i b = channel(cdLo, cdHi, kBlue, zero, zero, zero, false);
+        const __m128i bg = _mm_unpacklo_epi8(b, g);
+        const __m128i r0 = _mm_unpacklo_epi8(r, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xrgb + x), _mm_unpacklo_epi16(bg, r0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xrgb + x + 4), _mm_unpackhi_epi16(bg, r0));
+    }
+    return x;
+}
+
+} // namespace
+
+void XfbDecodeLineXrgb(const uint8_t* in, uint32_t width, uint32_t* xrgb)
+{
+    uint32_t x = DecodeEights(in, width, xrgb);
+    uint8_t rgb[3 * 8];
+    if (x < width) {
+        // The last pixels, fewer than eight, from the pairs they lie in.
+        XfbDecodeLine(in + x * kXfbPixelBytes, width - x, rgb);
+        for (uint32_t i = 0; x < width; ++x, ++i)
+            xrgb[x] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    }
+}
+
 void XfbDecodeLine(const uint8_t* in, uint32_t width, uint8_t* rgb)
 {
     for (uint32_t x = 0; x < width; ++x) {

@@ -15,5 +15,7 @@ inline constexpr uint32_t kXfbPixelBytes = 2;
 void XfbEncodeLine(const uint32_t* rgba, uint32_t width, uint8_t* out);
 // A line of `width` pixels back to RGB, three bytes a pixel.
 void XfbDecodeLine(const uint8_t* in, uint32_t width, uint8_t* rgb);
+// The same as 0x00RRGGBB words, as a window's surface takes them.
+void XfbDecodeLineXrgb(const uint8_t* in, uint32_t width, uint32_t* xrgb);
 
 } // namespace host_vi

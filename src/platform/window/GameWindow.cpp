@@ -176,14 +176,11 @@ void GameWindow::Decode()
     }
     const auto* xfb = static_cast<const uint8_t*>(shown.frameBuffer);
     const auto width = static_cast<std::size_t>(m_frame->w);
-    m_line.resize(width * 3);
     for (int32_t y = 0; y < m_frame->h; ++y) {
-        host_vi::XfbDecodeLine(xfb + static_cast<std::size_t>(y) * width * host_vi::kXfbPixelBytes,
-                               static_cast<uint32_t>(width), m_line.data());
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_frame->pixels) +
                                                 static_cast<std::size_t>(y) * static_cast<std::size_t>(m_frame->pitch));
-        for (std::size_t x = 0; x < width; ++x)
-            row[x] = uint32_t{m_line[3 * x]} << 16 | uint32_t{m_line[3 * x + 1]} << 8 | m_line[3 * x + 2];
+        host_vi::XfbDecodeLineXrgb(xfb + static_cast<std::size_t>(y) * width * host_vi::kXfbPixelBytes,
+                                   static_cast<uint32_t>(width), row);
     }
 }
 

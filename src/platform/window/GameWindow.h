@@ -55,7 +55,6 @@ private:
 
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_frame = nullptr; // the shown frame, decoded
-    std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_line; // one line as RGB
     std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_shown; // the decoded frame's buffer, as it was
     const void* m_shownBuffer = nullptr;
     bool m_shownValid = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -44,6 +46,30 @@ TEST(VIXfb, EveryPairOfALineIsItsLumaAndSharedChroma)
             ASSERT_EQ(pair[3], e.v) << x;
         }
         EXPECT_EQ(line[(width + 1) / 2 * 4], 0xEE);
+    }
+}
+
+// Lines decoded for a window give each pixel the colour the RGB decoding
+// gives it, clamped alike at both ends of the range.
+TEST(VIXfb, WindowWordsHoldTheColoursOfTheDecodedLine)
+{
+    std::vector<uint8_t> xfb(2 * 40);
+    uint32_t state = 777;
+    for (uint8_t& b : xfb) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    const uint8_t extremes[] = {0, 0, 255, 255, 255, 0, 0, 0, 235, 240, 16, 16};
+    std::copy(std::begin(extremes), std::end(extremes), xfb.begin());
+    for (uint32_t width = 2; width <= 40; width += 2) {
+        SCOPED_TRACE(width);
+        std::vector<uint8_t> rgb(3 * width);
+        std::vector<uint32_t> words(width + 1, 0xEEEEEEEEu);
+        host_vi::XfbDecodeLine(xfb.data(), width, rgb.data());
+        host_vi::XfbDecodeLineXrgb(xfb.data(), width, words.data());
+        for (uint32_t x = 0; x < width; ++x)
+            ASSERT_EQ(words[x], uint32_t{rgb[3 * x]} << 16 | uint32_t{rgb[3 * x + 1]} << 8 | rgb[3 * x + 2]) << x;
+        EXPECT_EQ(words[width], 0xEEEEEEEEu);
     }
 }
 
