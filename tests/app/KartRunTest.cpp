@@ -95,7 +95,9 @@ std::string Hex(uint64_t value)
 // only what it does: a change to any of them is a change in what the game
 // produces.
 // Record new values only for a change that is meant to alter the results;
-// the failure prints them.
+// the failure prints them. The texture copies were recorded again when the
+// kart shadow maps and the environment map, which only the chip reads, were
+// no longer drawn and copied in a run with no back end (811 copies before).
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;
@@ -133,8 +135,8 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     EXPECT_EQ(Hex(mixHash.value), "c339998dc4a84cb0") << "the mix";
     EXPECT_EQ(s_copies.displayCopies, 437u);
     EXPECT_EQ(Hex(s_copies.display.value), "1025fe4ebeffbc68") << "the display copies";
-    EXPECT_EQ(s_copies.textureCopies, 811u);
-    EXPECT_EQ(Hex(s_copies.texture.value), "4cebff8d8a727e66") << "the texture copies";
+    EXPECT_EQ(s_copies.textureCopies, 541u);
+    EXPECT_EQ(Hex(s_copies.texture.value), "14dd85e3676f93a0") << "the texture copies";
     EXPECT_EQ(Hex(outputHash.value), "50caaa3255dea218") << "the output lines:\n" << lines;
 }
 
