@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gl/GLKeyHash.h"
 #include "platform/gx/GXEnum.h"
 
 namespace host_gl {
@@ -254,14 +255,7 @@ FragmentKey MakeFragmentKey(const host_gx::State& s, uint32_t& limits)
 
 bool operator==(const FragmentKey& a, const FragmentKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-uint64_t HashOf(const FragmentKey& key)
-{
-    uint64_t h = 1469598103934665603ull;
-    const auto* p = reinterpret_cast<const uint8_t*>(&key);
-    for (size_t i = 0; i < sizeof key; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+uint64_t HashOf(const FragmentKey& key) { return HashOfBytes(key); }
 
 HostString FragmentSource(const FragmentKey& key)
 {

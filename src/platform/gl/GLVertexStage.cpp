@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gl/GLKeyHash.h"
 #include "platform/gx/GXEnum.h"
 
 namespace host_gl {
@@ -50,14 +51,7 @@ VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits)
 
 bool operator==(const VertexKey& a, const VertexKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-uint64_t HashOf(const VertexKey& key)
-{
-    uint64_t h = 1469598103934665603ull;
-    const auto* p = reinterpret_cast<const uint8_t*>(&key);
-    for (size_t i = 0; i < sizeof key; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+uint64_t HashOf(const VertexKey& key) { return HashOfBytes(key); }
 
 void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u)
 {
