@@ -5,6 +5,7 @@
 #include "CompressedWriters.h"
 #include "TTYCapture.h"
 #include "TestDisc.h"
+#include "UiExpand.h"
 #include "UiSource.h"
 #include "foundation/VornHash.h"
 #include "resources/RegionLanguageIds.h"
@@ -85,6 +86,54 @@ TEST(UiSourceTest, WhatTheGameRefusesIsRefusedWithItsLine)
                               "object t TEXT keys k font f\nscene s fit 5\npart language\nfont f sheet sheet\n",
                               &source, &error))
         << error;
+}
+
+// Repetitions: nested blocks with their variables, brace lists and ranges
+// in words (not in quoted text), an empty word; the lines keep their
+// source numbers, and a block that does not close is refused with its line.
+TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
+{
+    std::vector<UiSourceLine> lines;
+    std::string error;
+    ASSERT_TRUE(ExpandUiSource("for V in \"\" _2P  # views\n"
+                               "  for N in {1..2}\n"
+                               "object G_$N$V GROP children a{,_x}$V\n"
+                               "  end\n"
+                               "string s$V \"{1,2} $V\"\n"
+                               "end\n"
+                               "for E in\n"
+                               "object never\n"
+                               "end\n"
+                               "scene s objects g{3..1}\n",
+                               &lines, &error))
+        << error;
+    const std::pair<int, std::string> expected[] = {
+        {3, "object G_1 GROP children a a_x"},
+        {3, "object G_2 GROP children a a_x"},
+        {5, "string s \"{1,2} \""},
+        {3, "object G_1_2P GROP children a_2P a_x_2P"},
+        {3, "object G_2_2P GROP children a_2P a_x_2P"},
+        {5, "string s_2P \"{1,2} _2P\""},
+        {10, "scene s objects g3 g2 g1"},
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].number, expected[i].first) << i;
+        EXPECT_EQ(lines[i].text, expected[i].second) << i;
+    }
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"object a\nfor N in 1\nobject b\n", "line 2: for without end"},
+        {"end\n", "line 1: end without for"},
+        {"object a$X\n", "line 1: unknown $X"},
+        {"for 1 in a\nend\n", "line 1: for takes NAME in WORD..."},
+        {"object a{1..5000}\n", "line 1: bad range {1..5000}"},
+        {"object a{1..x}\n", "line 1: bad range {1..x}"},
+    };
+    for (const auto& [text, message] : refused) {
+        EXPECT_FALSE(ExpandUiSource(text, &lines, &error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
 }
 
 TEST_F(UiResourceTest, LooseFilesLoadInTheLanguageAndSkipTheMissingOnes)

@@ -1,5 +1,7 @@
 #include "UiSource.h"
 
+#include "UiExpand.h"
+
 #include <array>
 #include <cstdlib>
 #include <deque>
@@ -416,11 +418,10 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
     const UiGlyphBitmaps none;
     Part parts[2];
     Part* part = &parts[0];
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
+    std::vector<UiSourceLine> lines;
+    if (!ExpandUiSource(text, &lines, error))
+        return false;
+    for (const auto& [number, line] : lines) {
         LineReader in(line);
         std::string keyword;
         if (!in.Word(&keyword))
