@@ -70,6 +70,8 @@ TEST(UiSourceTest, WhatTheGameRefusesIsRefusedWithItsLine)
         {"keyset k\nkey a frame 0\nobject t TEXT keys k font nofont\n", "line 3: the text object's font is not defined"},
         {"keyset k\nkey a frame 10\nkey b frame 5\n", "line 3: keys go in frame order: frame 5 after frame 10"},
         {"scene s fit 9\n", "line 1: bad value after \"fit\""},
+        {"texture t rgba8 16 8 label \"A\" 0 0 0 255\n",
+         "line 1: the label does not fit the texture (8 x 16 texels a character)"},
     };
     for (const Case& c : cases) {
         UiSetSource source;
@@ -81,7 +83,8 @@ TEST(UiSourceTest, WhatTheGameRefusesIsRefusedWithItsLine)
     // (in either part), keys on one frame, the last fitting mode.
     UiSetSource source;
     std::string error;
-    EXPECT_TRUE(ParseUiSource("texture sheet rgba8 4 4\nkeyset k\nkey a frame 0\nkey b frame 0\n"
+    EXPECT_TRUE(ParseUiSource("texture sheet rgba8 4 4\ntexture button rgba8 16 16 fill 0 0 0 255 label \"A1\" 255 0 0 255\n"
+                              "keyset k\nkey a frame 0\nkey b frame 0\n"
                               "object g GROP keys k children h\nobject h GROP keys k children t\n"
                               "object t TEXT keys k font f\nscene s fit 5\npart language\nfont f sheet sheet\n",
                               &source, &error))

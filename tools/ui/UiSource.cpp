@@ -94,6 +94,15 @@ public:
         }
         return true;
     }
+    // The next word, in quotes, without them; a label is one word.
+    bool QuotedWord(std::string* text)
+    {
+        std::string w;
+        if (!Word(&w) || w.size() < 2 || w.front() != '"' || w.back() != '"')
+            return false;
+        *text = w.substr(1, w.size() - 2);
+        return true;
+    }
     template <typename T>
     bool Number(T* v)
     {
@@ -309,28 +318,53 @@ bool ReadScene(LineReader& in, bool gameRules, UiSceneSource* scene, std::string
     return true;
 }
 
-// A texture of one colour: a plain pixel source for the chip's formats.
-bool ReadTexture(LineReader& in, uint32_t hash, UiTextureSource* texture, std::string* error)
+// A texture of one colour, with an optional label drawn on it in the sample
+// font's glyphs (8 x 16 texels each, centred): a plain pixel source for the
+// chip's formats.
+bool ReadTexture(LineReader& in, uint32_t hash, const UiGlyphBitmaps& glyphs, UiTextureSource* texture,
+                 std::string* error)
 {
     std::string format;
     uint32_t width = 0;
     uint32_t height = 0;
     if (!in.Word(&format) || (format != "rgba8" && format != "rgb5a3") || !in.Number(&width) || !in.Number(&height) ||
         width == 0 || height == 0 || width > 1024 || height > 1024) {
-        *error = "texture takes rgba8|rgb5a3 W H (1 to 1024) [fill R G B A]";
+        *error = "texture takes rgba8|rgb5a3 W H (1 to 1024) [fill R G B A] [label \"TEXT\" R G B A]";
         return false;
     }
-    uint32_t colour = 0xFFFFFFFFu;
-    std::string option;
-    if (in.Word(&option)) {
+    const auto colourOf = [&in](uint32_t* rgba) {
         uint32_t c[4] = {};
-        if (option != "fill" || !in.Number(&c[0]) || !in.Number(&c[1]) || !in.Number(&c[2]) || !in.Number(&c[3])) {
-            *error = "texture takes fill R G B A";
+        if (!in.Number(&c[0]) || !in.Number(&c[1]) || !in.Number(&c[2]) || !in.Number(&c[3]))
             return false;
-        }
-        colour = (c[0] & 0xFF) << 24 | (c[1] & 0xFF) << 16 | (c[2] & 0xFF) << 8 | (c[3] & 0xFF);
+        *rgba = (c[0] & 0xFF) << 24 | (c[1] & 0xFF) << 16 | (c[2] & 0xFF) << 8 | (c[3] & 0xFF);
+        return true;
+    };
+    uint32_t colour = 0xFFFFFFFFu;
+    std::string label;
+    uint32_t labelColour = 0;
+    std::string option;
+    while (in.Word(&option)) {
+        if (option == "fill" && colourOf(&colour))
+            continue;
+        if (option == "label" && in.QuotedWord(&label) && colourOf(&labelColour))
+            continue;
+        *error = "texture takes fill R G B A and label \"TEXT\" R G B A";
+        return false;
     }
-    const std::vector<uint32_t> pixels(size_t{width} * height, colour);
+    constexpr uint32_t kGlyphWidth = 8;
+    constexpr uint32_t kGlyphHeight = 16;
+    if (!label.empty() && (label.size() * kGlyphWidth > width || kGlyphHeight > height)) {
+        *error = "the label does not fit the texture (8 x 16 texels a character)";
+        return false;
+    }
+    std::vector<uint32_t> pixels(size_t{width} * height, colour);
+    const uint32_t left = (width - static_cast<uint32_t>(label.size()) * kGlyphWidth) / 2;
+    const uint32_t top = (height - kGlyphHeight) / 2;
+    for (size_t i = 0; i < label.size(); ++i)
+        for (uint32_t y = 0; y < kGlyphHeight; ++y)
+            for (uint32_t x = 0; x < kGlyphWidth; ++x)
+                if (HexGlyphPixel(glyphs, static_cast<unsigned char>(label[i]), x, y))
+                    pixels[(top + y) * width + left + static_cast<uint32_t>(i) * kGlyphWidth + x] = labelColour;
     texture->hash = hash;
     texture->alphaType = format == "rgba8" ? 3 : 4;
     texture->width = texture->imageWidth = static_cast<uint16_t>(width);
@@ -484,7 +518,7 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
             }
         } else if (keyword == "texture") {
             UiTextureSource texture;
-            if ((ok = ReadTexture(in, NameHash(name), &texture, &reason)))
+            if ((ok = ReadTexture(in, NameHash(name), glyphs != nullptr ? *glyphs : none, &texture, &reason)))
                 part->textures.push_back(texture);
         } else if (keyword == "font") {
             // font NAME sheet TEXTURE: the sample font and its glyph sheet.
