@@ -102,7 +102,7 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
                                "  for N in {1..2}\n"
                                "object G_$N$V GROP children a{,_x}$V\n"
                                "  end\n"
-                               "string s$V \"{1,2} $V\"\n"
+                               "string s${V}x \"{1,2} $V\"\n"
                                "end\n"
                                "for E in\n"
                                "object never\n"
@@ -113,10 +113,10 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
     const std::pair<int, std::string> expected[] = {
         {3, "object G_1 GROP children a a_x"},
         {3, "object G_2 GROP children a a_x"},
-        {5, "string s \"{1,2} \""},
+        {5, "string sx \"{1,2} \""},
         {3, "object G_1_2P GROP children a_2P a_x_2P"},
         {3, "object G_2_2P GROP children a_2P a_x_2P"},
-        {5, "string s_2P \"{1,2} _2P\""},
+        {5, "string s_2Px \"{1,2} _2P\""},
         {10, "scene s objects g3 g2 g1"},
     };
     ASSERT_EQ(lines.size(), std::size(expected));
@@ -129,6 +129,7 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
         {"object a\nfor N in 1\nobject b\n", "line 2: for without end"},
         {"end\n", "line 1: end without for"},
         {"object a$X\n", "line 1: unknown $X"},
+        {"for N in 1\nobject a${N\nend\n", "line 2: ${N without }"},
         {"for 1 in a\nend\n", "line 1: for takes NAME in WORD..."},
         {"object a{1..5000}\n", "line 1: bad range {1..5000}"},
         {"object a{1..x}\n", "line 1: bad range {1..x}"},

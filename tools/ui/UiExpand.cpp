@@ -125,14 +125,22 @@ private:
     {
         out->clear();
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '$' || i + 1 >= text.size() || !IsNameChar(text[i + 1])) {
+            // $NAME, or ${NAME} before more name characters.
+            const bool braced = i + 1 < text.size() && text[i + 1] == '{';
+            const size_t start = i + (braced ? 2 : 1);
+            if (text[i] != '$' || start >= text.size() || !IsNameChar(text[start])) {
                 out->push_back(text[i]);
                 continue;
             }
-            size_t end = i + 1;
+            size_t end = start;
             while (end < text.size() && IsNameChar(text[end]))
                 ++end;
-            const std::string name = text.substr(i + 1, end - i - 1);
+            const std::string name = text.substr(start, end - start);
+            if (braced) {
+                if (end >= text.size() || text[end] != '}')
+                    return Fail(line, "${" + name + " without }");
+                ++end;
+            }
             const std::string* value = nullptr;
             for (auto v = m_vars.rbegin(); v != m_vars.rend() && value == nullptr; ++v)
                 if (v->first == name)
