@@ -104,6 +104,9 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
                                "  end\n"
                                "string s${V}x \"{1,2} $V\"\n"
                                "end\n"
+                               "for A B in x \"\" y z\n"
+                               "object $A$B\n"
+                               "end\n"
                                "for E in\n"
                                "object never\n"
                                "end\n"
@@ -117,7 +120,9 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
         {3, "object G_1_2P GROP children a_2P a_x_2P"},
         {3, "object G_2_2P GROP children a_2P a_x_2P"},
         {5, "string s_2Px \"{1,2} _2P\""},
-        {10, "scene s objects g3 g2 g1"},
+        {8, "object x"},
+        {8, "object yz"},
+        {13, "scene s objects g3 g2 g1"},
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -130,7 +135,8 @@ TEST(UiSourceTest, RepetitionsExpandIntoPlainLines)
         {"end\n", "line 1: end without for"},
         {"object a$X\n", "line 1: unknown $X"},
         {"for N in 1\nobject a${N\nend\n", "line 2: ${N without }"},
-        {"for 1 in a\nend\n", "line 1: for takes NAME in WORD..."},
+        {"for 1 in a\nend\n", "line 1: for takes NAME... in WORD..."},
+        {"for A B in a b c\nend\n", "line 1: for takes 2 words a turn"},
         {"object a{1..5000}\n", "line 1: bad range {1..5000}"},
         {"object a{1..x}\n", "line 1: bad range {1..x}"},
     };

@@ -65,10 +65,14 @@ private:
                 ++i;
                 continue;
             }
-            std::string name;
-            std::string in;
-            if (!(words >> name >> in) || in != "in" || !IsName(name))
-                return Fail(line.number, "for takes NAME in WORD...");
+            std::vector<std::string> names;
+            for (std::string word; words >> word && word != "in";)
+                names.push_back(word);
+            bool named = !names.empty() && words;
+            for (const std::string& name : names)
+                named = named && IsName(name);
+            if (!named)
+                return Fail(line.number, "for takes NAME... in WORD...");
             std::vector<std::string> values;
             if (emit) {
                 std::string rest;
@@ -81,14 +85,17 @@ private:
                     if (!ExpandWord(word == "\"\"" ? std::string() : word, line.number, &values))
                         return false;
             }
+            if (values.size() % names.size() != 0)
+                return Fail(line.number, "for takes " + std::to_string(names.size()) + " words a turn");
             const size_t body = ++i;
             if (values.empty() && !Block(i, true, false, line.number))
                 return false;
-            for (const std::string& value : values) {
+            for (size_t turn = 0; turn < values.size(); turn += names.size()) {
                 i = body;
-                m_vars.emplace_back(name, value);
+                for (size_t n = 0; n < names.size(); ++n)
+                    m_vars.emplace_back(names[n], values[turn + n]);
                 const bool ok = Block(i, true, emit, line.number);
-                m_vars.pop_back();
+                m_vars.resize(m_vars.size() - names.size());
                 if (!ok)
                     return false;
             }
