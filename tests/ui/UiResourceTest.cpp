@@ -68,6 +68,7 @@ TEST(UiSourceTest, WhatTheGameRefusesIsRefusedWithItsLine)
         {"keyset k\nkey a frame 0\nobject g GROP keys k children h\nobject h GROP keys k children g\n",
          "line 3: the group contains itself"},
         {"keyset k\nkey a frame 0\nobject t TEXT keys k font nofont\n", "line 3: the text object's font is not defined"},
+        {"keyset k\nkey a frame 0\nobject t TXTR keys kk\n", "line 3: the object's keyset is not defined"},
         {"keyset k\nkey a frame 10\nkey b frame 5\n", "line 3: keys go in frame order: frame 5 after frame 10"},
         {"scene s fit 9\n", "line 1: bad value after \"fit\""},
         {"texture t rgba8 16 8 label \"A\" 0 0 0 255\n",

@@ -221,7 +221,7 @@ const ObjectField* FindField(uint32_t type, const std::string& option)
 
 // Reads an object's kind and options; `font` gets the font a text object
 // names (0: none).
-bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, std::string* error)
+bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, uint32_t* keySet, std::string* error)
 {
     std::string kind;
     if (!in.Word(&kind) || !KindOf(kind, &object->type)) {
@@ -276,6 +276,7 @@ bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, std::str
         }
     }
     object->record = UiObjectRecord(object->type, keys, layer, anchorX, anchorY);
+    *keySet = keys;
     uint8_t* record = object->record.data();
     for (const auto& [field, value] : fields) {
         if (field->field == FieldType::kU16)
@@ -393,12 +394,13 @@ void WritePart(Part& part, UiFileWriter* out)
 } // namespace
 
 // What the whole set must hold together, checked once every line is read:
-// each text object's font is defined, and no group contains itself, at any
-// depth (the game's walks would never end).
+// each text object's font and each object's keyset are defined, and no group
+// contains itself, at any depth (the game's walks would never end).
 struct ObjectLine {
     int line;
     uint32_t hash;
     uint32_t font; // text objects: the font named, 0 none
+    uint32_t keys; // the key-frame set named, 0 none
     const std::vector<uint32_t>* children; // groups: their children; null for other kinds
 };
 
@@ -406,6 +408,10 @@ bool CheckSet(const Part (&parts)[2], const std::vector<ObjectLine>& objects, co
               int* line, std::string* reason)
 {
     std::set<uint32_t> fonts(fontsBeside.begin(), fontsBeside.end());
+    std::set<uint32_t> keySets;
+    for (const Part& part : parts)
+        for (const UiKeySetSource& set : part.keySets)
+            keySets.insert(set.hash);
     std::map<uint32_t, const std::vector<uint32_t>*> groups;
     for (const Part& part : parts)
         for (const UiFontSource& f : part.fonts)
@@ -433,6 +439,10 @@ bool CheckSet(const Part (&parts)[2], const std::vector<ObjectLine>& objects, co
         *line = o.line;
         if (o.font != 0 && fonts.count(o.font) == 0) {
             *reason = "the text object's font is not defined";
+            return false;
+        }
+        if (o.keys != 0 && keySets.count(o.keys) == 0) {
+            *reason = "the object's keyset is not defined";
             return false;
         }
         if (!acyclic(o.hash)) {
@@ -511,10 +521,12 @@ bool ParseUiSource(const std::string& text, UiSetSource* out, std::string* error
             UiObjectSource object;
             object.hash = NameHash(name);
             uint32_t font = 0;
-            if ((ok = ReadObject(in, &object, &font, &reason))) {
+            uint32_t keys = 0;
+            if ((ok = ReadObject(in, &object, &font, &keys, &reason))) {
                 part->objects.push_back(object);
                 const bool group = object.type == ChunkId("GROP");
-                objects.push_back({number, object.hash, font, group ? &children.emplace_back(object.children) : nullptr});
+                objects.push_back(
+                    {number, object.hash, font, keys, group ? &children.emplace_back(object.children) : nullptr});
             }
         } else if (keyword == "texture") {
             UiTextureSource texture;
