@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "TTYCapture.h"
 #include "UiTestSet.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
@@ -86,12 +87,19 @@ protected:
 };
 
 // Four views at most; a view whose objects the scene lacks (the third and
-// fourth here), or whose names do not fit, is in error; without a prefix
-// the markers stay off.
+// fourth here), or whose names do not fit, is in error and names what it
+// lacks; without a prefix the markers stay off.
 TEST_F(CHudMarkersTest, InitKeepsFourViewsAndAViewMissingAnObjectIsInError)
 {
+    TTYCapture capture(tty::kScript);
     m_markers->Init(6, "HUD");
+    const std::string said = capture.Take();
     ASSERT_EQ(m_markers->GetNumViews(), 4);
+    // Each missing object is named once: view 2's 21 and view 3's.
+    EXPECT_EQ(CountOf(said, "HUD markers: view 2 has no object"), 3 * kSlots);
+    EXPECT_EQ(CountOf(said, "HUD markers: view 3 has no object"), 3 * kSlots);
+    EXPECT_EQ(CountOf(said, "\"HUD\\GROUP_REVENGE_WARNING_7_3P\""), 1) << said;
+    EXPECT_EQ(CountOf(said, "view 0"), 0);
     EXPECT_TRUE(m_markers->IsValid());
     EXPECT_FALSE(m_markers->GetView(0)->m_fError);
     EXPECT_FALSE(m_markers->GetView(1)->m_fError);

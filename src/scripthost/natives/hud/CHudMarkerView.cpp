@@ -7,6 +7,7 @@
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "control/Control.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "platform/ConsoleArithmetic.h"
 #include "race/manager/RaceManager.h"
@@ -37,30 +38,35 @@ constexpr uint8_t kOverrideMovePicture = 8;
 
 constexpr const char* kViewSuffix[CHudMarkerView::kMaxViews] = {"", "_2P", "_3P", "_4P"};
 
-// The object of the built name; null when it is missing or the name did not
-// fit.
-__attribute__((format(printf, 1, 2))) uint32_t NameHash(const char* format, ...)
+// Builds an object's name; false when it does not fit.
+__attribute__((format(printf, 2, 3))) bool BuildName(char (&name)[CHudMarkerView::kNameSize], const char* format, ...)
+{
+    va_list list;
+    va_start(list, format);
+    const int n = std::vsnprintf(name, sizeof name, format, list);
+    va_end(list);
+    return n >= 0 && n < static_cast<int>(sizeof name);
+}
+
+// The view's object of the built name, found by `find`; a missing one (or a
+// name that did not fit) puts the view in error and is named on the script
+// channel, so that a HUD set without it says what it lacks.
+template <typename T>
+__attribute__((format(printf, 5, 6))) T* Find(T* (ObjectManager::*find)(uint32_t) const, uint8_t override, bool& error,
+                                              int view, const char* format, ...)
 {
     char name[CHudMarkerView::kNameSize];
     va_list list;
     va_start(list, format);
     const int n = std::vsnprintf(name, sizeof name, format, list);
     va_end(list);
-    return n >= 0 && n < static_cast<int>(sizeof name) ? Hash(name) : 0;
-}
-
-CObjectEntry* Object(uint32_t hash) { return hash != 0 ? g_object_manager.GetSmObject(hash) : nullptr; }
-CTextureObject* Texture(uint32_t hash) { return hash != 0 ? g_object_manager.GetTextureObject(hash) : nullptr; }
-
-// `object`, noting a missing one in `error`; the groups and pictures take
-// their display overrides, other objects none (0).
-template <typename T>
-T* Found(T* object, uint8_t override, bool& error)
-{
-    if (object == nullptr)
+    T* object = n >= 0 && n < static_cast<int>(sizeof name) ? (g_object_manager.*find)(Hash(name)) : nullptr;
+    if (object == nullptr) {
         error = true;
-    else if (override != 0)
+        DebugTTYPrint(tty::kScript, "HUD markers: view %d has no object \"%s\"\n", view, name);
+    } else if (override != 0) {
         object->SetOverrideType(override);
+    }
     return object;
 }
 
@@ -125,34 +131,39 @@ void CHudMarkerView::Init(int view, int numViews, const char* prefix)
 {
     m_pHUDScene = g_scene_manager.GetScene(kHudScene);
     m_fError = m_pHUDScene == nullptr;
+    if (m_fError)
+        DebugTTYPrint(tty::kScript, "HUD markers: view %d has no \"HUD\" scene\n", view);
     m_fDoNormalWarnings = numViews == 1;
     const char* suffix = kViewSuffix[view];
+    constexpr auto object = &ObjectManager::GetSmObject;
+    constexpr auto texture = &ObjectManager::GetTextureObject;
     for (int slot = 0; slot < kSlots; ++slot) {
         const int n = slot + 1;
         if (m_fDoNormalWarnings) {
-            m_ptr_Rear[slot] = Found(Object(NameHash("%s\\GROUP_REAR_WARNING_%d%s", prefix, n, suffix)),
-                                     kOverrideGroup, m_fError);
-            m_ptr_RearObjects[slot] = Found(Texture(NameHash("%s\\REAR_WARNING_%d%s", prefix, n, suffix)),
-                                            kOverrideRearPicture, m_fError);
-            m_ptr_RearStar[slot] =
-                Found(Object(NameHash("%s\\REAR_WARNING_STAR_%d%s", prefix, n, suffix)), 0, m_fError);
-            m_ptr_RearArrow[slot] = Found(Texture(NameHash("%s\\REAR_WARNING_TRI_%d%s", prefix, n, suffix)),
-                                          kOverrideRearPicture, m_fError);
+            m_ptr_Rear[slot] =
+                Find(object, kOverrideGroup, m_fError, view, "%s\\GROUP_REAR_WARNING_%d%s", prefix, n, suffix);
+            m_ptr_RearObjects[slot] =
+                Find(texture, kOverrideRearPicture, m_fError, view, "%s\\REAR_WARNING_%d%s", prefix, n, suffix);
+            m_ptr_RearStar[slot] = Find(object, 0, m_fError, view, "%s\\REAR_WARNING_STAR_%d%s", prefix, n, suffix);
+            m_ptr_RearArrow[slot] =
+                Find(texture, kOverrideRearPicture, m_fError, view, "%s\\REAR_WARNING_TRI_%d%s", prefix, n, suffix);
         } else {
             m_ptr_Rear[slot] = m_ptr_RearStar[slot] = nullptr;
             m_ptr_RearObjects[slot] = m_ptr_RearArrow[slot] = nullptr;
         }
-        m_ptr_Revenge[slot] = Found(Object(NameHash("%s\\GROUP_REVENGE_WARNING_%d%s", prefix, n, suffix)),
-                                    kOverrideGroup, m_fError);
-        m_ptr_RevengeObjects[slot] = Found(Texture(NameHash("%s\\REVENGE_WARNING_%d%s", prefix, n, suffix)),
-                                           kOverrideMovePicture, m_fError);
-        m_ptr_RevengeArrow[slot] =
-            Found(Object(NameHash("%s\\REVENGE_WARNING_%d_TRI%s", prefix, n, suffix)), 0, m_fError);
+        m_ptr_Revenge[slot] =
+            Find(object, kOverrideGroup, m_fError, view, "%s\\GROUP_REVENGE_WARNING_%d%s", prefix, n, suffix);
+        m_ptr_RevengeObjects[slot] =
+            Find(texture, kOverrideMovePicture, m_fError, view, "%s\\REVENGE_WARNING_%d%s", prefix, n, suffix);
+        m_ptr_RevengeArrow[slot] = Find(object, 0, m_fError, view, "%s\\REVENGE_WARNING_%d_TRI%s", prefix, n, suffix);
     }
-    if (CObjectEntry* rear = Object(NameHash("%s\\REAR_WARNINGS%s", prefix, suffix)))
-        SetShown(rear, !m_fError && m_fDoNormalWarnings);
-    if (CObjectEntry* moves = Object(NameHash("%s\\REVENGE_WARNINGS%s", prefix, suffix)))
-        SetShown(moves, !m_fError);
+    char name[kNameSize];
+    if (BuildName(name, "%s\\REAR_WARNINGS%s", prefix, suffix))
+        if (CObjectEntry* rear = g_object_manager.GetSmObject(Hash(name)))
+            SetShown(rear, !m_fError && m_fDoNormalWarnings);
+    if (BuildName(name, "%s\\REVENGE_WARNINGS%s", prefix, suffix))
+        if (CObjectEntry* moves = g_object_manager.GetSmObject(Hash(name)))
+            SetShown(moves, !m_fError);
 }
 
 void CHudMarkerView::Setup()

@@ -1,0 +1,101 @@
+// The warning markers drawn through the sample disc's own HUD set over a
+// harbour race: what flies up behind racer 0, and the racers behind it.
+#include <gtest/gtest.h>
+
+#include "ItemHarbour.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
+#include "scripthost/natives/hud/CHudMarkers.h"
+#include "ui/objects/CTextureObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffResourceHooks.h"
+
+namespace {
+
+constexpr const char* kHudPackage = "Resource/VornToolResources/HUD";
+constexpr uint32_t kRocketIcon = 0x2153782F;
+
+class HudMarkersHarbour : public ItemHarbour {
+protected:
+    void SetUp() override
+    {
+        ItemHarbour::SetUp();
+        // The start-up load ran without the UI runtime: its handlers join
+        // now, once for the program.
+        const VornToolSetHooks hooks = ViffResourceHooks();
+        SetVornToolSetHooks(hooks);
+        static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
+        (void)registered;
+        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kHudPackage);
+        ResourceManager::s_pResourceManager->WaitLoad(kHudPackage);
+        ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
+        // Racer 0 is seen from its chase camera in the one view, and the
+        // race is under way.
+        BKTCameraManager::Init();
+        BKTCameraManager::AddRacer(manager->GetRacer(0), 0);
+        BKTCameraManager::DoFullScreen();
+        manager->ChangeControlState(RacerBody::kControls_Race, 0xFFFFFFFFu);
+        for (uint32_t id = 0; id < kRacers; ++id)
+            manager->GetRacer(id)->m_pControl->SetStartingState(STATE_Control_AIRacing);
+    }
+    void TearDown() override
+    {
+        m_markers.Init(0, nullptr);
+        BKTCameraManager::Reset();
+        g_scene_manager.KillScene(Hash("HUD"));
+        ResourceManager::s_pResourceManager->UnloadResource(kHudPackage);
+        SetVornToolSetHooks({});
+        ItemHarbour::TearDown();
+    }
+    // A frame's camera and markers.
+    void Frame()
+    {
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(KoFloatInVec(1.0f));
+        m_markers.Display();
+    }
+    static bool Shown(const char* name) { return g_scene_manager.IsObjectVisible(Hash(name)); }
+
+    CHudMarkers m_markers;
+};
+
+// A rocket coming up the track behind racer 0 puts a warning with the
+// rocket's picture at the bottom of the view, whose every object the
+// disc's set has; once the rocket is gone the warning goes.
+TEST_F(HudMarkersHarbour, ARocketBehindRacerZeroShowsItsWarning)
+{
+    m_markers.Init(1, "HUD");
+    m_markers.Setup();
+    ASSERT_TRUE(m_markers.IsValid());
+    ASSERT_FALSE(m_markers.GetView(0)->m_fError) << "the disc's HUD set has every marker object";
+    Frame();
+    EXPECT_FALSE(Shown("HUD\\REVENGE_WARNING_1")) << "nothing flies yet";
+
+    // 15 m back down the track from racer 0, another racer fires a rocket
+    // after it.
+    Racer& racer = *manager->GetRacer(0);
+    Racer& shooter = *manager->GetRacer(1);
+    KoMatrix44 at = racer.GetWorldTransform();
+    at.m_vTran = at.m_vTran - at.m_vRowZ * 15.0f;
+    Item* rocket = ItemManager::LaunchNewDynamicItem(Hash("Rocket_Standard"), &at, &shooter, kLaunchSpeed);
+    ASSERT_NE(rocket, nullptr);
+    RaceSteps(2);
+    Frame();
+    const Control& control = *static_cast<const Control*>(racer.m_pControl);
+    ASSERT_GE(control.m_iHudRevengeMarkers, 1) << "the controller marks the rocket";
+    EXPECT_TRUE(Shown("HUD\\GROUP_REVENGE_WARNING_1"));
+    EXPECT_TRUE(Shown("HUD\\REVENGE_WARNING_1"));
+    EXPECT_TRUE(Shown("HUD\\REVENGE_WARNING_1_TRI"));
+    const CTextureObject* picture = g_object_manager.GetTextureObject(Hash("HUD\\REVENGE_WARNING_1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->ptextureobjectdata->texture_hash, kRocketIcon);
+
+    rocket->ChangeUpdateState(Item::kState_Deactivated, true, false, true);
+    Frame();
+    EXPECT_FALSE(Shown("HUD\\REVENGE_WARNING_1"));
+    EXPECT_FALSE(Shown("HUD\\REVENGE_WARNING_1_TRI"));
+}
+
+} // namespace
