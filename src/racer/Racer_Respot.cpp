@@ -227,7 +227,8 @@ void Racer::OnLapComplete()
         } else {
             PostLapTime(Hash("HUD_TIME_EXTEND"), lap.lastLapTime);
         }
-        race.ResetTimeWarning();
+        // The lap timer flashes with the new lap.
+        race.ResetTimeWarning(true, 0);
         race.StopHudAudio();
     }
     const bool raceLike = gameType == RacerRaceServices::kGameRace || gameType == RacerRaceServices::kGameOnline ||

@@ -296,13 +296,13 @@ protected:
     }
     // The race placed and started with the HUD scene `scene` up; the HUD is
     // the race manager's.
-    HUDController* StartHudRace(uint32_t players, const char* scene)
+    HUDController* StartHudRace(uint32_t players, const char* scene, uint32_t gameType = kGameType_Race)
     {
         m_scene = Hash(scene);
         EXPECT_TRUE(g_scene_manager.CreateScene(m_scene, true, 0)) << scene;
         BKTCameraManager::ms_uNumPlayers = players;
         KoCameraManager::ms_uNumViews = players;
-        Describe(kGameType_Race, 0, kRacersHere);
+        Describe(gameType, 0, kRacersHere);
         Place();
         manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
         StartRacing();
@@ -406,6 +406,30 @@ TEST_F(RaceManagerHud, TheBarFollowsTheRacersRaceDistances)
 
     manager->CleanupRace(false);
     EXPECT_EQ(manager->GetHudController(), nullptr);
+}
+
+// A time trial's completed lap shows the lap timer (on the mission scene,
+// which holds it) and flashes it.
+TEST_F(RaceManagerHud, ATimeTrialLapFlashesTheLapTimer)
+{
+    HUDController* hud = StartHudRace(1, "HUD", kGameType_TimeTrial);
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("MISION_HUD"), true, 0));
+    hud->InitaliseHUD();
+    CObjectEntry* timer = g_scene_manager.GetObject(Hash("MISION_HUD\\TIMER"));
+    CObjectEntry* flash = g_scene_manager.GetObject(Hash("MISION_HUD\\TIMER_FLASH"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(timer->GetKeyFrameState()->KeyframeData.is_on, 0) << "hidden until the HUD shows it";
+    EXPECT_FALSE(flash->m_bIsPlayingAnimation);
+
+    manager->GetRacer(0)->OnLapComplete();
+    EXPECT_NE(timer->GetKeyFrameState()->KeyframeData.is_on, 0);
+    EXPECT_TRUE(flash->m_bIsPlayingAnimation);
+    g_scene_manager.UpdateScenes();
+    EXPECT_NE(flash->GetKeyFrameState()->KeyframeData.is_on, 0);
+    EXPECT_GT(flash->GetKeyFrameState()->KeyframeData.a, 0) << "the flash is seen";
+    g_scene_manager.KillScene(Hash("MISION_HUD"));
 }
 
 // Split screen: the bar spans the race, and the lap ticks divide it by the

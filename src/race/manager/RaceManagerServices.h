@@ -212,7 +212,7 @@ public:
     // --- the HUD and the race's events, for the racers ------------------------------
     void InitialiseProgressBar() override;
     void ProgressBarRespotRacer(Racer& racer) override;
-    void ResetTimeWarning() override;
+    void ResetTimeWarning(bool show, int32_t seconds) override;
     void StopHudAudio() override;
     const DeterministicEventFactory* GetEventFactory() const override;
     DeterministicEventManager* GetEventManager() override;

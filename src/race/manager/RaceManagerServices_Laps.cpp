@@ -93,10 +93,10 @@ void RaceManagerServices::ProgressBarRespotRacer(Racer& racer)
         hud->ProgressBarRespotRacer(&racer);
 }
 
-void RaceManagerServices::ResetTimeWarning()
+void RaceManagerServices::ResetTimeWarning(bool show, int32_t seconds)
 {
     if (HUDController* hud = m_manager.GetHudController())
-        hud->ResetTimeWarning(false, 0);
+        hud->ResetTimeWarning(show, seconds);
 }
 
 void RaceManagerServices::StopHudAudio()

@@ -195,8 +195,9 @@ public:
     virtual void InitialiseProgressBar() {}
     // The progress bar jumps the respotted racer to its new place.
     virtual void ProgressBarRespotRacer(Racer&) {}
-    // The time-trial clock's warning and its sound end.
-    virtual void ResetTimeWarning() {}
+    // The lap timer's warning ends: shown with a flash (`show`, and a time
+    // bonus or penalty message for `seconds` other than 0), or hidden.
+    virtual void ResetTimeWarning(bool, int32_t) {}
     virtual void StopHudAudio() {}
 
     // --- the race's deterministic events ---------------------------------------------
