@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MissionFixture.h"
+#include "TTYCapture.h"
 #include "UiTestSet.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
@@ -500,7 +501,6 @@ TEST_F(CaptureTheFlag, TheArenaArrowPointsAtItsTarget)
                   "object MISION_HUD\\MISSION_POINTER_1P_1P GROP keys pointer children "
                   "MISION_HUD\\MISSONS_ARROW_HEAD_1P_1P MISION_HUD\\MISSIONS_ARROW_1P_1P\n"
                   "scene MISION_HUD size 640 480 objects MISION_HUD\\MISSION_POINTER_1P_1P\n");
-    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("MISION_HUD"), true, 0));
     RacerCamera camera;
     BKTCameraManager::ms_pRacerCameras[0] = &camera;
     const uint32_t players = BKTCameraManager::ms_uNumPlayers, views = KoCameraManager::ms_uNumViews;
@@ -509,6 +509,16 @@ TEST_F(CaptureTheFlag, TheArenaArrowPointsAtItsTarget)
     ASSERT_NE(controller, nullptr);
     controller->InitaliseHUD();
 
+    // Without the scene the view's pointer is missing: named once.
+    {
+        TTYCapture capture(tty::kScript);
+        m_ctf->SetupHudControllerObjects(0);
+        m_ctf->SetupHudControllerObjects(0);
+        const std::string said = capture.Take();
+        EXPECT_EQ(CountOf(said, "Mission HUD: no pointer \"MISION_HUD\\MISSION_POINTER_1P_1P\"\n"), 1) << said;
+        EXPECT_EQ(CountOf(said, "no pointer"), 1) << "only the pointers of the views there are";
+    }
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("MISION_HUD"), true, 0));
     m_ctf->SetupHudControllerObjects(0);
     ASSERT_EQ(m_ctf->m_uNumViews, 1u) << "one human racer";
     const uint32_t group = Hash("MISION_HUD\\MISSION_POINTER_1P_1P");

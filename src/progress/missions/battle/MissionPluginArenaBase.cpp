@@ -7,6 +7,7 @@
 #include "camera/KoCameraManager.h"
 #include "camera/cameras/RacerCamera.h"
 #include "collision/body/CollidableBody.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "race/HUDController.h"
@@ -20,10 +21,11 @@ constexpr float kTwoPi = 6.2831853f;
 // Keeps the arc-cosine inside its table.
 constexpr float kCosLimit = 0.99999f;
 
-// The hash of "<scene>\<name>_<view>P_<target>P".
-uint32_t ArrowObjectHash(const char* scene, const char* name, uint32_t view, uint32_t target)
+constexpr size_t kPathSize = 256;
+
+// "<scene>\<name>_<view>P_<target>P" into `path`; its hash.
+uint32_t ArrowObjectHash(char (&path)[kPathSize], const char* scene, const char* name, uint32_t view, uint32_t target)
 {
-    char path[256];
     std::snprintf(path, sizeof path, "%s\\%s_%uP_%uP", scene, name, view + 1, target + 1);
     return Hash(path);
 }
@@ -52,14 +54,18 @@ void MissionPluginArenaBase::SetupArrows(int)
     const HUDController* hud = MissionHud();
     m_uNumViews = race != nullptr ? race->GetNumHumanRacers() : 0;
     const char* scene = hud != nullptr ? hud->GetMissionSceneName() : "";
+    char path[kPathSize];
     for (uint32_t v = 0; v < kMaxViews; ++v)
         for (uint32_t t = 0; t < kMaxTargets; ++t) {
             HudArrow& arrow = m_hudArrows[v][t];
-            arrow.m_arrowObjectHash = ArrowObjectHash(scene, "MISSONS_ARROW_HEAD", v, t);
-            arrow.m_itemObjectHash = ArrowObjectHash(scene, "MISSIONS_ARROW", v, t);
-            arrow.m_groupObjectHash = ArrowObjectHash(scene, "MISSION_POINTER", v, t);
-            g_scene_manager.HideObject(arrow.m_groupObjectHash, true);
+            arrow.m_arrowObjectHash = ArrowObjectHash(path, scene, "MISSONS_ARROW_HEAD", v, t);
+            arrow.m_itemObjectHash = ArrowObjectHash(path, scene, "MISSIONS_ARROW", v, t);
+            arrow.m_groupObjectHash = ArrowObjectHash(path, scene, "MISSION_POINTER", v, t);
+            const bool found = g_scene_manager.HideObject(arrow.m_groupObjectHash, true);
+            if (!found && !m_bArrowsChecked && v < m_uNumViews && t < m_uNumViews)
+                DebugTTYPrint(tty::kScript, "Mission HUD: no pointer \"%s\"\n", path);
         }
+    m_bArrowsChecked = true;
 }
 
 void MissionPluginArenaBase::PointAtOtherPlayers(int racer)

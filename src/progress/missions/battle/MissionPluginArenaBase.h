@@ -40,7 +40,8 @@ public:
     // Names every view's arrows after the objects of the HUD controller's
     // mission scene ("MISSION_POINTER_<view>P_<target>P" and its head and
     // arrow), one view per human racer, and hides them until they have a
-    // target. The argument is not used.
+    // target; the first time, a pointer the scene lacks among those the
+    // views use is named on the script channel. The argument is not used.
     void SetupArrows(int racer);
     // Each HUD update: every view's arrow with a target is shown, turned
     // towards the target and placed in the view's part of the screen; one
@@ -49,6 +50,9 @@ public:
 
     HudArrow m_hudArrows[kMaxViews][kMaxTargets] = {};
     uint32_t m_uNumViews = 0;
+
+private:
+    bool m_bArrowsChecked = false; // a missing pointer was looked for
 
 protected:
     // The arrows set up, then each view's arrows point at the racers of the
