@@ -7,6 +7,14 @@
 #include "../../framework/TTYCapture.h"
 #include "../../items/ItemHarbour.h"
 #include "MissionFixture.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
+#include "race/HUDController.h"
+#include "ui/objects/CTextureObject.h"
+#include "ui/objects/ObjectManager.h"
+#include "ui/scenes/SceneManager.h"
+#include "ui/viff/ViffResourceHooks.h"
 #include "collision/world/EmCollisionObject.h"
 #include "collision/narrowphase/EmCollisionResult.h"
 #include "collision/world/EmCollisionWorld.h"
@@ -203,6 +211,70 @@ TEST_F(KingOfTheHill, TheTrackZonesAreLaidAndOnlyTheLiveOneShows)
               ItemManager::GetItemsFromLocatorGroupByIndex(KingOfTheHillPlugin::ZoneGroup(m_koth->iZoneOn), 0));
     EXPECT_FLOAT_EQ(m_koth->fZoneDuration, 30.0f);
     EXPECT_FLOAT_EQ(TheRacer(2).m_fInfiniteGadgetReuseTime, Mission::ms_fInfiniteRefireRate);
+}
+
+// Through the disc's own mission scene: the view's pointer wears the crown
+// and, with the live zone behind the camera and so off the screen, stands
+// on the screen's edge turned toward it; with the zone to the right it
+// moves to point there.
+TEST_F(KingOfTheHill, ThePointerWithTheCrownShowsTheWayToAZoneOffTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartKOTH());
+    constexpr const char* kHudPackage = "Resource/VornToolResources/HUD";
+    const VornToolSetHooks hooks = ViffResourceHooks();
+    SetVornToolSetHooks(hooks);
+    static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
+    (void)registered;
+    ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kHudPackage);
+    ResourceManager::s_pResourceManager->WaitLoad(kHudPackage);
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("MISION_HUD"), true, 0));
+    RacerCamera camera;
+    BKTCameraManager::ms_pRacerCameras[0] = &camera;
+    const uint32_t players = BKTCameraManager::ms_uNumPlayers, views = KoCameraManager::ms_uNumViews;
+    BKTCameraManager::ms_uNumPlayers = KoCameraManager::ms_uNumViews = 1;
+    HUDController* controller = manager->GetHudController();
+    ASSERT_NE(controller, nullptr);
+    controller->InitaliseHUD();
+    {
+        TTYCapture capture(tty::kScript);
+        m_koth->SetupHudControllerObjects(0);
+        EXPECT_EQ(capture.Take().find("no pointer"), std::string::npos) << "the disc's scene has the pointer";
+    }
+    const uint32_t group = Hash("MISION_HUD\\MISSION_POINTER_1P_1P");
+    const CTextureObject* head = g_object_manager.GetTextureObject(Hash("MISION_HUD\\MISSONS_ARROW_HEAD_1P_1P"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->ptextureobjectdata->texture_hash, Hash("Map_head_Crown.tga"));
+    ASSERT_EQ(m_koth->m_hudArrows[0][0].m_pCollidableBody, m_koth->m_pCurrentZone);
+
+    // The zone 30 m behind the camera, then 30 m to its right.
+    camera.BringUpToDate();
+    const KoVector3 zone = m_koth->m_pCurrentZone->m_vPosition;
+    const KoVector3 forward = camera.GetForwards();
+    const KoVector3 right = forward.CrossProduct(KoVector3(0.0f, 1.0f, 0.0f)) * -1.0f;
+    float rotations[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        camera.m_Position = zone + (i == 0 ? forward : right * -1.0f) * 30.0f;
+        camera.m_Dirty = true;
+        m_koth->UpdateHUD(0);
+        ASSERT_TRUE(g_scene_manager.IsObjectVisible(group)) << i;
+        const CurrentKeyFrameState* state = g_scene_manager.GetObjectState(group);
+        float x = 0.0f, y = 0.0f;
+        uint32_t flags = 0;
+        HUDController::GetScreenPosition(&camera, zone, x, y, flags);
+        const HudArrowPlacement expected = MissionPluginArenaBase::PlaceArrow(x, y, 0, 1);
+        EXPECT_TRUE(x == 0.0f || x == 1.0f || y == 0.0f || y == 1.0f) << "on the edge: " << x << ", " << y;
+        EXPECT_NEAR(state->KeyframeData.y, expected.y, 1e-4f) << i;
+        EXPECT_NEAR(state->KeyframeData.rotation, expected.rotation, 1e-4f) << i;
+        rotations[i] = state->KeyframeData.rotation;
+    }
+    EXPECT_GT(std::fabs(rotations[0] - rotations[1]), 0.5f) << "it turns as the zone moves round";
+
+    g_scene_manager.KillScene(Hash("MISION_HUD"));
+    ResourceManager::s_pResourceManager->UnloadResource(kHudPackage);
+    SetVornToolSetHooks({});
+    BKTCameraManager::ms_pRacerCameras[0] = nullptr;
+    BKTCameraManager::ms_uNumPlayers = players;
+    KoCameraManager::ms_uNumViews = views;
 }
 
 TEST_F(KingOfTheHill, OnlyARacerParkedAloneScoresAndTheCaptureIsAnnouncedOnce)
