@@ -968,14 +968,16 @@ void KoApplication::SetGameRenderMode()
         KoCameraManager::UnsetForcedAspectRatio();
 }
 
+// Each view renders the map round its own racer's kart: the sample karts'
+// paint is the reflection tinted by their colour, so a split screen without
+// the map would draw them black.
 void KoApplication::RenderEnvironmentMap(uint32_t view)
 {
     // The map is drawn by the chip for the chip alone.
     if (RaceManager::g_bHideCircuit || EnvMap::GetCurrentEnvMapForrest() == nullptr || RaceManager::g_bFastRendering ||
-        RaceManager::g_bSplitScreenRendering || !s_bRenderEnvmap || KoCameraManager::ms_uNumViews != 1 ||
-        !GXDrawsRead())
+        !s_bRenderEnvmap || !GXDrawsRead())
         return;
-    const Racer* racer = RaceManager::GetLocalRacer(0);
+    const Racer* racer = RaceManager::GetLocalRacer(view);
     const RacerRenderComponent* render = racer != nullptr ? racer->m_pRenderComponent : nullptr;
     const BKTDynamicObject* vehicle = render != nullptr ? render->GetVehicleModel() : nullptr;
     if (vehicle == nullptr)

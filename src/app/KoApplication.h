@@ -163,8 +163,8 @@ private:
     // One view of the frame: its camera, the scene's services, the alpha
     // pass and the view's post effects.
     void RenderView(uint32_t view);
-    // One face of the dynamic environment map around local racer 0's
-    // vehicle, when a single view shows a track with an environment; the
+    // One face of the dynamic environment map around the vehicle of the
+    // view's racer, when the view shows a track with an environment; the
     // car viewer draws its own environment into it.
     void RenderEnvironmentMap(uint32_t view);
 
