@@ -813,6 +813,7 @@ private:
     void RecordRotationalVelocity();
     void RespotInvalidPhysics();
     void UpdateKinematics();
+    void UpdateCameraObject();
     void UpdateSpeedChangeHistory(const KoVector3& step);
     void EndRacerCollisionsTimeout();
     bool IsOverlappingARacer() const;

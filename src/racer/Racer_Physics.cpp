@@ -11,9 +11,11 @@
 #include "collision/world/EmCollisionObject.h"
 #include "collision/world/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "framework/GameTime.h"
 #include "framework/Message.h"
 #include "framework/MessageManager.h"
+#include "objects/BKTDynamicObject.h"
 #include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -146,9 +148,15 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         // A half-speed racer checks its triggers and moves its models on
         // even logic steps only.
         const bool fullStep = !GetFlag(kHalfSpeed) || (GameTime::ms_uiLogicFrameCount & 1) == 0;
-        if (fullStep)
+        if (fullStep) {
             if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager(); triggers != nullptr)
                 triggers->CheckTriggers(m_vOldPosition, m_vPosition, TriggerCallBack, this);
+            // The models follow the racer's new pose and its animation graph,
+            // and the camera object what the graph makes of it.
+            if (m_pRenderComponent != nullptr)
+                m_pRenderComponent->UpdateLogic();
+            UpdateCameraObject();
+        }
         v.PostPhysicsUpdate();
         UpdateSpecialJumps();
         if (RacerHistory::ms_bShow) {
@@ -159,9 +167,6 @@ void Racer::DoPhysicsCompleteUpdate(uint32_t numViews, const int32_t* viewVolume
         RacerItemServices::Get().AttachedItemsPostPhysicsUpdate(*this, numViews, viewVolumes);
         if (m_pRevengeManager->m_eRevengeMode == kRevengePlaying && m_pRevengeManager->HasRevengePostPhysicsUpdate())
             m_pRevengeManager->RevengePostPhysicsUpdate();
-        // The models follow the racer's new pose and its animation graph.
-        if (fullStep && m_pRenderComponent != nullptr)
-            m_pRenderComponent->UpdateLogic();
     }
 
     RecordRotationalVelocity();
@@ -259,6 +264,37 @@ const Racer* Racer::GetMissionEntrant() const
 void Racer::SetLinearVelocityOrRest(const KoVector3& velocity)
 {
     m_vLinearVelocity = IsFinite(velocity) ? velocity : KoVector3(0.0f, 0.0f, 0.0f);
+}
+
+// The racer's camera object: in show mode it follows the models while it
+// plays; otherwise, while the animation graph animates it, a view is
+// switched to it (the racer's own during the race, else view 0) as it comes
+// on, and it follows the models; otherwise it is off.
+void Racer::UpdateCameraObject()
+{
+    if (m_pCamera == nullptr || m_pRenderComponent == nullptr)
+        return;
+    const bool on = (m_pCamera->m_uFlags & BKTDynamicObject::kEnabled) != 0;
+    if ((m_pRenderComponent->m_uFlags & RacerRenderComponent::kShowMode) != 0) {
+        if (on && m_pCamera->IsAnimating())
+            m_pCamera->UpdatePosition(GetPositionForModels(), GetRotationForModels(), false);
+        return;
+    }
+    if (!m_pRenderComponent->IsAnimatingCamera()) {
+        m_pCamera->Disable();
+        return;
+    }
+    RacerRaceServices& race = RacerRaceServices::Get();
+    if (!on) {
+        const int32_t view = race.IsRacing() ? race.GetViewNumber(*this) : 0;
+        const RacerSetup* setup = GetRacerSetup();
+        char name[2 * RacerSetup::kNameLength];
+        if (view >= 0 && setup != nullptr &&
+            std::snprintf(name, sizeof name, "%s_Camera_%u", setup->m_sName, m_uRacerID) < static_cast<int>(sizeof name))
+            race.ShowAnimatedCamera(*this, Hash(name), static_cast<uint32_t>(view));
+    }
+    m_pCamera->UpdatePosition(GetPositionForModels(), GetRotationForModels(), false);
+    m_pRenderComponent->UpdateAnimatingCamera(m_pCamera);
 }
 
 void Racer::RecordRotationalVelocity()

@@ -167,6 +167,8 @@ void Racer::AutoCreateVehicleDynamicObject(BKTObjectFactory* factory)
         m_pCamera = camera;
         camera->SetAnimator(kMixerAnimator);
         camera->m_vOffset = setup->m_aRacerModelParams[0].m_vModelOffset;
+        // Off until a clip animates it (or the car viewer plays one on it).
+        camera->Disable();
     }
 
     // Each racer lights its models through its own group, named from its
@@ -378,6 +380,10 @@ void Racer::AddPrepareForRenderingCommands(BKTRenderCommandManager* manager, con
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &CalculateSHSampleCommand, this, nullptr);
     manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &StartSHLightingCommand, this, nullptr);
     m_pRenderComponent->AddPrepareForRenderingCommands(manager, KoFloatInVec(t));
+    // A camera object a clip animates moves with the racer's models.
+    if (m_pCamera != nullptr && (m_pCamera->m_uFlags & BKTDynamicObject::kEnabled) != 0)
+        manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &BKTDynamicObject::PrepareForRenderingCommand,
+                            m_pCamera, &m_pRenderComponent->m_fInterpolation);
     if (m_pHealthSystem != nullptr)
         manager->AddCommand(BKTRenderCommandManager::kPrepareForRendering, &PrepareHealthSystemCommand,
                             m_pHealthSystem, &m_pRenderComponent->m_fInterpolation);

@@ -5,6 +5,13 @@
 #include <vector>
 
 #include "SpecialMoveHarbour.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/KoCameraManager.h"
+#include "engine/camera/KoCameraHooks.h"
+#include "camera/cameras/RacerCamera.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
+#include "collision/world/EmCollisionWorld.h"
+#include "objects/BKTDynamicObject.h"
 #include "TTYCapture.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
@@ -126,5 +133,71 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SpecialMoveRacers, ::testing::ValuesIn(kDiscRacers),
                          [](const ::testing::TestParamInfo<DiscRacer>& info) { return std::string(info.param.name); });
+
+// Wingpod (racer 0, with its models) seen by the one view's camera.
+class WingpodCutscene : public SpecialMoveHarbour {
+protected:
+    WingpodCutscene() { firstRacer = "wingpod"; }
+    void SetUp() override
+    {
+        SpecialMoveHarbour::SetUp();
+        // As start-up: the models' animated cameras join the repository.
+        KoCameraManager::InstallHooks();
+        WithModels(0);
+        manager->ActivateRacers();
+        BKTCameraManager::Init();
+        BKTCameraManager::AddRacer(&RacerOf(0), 0);
+        BKTCameraManager::DoFullScreen();
+    }
+    void TearDown() override
+    {
+        BKTCameraManager::Reset();
+        SpecialMoveHarbour::TearDown();
+        SetCameraHooks({});
+    }
+};
+
+// The weapon select's cut-scene clip moves the kart's own camera: while
+// the clip plays, the racer's view is seen through that camera, which the
+// clip keeps above the road; once the move plays, the race camera has the
+// view again.
+TEST_F(WingpodCutscene, TheCutSceneIsSeenFromTheKartsCameraAboveTheRoad)
+{
+    Racer& racer = RacerOf(0);
+    racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    racer.UseCurrentGadget(0, false, false);
+    const uint32_t kartCamera = Hash("wingpod_Camera_0");
+    int seen = 0;
+    for (int step = 0; step < 1000 && ManagerOf(0).m_eRevengeMode != kRevengePlaying; ++step) {
+        RaceSteps(1);
+        // Each drawn frame moves the clips on and poses the camera object.
+        racer.m_pRenderComponent->UpdateActiveAnimations();
+        if (racer.m_pCamera != nullptr && (racer.m_pCamera->m_uFlags & BKTDynamicObject::kEnabled) != 0)
+            racer.m_pCamera->PrepareForRendering(KoFloatInVec(1.0f), 0);
+        KoCamera* camera = KoCameraManager::GetCurrentCamera(0);
+        ASSERT_NE(camera, nullptr);
+        if (ManagerOf(0).m_eRevengeMode != kRevengeCutscene || camera->GetInstanceName() != kartCamera)
+            continue;
+        ++seen;
+        camera->PrepareForRendering(KoFloatInVec(1.0f));
+        EmCollisionRayCastResult hit;
+        ASSERT_TRUE(g_pCollisionWorld->RayCast(hit, camera->m_Position, KoVector3(0.0f, -30.0f, 0.0f), 0x1) &&
+                    hit.IsHit())
+            << "road under the camera at step " << step;
+        EXPECT_GT(camera->m_Position.y - hit.m_vContactPoint.y, 1.0f) << "above the road at step " << step;
+        EXPECT_LT((camera->m_Position - racer.m_vPosition).GetLength().v, 10.0f) << "by the kart at step " << step;
+    }
+    EXPECT_GT(seen, 50) << "the cut-scene is seen through the kart's camera";
+    ASSERT_EQ(ManagerOf(0).m_eRevengeMode, kRevengePlaying);
+    RaceSteps(1);
+    EXPECT_EQ(KoCameraManager::GetCurrentCamera(0), BKTCameraManager::ms_pRacerCameras[0]);
+    // The clip blends out over a few steps; then the camera object goes off.
+    for (int step = 0; step < 50 && racer.m_pRenderComponent->IsAnimatingCamera(); ++step) {
+        RaceSteps(1);
+        racer.m_pRenderComponent->UpdateActiveAnimations();
+    }
+    RaceSteps(1);
+    EXPECT_EQ(racer.m_pCamera->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "the camera object goes off";
+}
 
 } // namespace

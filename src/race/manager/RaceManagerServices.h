@@ -208,6 +208,7 @@ public:
     void SetCameraWobbleMul(Racer& racer, uint32_t effect, float multiplier) override;
     void SetRacerCameraRotation(Racer& racer, float angle, float time) override;
     void SetToViewerCamera(uint32_t view) override;
+    void ShowAnimatedCamera(Racer& racer, uint32_t cameraHash, uint32_t view) override;
 
     // --- the HUD and the race's events, for the racers ------------------------------
     void InitialiseProgressBar() override;

@@ -75,6 +75,17 @@ void RaceManagerServices::SetRacerCameraRotation(Racer& racer, float angle, floa
         camera->SetRotation(angle, time);
 }
 
+// The race camera carries on following the racer behind the animated one,
+// so the view returns to it in its place.
+void RaceManagerServices::ShowAnimatedCamera(Racer&, uint32_t cameraHash, uint32_t view)
+{
+    if (view >= KoCameraManager::ms_uNumViews)
+        return;
+    const KoCamera* current = KoCameraManager::GetCurrentCamera(static_cast<int32_t>(view));
+    if (current == nullptr || current->GetInstanceName() != cameraHash)
+        KoCameraManager::SetCameraByHash(cameraHash, 0, view);
+}
+
 void RaceManagerServices::SetToViewerCamera(uint32_t view)
 {
     if (view < BKTCameraManager::kMaxViews)

@@ -1,5 +1,6 @@
 #include "racer/presentation/RacerRenderComponent.h"
 
+#include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/DebugTTY.h"
@@ -32,6 +33,13 @@ constexpr float kLodThresholds[4][4] = {
 };
 
 constexpr float kShowBlendTime = 0.5f;
+
+// The car viewer's blend-shape pass: it accepts every primitive and changes
+// none.
+class ForceBlendShaper : public IPrimitiveCallBack {
+public:
+    bool Apply(KoRenderPrimitive*) override { return true; }
+};
 
 bool Enabled(const BKTDynamicObject* model)
 {
@@ -435,11 +443,17 @@ void RacerRenderComponent::ResetDynamicObjectAnimationControls()
     }
 }
 
-void RacerRenderComponent::SetupForCarViewer(Render_t kind, uint32_t index, uint32_t)
+void RacerRenderComponent::SetupForCarViewer(Render_t kind, uint32_t index, uint32_t blendShape)
 {
     BKTDynamicObject* model = FindObject(kind, index);
     if (model == nullptr)
         return;
+    // A blend-shape level visits every primitive of the model's tree; the
+    // shaper takes each one as it is.
+    if (blendShape > 0 && model->m_pInstance != nullptr && model->m_pInstance->m_pTree != nullptr) {
+        ForceBlendShaper shaper;
+        model->m_pInstance->m_pTree->ForAllPrimitives(shaper);
+    }
     model->CeaseAllAnimations();
     model->ResetAllMatrices();
     // One preparation with procedural animation and without the animator
@@ -747,6 +761,15 @@ void RacerRenderComponent::UpdateLogic()
         }
     }
     UpdateOverHeadIcons();
+}
+
+void RacerRenderComponent::UpdateAnimatingCamera(BKTDynamicObject* camera) const
+{
+    if (camera == nullptr || Enabled(camera))
+        return;
+    camera->Enable();
+    camera->Update(true);
+    camera->PrepareForRendering(KoFloatInVec(1.0f), 0);
 }
 
 void RacerRenderComponent::UpdateActiveAnimations()

@@ -203,6 +203,9 @@ public:
     }
     // A playing node animates the racer's camera object.
     bool IsAnimatingCamera() const { return IsFlagTurnedOn(kNodeFlagAnimatesCamera); }
+    // The camera object, when it is not yet on, comes on posed for this
+    // step: enabled, updated and prepared.
+    void UpdateAnimatingCamera(BKTDynamicObject* camera) const;
     // The graph plays a node for the base state.
     bool HasAnimNodeForState(uint32_t state) const;
 

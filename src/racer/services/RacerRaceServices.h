@@ -154,6 +154,9 @@ public:
     virtual void ShakeCamera(Racer&, uint32_t, bool) {}
     // View `view` follows the race from the viewer camera.
     virtual void SetToViewerCamera(uint32_t) {}
+    // View `view` shows the registered camera named by `cameraHash` (the
+    // racer's animated camera) unless it shows it already.
+    virtual void ShowAnimatedCamera(Racer&, uint32_t, uint32_t) {}
     // A racer touched a surface at contact point `point` of `result`: the
     // surface's sparks, dust and shakes. The surface remembers which effect
     // plays its sparks.
