@@ -24,6 +24,7 @@
 #include "foundation/maths/KoQuaternion.h"
 #include "track/circuit/EditorFile.h"
 #include "track/nav/NavRacingLineTracker.h"
+#include "track/vis/VisManager.h"
 #include "track/circuit/TrackGameServices.h"
 #include "vehicle/Vehicle.h"
 
@@ -189,6 +190,7 @@ TEST_F(HarbourCameras, TheIntroPlaysTheScenicShotsInOrderAndAnnouncesEachChange)
     BKTCameraManager::SetToFlybyCamera(0, "g_ScenicCam");
     const FlybyCamera& flyby = *BKTCameraManager::ms_pFlybyCamera;
     ASSERT_EQ(flyby.m_nTracksideCameras, 4u);
+    ASSERT_NE(g_VisManager.GetData(), nullptr);
     std::vector<std::string> shown;
     for (int step = 0; step < 60 * 12 && shown.size() < 5; ++step) {
         const KoCamera* camera = KoCameraManager::ms_Cameras[0];
@@ -197,6 +199,8 @@ TEST_F(HarbourCameras, TheIntroPlaysTheScenicShotsInOrderAndAnnouncesEachChange)
                 shown.push_back(flyby.ShotName(slot));
         BKTCameraManager::Update();
         BKTCameraManager::PrepareForRendering(0.5f);
+        // Outside every visibility volume a red band warns across the top.
+        ASSERT_GE(g_VisManager.FindCameraVolume(KoCameraManager::ms_Cameras[0]), 0) << "step " << step;
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"ScenicCam1", "ScenicCam2", "ScenicCam3", "ScenicCam4", "ScenicCam1"}));
     ASSERT_GE(messages.Get().size(), 3u);
@@ -228,6 +232,7 @@ TEST_F(HarbourCameras, TheResultsTrackCameraFollowsARacerRoundAndChangesEntryAtE
         BKTCameraManager::Update();
         BKTCameraManager::PrepareForRendering(0.5f);
         ASSERT_NE(camera.m_pTCI, nullptr);
+        ASSERT_GE(g_VisManager.FindCameraVolume(&camera), 0) << "filming from inside a visibility volume";
         if (filmed.empty() || filmed.back() != camera.m_pTCI) {
             filmed.push_back(camera.m_pTCI);
             EXPECT_EQ(camera.m_vOldPosition.x, camera.m_Position.x) << "a cut, not a sweep";
