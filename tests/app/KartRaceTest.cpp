@@ -269,11 +269,69 @@ PictureStats Stats(const std::vector<uint8_t>& rgb)
     return {static_cast<double>(lit) / static_cast<double>(rgb.size() / 3), colours.size()};
 }
 
+// A picture read from a run's frames, with its pixel lookup.
+struct Picture {
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[(size_t{y} * width + x) * 3]; }
+};
+
+// The run's frame `png`; false when it cannot be read.
+bool ReadFrame(const std::filesystem::path& png, Picture* picture)
+{
+    return gl_test::ReadPng(png, picture->rgb, picture->width, picture->height) &&
+           size_t{picture->width} * picture->height * 3 == picture->rgb.size() && picture->width >= 640 &&
+           picture->height >= 448;
+}
+
+// Painted kart pixels in the box: far more red than blue or the other way
+// round, which the grey road, the grass and the sky are not.
+uint32_t PaintedPixels(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    uint32_t painted = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            painted += std::abs(int{p.at(x, y)[0]} - int{p.at(x, y)[2]}) > 60 ? 1 : 0;
+    return painted;
+}
+
+// Blue sky across the middle of the picture's top eighth: most of a band
+// there (a snowflake may cover a pixel) far bluer than red.
+bool BlueSkyAbove(const Picture& p)
+{
+    uint32_t blue = 0, all = 0;
+    for (uint32_t y = p.height / 8; y < p.height / 8 + 4; ++y)
+        for (uint32_t x = p.width / 4; x < p.width * 3 / 4; ++x, ++all)
+            blue += p.at(x, y)[2] > p.at(x, y)[0] + 40 ? 1 : 0;
+    return blue * 5 > all * 4;
+}
+
+// Which pixels of the box pass `ink`: the HUD text drawn there.
+template <typename Ink>
+std::vector<bool> TextMask(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Ink ink)
+{
+    std::vector<bool> mask;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            mask.push_back(ink(p.at(x, y)[0], p.at(x, y)[1], p.at(x, y)[2]));
+    return mask;
+}
+
+size_t Count(const std::vector<bool>& mask) { return static_cast<size_t>(std::count(mask.begin(), mask.end(), true)); }
+
+size_t Differing(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
 // The main job's race as a person sees it, taken by the game itself
 // (--frame-out): in the first lap the harbour through racer 0's chase
-// camera, the fog, bloom and exposure its waypoints blend, the falling snow
-// and the post effect; on the podium the first three karts before the
-// podium's trackside camera. Both pictures are mostly lit and hold sky, road
+// camera, the fog, bloom and exposure its waypoints blend, the falling snow,
+// the post effect and the HUD; on the podium the first three karts before
+// the podium's trackside camera, the HUD gone. Both pictures are mostly lit and hold sky, road
 // and karts (their paint, orange or blue, tinting the reflected
 // surroundings), and match golden pictures checked by eye; the race picture
 // is also the README's (KART_UPDATE_GOLDENS=1 rewrites them).
@@ -282,35 +340,95 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 4800 --video gl --frame-out " + (work / "frames") +
+                                (work / "nand") + " --frames 5100 --video gl --frame-out " + (work / "frames") +
                                 ":100 -mode race -autotest 1 -seed 1 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* picture : {"race", "podium"}) {
         SCOPED_TRACE(picture);
         const bool race = std::string(picture) == "race";
-        std::vector<uint8_t> rgb;
-        uint32_t width = 0, height = 0;
-        ASSERT_TRUE(gl_test::ReadPng(work / (race ? "frames/frame_001200.png" : "frames/frame_004800.png"), rgb,
-                                     width, height));
-        ASSERT_EQ(size_t{width} * height * 3, rgb.size());
-        const PictureStats stats = Stats(rgb);
+        Picture p;
+        ASSERT_TRUE(ReadFrame(work / (race ? "frames/frame_001200.png" : "frames/frame_005100.png"), &p));
+        const PictureStats stats = Stats(p.rgb);
         EXPECT_GT(stats.lit, 0.9) << "most of the picture is lit";
         EXPECT_GT(stats.colours, 30u);
-        const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
-        const uint8_t* sky = at(width / 2, height / 8);
-        EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
-        // The painted karts across the road's middle band: far more red than
-        // blue or the other way round, which the grey road and the grass are
-        // not.
-        uint32_t painted = 0;
-        for (uint32_t y = height / 2; y < height * 4 / 5; ++y)
-            for (uint32_t x = width / 4; x < width * 3 / 4; ++x)
-                painted += std::abs(int{at(x, y)[0]} - int{at(x, y)[2]}) > 60 ? 1 : 0;
-        EXPECT_GT(painted, 500u) << "karts on the road";
-        gl_test::ExpectMatchesGolden(rgb, width, height,
+        EXPECT_TRUE(BlueSkyAbove(p));
+        EXPECT_GT(PaintedPixels(p, p.width / 4, p.height / 2, p.width * 3 / 4, p.height * 4 / 5), 500u)
+            << "karts on the road";
+        gl_test::ExpectMatchesGolden(p.rgb, p.width, p.height,
                                      std::string(KART_SOURCE_DIR) + "/tests/app/goldens/" + picture + ".png", 12,
-                                     width * height / 100);
+                                     p.width * p.height / 100);
     }
+
+    // The HUD tells racer 0 where it stands: "LAP 1/3" and "1ST" at 1200,
+    // "LAP 2/3" and "6TH" at 2400. The lap is pale on its plate top left
+    // (snow behind the plate stays darker), the place gold on the right
+    // (the yellow crane behind it redder).
+    Picture first, second;
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_001200.png", &first));
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_002400.png", &second));
+    const auto pale = [](int r, int, int b) { return r > 145 && r < 200 && b > 170; };
+    const auto gold = [](int r, int g, int b) { return r > 150 && b < 100 && r - g < 25; };
+    const std::vector<bool> lap[] = {TextMask(first, 60, 12, 182, 46, pale), TextMask(second, 60, 12, 182, 46, pale)};
+    const std::vector<bool> place[] = {TextMask(first, 540, 95, 625, 140, gold),
+                                       TextMask(second, 540, 95, 625, 140, gold)};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(Count(lap[i]), 150u) << "a lap text in frame " << i;
+        EXPECT_GT(Count(place[i]), 150u) << "a place text in frame " << i;
+    }
+    EXPECT_GT(Differing(lap[0], lap[1]), 30u) << "the lap number changed";
+    EXPECT_GT(Differing(place[0], place[1]), 100u) << "the place changed";
+}
+
+// The README's split screen as its two people see it: each view films its
+// own racer (Blaze orange above, Marla blue below) in their paint, and the
+// picture matches a golden picture checked by eye.
+TEST(KartRace, SplitScreenKartsKeepTheirPaint)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    {
+        std::ofstream input(work / "two.input");
+        input << "0 remote0 alone acc=0,0,1\n0 remote1 alone acc=0,0,1\n";
+    }
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") + " --frames 1200 --video gl --frame-out " + (work / "frames") +
+                                ":1200 -mode split_screen -num_laps 1 --input " + (work / "two.input") +
+                                " -autotest 1 -seed 1 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Picture p;
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_001200.png", &p));
+    EXPECT_GT(Stats(p.rgb).lit, 0.9);
+    for (const uint32_t top : {0u, p.height / 2}) {
+        SCOPED_TRACE(top);
+        EXPECT_GT(PaintedPixels(p, p.width / 4, top + p.height / 5, p.width * 3 / 4, top + p.height / 2), 500u)
+            << "painted karts in the view, not black ones";
+    }
+    gl_test::ExpectMatchesGolden(p.rgb, p.width, p.height,
+                                 std::string(KART_SOURCE_DIR) + "/tests/app/goldens/split_screen.png", 12,
+                                 p.width * p.height / 100);
+}
+
+// Wingpod's weapon select as the README's special-move command plays it: a
+// frame of the cut-scene is seen through the kart's own animated camera, in
+// front of it and over the road, with the weapon boxes across the screen:
+// lit, sky above, karts below, as the golden picture checked by eye.
+TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") + " --frames 1950 --video gl --frame-out " + (work / "frames") +
+                                ":1950 -mode race -autotest 1 -seed 1 -car wingpod --input " + KART_CONTENT_DIR +
+                                "/input/specialmove.input 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Picture p;
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_001950.png", &p));
+    EXPECT_GT(Stats(p.rgb).lit, 0.9) << "not the black under the road";
+    EXPECT_TRUE(BlueSkyAbove(p));
+    EXPECT_GT(PaintedPixels(p, p.width / 4, p.height / 3, p.width * 3 / 4, p.height * 2 / 3), 500u) << "karts";
+    gl_test::ExpectMatchesGolden(p.rgb, p.width, p.height,
+                                 std::string(KART_SOURCE_DIR) + "/tests/app/goldens/weapon_select.png", 12,
+                                 p.width * p.height / 100);
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and
