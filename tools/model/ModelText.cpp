@@ -18,6 +18,8 @@ namespace {
 
 // Diffuse colour: material float ids 16-19.
 constexpr size_t kDiffuseId = 16;
+// An emitter whose particles live in its own frame and move with it.
+constexpr uint32_t kEmitterLocalSpaceFlag = 4;
 // Primitive flags: one colour channel; blended; lit through the light
 // group's diffuse lighting map.
 constexpr uint32_t kOneChannelFlag = 0x10000;
@@ -702,6 +704,14 @@ bool Parser::EmitterSetting(Emitter& e, const std::string& word)
 {
     float v[4] = {};
     std::string name;
+    if (word == "streak") {
+        e.faceVelocity = 1;
+        return true;
+    }
+    if (word == "local") {
+        e.flags |= kEmitterLocalSpaceFlag;
+        return true;
+    }
     if (word == "rate" && Number(e.rate))
         return true;
     if (word == "life" && Number(e.life) && Number(e.lifeMax))

@@ -1,6 +1,10 @@
 #include "camera/effects/ScreenSpaceEffectsManager.h"
 
+#include "camera/KoCameraManager.h"
 #include "camera/effects/BKTEffect.h"
+#include "engine/camera/KoCamera.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "objects/BKTDynamicObject.h"
 #include "resources/formats/ExcelData.h"
 #include "resources/setup/SetupManager.h"
 
@@ -70,6 +74,12 @@ void ScreenSpaceEffectsManager::Init()
             effect->Enable();
             effect->Deactivate(true);
             effect->SetAlwaysVisible(true);
+            for (int i = 0; i < effect->m_iNumInstances; ++i)
+                for (KoRenderInstance* instance = effect->m_pInstances[i]->m_pInstance; instance != nullptr;
+                     instance = instance->m_pNext) {
+                    instance->m_pWorldTransform = &m_viewFrames[v];
+                    instance->m_bOverrideMatrix = 0;
+                }
             entry.m_pEffect = effect;
         }
     }
@@ -97,6 +107,27 @@ void ScreenSpaceEffectsManager::Update()
     for (ScreenSpaceEffect& entry : m_effects)
         if (entry.m_pEffect != nullptr && entry.m_pEffect->IsRunning())
             entry.m_pEffect->Update();
+}
+
+void ScreenSpaceEffectsManager::PrepareForRendering(const KoFloatInVec& t)
+{
+    for (uint32_t v = 0; v < kNumViews && v < KoCameraManager::ms_uNumViews; ++v) {
+        KoCamera* camera = KoCameraManager::ms_Cameras[v];
+        if (camera == nullptr)
+            continue;
+        camera->BringUpToDate();
+        m_viewFrames[v] = camera->m_ViewMat.GetInverse();
+        for (uint32_t e = 0; e < kNumEffects; ++e)
+            if (BKTEffect* effect = EffectAt(e, v); effect != nullptr && effect->IsRunning())
+                effect->PrepareForRendering(t);
+    }
+}
+
+void ScreenSpaceEffectsManager::Render(uint32_t view)
+{
+    for (uint32_t e = 0; e < kNumEffects; ++e)
+        if (BKTEffect* effect = EffectAt(e, view); effect != nullptr && effect->IsRunning())
+            effect->Render();
 }
 
 void ScreenSpaceEffectsManager::Cleanup()

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "camera/effects/BKTEffectSetup.h"
+#include "foundation/maths/KoFloatInVec.h"
+#include "foundation/maths/KoMatrix44.h"
 
 class BKTEffect;
 
@@ -13,8 +15,9 @@ struct ScreenSpaceEffect {
 
 // Effects over the whole picture of one view (effect 1 is the streaks of
 // speed): built once per view at race set-up, hidden, and only switched on
-// and off during the race. Their art draws them in the view; this manager
-// neither places nor draws them.
+// and off during the race. A view's effects stand in its camera's frame
+// (their art places them ahead of the camera) and are drawn in that view
+// only.
 class ScreenSpaceEffectsManager {
 public:
     static constexpr uint32_t kNumEffects = 2;
@@ -29,13 +32,18 @@ public:
     void ActivateEffect(uint32_t effect, uint32_t view);
     void DeactivateEffect(uint32_t effect, uint32_t view);
     void Update();
-    void PrepareForRendering() {}
+    // Places each view's running effects in its camera's frame.
+    void PrepareForRendering(const KoFloatInVec& t);
+    // Draws the running effects of `view`, in that view's pass.
+    void Render(uint32_t view);
     void Cleanup();
 
     ScreenSpaceEffect& Entry(uint32_t effect, uint32_t view) { return m_effects[effect * kNumViews + view]; }
 
     BKTEffectSetup m_effectSetups[kNumEffects];
     ScreenSpaceEffect m_effects[kNumEffects * kNumViews];
+    // Camera to world of each view, where its effects stand.
+    KoMatrix44 m_viewFrames[kNumViews];
 
 private:
     ScreenSpaceEffectsManager() = default;

@@ -1,3 +1,4 @@
+#include "camera/KoCameraManager.h"
 #include "camera/effects/SnowManager.h"
 #include "camera/effects/RacerEffectEvent.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"
@@ -57,7 +58,7 @@ void RaceManager::PrepareEffects(const KoFloatInVec& timeStep)
             racer.m_pSurfaceFX->UpdateAndPrepareForRendering(timeStep);
     }
     WorldEffectManager::Instance().PrepareForRendering(timeStep);
-    ScreenSpaceEffectsManager::Instance().PrepareForRendering();
+    ScreenSpaceEffectsManager::Instance().PrepareForRendering(timeStep);
 }
 
 void RaceManager::RenderEffects()
@@ -71,4 +72,5 @@ void RaceManager::RenderEffects()
             racer.m_pSurfaceFX->Render();
     }
     WorldEffectManager::Instance().Render();
+    ScreenSpaceEffectsManager::Instance().Render(KoCameraManager::ms_CurrentView);
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "EffectsFixture.h"
+#include "camera/KoCameraManager.h"
 #include "camera/effects/ScreenSpaceEffectsManager.h"
+#include "engine/camera/KoCamera.h"
+#include "engine/tree/KoRenderInstance.h"
+#include "objects/BKTDynamicObject.h"
 
 namespace {
 
@@ -44,6 +48,64 @@ TEST_F(EffectsTest, ScreenEffectsAreBuiltPerViewAndSwitchedOnOnce)
     screen.Cleanup();
     EXPECT_EQ(screen.Entry(1, 2).m_pEffect, nullptr);
     EXPECT_EQ(screen.m_effectSetups[1].m_uEffectGroupHash, Hash("full")) << "the set-ups stay";
+}
+
+// A camera standing at `at` and looking down -z.
+class StandingCamera : public KoCamera {
+public:
+    explicit StandingCamera(const KoVector3& at) : KoCamera(0), m_at(at) {}
+    void MoveTo(const KoVector3& at)
+    {
+        m_at = at;
+        m_Dirty = true;
+    }
+    void Reset() override {}
+    uint32_t GetInstanceName() const override { return 0; }
+    void Update(unsigned int) override {}
+    void Clean() override
+    {
+        m_ViewMat.SetToIdentity();
+        m_ViewMat.SetRowW(KoVector4(-m_at.x, -m_at.y, -m_at.z, 1.0f));
+        m_Dirty = false;
+    }
+
+private:
+    KoVector3 m_at;
+};
+
+// The streaks stand in the frame of their own view's camera, wherever it
+// goes, and only a running effect is moved there.
+TEST_F(EffectsTest, ScreenEffectsStandInTheirViewsCameraFrame)
+{
+    EffectsParams params(std::vector<std::pair<std::string, std::string>>{{"ScreenEffects", kScreenTestSheet}});
+    ScreenSpaceEffectsManager& screen = ScreenSpaceEffectsManager::Instance();
+    screen.Init();
+    StandingCamera near(KoVector3(1.0f, 2.0f, 3.0f)), far(KoVector3(-40.0f, 5.0f, 120.0f));
+    KoCamera* const saved[2] = {KoCameraManager::ms_Cameras[0], KoCameraManager::ms_Cameras[1]};
+    const uint32_t views = KoCameraManager::ms_uNumViews;
+    KoCameraManager::ms_Cameras[0] = &near;
+    KoCameraManager::ms_Cameras[1] = &far;
+    KoCameraManager::ms_uNumViews = 2;
+
+    screen.ActivateEffect(1, 1);
+    screen.Update();
+    const KoFloatInVec t(1.0f);
+    screen.PrepareForRendering(t);
+    const KoVector4& at = screen.Entry(1, 1).m_pEffect->m_pInstances[0]->m_pInstance->m_pWorldMatrices[0].m_vTran;
+    EXPECT_FLOAT_EQ(at.x, -40.0f);
+    EXPECT_FLOAT_EQ(at.y, 5.0f);
+    EXPECT_FLOAT_EQ(at.z, 120.0f);
+
+    far.MoveTo(KoVector3(-30.0f, 5.0f, 100.0f));
+    screen.PrepareForRendering(t);
+    EXPECT_FLOAT_EQ(at.z, 100.0f) << "it follows the camera";
+    EXPECT_FLOAT_EQ(screen.Entry(1, 0).m_pEffect->m_pInstances[0]->m_pInstance->m_pWorldMatrices[0].m_vTran.x, 0.0f)
+        << "view 0's effect is not running and stays where it was built";
+
+    KoCameraManager::ms_Cameras[0] = saved[0];
+    KoCameraManager::ms_Cameras[1] = saved[1];
+    KoCameraManager::ms_uNumViews = views;
+    screen.Cleanup();
 }
 
 } // namespace

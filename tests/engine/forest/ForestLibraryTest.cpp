@@ -246,6 +246,26 @@ TEST(ModelTextTest, TreeFloatsAndAMaterialAlphaFromOne)
     EXPECT_FALSE(model::ParseModelText("forest f\nfloat alpha 1\n", forests, error)) << "no tree";
 }
 
+// An emitter's quads turned along their motion and particles kept in the
+// emitter's own frame, each only where asked for.
+TEST(ModelTextTest, StreakAndLocalEmitterSettings)
+{
+    const std::string head = "forest f\nmaterial m\ntree a\n";
+    const struct {
+        const char* settings;
+        uint32_t faceVelocity, flags;
+    } cases[] = {{"", 0, 0}, {" streak", 1, 0}, {" local", 0, 4}, {" streak local", 1, 4}};
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(head + "emitter a omni m rate 5" + c.settings + "\n", forests, error))
+            << c.settings << ": " << error;
+        const model::Emitter& e = forests[0].second.trees[0].emitters[0];
+        EXPECT_EQ(e.faceVelocity, c.faceVelocity) << c.settings;
+        EXPECT_EQ(e.flags, c.flags) << c.settings;
+    }
+}
+
 // A texture marked as an environment map: its material's primitives sample
 // it without texture coordinates and carry one normal per vertex, each
 // pointing out of the closed box round it; a plain texture's untextured
