@@ -142,12 +142,13 @@ TEST_F(ApplicationCarViewer, TheEnvironmentMapOfASingleViewTakesTheViewersSkyAnd
         m_app.Render();
     EXPECT_GT(s_facePrimitives, 0u) << "the viewer's sky dome and road";
 
-    // Two views draw no map.
+    // Two views draw the map as well: a split screen's karts keep their
+    // paint.
     KoCameraManager::SetCamera(nullptr, 1);
     ASSERT_EQ(KoCameraManager::ms_uNumViews, 2u);
     EnvMap::s_pAltGeometryResetFunc = nullptr;
     m_app.Render();
-    EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, nullptr);
+    EXPECT_EQ(EnvMap::s_pAltGeometryResetFunc, &CarViewerState::RenderEnvironment);
     KoCameraManager::RemoveView(1);
 
     // With the viewer left, the map draws the harbour's environment forest,

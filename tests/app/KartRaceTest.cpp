@@ -156,8 +156,8 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
-    // the game's draws: the race from seed 3 does.
-    const std::string moved = RunRace("-autotest 1 -seed 3");
+    // the game's draws: the race from seed 7 does.
+    const std::string moved = RunRace("-autotest 1 -seed 7");
     std::smatch played;
     ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
