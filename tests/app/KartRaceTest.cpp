@@ -340,14 +340,14 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 5100 --video gl --frame-out " + (work / "frames") +
+                                (work / "nand") + " --frames 4900 --video gl --frame-out " + (work / "frames") +
                                 ":100 -mode race -autotest 1 -seed 1 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* picture : {"race", "podium"}) {
         SCOPED_TRACE(picture);
         const bool race = std::string(picture) == "race";
         Picture p;
-        ASSERT_TRUE(ReadFrame(work / (race ? "frames/frame_001200.png" : "frames/frame_005100.png"), &p));
+        ASSERT_TRUE(ReadFrame(work / (race ? "frames/frame_001200.png" : "frames/frame_004900.png"), &p));
         const PictureStats stats = Stats(p.rgb);
         EXPECT_GT(stats.lit, 0.9) << "most of the picture is lit";
         EXPECT_GT(stats.colours, 30u);
