@@ -1,4 +1,4 @@
-// Many items in one place: 600 item bodies (spheres of physics type 4 that
+// Many items in one place: 1,000 to 3,000 item bodies (spheres of physics type 4 that
 // collide with racers only, as the game's rockets and mines) with their
 // ground rays, in the collision world over a ground object, either all
 // within a metre of one spot or spread 3 m apart. Each iteration is one
@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kItems = 600;
 constexpr uint32_t kItemType = 0x4;
 constexpr uint32_t kTouchesRacers = 0x2;
 // The items' ground and travel rays take the track and walls only.
@@ -37,11 +36,11 @@ KoMatrix44 At(const KoVector3& p)
     return m;
 }
 
-// The world with the ground and the items, placed `spacing` apart on a
+// The world with the ground and `items` items, placed `spacing` apart on a
 // square grid (0: all within a metre of the origin).
 class ItemCluster {
 public:
-    explicit ItemCluster(float spacing)
+    ItemCluster(float spacing, int items)
         : m_ground(std::make_unique<EmCollisionObjSetup>(1)), m_item(std::make_unique<EmCollisionObjSetup>(2))
     {
         EmCollisionCache::CreateCache();
@@ -56,8 +55,8 @@ public:
         m_groundObject->UpdateSAPVisibility(true);
         std::mt19937 random(11);
         std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
-        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(kItems))));
-        for (int i = 0; i < kItems; ++i) {
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(items))));
+        for (int i = 0; i < items; ++i) {
             const KoVector3 p((i % side) * spacing + jitter(random), 0.5f, (i / side) * spacing + jitter(random));
             m_positions.push_back(p);
             auto object = std::make_unique<EmCollisionObject>(m_item.get());
@@ -84,7 +83,7 @@ public:
     void Step(int step)
     {
         const float phase = 0.1f * static_cast<float>(step);
-        for (int i = 0; i < kItems; ++i) {
+        for (size_t i = 0; i < m_objects.size(); ++i) {
             const float a = phase + 0.37f * static_cast<float>(i);
             const KoVector3 p = m_positions[i] + KoVector3(0.3f * std::cos(a), 0.0f, 0.3f * std::sin(a));
             m_objects[i]->SetWorldTransform(At(p), true);
@@ -104,16 +103,19 @@ private:
     std::vector<std::unique_ptr<BktSuspensionRay>> m_rays;
 };
 
-// Argument: the items' spacing in metres (0: one spot).
+// Arguments: the items' spacing in metres (0: one spot) and their number.
 void BM_ItemsPhysicsStep(benchmark::State& state)
 {
-    ItemCluster cluster(static_cast<float>(state.range(0)));
+    ItemCluster cluster(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
+    // The rays enter the broad phase at the origin; the first step carries
+    // every one to its item, which is set-up, not a step's cost.
     int step = 0;
+    cluster.Step(step++);
     for (auto _ : state)
         cluster.Step(step++);
     state.counters["BroadPhasePairs"] = static_cast<double>(cluster.BroadPhasePairs());
 }
-BENCHMARK(BM_ItemsPhysicsStep)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsPhysicsStep)->ArgsProduct({{0, 3}, {1000, 2000, 3000}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
