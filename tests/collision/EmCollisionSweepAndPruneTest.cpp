@@ -372,4 +372,98 @@ TEST(SweepAndPruneInterface, EventsGoToTheGivenInterface)
     EXPECT_EQ(sap.GetPairManager().GetNumPairs(), 0u);
 }
 
+// An object whose pair key names its kind.
+class KindObject : public EmSAPObject {
+public:
+    explicit KindObject(uint32_t kind) : EmSAPObject(kSAPCollisionObject), m_uKind(kind) {}
+    uint32_t GetPairObjectType() const override { return m_uKind; }
+
+    uint32_t m_uKind;
+};
+
+// Kinds from 100 up are items, which never pair with each other; the rest
+// pair with everything. Each interface keeps only the pairs the rule allows;
+// only the filtering one tells the broad phase the rule up front.
+struct KindRule : EmCollisionSAPPairAddInterface {
+    static bool Allows(uint32_t kindA, uint32_t kindB) { return kindA < 100 || kindB < 100; }
+    static uint32_t KindOf(const EmSAPObject* o) { return static_cast<const KindObject*>(o)->m_uKind; }
+
+    explicit KindRule(bool filtering) : m_bFiltering(filtering) {}
+    void AddPair(uint32_t a, uint32_t b, EmSAPObject* oa, EmSAPObject* ob) override
+    {
+        Count(oa, ob);
+        if (Allows(KindOf(oa), KindOf(ob)))
+            EmCollisionSAPPairAddInterface::AddPair(a, b, oa, ob);
+    }
+    void RemovePair(uint32_t a, uint32_t b, EmSAPObject* oa, EmSAPObject* ob) override
+    {
+        Count(oa, ob);
+        if (Allows(KindOf(oa), KindOf(ob)))
+            EmCollisionSAPPairAddInterface::RemovePair(a, b, oa, ob);
+    }
+    bool MayPair(const SAPPairKey& a, const SAPPairKey& b) const override
+    {
+        return !m_bFiltering || Allows(a.m_uObjectType, b.m_uObjectType);
+    }
+    void Count(const EmSAPObject* a, const EmSAPObject* b)
+    {
+        if (KindOf(a) == 100 && KindOf(b) == 100)
+            ++m_uItemItemEvents;
+    }
+
+    bool m_bFiltering;
+    uint32_t m_uItemItemEvents = 0;
+};
+
+// Two hundred items and a few racers within two units of one spot, moving
+// about: told the rule, the broad phase finds exactly the pairs it finds
+// when only its interface applies the rule, without ever reporting two
+// items to each other. Seventy further item kinds overflow the kinds told
+// apart; theirs are checked against everything and still pair correctly.
+TEST(SweepAndPruneInterface, BoxesThatMayNeverPairAreNotCheckedAndTheRestPairAsBefore)
+{
+    std::mt19937 random(206);
+    std::uniform_real_distribution<float> position(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> step(-0.2f, 0.2f);
+    std::vector<std::unique_ptr<KindObject>> objects;
+    std::vector<EmAABB> boxes;
+    for (uint32_t i = 0; i < 280; ++i) {
+        const uint32_t kind = i < 200 ? 100 : i < 210 ? 2 : 101 + (i - 210);
+        objects.push_back(std::make_unique<KindObject>(kind));
+        const float x = position(random), y = position(random), z = position(random);
+        boxes.push_back(Box(x, y, z, x + 0.4f, y + 0.4f, z + 0.4f));
+    }
+    KindRule filtering(true), reporting(false);
+    EmCollisionSweepAndPrune told(&filtering), untold(&reporting);
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        ASSERT_EQ(told.AddObject(&boxes[i], objects[i].get()), i);
+        ASSERT_EQ(untold.AddObject(&boxes[i], objects[i].get()), i);
+    }
+    for (int s = 0; s < 30; ++s) {
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            const KoVector3 d(step(random), step(random), step(random));
+            boxes[i].m_WorldMin += d;
+            boxes[i].m_WorldMax += d;
+            told.UpdateObject(boxes[i], i);
+            untold.UpdateObject(boxes[i], i);
+        }
+        ASSERT_EQ(Pairs(told), Pairs(untold)) << "step " << s;
+    }
+    PairSet overlapping;
+    for (uint32_t a = 0; a < boxes.size(); ++a)
+        for (uint32_t b = a + 1; b < boxes.size(); ++b)
+            if (KindRule::Allows(objects[a]->m_uKind, objects[b]->m_uKind) && Overlap(boxes[a], boxes[b]))
+                overlapping.insert({a, b});
+    EXPECT_EQ(Pairs(told), overlapping);
+    EXPECT_GT(overlapping.size(), 0u);
+    EXPECT_EQ(filtering.m_uItemItemEvents, 0u);
+    EXPECT_GT(reporting.m_uItemItemEvents, 0u);
+    for (uint32_t i = objects.size(); i-- > 0;) {
+        told.RemoveObject(i);
+        untold.RemoveObject(i);
+    }
+    EXPECT_EQ(told.GetPairManager().GetNumPairs(), 0u);
+    EXPECT_EQ(filtering.m_uItemItemEvents, 0u);
+}
+
 } // namespace

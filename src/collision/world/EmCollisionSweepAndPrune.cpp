@@ -39,6 +39,11 @@ void EmCollisionSAPPairAddInterface::RemovePair(uint32_t idA, uint32_t idB, EmSA
     m_pPairManager->RemovePair(static_cast<uint16_t>(idA), static_cast<uint16_t>(idB), nullptr);
 }
 
+bool EmCollisionSAPPairAddInterface::MayPair(const SAPPairKey&, const SAPPairKey&) const
+{
+    return true;
+}
+
 uint32_t SAPEndPointArray::AppendAboveAll(uint32_t index, bool isMax)
 {
     if (m_data.Size() == m_data.Capacity())
@@ -75,7 +80,7 @@ void SAPEndPointArray::SortDown(uint32_t position, EmCollisionSweepAndPrune& sap
 // Going up, a maximum passing a minimum starts an overlap and a minimum
 // passing a maximum ends one; going down the roles swap. Equal values pass
 // each other, so touching boxes overlap. A box's own end points passing
-// each other are no pair. Each end point passed shifts one place towards
+// each other are no pair, nor are boxes that may never pair. Each end point passed shifts one place towards
 // where the moving one was, so the moving end point and its recorded
 // position are written once, at the end (the overlap test reads only the
 // other axes).
@@ -97,7 +102,7 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
             break;
         const uint32_t b = neighbour.GetIndex();
         const bool passedMax = neighbour.IsMax();
-        if (passedMax != movingMax && a != b) {
+        if (passedMax != movingMax && a != b && sap.MayPair(boxes[a], boxes[b])) {
             if (!gains)
                 iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
             else if (sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
@@ -132,6 +137,28 @@ bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPB
     return true;
 }
 
+uint32_t EmCollisionSweepAndPrune::PairGroupOf(const EmSAPObject* object)
+{
+    if (object == nullptr)
+        return kAnyPairGroup;
+    const SAPPairKey key{object->m_uSAPType, object->GetPairObjectType(), object->GetPairCollideTypes()};
+    for (uint32_t group = kAnyPairGroup + 1; group < m_uNumPairGroups; ++group)
+        if (m_pairGroupKeys[group] == key)
+            return group;
+    if (m_uNumPairGroups == kMaxPairGroups)
+        return kAnyPairGroup;
+    const uint32_t added = m_uNumPairGroups++;
+    m_pairGroupKeys[added] = key;
+    m_pairGroupMasks[added] = uint64_t{1} << kAnyPairGroup;
+    for (uint32_t group = kAnyPairGroup + 1; group <= added; ++group) {
+        if (m_pPairAddInterface->MayPair(key, m_pairGroupKeys[group])) {
+            m_pairGroupMasks[added] |= uint64_t{1} << group;
+            m_pairGroupMasks[group] |= uint64_t{1} << added;
+        }
+    }
+    return added;
+}
+
 bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
 {
     const bool inUse = handle < m_boxes.Size() && m_boxes[handle].m_bInUse;
@@ -161,6 +188,7 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
     SAPBox& added = m_boxes[handle];
     added.m_pUserData = object;
     added.m_bInUse = true;
+    added.m_uPairGroup = PairGroupOf(object);
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         added.m_pMin[k] = m_endPoints[k].AppendAboveAll(handle, false);
         added.m_pMax[k] = m_endPoints[k].AppendAboveAll(handle, true);

@@ -31,12 +31,23 @@ struct SAPEndPoint {
     float m_fValue;
 };
 
+// What an interface reads to decide whether two objects may ever be
+// paired; it never changes while an object is in the broad phase.
+struct SAPPairKey {
+    bool operator==(const SAPPairKey&) const = default;
+
+    uint32_t m_uSAPType;
+    uint32_t m_uObjectType;
+    uint32_t m_uCollideTypes;
+};
+
 // A box of the broad phase: where its end points stand in each axis array.
 struct SAPBox {
     uint32_t m_pMin[eSAP_NUM_AXES];
     uint32_t m_pMax[eSAP_NUM_AXES];
     EmSAPObject* m_pUserData;
     bool m_bInUse; // false once removed, until the index is handed out again
+    uint32_t m_uPairGroup; // the boxes of its object's key
 };
 
 // Receives the pairs the broad phase gains and loses. This base keeps them
@@ -50,6 +61,10 @@ public:
 
     virtual void AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b);
     virtual void RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b);
+    // Whether objects of these keys may ever be paired (the same answer
+    // either way round). Boxes of keys that may not are never checked
+    // against each other, so they pass each other at the cost of a swap.
+    virtual bool MayPair(const SAPPairKey& a, const SAPPairKey& b) const;
 
     EmCollisionPairManager* m_pPairManager = nullptr;
 };
@@ -101,6 +116,10 @@ public:
     static constexpr uint32_t kReservedFreeIndices = 256;
     static constexpr uint32_t kReservedPairs = 1024;
     static constexpr uint32_t kReservedEndPoints = 2048;
+    // Distinct pair keys told apart; the boxes of any further key, and of no
+    // object, are checked against every box.
+    static constexpr uint32_t kMaxPairGroups = 64;
+    static constexpr uint32_t kAnyPairGroup = 0;
 
     // Pair events go to `iface`, or to a default interface that keeps them
     // in this broad phase's pair table; either way the interface's pair
@@ -134,6 +153,13 @@ private:
     // Whether the boxes overlap, by end-point positions, on the two axes
     // other than `axis`.
     static bool OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis);
+    bool MayPair(const SAPBox& boxA, const SAPBox& boxB) const
+    {
+        return (m_pairGroupMasks[boxA.m_uPairGroup] >> boxB.m_uPairGroup & 1u) != 0;
+    }
+    // The group of `object`'s key, made (and asked of the interface against
+    // every other group) the first time the key is seen.
+    uint32_t PairGroupOf(const EmSAPObject* object);
     // Writes `value` to the end point at `position` and sorts it into place.
     void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
 
@@ -143,4 +169,8 @@ private:
     SAPEndPointArray m_endPoints[eSAP_NUM_AXES];
     EmCollisionSAPPairAddInterface m_defaultAddInterface;
     EmCollisionSAPPairAddInterface* m_pPairAddInterface;
+    // Bit g of group h's mask: boxes of groups g and h may pair.
+    SAPPairKey m_pairGroupKeys[kMaxPairGroups] = {};
+    uint64_t m_pairGroupMasks[kMaxPairGroups] = {~uint64_t{0}};
+    uint32_t m_uNumPairGroups = 1;
 };

@@ -15,9 +15,11 @@ EmCollisionWorld* g_pCollisionWorld = nullptr;
 
 namespace {
 
-uint32_t SAPType(const EmSAPObject* o)
+SAPPairKey KeyOf(const EmSAPObject* o)
 {
-    return o != nullptr ? o->m_uSAPType : 0;
+    if (o == nullptr)
+        return SAPPairKey{0, 0, 0};
+    return SAPPairKey{o->m_uSAPType, o->GetPairObjectType(), o->GetPairCollideTypes()};
 }
 
 // Two collision objects whose set-ups do not touch each other never collide
@@ -26,18 +28,16 @@ uint32_t SAPType(const EmSAPObject* o)
 // changes, so a pair left out is left out alike when it would be removed.
 // A racer's pairs all stay: its queries read them whether or not they
 // collide.
-bool CanEverMeet(const EmSAPObject* a, const EmSAPObject* b)
+bool CanEverMeet(const SAPPairKey& a, const SAPPairKey& b)
 {
-    const uint32_t typeA = a->GetPairObjectType();
-    const uint32_t typeB = b->GetPairObjectType();
-    return ((typeA | typeB) & EmCollisionObject::kRacerObjectType) != 0 ||
-           ((b->GetPairCollideTypes() & typeA) != 0 && (typeB & a->GetPairCollideTypes()) != 0);
+    return ((a.m_uObjectType | b.m_uObjectType) & EmCollisionObject::kRacerObjectType) != 0 ||
+           ((b.m_uCollideTypes & a.m_uObjectType) != 0 && (b.m_uObjectType & a.m_uCollideTypes) != 0);
 }
 
 // A ray-like object's pair with `other`: only with what its casts may take.
-bool RayMayTake(const EmSAPObject* ray, const EmSAPObject* other)
+bool RayMayTake(const SAPPairKey& ray, const SAPPairKey& other)
 {
-    return (other->GetPairCollideTypes() & ray->GetPairCollideTypes()) != 0;
+    return (other.m_uCollideTypes & ray.m_uCollideTypes) != 0;
 }
 
 // Both are collision objects of kinds that may pair.
@@ -47,23 +47,37 @@ bool PairsWithin(uint32_t typeA, uint32_t typeB)
     return (both & EmSAPObject::kSAPCollisionObject) != 0 && (both & EmSAPObject::kSAPNoPairWithSameKind) == 0;
 }
 
+bool IsRayLike(const SAPPairKey& key)
+{
+    return (key.m_uSAPType & EmSAPObject::kSAPRayLike) != 0;
+}
+
 } // namespace
 
-// The table a pair goes to: the broad phase's for two collision objects
-// that may collide, a ray-like object's own list for its pairs with what
-// its casts may take, none otherwise.
+// Two collision objects that may collide, or a ray-like object and what its
+// casts may take.
+bool EmCollisionWorldSAPAddPairs::MayPair(const SAPPairKey& a, const SAPPairKey& b) const
+{
+    const bool rayA = IsRayLike(a);
+    const bool rayB = IsRayLike(b);
+    if (!rayA && !rayB)
+        return PairsWithin(a.m_uSAPType, b.m_uSAPType) && CanEverMeet(a, b);
+    if (rayA == rayB)
+        return false;
+    return rayA ? RayMayTake(a, b) : RayMayTake(b, a);
+}
+
+// The table a pair goes to: the broad phase's for two collision objects,
+// a ray-like object's own list for its pairs; none when they may not pair.
 EmCollisionPairManager* EmCollisionWorldSAPAddPairs::TableFor(EmSAPObject* a, EmSAPObject* b) const
 {
-    const uint32_t typeA = SAPType(a);
-    const uint32_t typeB = SAPType(b);
-    const bool rayA = (typeA & EmSAPObject::kSAPRayLike) != 0;
-    const bool rayB = (typeB & EmSAPObject::kSAPRayLike) != 0;
-    if (!rayA && !rayB)
-        return PairsWithin(typeA, typeB) && CanEverMeet(a, b) ? m_pPairManager : nullptr;
-    if (rayA == rayB)
+    const SAPPairKey keyA = KeyOf(a);
+    const SAPPairKey keyB = KeyOf(b);
+    if (!MayPair(keyA, keyB))
         return nullptr;
-    EmSAPObject* ray = rayA ? a : b;
-    return RayMayTake(ray, rayA ? b : a) ? ray->GetPairManager() : nullptr;
+    if (!IsRayLike(keyA) && !IsRayLike(keyB))
+        return m_pPairManager;
+    return (IsRayLike(keyA) ? a : b)->GetPairManager();
 }
 
 void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)

@@ -41,6 +41,7 @@ class EmCollisionWorldSAPAddPairs : public EmCollisionSAPPairAddInterface {
 public:
     void AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b) override;
     void RemovePair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b) override;
+    bool MayPair(const SAPPairKey& a, const SAPPairKey& b) const override;
 
 private:
     EmCollisionPairManager* TableFor(EmSAPObject* a, EmSAPObject* b) const;
