@@ -343,6 +343,11 @@ public:
     float CalculateGadgetAttachmentPoint(bool init, KoVector3& wheelPos);
     void SetManualRocketItem(Item* item);
     void AddGadgets(uint32_t gadgetHash, uint32_t count, float delay, bool flag);
+    // Scales the hull box by `factor` against its set-up size, its floor and
+    // the racer's centre of mass kept where they were, so an oversized racer
+    // meets walls and racers with its models' size and still rides on its
+    // wheels.
+    void SetHullScale(float factor);
     // The held gadget, or `override` when not 0.
     void UseCurrentGadget(uint32_t override, bool upPressed, bool downPressed);
     // The network state back to a new series: no records, free slots,

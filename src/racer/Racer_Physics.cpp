@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 
+#include "collision/shapes/EmCollShapeBox.h"
 #include "collision/world/EmCollisionObject.h"
 #include "collision/world/EmCollisionWorld.h"
 #include "foundation/DebugTTY.h"
@@ -24,6 +25,7 @@
 #include "racer/services/RacerRaceServices.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
+#include "resources/setup/CollidableBodySetup.h"
 #include "resources/setup/RacerSetup.h"
 #include "track/circuit/Circuit.h"
 #include "track/nav/NavData.h"
@@ -513,4 +515,28 @@ void Racer::UpdateSpecialJumps()
             m_fSpecialJumpStartSpeed = speed;
         }
     }
+}
+
+void Racer::SetHullScale(float factor)
+{
+    EmCollisionObject* hull = FindEmCollisionObjectByNameHash(kHullObjectHash);
+    if (hull == nullptr || hull->m_pShape == nullptr || hull->m_pShape->GetType() != eBOX_TYPE ||
+        hull->m_pSetupObj == nullptr)
+        return;
+    const EmCollisionShapeSetup* box = hull->m_pSetupObj->GetNextEmCollisionShapeSetup(nullptr);
+    if (box == nullptr || box->m_eShapeType != eBOX_TYPE)
+        return;
+    const KoVector3 half = box->m_vExtents * KoFloatInVec(factor);
+    static_cast<EmCollShapeBox*>(hull->m_pShape)->m_vHalfExtents = half;
+    // The set-up's body scale sits in the local transform and applies to the
+    // offset as to the extents.
+    const float bodyScale = std::sqrt(hull->m_mLocalTransform.GetRowX().AsKoVector3().GetLengthSquared().v);
+    const KoVector3 centre =
+        (box->m_vOffset + KoVector3(0.0f, half.y - box->m_vExtents.y, 0.0f)) * KoFloatInVec(bodyScale);
+    hull->m_mLocalTransform.SetRowW(KoVector4(centre.x, centre.y, centre.z, 1.0f));
+    // Moving the box must not move the point the racer turns about.
+    KoVector3 massCentre;
+    if (ShouldMoveCOM(&massCentre) && !hull->m_pShape->IsCOMOverridden())
+        hull->m_pShape->m_vLocalCOM = massCentre.MatrixMultiply(hull->m_mLocalTransform.GetInverse());
+    hull->SetWorldTransform(GetEmCollisionObjectWorldTransform(*hull), true);
 }

@@ -11,6 +11,8 @@
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "MissionFixture.h"
 #include "collision/narrowphase/EmCollisionResult.h"
+#include "collision/shapes/EmCollShapeBox.h"
+#include "collision/world/EmCollisionObject.h"
 #include "control/Control.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "foundation/VornHash.h"
@@ -24,6 +26,7 @@
 #include "progress/missions/party/CarTargetPlugin.h"
 #include "progress/missions/race/GatesPlugin.h"
 #include "progress/missions/skill/GrowingPainsPlugin.h"
+#include "resources/setup/CollidableBodySetup.h"
 #include "racer/presentation/RacerRenderComponent.h"
 #include "objects/BKTDynamicObject.h"
 #include "resources/setup/RacerSetup.h"
@@ -467,6 +470,38 @@ TEST_F(GrowingPains, TheRacersModelsAreDrawnAtItsSize)
     const BKTDynamicObject* driver = TheRacer(0).m_pRenderComponent->GetDriverModel();
     ASSERT_NE(driver, nullptr);
     EXPECT_NEAR(driver->m_vScaling.x / TheRacer(0).GetRacerSetup()->m_fModelScaling.GetAsFloat(), 3.8125f, 1e-4f);
+}
+
+// The hull grows and shrinks with the models, its floor and the racer's
+// centre of mass kept: an oversized racer meets walls and racers at its
+// drawn size and still rides on its wheels.
+TEST_F(GrowingPains, TheRacersHullIsItsSizeWithItsFloorKept)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGrowing());
+    const auto hullOf = [&](uint32_t racer) {
+        const EmCollisionObject* hull = TheRacer(racer).FindEmCollisionObjectByNameHash(Racer::kHullObjectHash);
+        EXPECT_TRUE(hull != nullptr && hull->m_pShape->GetType() == eBOX_TYPE);
+        return hull;
+    };
+    const EmCollisionObject* hull = hullOf(0);
+    ASSERT_NE(hull, nullptr);
+    const EmCollisionShapeSetup& box = *hull->m_pSetupObj->GetNextEmCollisionShapeSetup(nullptr);
+    const auto half = [](const EmCollisionObject& o) { return static_cast<const EmCollShapeBox*>(o.m_pShape)->m_vHalfExtents; };
+    const auto floor = [&](const EmCollisionObject& o) { return o.m_mLocalTransform.GetRowW().y - half(o).y; };
+    const float setupFloor = box.m_vOffset.y - box.m_vExtents.y;
+    EXPECT_NEAR(half(*hull).x, 5.0f * box.m_vExtents.x, 1e-4f);
+    EXPECT_NEAR(half(*hull).z, 5.0f * box.m_vExtents.z, 1e-4f);
+    EXPECT_NEAR(floor(*hull), setupFloor, 1e-4f);
+    ASSERT_NO_FATAL_FAILURE(Bite(0));
+    Steps(126);
+    EXPECT_NEAR(half(*hull).x, 3.8125f * box.m_vExtents.x, 1e-4f);
+    EXPECT_NEAR(floor(*hull), setupFloor, 1e-4f);
+    // The racer still turns about its own origin, not the moved box's centre.
+    const KoVector3 massOffset = TheRacer(0).GetWorldCentreOfMass() - TheRacer(0).m_vPosition;
+    EXPECT_NEAR(massOffset.GetLengthSquared().v, 0.0f, 1e-6f);
+    const EmCollisionObject* other = hullOf(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NEAR(half(*other).x, 5.0f * box.m_vExtents.x, 1e-4f) << "the other racer has not eaten";
 }
 
 TEST_F(GrowingPains, AnEatenObjectComesBackElsewhere)

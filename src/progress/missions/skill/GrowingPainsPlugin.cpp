@@ -175,8 +175,11 @@ void GrowingPainsPlugin::Escaped(const Mission& mission, const Racer& racer)
 
 void GrowingPainsPlugin::ShowSize(const ShrinkingRacer& shrinker)
 {
-    if (shrinker.m_lpRacer != nullptr && shrinker.m_lpRacer->m_pRenderComponent != nullptr)
+    if (shrinker.m_lpRacer == nullptr)
+        return;
+    if (shrinker.m_lpRacer->m_pRenderComponent != nullptr)
         shrinker.m_lpRacer->m_pRenderComponent->SetModelScale(shrinker.m_ftSize);
+    shrinker.m_lpRacer->SetHullScale(shrinker.m_ftSize);
 }
 
 bool GrowingPainsPlugin::GetEndGateOpen(uint32_t racer) const
