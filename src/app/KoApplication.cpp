@@ -864,7 +864,7 @@ void KoApplication::Render()
     m_platform.End3DScene();
     AddCPUGPUPerfMarker("Render 3d End", GXColor{255, 255, 0, 200});
     PrintRenderMetrics();
-    FinishFrame();
+    FinishFrame(false);
 }
 
 // View 0 alone: the front-end scripts, factory 1 and its alpha, then
@@ -916,7 +916,7 @@ void KoApplication::RenderFrontEnd()
     m_platform.End3DScene();
     PostEffect::RenderFinish();
     PrintRenderMetrics();
-    FinishFrame();
+    FinishFrame(true);
 }
 
 void KoApplication::PrintRenderMetrics() const
@@ -941,7 +941,7 @@ void KoApplication::PrintRenderMetrics() const
     }
 }
 
-void KoApplication::FinishFrame()
+void KoApplication::FinishFrame(bool markUIScenesEnd)
 {
     if (!s_bShowDebugText)
         KoDebugPrint::Clear();
@@ -949,6 +949,8 @@ void KoApplication::FinishFrame()
     m_platform.Begin2DScene();
     g_scene_manager.RenderScenes();
     m_platform.End2DScene();
+    if (markUIScenesEnd)
+        AddCPUGPUPerfMarker("Render 2D End", GXColor{0, 0, 255, 200});
     m_platform.EndFrame();
     m_platform.Flip();
 }

@@ -56,11 +56,12 @@ public:
     void Render();
     // A frame of the front end's 3D screens (while Tool3D_IsRenderFrontEnd).
     void RenderFrontEnd();
-    // The end of every frame: the debug text dropped unless it is shown, the
-    // movie, the UI scenes, then the flip.
     // The render counters of the frame, with s_bShowRenderMetrics.
     void PrintRenderMetrics() const;
-    void FinishFrame();
+    // The end of every frame: the debug text dropped unless it is shown, the
+    // movie, the UI scenes, then the flip. The front end, whose frame is
+    // mostly its UI scenes, marks where they end on the timing bars.
+    void FinishFrame(bool markUIScenesEnd);
     // On a 4:3 display the front end is letterboxed: view 0 shows a 16:9
     // band across the middle of the screen; the game's views fill their
     // viewports again. A widescreen display needs neither.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../resources/TestDisc.h"
@@ -12,6 +13,8 @@
 #include "app/display/WiiDisplay.h"
 #include "app/WiiStartUp.h"
 #include "engine/state/KoGlobalRenderState.h"
+#include "engine/state/WiiFrameState.h"
+#include "engine/state/WiiPerfMarkers.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
@@ -140,6 +143,41 @@ TEST_F(KoApplicationTest, RenderBracketsTheFrameInItsDesignedOrder)
 {
     m_app.Render();
     EXPECT_EQ(m_platform.calls, kRenderCalls);
+}
+
+// The names of the CPU and GPU markers that one frame of `render` adds, in
+// order.
+template <class Render>
+std::pair<Calls, Calls> MarkersOf(Render render)
+{
+    OpenPerfMarkers(FrameCounter);
+    render();
+    const int32_t b = FrameCounter & 1;
+    std::pair<Calls, Calls> names;
+    for (int32_t i = 0; i < CPUPerfCount[b]; ++i)
+        names.first.emplace_back(CPUPerfs[b][i].str);
+    for (int32_t i = 0; i < GPUPerfCount[b]; ++i)
+        names.second.emplace_back(GPUPerfs[b][i].str);
+    return names;
+}
+
+// The timing bars show where each frame's work ends: the game's frame marks
+// the end of its 3D scene, the front end's frame also the end of its UI
+// scenes, which are most of what it draws.
+TEST_F(KoApplicationTest, EachRenderPathMarksItsStepsForTheTimingBars)
+{
+    const Calls frontEnd = {"BG Scenes1",     "BG Scenes2",           "BG Scenes",
+                            "Tool3D_Render1", "Tool3D_Render1 Alpha", "Tool3D_Render0",
+                            "Tool3D_Render0 alpha", "Render 3d End", "Render 2D End"};
+    const auto [frontEndCPU, frontEndGPU] = MarkersOf([&] { m_app.RenderFrontEnd(); });
+    EXPECT_EQ(frontEndCPU, frontEnd);
+    EXPECT_EQ(frontEndGPU, frontEnd);
+
+    // No racer here, so no environment map and none of its marker.
+    const Calls game = {"Render Alpha Start", "Render Alpha End", "Render 3d End"};
+    const auto [gameCPU, gameGPU] = MarkersOf([&] { m_app.Render(); });
+    EXPECT_EQ(gameCPU, Join({""}, game)); // an unnamed marker opens the game's render
+    EXPECT_EQ(gameGPU, game);
 }
 
 // The particle frame stands still while the game is paused; the render
