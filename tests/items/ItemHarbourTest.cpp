@@ -279,7 +279,7 @@ TEST_F(ItemHarbour, TheHarbourPlacesEightItemBoxesAndReportsThemEachLeaderLap)
                         "Items: lap 3: 8 placed, 0 touched, 0 awarded, 0 fired, 0 hits\n");
 }
 
-// The harbour's sled carries its box across the south quay in three
+// The harbour's sled carries its box across the north quay in three
 // seconds, the box's collision with it; the box goes at the far side and
 // comes back at the near side when it respawns, to ride again.
 TEST_F(ItemHarbour, TheSledCarriesItsBoxAcrossTheQuayAndBringsItBack)
@@ -291,9 +291,9 @@ TEST_F(ItemHarbour, TheSledCarriesItsBoxAcrossTheQuayAndBringsItBack)
     const EmCollisionObject* body = box->m_EmCollisionObjectList.GetFirst();
     ASSERT_NE(body, nullptr);
     ASSERT_TRUE(box->Get(Item::kFollowingValidParentLocatorInstance));
-    EXPECT_FLOAT_EQ(box->m_vPosition.x, 45.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.x, 85.0f);
     EXPECT_FLOAT_EQ(box->m_vPosition.y, 1.0f);
-    EXPECT_FLOAT_EQ(box->m_vPosition.z, -65.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.z, 65.0f);
     // Steps of the race until the box is (or is no longer) in play.
     const auto stepsUntil = [&](bool active) {
         int steps = 0;
@@ -303,18 +303,18 @@ TEST_F(ItemHarbour, TheSledCarriesItsBoxAcrossTheQuayAndBringsItBack)
     };
 
     RaceSteps(75); // half the ride
-    EXPECT_NEAR(box->m_vPosition.z, -60.0f, 1.0f);
-    EXPECT_FLOAT_EQ(box->m_vPosition.x, 45.0f);
+    EXPECT_NEAR(box->m_vPosition.z, 60.0f, 1.0f);
+    EXPECT_FLOAT_EQ(box->m_vPosition.x, 85.0f);
     EXPECT_FLOAT_EQ(body->m_mWorldTransform.GetRowW().z, box->m_vPosition.z) << "the collision goes along";
     EXPECT_EQ(75 + stepsUntil(false), 150) << "179 frames at 1.2 a step";
-    EXPECT_NEAR(box->m_vPosition.z, -55.0f, 1e-3f);
+    EXPECT_NEAR(box->m_vPosition.z, 55.0f, 1e-3f);
     EXPECT_TRUE(box->Get(Item::kInRespawnCountdown));
 
     EXPECT_NEAR(stepsUntil(true), 250, 1) << "the box's five seconds";
     EXPECT_TRUE(box->Get(Item::kFollowingValidParentLocatorInstance));
-    EXPECT_NEAR(box->m_vPosition.z, -65.0f, 0.1f) << "back at the near side, a step under way";
+    EXPECT_NEAR(box->m_vPosition.z, 65.0f, 0.1f) << "back at the near side, a step under way";
     stepsUntil(false);
-    EXPECT_NEAR(box->m_vPosition.z, -55.0f, 1e-3f) << "and across again";
+    EXPECT_NEAR(box->m_vPosition.z, 55.0f, 1e-3f) << "and across again";
 }
 
 namespace {
