@@ -385,6 +385,54 @@ bool IsTextCharacter(char c)
            c == '.' || c == '!' || c == '?';
 }
 
+constexpr char kVoiceReason[] =
+    "voice takes a pitch (50 .. 400 Hz), a formant scale (0.7 .. 1.5) and a pace (0.5 .. 2)";
+
+bool ValidVoice(const double* v)
+{
+    return v[0] >= 50.0 && v[0] <= 400.0 && v[1] >= 0.7 && v[1] <= 1.5 && v[2] >= 0.5 && v[2] <= 2.0;
+}
+
+// Adds `spoken` to the script once its name and text are known to be sound.
+bool AddLine(const SpeechLine& spoken, int number, std::set<std::string>* names, SpeechScript* script,
+             std::string* error)
+{
+    if (spoken.name.empty() || !std::all_of(spoken.name.begin(), spoken.name.end(), IsNameCharacter))
+        return Fail(error, number, "a line's name is made of a-z, 0-9 and _");
+    if (!names->insert(spoken.name).second)
+        return Fail(error, number, "a second line named " + spoken.name);
+    if (spoken.text.empty() || spoken.text.size() > kMaxTextLength ||
+        !std::all_of(spoken.text.begin(), spoken.text.end(), IsTextCharacter) ||
+        !std::any_of(spoken.text.begin(), spoken.text.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+        return Fail(error, number, "a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?");
+    script->lines.push_back(spoken);
+    return true;
+}
+
+// `text` with every `from` in it replaced by `to`.
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+struct Racer {
+    std::string id;
+    std::string said;
+    SpeechVoice voice;
+    double level;
+};
+
+struct Template {
+    SpeechLine line;
+    int number;
+};
+
+constexpr char kRacerId[] = "{id}";
+constexpr char kRacerName[] = "{Name}";
+
 } // namespace
 
 bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* error)
@@ -393,6 +441,8 @@ bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* 
     SpeechVoice voice;
     double level = 0.5;
     std::set<std::string> names;
+    std::vector<Racer> racers;
+    std::vector<Template> templates;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -405,17 +455,10 @@ bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* 
             const size_t from = line.find_first_not_of(" \t", colon + 1);
             const size_t to = line.find_last_not_of(" \t\r");
             spoken.text = from != std::string::npos && to >= from ? line.substr(from, to - from + 1) : "";
-            if (spoken.name.empty() || !std::all_of(spoken.name.begin(), spoken.name.end(), IsNameCharacter))
-                return Fail(error, number, "a line's name is made of a-z, 0-9 and _");
-            if (!names.insert(spoken.name).second)
-                return Fail(error, number, "a second line named " + spoken.name);
-            if (spoken.text.empty() || spoken.text.size() > kMaxTextLength ||
-                !std::all_of(spoken.text.begin(), spoken.text.end(), IsTextCharacter) ||
-                !std::any_of(spoken.text.begin(), spoken.text.end(),
-                             [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
-                return Fail(error, number,
-                            "a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?");
-            script.lines.push_back(spoken);
+            if (spoken.name.find(kRacerId) != std::string::npos)
+                templates.push_back({spoken, number});
+            else if (!AddLine(spoken, number, &names, &script, error))
+                return false;
             continue;
         }
         std::istringstream in(line);
@@ -432,13 +475,35 @@ bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* 
                 return Fail(error, number, "level lies in 0 .. 1");
             level = v[0];
         } else if (word == "voice") {
-            if (!Numbers(in, v, 3) || v[0] < 50.0 || v[0] > 400.0 || v[1] < 0.7 || v[1] > 1.5 || v[2] < 0.5 ||
-                v[2] > 2.0)
-                return Fail(error, number, "voice takes a pitch (50 .. 400 Hz), a formant scale (0.7 .. 1.5) and a "
-                                           "pace (0.5 .. 2)");
+            if (!Numbers(in, v, 3) || !ValidVoice(v))
+                return Fail(error, number, kVoiceReason);
             voice = {v[0], v[1], v[2]};
+        } else if (word == "racer") {
+            Racer racer{"", "", voice, level};
+            if (!(in >> racer.id >> racer.said) ||
+                !std::all_of(racer.id.begin(), racer.id.end(), IsNameCharacter) ||
+                !std::all_of(racer.said.begin(), racer.said.end(), IsTextCharacter))
+                return Fail(error, number, "racer takes a name (a-z, 0-9 and _), the name said and a voice or none");
+            in >> std::ws;
+            if (!in.eof()) {
+                if (!Numbers(in, v, 3) || !ValidVoice(v))
+                    return Fail(error, number, kVoiceReason);
+                racer.voice = {v[0], v[1], v[2]};
+            }
+            racers.push_back(racer);
         } else {
             return Fail(error, number, "unknown instruction \"" + word + "\"");
+        }
+    }
+    if (!templates.empty() && racers.empty())
+        return Fail(error, templates.front().number, "a line for each racer, and no racer");
+    // Each racer says every racer's line in its own voice, in the order given.
+    for (const Racer& racer : racers) {
+        for (const Template& t : templates) {
+            const SpeechLine spoken{Replace(t.line.name, kRacerId, racer.id),
+                                    Replace(t.line.text, kRacerName, racer.said), racer.voice, racer.level};
+            if (!AddLine(spoken, t.number, &names, &script, error))
+                return false;
         }
     }
     if (script.lines.empty())

@@ -25,6 +25,19 @@
 // its text: letters, spaces, apostrophes, hyphens and , . ! ? It is spoken
 // at the level and in the voice set last before it (so one script may hold
 // several speakers); the rate holds for the whole script.
+//
+// Lines every racer says, or that are said of every racer, are written once
+// and spoken for each racer of the script's table:
+//
+//   racer drovik Drovik 150 1.05 1.0   a racer: its name ([a-z0-9_]), the
+//                         name said of it, and its voice (as "voice" takes
+//                         it; the voice set last if none)
+//   com_lead_{id}: {Name} takes the lead!
+//
+// A line whose name holds "{id}" is spoken once for each racer, in the
+// racer's voice and at the level set before the racer, after the script's
+// other lines: "{id}" becomes the racer's name, "{Name}" in its text the
+// name said.
 struct SpeechVoice {
     double pitch = 120.0;
     double formants = 1.0;

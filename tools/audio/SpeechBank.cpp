@@ -1,6 +1,8 @@
 #include "SpeechBank.h"
 
+#include <cctype>
 #include <cstdio>
+#include <utility>
 #include <sstream>
 
 #include "DSPEncoder.h"
@@ -54,9 +56,54 @@ bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* val
     return true;
 }
 
-bool ResolveDescription(const std::string& xml, const std::map<std::string, uint32_t>& values, std::string* out,
+namespace {
+
+// The description with each <each> block written out once for each name.
+bool ExpandEachBlocks(const std::string& xml, std::string* out, std::string* error)
+{
+    static const std::string kOpen = "<each id=\"";
+    static const std::string kClose = "</each>";
+    std::string expanded;
+    size_t from = 0;
+    for (size_t at = xml.find(kOpen); at != std::string::npos; at = xml.find(kOpen, from)) {
+        const size_t idsEnd = xml.find("\">", at + kOpen.size());
+        const size_t bodyEnd = idsEnd == std::string::npos ? idsEnd : xml.find(kClose, idsEnd);
+        if (bodyEnd == std::string::npos) {
+            *error = "an <each id=\"...\"> without its </each>";
+            return false;
+        }
+        const std::string body = xml.substr(idsEnd + 2, bodyEnd - idsEnd - 2);
+        if (body.find(kOpen) != std::string::npos) {
+            *error = "an <each> inside another";
+            return false;
+        }
+        expanded.append(xml, from, at - from);
+        std::istringstream ids(xml.substr(at + kOpen.size(), idsEnd - at - kOpen.size()));
+        for (std::string id; ids >> id;) {
+            std::string upper = id;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            std::string copy = body;
+            for (const auto& [mark, value] : {std::pair{std::string("{id}"), id}, std::pair{std::string("{ID}"), upper}})
+                for (size_t m = copy.find(mark); m != std::string::npos; m = copy.find(mark, m + value.size()))
+                    copy.replace(m, mark.size(), value);
+            expanded += copy;
+        }
+        from = bodyEnd + kClose.size();
+    }
+    expanded.append(xml, from, std::string::npos);
+    *out = expanded;
+    return true;
+}
+
+} // namespace
+
+bool ResolveDescription(const std::string& text, const std::map<std::string, uint32_t>& values, std::string* out,
                         std::string* error)
 {
+    std::string xml;
+    if (!ExpandEachBlocks(text, &xml, error))
+        return false;
     std::string resolved;
     size_t from = 0;
     for (size_t at = xml.find("\"@"); at != std::string::npos; at = xml.find("\"@", from)) {

@@ -31,6 +31,11 @@ bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* val
 // line's offset, with the numbers put in: e.g. size="@voices.bnk" and
 // location="@qx_blaze_pos". False, with the reason, for a name no index
 // gives.
+//
+// What is said for each racer is described once: <each id="blaze marla">
+// ... </each> stands for its body once for each name listed, "{id}" in it
+// the name and "{ID}" the name in capitals. False for an <each> without its
+// end or inside another.
 bool ResolveDescription(const std::string& xml, const std::map<std::string, uint32_t>& values, std::string* out,
                         std::string* error);
 

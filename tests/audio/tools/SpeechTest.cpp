@@ -34,6 +34,13 @@ TEST(Speech, ScriptsThatDoNotMakeSenseAreRefusedWithTheirLine)
          "line 1: voice takes a pitch (50 .. 400 Hz), a formant scale (0.7 .. 1.5) and a pace (0.5 .. 2)"},
         {"level 1.5\nhi: Hello!\n", "line 1: level lies in 0 .. 1"},
         {"rate 96000\nhi: Hello!\n", "line 1: rate is a whole number from 8000 to 48000"},
+        {"hi_{id}: Hello!\n", "line 1: a line for each racer, and no racer"},
+        {"racer Blaze Blaze\nhi_{id}: Hi!\n",
+         "line 1: racer takes a name (a-z, 0-9 and _), the name said and a voice or none"},
+        {"racer blaze Blaze 30 1 1\nhi_{id}: Hi!\n",
+         "line 1: voice takes a pitch (50 .. 400 Hz), a formant scale (0.7 .. 1.5) and a pace (0.5 .. 2)"},
+        {"racer a A\nracer a B\nhi_{id}: Hi {Name}!\n", "line 3: a second line named hi_a"},
+        {"hi: Hi {Name}!\n", "line 1: a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?"},
         {tooLong.c_str(), "line 1: a line's text is 1 to 200 letters, spaces, apostrophes, hyphens and , . ! ?"},
     };
     for (const auto& c : cases) {
@@ -100,6 +107,44 @@ TEST(Speech, EachLineIsSpokenInTheVoiceAndAtTheLevelSetBeforeIt)
     EXPECT_GE(high, 16000u / 253);
     EXPECT_LE(high, 16000u / 187);
     EXPECT_EQ(Speak(script.lines[0].voice, "Aah.", 16000, 0.4), said["low"]) << "the same every run";
+}
+
+// A racer table speaks each "{id}" line once for each racer, in the
+// racer's own voice (or the voice before it), after the script's own lines;
+// a description's <each> block is written out once for each name.
+TEST(Speech, ARacerTableSpeaksEachRacersLinesInItsOwnVoiceAndDescribesThemOnce)
+{
+    SpeechScript script;
+    std::string error;
+    ASSERT_TRUE(ParseSpeechScript("voice 100 1.0 1.0\nlevel 0.4\nhi_{id}: Hello {Name}!\nown: Mine.\n"
+                                  "racer low Lowe\nlevel 0.6\nracer high Hiram 220 1.17 1.0\n",
+                                  &script, &error))
+        << error;
+    ASSERT_EQ(script.lines.size(), 3u);
+    EXPECT_EQ(script.lines[0].name, "own");
+    EXPECT_EQ(script.lines[1].name, "hi_low");
+    EXPECT_EQ(script.lines[1].text, "Hello Lowe!");
+    EXPECT_EQ(script.lines[1].voice.pitch, 100.0);
+    EXPECT_EQ(script.lines[1].level, 0.4);
+    EXPECT_EQ(script.lines[2].name, "hi_high");
+    EXPECT_EQ(script.lines[2].text, "Hello Hiram!");
+    EXPECT_EQ(script.lines[2].level, 0.6);
+    std::vector<int16_t> high;
+    ASSERT_TRUE(SpeakLine(script, "hi_high", &high));
+    const size_t period = Period(high, 16000);
+    EXPECT_GE(period, 16000u / 253) << "in the racer's own voice";
+    EXPECT_LE(period, 16000u / 187);
+
+    const std::map<std::string, uint32_t> values = {{"hi_low", 0}, {"hi_high", 64}};
+    std::string xml;
+    ASSERT_TRUE(ResolveDescription("<a/><each id=\"low high\"><c name=\"{ID}\" location=\"@hi_{id}\"/></each><b/>",
+                                   values, &xml, &error))
+        << error;
+    EXPECT_EQ(xml, "<a/><c name=\"LOW\" location=\"0\"/><c name=\"HIGH\" location=\"64\"/><b/>");
+    for (const char* bad : {"<each id=\"a\"><c/>", "<each id=\"a\"><each id=\"b\"></each></each>"}) {
+        EXPECT_FALSE(ResolveDescription(bad, values, &xml, &error)) << bad;
+        EXPECT_NE(error.find("<each"), std::string::npos) << bad << ": " << error;
+    }
 }
 
 // A bank holds every line as a sample a voice can play, each on a 32-byte
