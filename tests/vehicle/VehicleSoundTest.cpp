@@ -2,15 +2,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "SoundRecorder.h"
 #include "VehicleFixture.h"
 #include "audio/al2/vehicle/XoAL2_Component_Mechanics.h"
+#include "audio/game/CM_CommentTable.h"
 #include "collision/body/SurfaceType.h"
 #include "framework/GameTime.h"
 #include "vehicle/engine/BKTCarEngine.h"
+#include "vehicle/services/VehicleAudioNames.h"
 
 namespace {
 
@@ -258,6 +261,25 @@ TEST_F(VehicleSoundTest, CommentaryHashesComeFromTheDriversVoiceName)
         }
         v.VOTriggerWin();
         EXPECT_TRUE(sounds.speech.empty());
+    }
+}
+
+// Every racer speaks, and every driver the announcer names is one who
+// speaks: a name the vehicles do not give is a comment nobody can trigger.
+TEST(VehicleAudioNames, EveryRacerSpeaksAndTheAnnouncerNamesOnlySpeakers)
+{
+    std::set<std::string> speaking;
+    for (uint32_t i = 0; i < kAudioNameMapCount; ++i) {
+        if (std::strcmp(kAudioNameMap[i].szCommentarySuffix, kNoSpeechSuffix) != 0) {
+            EXPECT_TRUE(speaking.insert(kAudioNameMap[i].szCommentarySuffix).second) << kAudioNameMap[i].szGameName;
+        }
+    }
+    for (const char* named : CM_DriverVoices)
+        EXPECT_TRUE(speaking.count(named) != 0) << named;
+    for (const char* racer : {"blaze", "marla", "sable", "drovik", "morbel", "gizmar", "crowd", "avatar"}) {
+        const sAudioNameMap* row = FindAudioNameMap(racer);
+        ASSERT_NE(row, nullptr) << racer;
+        EXPECT_STRNE(row->szCommentarySuffix, kNoSpeechSuffix) << racer;
     }
 }
 

@@ -49,11 +49,11 @@ constexpr CM_CommentInfo kFixedComments[] = {
     Always(Hash("INT2_HAR"), 5000),
 };
 
-// The drivers whose voices the speech data has, by voice name, and the
-// kinds of comment it has for each ("LEAD_" and the voice name, ...):
-// those the race's events ask for.
+// The drivers the announcer names, by voice name.
 constexpr const char* kDriverVoices[] = {"BLAZE", "MARLA", "SABLE"};
 
+// The kinds of comment the speech data has for each driver ("LEAD_" and the
+// voice name, ...): those the race's events ask for.
 struct DriverKind {
     const char* prefix;
     uint8_t probability;
@@ -100,3 +100,4 @@ static_assert(kTable[std::size(kFixedComments)].m_Hash == Hash("LEAD_BLAZE"));
 } // namespace
 
 const CM_CommentInfo* const CM_CommentTable = kTable.data();
+const std::span<const char* const> CM_DriverVoices = kDriverVoices;

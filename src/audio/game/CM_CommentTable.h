@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // One comment of the race commentary: its name hash, and how the comment
 // manager rations it.
@@ -20,3 +21,7 @@ inline constexpr uint32_t kCM_CommentTableEnd = 0xD3F77803u;
 // track's introduction and each driver's own comments of the kinds the
 // race's events ask for; ended by the "None" record.
 extern const CM_CommentInfo* const CM_CommentTable;
+
+// The drivers the announcer names, by voice name (as the vehicles' sound
+// names give it): each has a comment of every driver kind.
+extern const std::span<const char* const> CM_DriverVoices;

@@ -3,6 +3,7 @@
 // console manager, and played.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,15 +35,16 @@ namespace {
 
 class SampleDiscAudioTest : public ::testing::Test {
 protected:
-    // The announcer's bank alone takes most of a megabyte.
-    static constexpr uint32_t kHeap = 2 * 1024 * 1024;
+    // The announcer's bank takes most of a megabyte, the drivers' voices more
+    // than one.
+    static constexpr uint32_t kHeap = 4 * 1024 * 1024;
     static constexpr int kChannels = 8;
 
     SampleDiscAudioTest()
         : m_data(static_cast<uint8_t*>(mem::memalign(64, kHeap))),
           m_sram(static_cast<uint8_t*>(mem::memalign(64, kHeap)))
     {
-        const XoAL1_AudioManager_Init capacities = {160, 4, 160, kChannels, 2, 16, 8, 16, 4, 128, 8};
+        const XoAL1_AudioManager_Init capacities = {384, 4, 384, kChannels, 2, 16, 8, 16, 4, 128, 8};
         m_manager.Init(&capacities);
         m_hooks.Take(); // the reverb looked for its presets before the disc holds anything
         m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
@@ -261,10 +263,15 @@ TEST_F(SampleDiscAudioTest, EveryCommentHasALineAndEachDriverAVoiceOfTheirOwn)
         EXPECT_TRUE(data->IsDataValid()) << std::hex << info->m_Hash;
         EXPECT_EQ(data->m_SourceLoc, XoAL1_ChannelDataSourceLoc_Bank) << std::hex << info->m_Hash;
     }
-    EXPECT_EQ(comments, 26 + 3 * 17);
+    EXPECT_EQ(comments, 26 + CM_DriverVoices.size() * 17);
 
+    // Every racer on the disc speaks.
+    const char* const drivers[] = {"BLAZE",     "MARLA",  "SABLE",   "DROVIK",  "GRUMBOLO",  "PETALYN", "JANKEN",
+                                   "LOOTZO",    "GALE",   "SPRAYLINE", "FLUX",  "RIDGECLAW", "SQUEAK",  "PEMBE",
+                                   "PEAK",      "CUMBIO", "ORBITOP", "ARENAFIST", "MORBEL",  "WINGPOD", "RUSHCAB",
+                                   "LIFTBIKE",  "FORKLIFT", "PLUNKO", "GIZMAR",  "CROWD",     "AVATAR"};
     std::set<const XoAL1_ChannelData*> voices;
-    for (const char* driver : {"BLAZE", "MARLA", "SABLE"}) {
+    for (const char* driver : drivers) {
         for (const char* cue : {"POS", "NEG", "RCE_WON", "RCE_LST", "ATTACK", "VALTOR", "INTRO"}) {
             const std::string event = std::string("QX_") + driver + "_" + cue;
             const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(event.c_str(), Hash_XoAL2_Sounder);
@@ -275,7 +282,7 @@ TEST_F(SampleDiscAudioTest, EveryCommentHasALineAndEachDriverAVoiceOfTheirOwn)
             voices.insert(sounder->GetDataPointer());
         }
     }
-    EXPECT_EQ(voices.size(), 21u) << "a sample of its own for every cue of every voice";
+    EXPECT_EQ(voices.size(), std::size(drivers) * 7) << "a sample of its own for every cue of every voice";
 }
 
 // One item sound damaged (a sample rate of 0) is refused in one line and

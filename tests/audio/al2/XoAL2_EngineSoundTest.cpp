@@ -35,7 +35,7 @@ uint32_t H(const char* name) { return XoAL0_Hash_String(name); }
 class EngineSoundTest : public ::testing::Test {
 protected:
     // The cars' samples and the drivers' voices' bank fit.
-    static constexpr uint32_t kHeap = 512 * 1024;
+    static constexpr uint32_t kHeap = 2 * 1024 * 1024;
 
     EngineSoundTest()
     {
@@ -43,7 +43,7 @@ protected:
         static const SampleDiscFiles files = MakeSampleDiscAudio({"global", "cars"});
         WriteSampleDiscAudio(m_disc, files);
         m_disc.Mount();
-        m_capacities = {128, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
+        m_capacities = {384, 2, 16, 8, 1, 8, 8, 16, 2, 8, 2};
         XoAudioInterfaceInit init = {&m_capacities, kHeap, m_data, kHeap, m_sram, 0, "Resource/Audio/"};
         EXPECT_EQ(XoAudioInterfaceWii::Init(init), 0u);
         EXPECT_EQ(XoAudioInterface::LoadAudioXML("global/global.xml", 0, nullptr, nullptr), 0u);
