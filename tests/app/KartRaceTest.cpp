@@ -417,12 +417,12 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 1950 --video gl --frame-out " + (work / "frames") +
-                                ":1950 -mode race -autotest 1 -seed 1 -car wingpod --input " + KART_CONTENT_DIR +
+                                (work / "nand") + " --frames 2010 --video gl --frame-out " + (work / "frames") +
+                                ":2010 -mode race -autotest 1 -seed 1 -car wingpod --input " + KART_CONTENT_DIR +
                                 "/input/specialmove.input 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Picture p;
-    ASSERT_TRUE(ReadFrame(work / "frames/frame_001950.png", &p));
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_002010.png", &p));
     EXPECT_GT(Stats(p.rgb).lit, 0.9) << "not the black under the road";
     EXPECT_TRUE(BlueSkyAbove(p));
     EXPECT_GT(PaintedPixels(p, p.width / 4, p.height / 3, p.width * 3 / 4, p.height * 2 / 3), 500u) << "karts";
