@@ -87,7 +87,9 @@ bool NetMatch::split_input_packet(NetInCoalescePacket& datagram, const NetAddr& 
             continue;
         }
         if (NetPacket::NeedsKnownSender(type) && sender == nullptr) {
-            ++g_NetRejectCounters.unknownSender;
+            // Two clients introduced by the host one after the other, or a
+            // peer just removed: its datagrams outrun or outlive its listing.
+            ++g_NetRejectCounters.unlisted;
             continue;
         }
         switch (receiver) {

@@ -356,7 +356,7 @@ void NetPlay::RecvPacket(NetInPacket& packet, NetMatchPeer* sender)
         return;
     uint32_t index = 0;
     if (sender == nullptr || m_pMatch == nullptr || !FindPreTurnPeer(sender->GetId(), index)) {
-        ++g_NetRejectCounters.unknownSender;
+        ++g_NetRejectCounters.unlisted; // joined after this turn's peers were taken
         return;
     }
     Peer& peer = m_PreTurnPeers[index];

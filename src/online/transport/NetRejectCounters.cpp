@@ -11,10 +11,11 @@ NetRejectCounters g_NetRejectCounters;
 
 void NetRejectCounters::PrintIfAny() const
 {
-    if (Any())
-        net_printf("net: refused %u forged, %u truncated, %u over-count, %u unknown-sender, %u stale, "
-                   "%u wrong-sender\n",
-                   forged, truncated, overCount, unknownSender, stale, wrongSender);
+    if (Refused() != 0)
+        net_printf("net: refused %u forged, %u truncated, %u over-count, %u unknown-sender, %u wrong-sender\n",
+                   forged, truncated, overCount, unknownSender, wrongSender);
+    if (stale + unlisted != 0)
+        net_printf("net: dropped %u stale, %u from consoles not among the peers\n", stale, unlisted);
     char line[256] = "net: transport refused";
     size_t length = std::strlen(line);
     uint32_t total = 0;

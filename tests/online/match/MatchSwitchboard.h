@@ -115,6 +115,7 @@ protected:
     }
 
     std::set<uint8_t> m_blocked;
+    std::set<std::pair<uint8_t, uint8_t>> m_blockedTo; // (node, type): held back from that console only
     std::array<int, 64> m_carried{};
     FakePresenceService m_service;
 
@@ -141,7 +142,7 @@ private:
             uint8_t type = 0;
             NetInPacket payload;
             while (in.RemovePacket(type, payload)) {
-                if (m_blocked.count(type) != 0)
+                if (m_blocked.count(type) != 0 || m_blockedTo.count({to, type}) != 0)
                     continue;
                 ++m_carried[type];
                 const uint32_t bits = payload.GetBitSize();

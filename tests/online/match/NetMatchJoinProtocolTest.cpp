@@ -194,6 +194,26 @@ TEST_F(JoinProtocol, AListedUnknownPeerIsRequestedUntilItsIntroductionArrives)
     EXPECT_EQ(PeerIds(2), PeerIds(0));
 }
 
+// The host introduces a newcomer to a client before it introduces the
+// client to the newcomer: what the client sends meanwhile is dropped as
+// early, never counted as refused, and both end up listing each other.
+TEST_F(JoinProtocol, DatagramsThatOutrunTheirIntroductionAreDroppedNotRefused)
+{
+    TTYCapture tty(tty::kNetwork);
+    Host(Options(8));
+    Join(1);
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1}); }));
+    const NetRejectCounters before = g_NetRejectCounters;
+    m_blockedTo = {{2, NetPacket::NEW_PEER}};
+    Join(2);
+    ASSERT_TRUE(FramesUntil([&] { return PeerIds(1).size() == 3 && g_NetRejectCounters.unlisted > before.unlisted; }));
+
+    m_blockedTo.clear();
+    ASSERT_TRUE(FramesUntil([&] { return Running({0, 1, 2}) && PeerIds(2).size() == 3; }));
+    EXPECT_EQ(PeerIds(2), PeerIds(1));
+    EXPECT_EQ(g_NetRejectCounters.Refused(), before.Refused());
+}
+
 TEST_F(JoinProtocol, APeerMissingFromTheHostsListIsRemoved)
 {
     TTYCapture tty(tty::kNetwork);
