@@ -173,6 +173,30 @@ TEST_F(HarbourCollisionTest, StacksOfCratesStandOnTheQuay)
     ExpectStacksStand("Track", KoVector3(-60.0f, 0.0f, -60.0f));
 }
 
+// The road is one-sided, open to the sky. A crate thrown up from under the
+// bridge, where the deck is 3.5 m high, strikes its underside and comes
+// back down: it is pushed back the way it came, never up through the road
+// onto the deck.
+TEST_F(HarbourCollisionTest, ACrateThrownUpUnderTheBridgeStaysUnderIt)
+{
+    Load();
+    GameTimeScope time;
+    constexpr float kDeck = 3.5f, kHalf = 0.5f;
+    const auto throwUp = [](int step, auto& crates) {
+        if (step == 0)
+            crates[0]->m_vLinearVelocity = KoVector3(0, 12, 0);
+    };
+    std::vector<CrateState> run;
+    for (const auto& step : DropCrates("Track", {{KoVector3(-5, 0, 60), KoQuaternionConstants::g_IDENTITY}}, 100, throwUp))
+        run.push_back(step[0]);
+    const auto highest = std::max_element(run.begin(), run.end(), [](const CrateState& a, const CrateState& b) {
+        return a.position.y < b.position.y;
+    });
+    EXPECT_LT(highest->position.y + kHalf, kDeck + 0.05f) << "through the deck at step " << (highest - run.begin());
+    EXPECT_GT(highest->position.y + kHalf, kDeck - 0.1f) << "it never reached the deck";
+    EXPECT_LT(run.back().position.y, highest->position.y - 1.0f) << "it did not come back down";
+}
+
 TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
 {
     Load();

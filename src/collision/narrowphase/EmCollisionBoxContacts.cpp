@@ -274,8 +274,9 @@ bool BoxBox(const PlacedBox& a, const PlacedBox& b, Candidates& out)
     return true;
 }
 
-// A box against the front of a triangle (corners v, unit front normal n),
-// the box being pushed along n. False when an axis separates them.
+// A box against the face of a triangle it is pushed out through (corners v,
+// that face's unit normal n), the box being pushed along n. False when an
+// axis separates them.
 bool BoxTriangle(const PlacedBox& box, const KoVector3 (&v)[3], const KoVector3& n, Candidates& out)
 {
     const KoVector3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
@@ -364,7 +365,7 @@ bool BoxWithTriangle(const EmCollShapeBox& box, const KoMatrix44& boxTransform, 
         triangle.GetLocalVertex(i, v[i]);
         v[i] = v[i].MatrixMultiply(triangleTransform);
     }
-    const KoVector3 n = Unit(triangle.GetLocalNormal().MatrixMultiply33(triangleTransform));
+    const KoVector3 n = Unit(triangle.GetLocalPushNormal().MatrixMultiply33(triangleTransform));
     if (!(Dot(n, n) > 0.0f))
         return false;
     return BoxTriangle(PlacedBox(box, boxTransform), v, n, out);

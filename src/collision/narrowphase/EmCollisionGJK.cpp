@@ -85,14 +85,14 @@ bool ApartAcrossAFace(const EmCollisionGJK& pair)
     return false;
 }
 
-// A shape overlapping a mesh triangle comes out through the triangle's
-// front, even where the back is nearer: along the face normal n, by the
-// depth behind the face of its deepest point. False for a face without a
-// normal.
+// A shape overlapping a mesh triangle comes out through the face it is
+// pushed out through (the front, unless it came from behind), even where
+// the other is nearer: along that face's normal n, by the depth behind the
+// face of its deepest point. False for a face without a normal.
 bool OutThroughFront(const EmCollShapeTriangle& face, const KoMatrix44& faceTransform, const EmCollShapeConvex& other,
                      const KoMatrix44& otherTransform, KoVector3& n, KoVector3& onOther, float& depth)
 {
-    n = face.GetLocalNormal().MatrixMultiply33(faceTransform);
+    n = face.GetLocalPushNormal().MatrixMultiply33(faceTransform);
     const float length = std::sqrt(n.GetLengthSquared().v);
     if (!(length > 0.0f))
         return false;

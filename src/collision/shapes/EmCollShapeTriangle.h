@@ -25,9 +25,15 @@ public:
 
     // The face normal the mesh image stores for the triangle.
     KoVector3 GetLocalNormal() const;
+    // The normal of the face a body is pushed out through: the front's, or
+    // the back's while the body being collided came from behind.
+    KoVector3 GetLocalPushNormal() const { return m_bFromBehind ? -GetLocalNormal() : GetLocalNormal(); }
     // The name hash of the triangle's surface type.
     int32_t GetSurfaceType() const;
 
     EmCollShapeMesh* m_pMyMesh = nullptr;
     uint32_t m_triangleIndex = 0;
+    // Set while the narrow phase collides a body that stood behind the
+    // triangle's plane when the step began (EmCollTriangleCallBack).
+    bool m_bFromBehind = false;
 };

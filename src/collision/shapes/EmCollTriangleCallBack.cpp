@@ -1,5 +1,6 @@
 #include "collision/shapes/EmCollTriangleCallBack.h"
 
+#include "collision/body/CollidableBody.h"
 #include "collision/world/CollisionAabb.h"
 #include "collision/shapes/EmCollShapeMesh.h"
 #include "collision/shapes/EmCollShapeTriangle.h"
@@ -10,6 +11,11 @@
 
 // Inline: the run's loop asks them of every triangle it is handed.
 namespace {
+
+// How far a body behind a triangle may poke through its plane and still
+// count as behind it (metres): the overlap a contact pushed back the step
+// before leaves.
+constexpr float kBehindSlop = 0.05f;
 
 // Whether the span of three values along an axis meets [lo, hi] (touching
 // counts). The span's ends are picked with the vector minimum's and
@@ -32,13 +38,53 @@ inline bool VertexBoxMeets(const KoVector4Image& p0, const KoVector4Image& p1, c
 
 } // namespace
 
+EmCollTriangleCallBack::EmCollTriangleCallBack(EmCollisionWorld& world, EmCollisionObject* convex,
+                                               EmCollisionObject* concave)
+    : m_world(world), m_pConvex(convex), m_pConcave(concave)
+{
+    if (const CollidableBody* body = convex->m_pBody)
+        m_vConvexMove = body->m_vPosition - body->m_vOldPosition;
+}
+
+// A triangle is one-sided for what comes from its front. A body that stood
+// behind its plane when the step began, poking no more than a slop through
+// it, came from behind (or was pushed back behind it a step before): the
+// triangle pushes it out through its back face, where a body that comes
+// from the front, or that was put down mostly through it, is pushed out
+// through the front.
+bool EmCollTriangleCallBack::CameFromBehind(const EmCollShapeTriangle& triangle) const
+{
+    const KoMatrix44& mesh = m_pConcave->m_mWorldTransform;
+    KoVector3 n = triangle.GetLocalNormal().MatrixMultiply33(mesh);
+    if (!(n.GetLengthSquared().v > 0.0f))
+        return false;
+    n.Normalise();
+    KoVector3 corner;
+    triangle.GetLocalVertex(0, corner);
+    const float plane = n.DotProduct(corner.MatrixMultiply(mesh)).v;
+    // Where the body stood along n when the step began: its own step has
+    // moved it since.
+    const float moved = n.DotProduct(m_vConvexMove).v;
+    const KoMatrix44& placed = m_pConvex->m_mWorldTransform;
+    if (n.DotProduct(placed.GetRowW().AsKoVector3()).v - moved >= plane)
+        return false;
+    const KoVector3 along(placed.GetRowX().AsKoVector3().DotProduct(n).v,
+                          placed.GetRowY().AsKoVector3().DotProduct(n).v,
+                          placed.GetRowZ().AsKoVector3().DotProduct(n).v);
+    KoVector3 front;
+    static_cast<const EmCollShapeConvex*>(m_pConvex->GetEffectiveShape())->GetLocalSupporVert(along, front);
+    return n.DotProduct(front.MatrixMultiply(placed)).v - moved < plane + kBehindSlop;
+}
+
 void EmCollTriangleCallBack::Collide(const EmCollisionAlgorithm& algorithm, EmCollShapeTriangle& triangle)
 {
     m_uCurrTriangleIndex = triangle.m_triangleIndex;
     m_pCurrTriangle = &triangle;
     m_pConcave->m_pShapeOverride = &triangle;
     triangle.m_pOwner = m_pConcave;
+    triangle.m_bFromBehind = CameFromBehind(triangle);
     algorithm.ProcessCollision(m_pConcave, m_pConvex, m_world);
+    triangle.m_bFromBehind = false;
 }
 
 void EmCollTriangleCallBack::ProcessTriangle(EmCollShapeTriangle& triangle)
@@ -102,6 +148,6 @@ void EmCollTriangleCallBack::ProcessTriangleArray(int count, EmCollShapeTriangle
 void EmCollTriangleCallBack::OnAddPoint(EmCollisionResult& result, EmCollisionPoint* point)
 {
     point->m_pTri = m_pCurrTriangle;
-    const KoVector3 n = m_pCurrTriangle->m_pMyMesh->GetNormal(m_uCurrTriangleIndex);
+    const KoVector3 n = m_pCurrTriangle->GetLocalPushNormal();
     point->m_normal.m_vDir = result.m_pObjB == m_pConvex ? -n : n;
 }

@@ -4,6 +4,7 @@
 
 #include "collision/narrowphase/EmCollisionResult.h"
 #include "collision/shapes/EmTriangleCallBack.h"
+#include "foundation/maths/KoVector3.h"
 
 class EmCollisionAlgorithm;
 class EmCollisionObject;
@@ -13,13 +14,11 @@ class EmCollisionWorld;
 // stands in for each triangle in turn (its override shape) and the
 // triangle-versus-convex algorithm runs on the pair. Each point found is
 // stamped with the triangle and takes the triangle's face normal, turned to
-// push the convex object off the front face, as its impulse normal.
+// push the convex object off the front face (off the back face when the
+// object came from behind the triangle), as its impulse normal.
 class EmCollTriangleCallBack final : public EmTriangleCallBack, public EmCollisionResultCallback {
 public:
-    EmCollTriangleCallBack(EmCollisionWorld& world, EmCollisionObject* convex, EmCollisionObject* concave)
-        : m_world(world), m_pConvex(convex), m_pConcave(concave)
-    {
-    }
+    EmCollTriangleCallBack(EmCollisionWorld& world, EmCollisionObject* convex, EmCollisionObject* concave);
 
     // One triangle, without the flag and box tests.
     void ProcessTriangle(EmCollShapeTriangle& triangle) override;
@@ -42,4 +41,7 @@ private:
     void ProcessRun(int count, EmCollShapeTriangle* triangles, const Index* indices, uint16_t searchFlags);
     // Runs `algorithm` with the mesh object standing in for `triangle`.
     void Collide(const EmCollisionAlgorithm& algorithm, EmCollShapeTriangle& triangle);
+    bool CameFromBehind(const EmCollShapeTriangle& triangle) const;
+
+    KoVector3 m_vConvexMove{0.0f, 0.0f, 0.0f}; // how far the convex object's body has moved this step
 };
