@@ -48,10 +48,12 @@ EmCollTriangleCallBack::EmCollTriangleCallBack(EmCollisionWorld& world, EmCollis
 
 // A triangle is one-sided for what comes from its front. A body that stood
 // behind its plane when the step began, poking no more than a slop through
-// it, came from behind (or was pushed back behind it a step before): the
-// triangle pushes it out through its back face, where a body that comes
-// from the front, or that was put down mostly through it, is pushed out
-// through the front.
+// it, and whose centre is still behind it where the step's move took it,
+// came from behind (or was pushed back behind it a step before): the
+// triangle pushes it out through its back face. A body that comes from the
+// front, that was put down mostly through it, or whose move carried its
+// centre back over the plane (a kart whose suspension lifts it out of the
+// road it was left sunk in) is pushed out through the front.
 bool EmCollTriangleCallBack::CameFromBehind(const EmCollShapeTriangle& triangle) const
 {
     const KoMatrix44& mesh = m_pConcave->m_mWorldTransform;
@@ -66,7 +68,8 @@ bool EmCollTriangleCallBack::CameFromBehind(const EmCollShapeTriangle& triangle)
     // moved it since.
     const float moved = n.DotProduct(m_vConvexMove).v;
     const KoMatrix44& placed = m_pConvex->m_mWorldTransform;
-    if (n.DotProduct(placed.GetRowW().AsKoVector3()).v - moved >= plane)
+    const float centre = n.DotProduct(placed.GetRowW().AsKoVector3()).v;
+    if (centre >= plane || centre - moved >= plane)
         return false;
     const KoVector3 along(placed.GetRowX().AsKoVector3().DotProduct(n).v,
                           placed.GetRowY().AsKoVector3().DotProduct(n).v,
