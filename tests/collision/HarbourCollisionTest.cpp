@@ -197,6 +197,31 @@ TEST_F(HarbourCollisionTest, ACrateThrownUpUnderTheBridgeStaysUnderIt)
     EXPECT_LT(run.back().position.y, highest->position.y - 1.0f) << "it did not come back down";
 }
 
+// A body can start a step sunk in the road (a kart the contacts left in it,
+// which its suspension lifts back out): wholly under the quay, its top 3 cm
+// short of the surface, it is thrown up so fast that the step's move carries
+// its centre back over the road. It comes out on top, lands and rests there;
+// it is never taken for a body striking the road from beneath and pushed
+// down through it.
+TEST_F(HarbourCollisionTest, ACrateLiftedOutOfTheRoadItWasSunkInComesOutOnTop)
+{
+    Load();
+    GameTimeScope time;
+    constexpr float kHalf = 0.5f, kSunk = kHalf - 0.03f;
+    const auto lift = [](int step, auto& crates) {
+        if (step == 0)
+            crates[0]->m_vLinearVelocity = KoVector3(0, 30, 0); // 0.6 m in the step
+    };
+    std::vector<CrateState> run;
+    for (const auto& step :
+         DropCrates("Track", {{KoVector3(-60, -kSunk, -60), KoQuaternionConstants::g_IDENTITY}}, 800, lift))
+        run.push_back(step[0]);
+    for (size_t i = 0; i < run.size(); ++i)
+        ASSERT_GT(run[i].position.y, 0.0f) << "under the road at step " << i;
+    EXPECT_NEAR(run.back().position.y, kHalf, 0.03f);
+    EXPECT_TRUE(run.back().asleep);
+}
+
 TEST_F(HarbourCollisionTest, AWheelRayOverTheQuayReTestsItsTriangle)
 {
     Load();
