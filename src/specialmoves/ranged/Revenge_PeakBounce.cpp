@@ -5,6 +5,7 @@
 
 #include "audio/al2/XoAL2_Noise.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "foundation/random/MTRandom.h"
@@ -15,6 +16,7 @@
 #include "items/Item.h"
 #include "items/gadgets/RacerGadgets.h"
 #include "objects/BKTDynamicObject.h"
+#include "platform/DebugChannels.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
@@ -110,6 +112,7 @@ void Revenge_PeakBounce::OnBeginRevenge()
                 continue;
             m_pAffectedRacers[id] = other;
             other->SetNewStatusEffect(kPeakBounceStatus, KoFloatInVec(FLT_MAX), true, 0);
+            DebugTTYPrint(tty::kGame, "Special move: racer %u dances for racer %u\n", id, owner->m_uRacerID);
         }
     }
     if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr) {
