@@ -431,32 +431,32 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
                                  p.width * p.height / 100);
 }
 
-// A person on remote 0 drives racer 0 one lap through the input script and
-// is placed among the computer racers.
 // Each special-move kind has a racer on the disc: picked with -car and
 // given its move from the debug menu in the middle of the race, it plays
 // the move from Prepare through Playing back to Idle, the computer driving
 // it (and pressing its move's button) as the README's command does. A move
-// marked `hits` strikes another racer on the way ("racer N hit by racer
-// 0"). The avatar rails strike nobody; the others left unmarked do not yet
-// reach a racer from where this race leaves racer 0 (the frog leap, hammer,
-// flying shooter, blimp, spray, charged punch, ray-gun, ball, zombie and
-// weapon select).
+// that `hits` strikes another racer on the way ("racer N hit by racer 0");
+// the ray-gun dance sets the racers ahead of it dancing. The avatar rails
+// strike nobody; the others left unmarked do not reach a racer from where
+// this race leaves racer 0 (the frog leap, flying shooter, blimp, charged
+// punch, ball, zombie and weapon select).
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
+    enum Effect { kNone, kHits, kDance };
     struct Move {
         const char* racer;
-        bool hits;
+        Effect effect;
     };
-    const Move moves[] = {{"blaze", true},     {"drovik", true},   {"grumbolo", false}, {"petalyn", false},
-                          {"janken", false},   {"lootzo", false},  {"gale", true},      {"sprayline", false},
-                          {"flux", true},      {"ridgeclaw", false}, {"squeak", true},  {"pembe", true},
-                          {"peak", false},     {"cumbio", true},   {"orbitop", false},  {"arenafist", true},
-                          {"morbel", false},   {"wingpod", false}, {"rushcab", true},   {"liftbike", true},
-                          {"forklift", true},  {"plunko", true},   {"gizmar", true},    {"crowd", true},
-                          {"marla", false}};
+    const Move moves[] = {{"blaze", kHits},    {"drovik", kHits},    {"grumbolo", kNone}, {"petalyn", kHits},
+                          {"janken", kNone},   {"lootzo", kNone},    {"gale", kHits},     {"sprayline", kHits},
+                          {"flux", kHits},     {"ridgeclaw", kNone}, {"squeak", kHits},   {"pembe", kHits},
+                          {"peak", kDance},    {"cumbio", kHits},    {"orbitop", kNone},  {"arenafist", kHits},
+                          {"morbel", kNone},   {"wingpod", kNone},   {"rushcab", kHits},  {"liftbike", kHits},
+                          {"forklift", kHits}, {"plunko", kHits},    {"gizmar", kHits},   {"crowd", kHits},
+                          {"marla", kNone}};
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
     const std::regex hit("Special move: racer [1-7] hit by racer 0\n");
+    const std::regex dance("Special move: racer [1-7] dances for racer 0\n");
     for (const Move& move : moves) {
         SCOPED_TRACE(move.racer);
         // The menu gives the move 25 s in; none lasts longer than 12 s.
@@ -465,8 +465,11 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         const size_t prepare = Find(output, "Special move: racer 0: Prepare\n");
         const size_t playing = Find(output, "Special move: racer 0: Playing\n", prepare);
         Find(output, "Special move: racer 0: Idle\n", playing);
-        if (move.hits) {
+        if (move.effect == kHits) {
             EXPECT_TRUE(std::regex_search(output.substr(playing), hit)) << output.substr(playing);
+        } else if (move.effect == kDance) {
+            // The racers ahead are set dancing as the move starts playing.
+            EXPECT_TRUE(std::regex_search(output.substr(prepare), dance)) << output.substr(prepare);
         }
         if (HasFailure())
             break;
@@ -495,6 +498,8 @@ TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
     Find(output, "Items: lap 1: 21 placed, ");
 }
 
+// A person on remote 0 drives racer 0 one lap through the input script and
+// is placed among the computer racers.
 TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 {
     TempDir work;
