@@ -24,34 +24,39 @@
 namespace {
 
 // A racer of the sample disc, the special-move kind its set-up gives, the
-// item set-ups its move launches (none for moves that launch nothing) and
-// the seconds its cut-scene must outlast (the weapon select's overlay comes
-// up 2.5 s in).
+// item set-ups its move launches (none for moves that launch nothing), the
+// seconds its cut-scene must outlast (the weapon select's overlay comes up
+// 2.5 s in), the item its move must fire on the computer's presses (0 for
+// none: moves that shoot or drop only from their own animation states need
+// those states on the disc) and whether its carried tool's "MAIN" object
+// must go live (the hammer and the can strike only during their clips).
 struct DiscRacer {
     const char* name;
     uint32_t kind;
     std::vector<uint32_t> items;
     float cutsceneOutlasts = 0.0f;
+    uint32_t fires = 0;
+    bool toolGoesLive = false;
 };
 
 const DiscRacer kDiscRacers[] = {
     {"blaze", 1, {}},
     {"drovik", 2, {0x63A9D61Eu}},
     {"grumbolo", 3, {}},
-    {"petalyn", 4, {0x3A4E7871u}},
+    {"petalyn", 4, {0x3A4E7871u}, 0.0f, 0, true},
     {"janken", 5, {0xC33889E7u}},
     {"lootzo", 6, {Hash("LootzoBlimp"), Hash("LootzoBomb")}},
     {"gale", 7, {Hash("Tornado")}},
-    {"sprayline", 8, {0x8DCDC54Bu}},
+    {"sprayline", 8, {0x8DCDC54Bu}, 0.0f, 0, true},
     {"flux", 9, {0xD0D38B75u}},
     {"ridgeclaw", 10, {}},
     {"squeak", 11, {}},
     {"pembe", 12, {}},
-    {"peak", 13, {0x195BF3E4u, 0x67FA5939u}},
+    {"peak", 13, {0x195BF3E4u, 0x67FA5939u}, 0.0f, 0x67FA5939u},
     {"cumbio", 14, {}},
     {"orbitop", 15, {0x4EF41B52u, 0xF257D0FCu, 0xDAF906E0u}},
     {"arenafist", 16, {}},
-    {"morbel", 17, {0x13C5C35Cu}},
+    {"morbel", 17, {0x13C5C35Cu}, 0.0f, 0x13C5C35Cu},
     {"wingpod", 18, {0xEDA33BA6u, 0x84AA17C2u, 0x9BA6856Bu}, Revenge_Wingpod::kShowHudDelay},
     {"rushcab", 19, {}},
     {"liftbike", 20, {}},
@@ -73,15 +78,19 @@ protected:
         WithModels(0);
         manager->ActivateRacers();
     }
-    // The set-ups of the active items racer 0 has launched.
-    std::set<uint32_t> LaunchedByRacer0()
+    // The set-ups of the active items racer 0 has launched; `live` is set
+    // when one of them has its "MAIN" collision object on.
+    std::set<uint32_t> LaunchedByRacer0(bool* live)
     {
         std::set<uint32_t> setups;
         for (int32_t volume = 0; volume < ItemManager::GetItemSingleListCount(); ++volume)
             for (Item* item = ItemManager::GetDynamicList(volume)->GetFirst(); item != nullptr;
                  item = ItemManager::ItemList::GetNext(item))
-                if (item->GetFlag(CollidableBody::kActive) && item->m_pLaunchRacer == &RacerOf(0))
+                if (item->GetFlag(CollidableBody::kActive) && item->m_pLaunchRacer == &RacerOf(0)) {
                     setups.insert(item->GetSetupObjNameHash());
+                    const EmCollisionObject* main = item->FindEmCollisionObjectByNameHash(Hash("MAIN"));
+                    *live = *live || (main != nullptr && main->m_bIsActive);
+                }
         return setups;
     }
 };
@@ -89,7 +98,8 @@ protected:
 // Each disc racer's set-up gives its kind; fired from the special-move
 // gadget, its move goes from Prepare through Playing (for at least the
 // set-up's shortest active time) back to Idle within the set-up's absolute
-// cap, and a move that launches items launches one of its own.
+// cap, a move that launches items launches one of its own, and a move that
+// acts from its animation states fires or swings on the computer's presses.
 TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
 {
     const DiscRacer& disc = GetParam();
@@ -103,6 +113,7 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
     const int limit = static_cast<int>(cap / GameTime::ms_fLogicTime.v);
     std::set<eRevengeMode_t> modes;
     std::set<uint32_t> launched;
+    bool toolLive = false;
     int playing = 0, cutscene = 0;
     for (int step = 0; step < limit; ++step) {
         RaceSteps(1);
@@ -111,7 +122,7 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
         modes.insert(ManagerOf(0).m_eRevengeMode);
         playing += ManagerOf(0).m_eRevengeMode == kRevengePlaying ? 1 : 0;
         cutscene += ManagerOf(0).m_eRevengeMode == kRevengeCutscene ? 1 : 0;
-        for (uint32_t setup : LaunchedByRacer0())
+        for (uint32_t setup : LaunchedByRacer0(&toolLive))
             launched.insert(setup);
         if (modes.count(kRevengePlaying) != 0 && ManagerOf(0).m_eRevengeMode == kRevengeIdle)
             break;
@@ -128,6 +139,12 @@ TEST_P(SpecialMoveRacers, TheMovePlaysThroughOnTheHarbour)
         for (uint32_t setup : disc.items)
             any = any || launched.count(setup) != 0;
         EXPECT_TRUE(any) << "no item of its own launched";
+    }
+    if (disc.fires != 0) {
+        EXPECT_EQ(launched.count(disc.fires), 1u) << "never fired";
+    }
+    if (disc.toolGoesLive) {
+        EXPECT_TRUE(toolLive) << "its tool never struck";
     }
 }
 
