@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "SpecialMoveHarbour.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
@@ -96,6 +98,32 @@ TEST_F(ZombieCharge, AnAttackDropsAnItemAheadAndPressesWaitForTheCoolDown)
         ManagerOf(kZombieRacer).Update();
     PressIn(Revenge_ZombieCharge::kAnimIdle);
     EXPECT_EQ(AnimAsked(), Revenge_ZombieCharge::kAnimAttack);
+}
+
+// Each drop carries an id of its own under the charger's name: a racer
+// running into one is reported by that id, so two drops sharing one would
+// send the hit to the wrong item, or to none.
+TEST_F(ZombieCharge, EachDropIsNamedForTheRacersItMeets)
+{
+    Racer& racer = RacerOf(kZombieRacer);
+    Player(kZombieRacer);
+    Begin(kZombieRacer);
+    std::set<Item*> drops;
+    for (int attack = 0; attack < 2; ++attack) {
+        racer.m_pControl->m_RacingLineTracker.UpdatePosition(racer.m_vPosition);
+        ManagerOf(kZombieRacer).RevengeAnimationStateChanged(Revenge_ZombieCharge::kAnimAttack, false);
+        for (int32_t volume = 0; volume < ItemManager::GetItemSingleListCount(); ++volume)
+            for (Item* item = ItemManager::GetDynamicList(volume)->GetFirst(); item != nullptr;
+                 item = ItemManager::ItemList::GetNext(item))
+                if (item->GetSetupObjNameHash() == Revenge_ZombieCharge::kDropItem &&
+                    item->GetFlag(CollidableBody::kActive))
+                    drops.insert(item);
+    }
+    ASSERT_EQ(drops.size(), 2u);
+    for (Item* item : drops) {
+        EXPECT_EQ(item->m_collidableUniqueID.GetRacerOwner(), kZombieRacer);
+        EXPECT_EQ(ItemManager::FindItemFromCollidableUniqueID(item->m_collidableUniqueID, false), item);
+    }
 }
 
 // Without an item to drop the attack still runs through and the cool-down

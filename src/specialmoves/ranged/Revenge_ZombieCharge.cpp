@@ -133,7 +133,7 @@ void Revenge_ZombieCharge::DropItem()
     Item* item = ItemManager::LaunchNewDynamicItem(kDropItem, &from, &owner, kDropSpeed);
     if (item == nullptr)
         return;
-    item->SetCollidableUniqueID(item->m_collidableUniqueID.GetCollidableIdx(), static_cast<uint16_t>(owner.m_uRacerID));
+    item->SetCollidableUniqueID(static_cast<uint16_t>(item->m_uUniqueID), static_cast<uint16_t>(owner.m_uRacerID));
     if (owner.m_pControl == nullptr)
         return;
     const NavRacingLineTracker& tracker = owner.m_pControl->m_RacingLineTracker;
