@@ -439,7 +439,7 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
 // strike nobody; the others left unmarked do not reach a racer from where
 // this race leaves racer 0 (the frog leap, flying shooter, blimp, charged
-// punch, ball, zombie and weapon select).
+// punch, ball and weapon select).
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
     enum Effect { kNone, kHits, kDance };
@@ -451,7 +451,7 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
                           {"janken", kNone},   {"lootzo", kNone},    {"gale", kHits},     {"sprayline", kHits},
                           {"flux", kHits},     {"ridgeclaw", kNone}, {"squeak", kHits},   {"pembe", kHits},
                           {"peak", kDance},    {"cumbio", kHits},    {"orbitop", kNone},  {"arenafist", kHits},
-                          {"morbel", kNone},   {"wingpod", kNone},   {"rushcab", kHits},  {"liftbike", kHits},
+                          {"morbel", kHits},   {"wingpod", kNone},   {"rushcab", kHits},  {"liftbike", kHits},
                           {"forklift", kHits}, {"plunko", kHits},    {"gizmar", kHits},   {"crowd", kHits},
                           {"marla", kNone}};
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
