@@ -43,6 +43,14 @@ struct Playback {
     uint32_t frameAt;
     int16_t frameYn1;
     int16_t frameYn2;
+    // Unheard, an ADPCM voice moves on without decoding: `behind` inputs
+    // taken since its history (still in its parameter block) and the pair
+    // s0, s1 were last known, at nibble address knownAt with
+    // predictor/scale knownPredScale. They are decoded only once something
+    // needs them (Settle).
+    uint32_t behind;
+    uint32_t knownAt;
+    uint16_t knownPredScale;
 };
 
 AXVPB s_records[kRecords];
@@ -428,6 +436,99 @@ void TakeInputs(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t
     }
 }
 
+// Inputs an unheard voice may fall behind by before it is settled: the
+// replay that settles it then stays one call.
+constexpr uint32_t kMaxBehind = 1u << 30;
+
+// The place of the sample at nibble address `address` (not a header's) in
+// a sound's run of samples, and back.
+uint64_t SampleIndex(uint64_t address)
+{
+    return address / kDSPNibblesPerFrame * kDSPSamplesPerFrame + address % kDSPNibblesPerFrame - 2;
+}
+uint64_t SampleAddress(uint64_t index)
+{
+    return index / kDSPSamplesPerFrame * kDSPNibblesPerFrame + 2 + index % kDSPSamplesPerFrame;
+}
+
+// Moves an ADPCM voice `count` inputs on as NextSample would, reading only
+// the header of the frame it stops in: its address and predictor/scale
+// move, its history does not. False, with nothing moved, where decoding one
+// by one would end the voice (the end address without a loop, a header or
+// data byte outside game memory) or the end address is a header's: the
+// ordinary path then takes those inputs.
+bool SkipUndecoded(const GameMemory& memory, AXPB& pb, uint32_t count)
+{
+    uint32_t address = pb.addr.currentAddress;
+    uint16_t predScale = pb.adpcm.pred_scale;
+    const uint32_t end = pb.addr.endAddress;
+    if (end % kDSPNibblesPerFrame < 2)
+        return false;
+    while (count > 0) {
+        const uint32_t inFrame = address % kDSPNibblesPerFrame;
+        const uint32_t first = inFrame < 2 ? address - inFrame + 2 : address; // past a header to read
+        if (first > end)
+            return false;
+        const uint64_t run = std::min<uint64_t>(count, SampleIndex(end) - SampleIndex(first) + 1);
+        const uint64_t last = SampleAddress(SampleIndex(first) + run - 1);
+        // What it reads lies from the first header (or sample) to the last sample.
+        if ((inFrame < 2 ? address - inFrame : first) / 2 < kGuardBytes || last / 2 >= memory.size)
+            return false;
+        if (inFrame < 2 || last / kDSPNibblesPerFrame != first / kDSPNibblesPerFrame)
+            predScale = memory.base[last / kDSPNibblesPerFrame * kDSPFrameBytes];
+        count -= static_cast<uint32_t>(run);
+        if (last != end) {
+            address = static_cast<uint32_t>(last + 1);
+            continue;
+        }
+        if (pb.addr.loopFlag == 0)
+            return false;
+        address = pb.addr.loopAddress;
+        predScale = pb.adpcmLoop.loop_pred_scale;
+    }
+    pb.addr.currentAddress = address;
+    pb.adpcm.pred_scale = predScale;
+    return true;
+}
+
+// Decodes what an unheard voice skipped, from where its history was last
+// known, so that its history and its last two inputs are what decoding all
+// along would have left.
+void Settle(const GameMemory& memory, AXVPB& voice, Playback& play)
+{
+    const uint32_t n = play.behind;
+    if (n == 0)
+        return;
+    play.behind = 0;
+    voice.pb.addr.currentAddress = play.knownAt;
+    voice.pb.adpcm.pred_scale = play.knownPredScale;
+    int32_t last[2] = {};
+    TakeInputs<false>(memory, voice, play, n, last);
+    play.s0 = static_cast<int16_t>(n >= 2 ? last[(n - 2) & 1] : play.s1);
+    play.s1 = static_cast<int16_t>(last[(n - 1) & 1]);
+}
+
+// Takes an unheard voice's `count` inputs: skipped undecoded where it can
+// be, else (settled first) one by one.
+void TakeUnheard(const GameMemory& memory, AXVPB& voice, Playback& play, uint32_t count, int32_t* last)
+{
+    AXPB& pb = voice.pb;
+    if (pb.addr.format == kDSPFormatADPCM && !play.ended && count > 0 && play.behind <= kMaxBehind - count) {
+        const uint32_t knownAt = pb.addr.currentAddress;
+        const uint16_t knownPredScale = pb.adpcm.pred_scale;
+        if (SkipUndecoded(memory, pb, count)) {
+            if (play.behind == 0) {
+                play.knownAt = knownAt;
+                play.knownPredScale = knownPredScale;
+            }
+            play.behind += count;
+            return;
+        }
+    }
+    Settle(memory, voice, play);
+    TakeInputs<false>(memory, voice, play, count, last);
+}
+
 // Outputs of a frame: the main mix and the two auxiliary buses, each in
 // four channels (left, right, left and right surround).
 constexpr uint32_t kMain = 0, kAuxA = 1, kBuses = 3;
@@ -604,6 +705,8 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     AXPB& pb = voice.pb;
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
+    if (heard || !play.primed)
+        Settle(memory, voice, play);
     if (!play.primed) {
         play.s0 = NextSample(memory, voice, play);
         play.s1 = NextSample(memory, voice, play);
@@ -648,8 +751,10 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     const bool keep = sends > 0;
     if (keep)
         TakeInputs<true>(memory, voice, play, taken, inputs + 2);
-    else
+    else if (heard)
         TakeInputs<false>(memory, voice, play, taken, inputs + 2);
+    else
+        TakeUnheard(memory, voice, play, taken, inputs + 2);
     if (keep) {
         int32_t samples[AX_SAMPLES_PER_FRAME];
         std::fill_n(inputs + taken + 2, kInputsPastEnd, 0); // read, not used, by the windowed loops
@@ -662,10 +767,13 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         for (uint32_t s = 0; s < sends; ++s)
             AddSend(targets[s], samples, gains[s]);
     }
-    // The last two inputs: taken ones where they were kept by parity.
+    // The last two inputs: taken ones where they were kept by parity; a
+    // voice behind keeps the pair it had when its history was last known.
     const auto input = [&](uint32_t i) { return keep || i < 2 ? inputs[i] : inputs[2 + ((i - 2) & 1)]; };
-    play.s0 = static_cast<int16_t>(input(taken));
-    play.s1 = static_cast<int16_t>(input(taken + 1));
+    if (play.behind == 0) {
+        play.s0 = static_cast<int16_t>(input(taken));
+        play.s1 = static_cast<int16_t>(input(taken + 1));
+    }
     play.frac = end & 0xFFFF;
     const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
     pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
@@ -798,6 +906,13 @@ uint32_t FindVoice(uint32_t priority)
     return best;
 }
 
+// Settles a voice before a change to what decoding it follows (addresses,
+// loop, type, predictor), which the skipped inputs were taken under.
+void SettleBound(AXVPB* voice)
+{
+    Settle(GameMemory::Now(), *voice, s_playback[RecordIndex(voice)]);
+}
+
 } // namespace
 
 void AXInit()
@@ -914,8 +1029,10 @@ void AXSetVoiceState(AXVPB* voice, uint16_t state)
 void AXSetVoiceType(AXVPB* voice, uint16_t type)
 {
     host_ax::MixerLock lock;
-    if (Bound(voice))
-        voice->pb.type = type;
+    if (!Bound(voice))
+        return;
+    SettleBound(voice);
+    voice->pb.type = type;
 }
 
 void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
@@ -923,6 +1040,7 @@ void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
     host_ax::MixerLock lock;
     if (!Bound(voice))
         return;
+    SettleBound(voice);
     voice->pb.addr = *addr;
     s_playback[RecordIndex(voice)] = Playback{};
 }
@@ -930,29 +1048,37 @@ void AXSetVoiceAddr(AXVPB* voice, const AXPBADDR* addr)
 void AXSetVoiceEndAddr(AXVPB* voice, uint32_t address)
 {
     host_ax::MixerLock lock;
-    if (Bound(voice))
-        voice->pb.addr.endAddress = address;
+    if (!Bound(voice))
+        return;
+    SettleBound(voice);
+    voice->pb.addr.endAddress = address;
 }
 
 void AXSetVoiceLoop(AXVPB* voice, uint16_t loop)
 {
     host_ax::MixerLock lock;
-    if (Bound(voice))
-        voice->pb.addr.loopFlag = loop;
+    if (!Bound(voice))
+        return;
+    SettleBound(voice);
+    voice->pb.addr.loopFlag = loop;
 }
 
 void AXSetVoiceAdpcm(AXVPB* voice, const AXPBADPCM* adpcm)
 {
     host_ax::MixerLock lock;
-    if (Bound(voice))
-        voice->pb.adpcm = *adpcm;
+    if (!Bound(voice))
+        return;
+    SettleBound(voice);
+    voice->pb.adpcm = *adpcm;
 }
 
 void AXSetVoiceAdpcmLoop(AXVPB* voice, const AXPBADPCMLOOP* loop)
 {
     host_ax::MixerLock lock;
-    if (Bound(voice))
-        voice->pb.adpcmLoop = *loop;
+    if (!Bound(voice))
+        return;
+    SettleBound(voice);
+    voice->pb.adpcmLoop = *loop;
 }
 
 void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src)
@@ -960,6 +1086,7 @@ void AXSetVoiceSrc(AXVPB* voice, const AXPBSRC* src)
     host_ax::MixerLock lock;
     if (!Bound(voice))
         return;
+    SettleBound(voice);
     voice->pb.src = *src;
     Playback& play = s_playback[RecordIndex(voice)];
     play.frac = src->currentAddressFrac;

@@ -254,10 +254,11 @@ TEST_F(AXTest, LoopingVoicesDecodeTheBytesTheyReachFromTheHistoryTheyHave)
 }
 
 // Unheard, a looping voice with prediction that keeps its running history
-// across the loop, entering frames part-way at an uneven pitch, with its
-// data written over while it plays: after every frame its address,
-// predictor/scale and history are those it has when heard.
-TEST_F(AXTest, AnUnheardLoopingVoiceKeepsTheStateItHasWhenHeard)
+// across the loop, entering frames part-way at an uneven pitch: after every
+// frame its address and predictor/scale are those it has when heard, its
+// data written over while it plays or not. Heard again, its history is
+// worked out and it sounds, and ends in the state, as if heard throughout.
+TEST_F(AXTest, AnUnheardLoopingVoiceKeepsItsPlaceAndSoundsAsIfHeardThroughout)
 {
     constexpr uint32_t kCount = 230; // the last frame part-filled
     struct Place {
@@ -266,7 +267,11 @@ TEST_F(AXTest, AnUnheardLoopingVoiceKeepsTheStateItHasWhenHeard)
         int16_t yn1;
         int16_t yn2;
     };
-    const auto play = [&](bool heard) {
+    struct Run {
+        std::vector<Place> places; // after each frame
+        std::vector<int16_t> heardAfter;
+    };
+    const auto play = [&](bool heard, bool rewrite) {
         AXInit();
         m_start = OSGetTime();
         host_ai::SetObserver(heard ? Capture : nullptr);
@@ -286,25 +291,40 @@ TEST_F(AXTest, AnUnheardLoopingVoiceKeepsTheStateItHasWhenHeard)
         AXSetVoiceAdpcm(voice, &adpcm);
         const AXPBADPCMLOOP loop = {0x0B, 0, 0};
         AXSetVoiceAdpcmLoop(voice, &loop);
-        std::vector<Place> places;
+        const auto place = [&] {
+            return Place{voice->pb.addr.currentAddress, voice->pb.adpcm.pred_scale, voice->pb.adpcm.yn1,
+                         voice->pb.adpcm.yn2};
+        };
+        Run run;
         for (uint32_t frame = 1; frame <= 30; ++frame) {
-            if (frame == 12)
+            if (rewrite && frame == 12)
                 data = later; // the same block, new bytes
             RunUntil(frame * kFrame);
-            places.push_back({voice->pb.addr.currentAddress, voice->pb.adpcm.pred_scale, voice->pb.adpcm.yn1,
-                              voice->pb.adpcm.yn2});
+            run.places.push_back(place());
         }
+        s_output.clear();
+        host_ai::SetObserver(Capture);
+        for (uint32_t frame = 31; frame <= 34; ++frame)
+            RunUntil(frame * kFrame);
+        run.places.push_back(place());
+        run.heardAfter = s_output;
         EXPECT_EQ(voice->pb.state, AX_PB_STATE_RUN);
-        return places;
+        return run;
     };
-    const std::vector<Place> heard = play(true);
-    ASSERT_FALSE(s_output.empty());
-    const std::vector<Place> unheard = play(false);
-    for (size_t frame = 0; frame < heard.size(); ++frame) {
-        EXPECT_EQ(unheard[frame].address, heard[frame].address) << "frame " << frame;
-        EXPECT_EQ(unheard[frame].predScale, heard[frame].predScale) << "frame " << frame;
-        EXPECT_EQ(unheard[frame].yn1, heard[frame].yn1) << "frame " << frame;
-        EXPECT_EQ(unheard[frame].yn2, heard[frame].yn2) << "frame " << frame;
+    for (const bool rewrite : {true, false}) {
+        const Run heard = play(true, rewrite);
+        const Run unheard = play(false, rewrite);
+        ASSERT_EQ(unheard.places.size(), heard.places.size());
+        for (size_t frame = 0; frame < heard.places.size(); ++frame) {
+            EXPECT_EQ(unheard.places[frame].address, heard.places[frame].address) << "frame " << frame;
+            EXPECT_EQ(unheard.places[frame].predScale, heard.places[frame].predScale) << "frame " << frame;
+        }
+        if (rewrite)
+            continue; // the history is worked out from the bytes there now
+        EXPECT_EQ(unheard.places.back().yn1, heard.places.back().yn1);
+        EXPECT_EQ(unheard.places.back().yn2, heard.places.back().yn2);
+        ASSERT_EQ(heard.heardAfter.size(), 4u * 2 * AX_SAMPLES_PER_FRAME);
+        EXPECT_EQ(unheard.heardAfter, heard.heardAfter);
     }
 }
 
