@@ -55,6 +55,9 @@ void KoRenderMesh::Cleanup()
 
 void KoRenderMesh::Render(const KoMatrix44* const, const KoMatrix44& branchMatrix)
 {
+    // Its matrices, culling and collected primitives serve only the drawing.
+    if (!GXDrawsRead())
+        return;
     ms_pCurrentMesh = this;
     g_hwCamera.SetWorldMatrix(branchMatrix);
     // The planes in the mesh's object space.
@@ -70,7 +73,7 @@ void KoRenderMesh::Render(const KoMatrix44* const, const KoMatrix44& branchMatri
         for (IPrimCollector* c = KoGlobalRenderState::ms_pCurrentPrimCollector; c != nullptr; c = c->m_pNext)
             drawNow = c->AcceptPrimitive(p, &g_hwCamera.m_matWorld) && drawNow;
         // What the collectors leave is drawn by the chip alone.
-        if (drawNow && GXDrawsRead())
+        if (drawNow)
             p->Render();
     }
     ms_pCurrentMesh = nullptr;
