@@ -13,6 +13,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/random/MTRandom.h"
+#include "platform/gx/GX.h"
 #include "framework/GameTime.h"
 #include "resources/formats/ForestManager.h"
 
@@ -185,8 +186,9 @@ bool CameraParticleSystem::CameraPosition(uint32_t view, KoVector3& position)
 
 void CameraParticleSystem::PrepareForRendering(const KoFloatInVec&)
 {
+    // The particles only ever show: where nobody reads the drawing they stay.
     KoVector3 camera;
-    if (!m_bInitialised || !m_bActive || !CameraPosition(m_uView, camera))
+    if (!m_bInitialised || !m_bActive || !GXDrawsRead() || !CameraPosition(m_uView, camera))
         return;
     Move(camera, GameTime::ms_fActualLastFrameTime, GameTime::IsPaused());
 }

@@ -14,6 +14,7 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/memory/AppFunctions.h"
+#include "platform/gx/GX.h"
 
 namespace {
 
@@ -135,6 +136,9 @@ void KoRenderList::DepthSort(const KoVector4& eye)
 
 void KoRenderList::DrawAlphaPass()
 {
+    // What the pass holds only draws.
+    if (!GXDrawsRead())
+        return;
     KoLightGroup* lights = KoLightManager::ms_pCurrentLightGroup;
     RVL_ReleaseAlphaTest();
     RVL_SetZModeCached(true, GX_LEQUAL, false);

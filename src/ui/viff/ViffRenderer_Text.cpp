@@ -11,6 +11,7 @@
 #include "ui/viff/ViffRenderer.h"
 #include "ui/viff/ViffRendererDetail.h"
 #include "ui/viff/ViffUtf.h"
+#include "platform/gx/GX.h"
 #include "ui/system/WiiTextureManager.h"
 
 using namespace viff_render;
@@ -72,6 +73,8 @@ void ViffRenderer::RenderKeyframeText(const Viff::KeyFrame::KeyFrameData& kf, co
 void ViffRenderer::DrawString(Viff::Object::TextObject* data, const char16_t* text, VrnMatrix transform,
                               const CTextObject* object, uint32_t colour, const CSceneEntry* scene)
 {
+    if (!GXDrawsRead())
+        return; // laying out glyphs nobody sees
     SetTexturedQuadState(nullptr);
     SetScissor(data->scissor_ptr, *scene);
     const float w = scene->m_ToolScreenWidth;
