@@ -16,6 +16,7 @@
 #include "framework/GameTime.h"
 #include "objects/BKTDynamicObject.h"
 #include "objects/BKTRenderCommandManager.h"
+#include "platform/gx/GX.h"
 #include "racer/presentation/Character.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -289,6 +290,8 @@ bool Racer::IsFlashGhosted() const
 
 void Racer::CalculateSHSample()
 {
+    if (!GXDrawsRead())
+        return; // the sample only lights what is drawn
     if (m_bPoltergeist || IsFlashGhosted()) {
         m_SHSample.Clear();
         return;

@@ -6,6 +6,7 @@
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoTrigLookup.h"
 #include "objects/BKTDynamicObject.h"
+#include "platform/gx/GX.h"
 #include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
 #include "vehicle/Vehicle.h"
@@ -108,7 +109,8 @@ void Vehicle::PrepareOcclusionShadowForRendering(const KoFloatInVec& t)
 {
     VehicleOcclusionShadow* shadow = m_pOcclusionShadow;
     BKTDynamicObject* model = m_pRacer->GetVehicleModel();
-    if (shadow == nullptr || model == nullptr)
+    // The shadow only ever shows: where nobody reads the drawing it is not placed.
+    if (shadow == nullptr || model == nullptr || !GXDrawsRead())
         return;
     // The body where it is drawn.
     const KoMatrix44& drawn = m_mDebugInterpolatedRacerWorldTransform;

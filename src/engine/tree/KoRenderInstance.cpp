@@ -14,6 +14,7 @@
 #include "engine/tree/KoPrimCollector.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/memory/AppFunctions.h"
+#include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 
 KoRenderInstance* KoRenderInstance::ms_pCurrentInstance = nullptr;
@@ -405,7 +406,8 @@ void KoRenderInstance::Render()
         palette = static_cast<float*>(block);
     }
     m_bSkinMatricesCalculated = 0;
-    m_pTree->Render(m_pWorldMatrices, m_pVisibilityFlags);
+    if (GXDrawsRead())
+        m_pTree->Render(m_pWorldMatrices, m_pVisibilityFlags);
 
     ms_pCurrentInstance = nullptr;
     m_bCamFacingDirty = 1;
