@@ -10,6 +10,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "platform/ConsoleArithmetic.h"
+#include "platform/gx/GX.h"
 #include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "ui/scenes/CSceneEntry.h"
@@ -184,7 +185,8 @@ void CHudMarkerView::Setup()
 
 void CHudMarkerView::Display(int view, int numViews)
 {
-    if (m_fError)
+    // The markers are placed for the picture alone.
+    if (m_fError || !GXDrawsRead())
         return;
     Racer* racer = view < static_cast<int>(BKTCameraManager::kMaxViews) ? BKTCameraManager::ms_pRacers[view] : nullptr;
     // Every racer of the game gets a Control (the application installs its
