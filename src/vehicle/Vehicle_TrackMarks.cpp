@@ -12,6 +12,7 @@
 #include "engine/tree/KoCallBacks.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
+#include "platform/gx/GX.h"
 #include "resources/formats/ForestManager.h"
 #include "resources/setup/RacerSetup.h"
 #include "vehicle/RacerBody.h"
@@ -180,9 +181,11 @@ KoVector3 Vehicle::GetWheelPosForTrackMark(int mark, const KoFloatInVec& t) cons
 
 void Vehicle::PrepareForRenderingOnWheels(uint32_t view, const KoFloatInVec& t)
 {
-    if (m_bEnableTyreMarks)
+    // Marks and the shadow's ground are laid for the picture alone.
+    const bool drawn = GXDrawsRead();
+    if (m_bEnableTyreMarks && drawn)
         LayTrackMarks(t);
-    if (m_pOcclusionShadow != nullptr) {
+    if (m_pOcclusionShadow != nullptr && drawn) {
         for (uint32_t k = 0; k < GetNumTrackMarks(); ++k) {
             const WheelData_t& wheel = m_wheel[k];
             const KoVector3 p = wheel.m_bOnGround && wheel.m_pSurface != nullptr

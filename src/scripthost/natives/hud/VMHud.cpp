@@ -5,6 +5,7 @@
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
 #include "platform/ConsoleArithmetic.h"
+#include "platform/gx/GX.h"
 #include "progress/SaveData.h"
 #include "progress/missions/Mission.h"
 #include "race/HUDController.h"
@@ -198,7 +199,8 @@ void UpdateHudProgressBar(ScriptVM*, Args* args)
 {
     args->result = 0;
     HUDController* hud = Hud();
-    if (hud != nullptr && HudIsLastUpdateBeforeRender())
+    // The bar is placed for the picture alone.
+    if (hud != nullptr && HudIsLastUpdateBeforeRender() && GXDrawsRead())
         hud->UpdateProgressBar();
 }
 
