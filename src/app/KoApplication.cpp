@@ -1050,10 +1050,13 @@ void KoApplication::RenderAlpha()
         KoCamera* camera = AppFunctions::GetCurrentCamera();
         camera->BringUpToDate();
         const KoVector4 eye(camera->m_Position, 1.0f);
-        collector.m_EarlyRenderList.DepthSort(eye);
-        collector.m_EarlyRenderList.DrawAlphaPass();
-        collector.m_RenderList.DepthSort(eye);
-        collector.m_RenderList.DrawAlphaPass();
+        // Sorted and drawn only for a reader of the drawing.
+        if (GXDrawsRead()) {
+            collector.m_EarlyRenderList.DepthSort(eye);
+            collector.m_EarlyRenderList.DrawAlphaPass();
+            collector.m_RenderList.DepthSort(eye);
+            collector.m_RenderList.DrawAlphaPass();
+        }
     }
     collector.m_RenderList.Clear();
     collector.m_EarlyRenderList.Clear();

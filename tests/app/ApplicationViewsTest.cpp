@@ -5,6 +5,7 @@
 
 #include "../framework/TTYCapture.h"
 #include "../resources/TestDisc.h"
+#include "DrawnScope.h"
 #include "RecordingPlatform.h"
 #include "app/KoApplication.h"
 #include "audio/al1/XoAL1_AudioManager.h"
@@ -55,6 +56,7 @@ void CountAlphaDraw(void*) { ++s_alphaDraws; }
 // that holds only its identity.
 class ApplicationViews : public ::testing::Test {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     ApplicationViews() : m_app(m_platform)
     {
         m_savedTTY = g_activeTTYOutputTypes;

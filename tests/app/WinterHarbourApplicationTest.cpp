@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "DrawnScope.h"
 #include "SampleDiscApplication.h"
 #include "camera/effects/SnowManager.h"
 #include "engine/effects/EnvMap.h"
@@ -67,12 +68,21 @@ TEST(WinterHarbourApplication, SnowFallsAsTheWaypointsSayAndTheKartsReflectTheSu
     EXPECT_NE(flakes.m_pTexture, nullptr);
     EXPECT_EQ(flakes.m_uNumParticles, 2000u);
 
+    // The flakes move while the picture is read, and stay where they are
+    // while nobody reads it.
+    const float first = flakes.m_pBuffer[0].pos[1];
+    {
+        const DrawnScope drawn;
+        game.Frame();
+        game.Frame();
+    }
+    const float moved = flakes.m_pBuffer[0].pos[1];
+    EXPECT_NE(moved, first);
+
     // Round the first lap, while the chase camera watches the racer (an
     // earlier run's laps may end the race sooner), the snow thins and
-    // thickens with the waypoint ahead of it, and the flakes keep moving.
+    // thickens with the waypoint ahead of it.
     std::vector<float> levels;
-    const float first = flakes.m_pBuffer[0].pos[1];
-    bool moved = false;
     for (int i = 0; i < 700; ++i) {
         game.Frame();
         if (RaceHandler::GetCurrentState() != STATE_Racing)
@@ -82,11 +92,10 @@ TEST(WinterHarbourApplication, SnowFallsAsTheWaypointsSayAndTheKartsReflectTheSu
         EXPECT_EQ(flakes.m_fGlobalAlpha, ahead->m_fSnowLevel);
         if (levels.empty() || levels.back() != flakes.m_fGlobalAlpha)
             levels.push_back(flakes.m_fGlobalAlpha);
-        moved = moved || flakes.m_pBuffer[0].pos[1] != first;
     }
     ASSERT_GE(levels.size(), 3u);
     EXPECT_EQ(std::vector<float>(levels.begin(), levels.begin() + 3), (std::vector<float>{0.5f, 1.0f, 0.7f}));
-    EXPECT_TRUE(moved);
+    EXPECT_EQ(flakes.m_pBuffer[0].pos[1], moved);
 }
 
 } // namespace

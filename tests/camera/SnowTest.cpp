@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnScope.h"
 #include "CameraForest.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/cameras/FlybyCamera.h"
@@ -133,7 +134,8 @@ std::vector<uint8_t> SnowDiscFile(const std::string& path)
 }
 
 // One player watching through the fly-by, the sample disc's snowflake
-// linked: the snow settles round the position the camera is drawn from.
+// linked: the snow settles round the position the camera is drawn from,
+// once something reads the drawing (until then it stays where it is).
 TEST(Snow, SnowFallsRoundTheFlybysDrawnPosition)
 {
     LinkedForests linked(model::ModelFile{SnowDiscFile("Items/effects.vif"), SnowDiscFile("Items/effects.vig")});
@@ -153,6 +155,9 @@ TEST(Snow, SnowFallsRoundTheFlybysDrawnPosition)
     ASSERT_TRUE(system.m_bInitialised);
     EXPECT_EQ(system.m_uNumParticles, 2000u);
     snow.ResetSnow(0, true);
+    snow.PrepareForRendering(0.5f);
+    EXPECT_FALSE(system.m_vOldCamPos == flyby.m_vInterpolatedPosition) << "nobody reads the drawing";
+    const DrawnScope drawn;
     snow.PrepareForRendering(0.5f);
     EXPECT_TRUE(system.m_vOldCamPos == flyby.m_vInterpolatedPosition);
     EXPECT_EQ(system.m_fGlobalAlpha, 1.0f) << "no waypoint: full snow";

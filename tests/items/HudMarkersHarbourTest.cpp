@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ItemHarbour.h"
+#include "DrawnScope.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/cameras/RacerCamera.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kRocketIcon = 0x2153782F;
 
 class HudMarkersHarbour : public ItemHarbour {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     void SetUp() override
     {
         ItemHarbour::SetUp();

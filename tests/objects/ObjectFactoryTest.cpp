@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ObjectFixtures.h"
+#include "DrawnScope.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoPrimCollector.h"
 #include "foundation/VornHash.h"
@@ -88,6 +89,7 @@ model::Forest ItemForest()
 
 class ObjectFactoryTest : public ObjectTest {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     void SetUp() override
     {
         ObjectTest::SetUp();

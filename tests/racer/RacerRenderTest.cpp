@@ -9,6 +9,7 @@
 #include "../engine/FreeCameraScene.h"
 #include "../engine/RenderStateFixture.h"
 #include "../track/CircuitFixture.h"
+#include "DrawnScope.h"
 #include "ModelImage.h"
 #include "ModelText.h"
 #include "RacerFixture.h"
@@ -66,6 +67,7 @@ public:
 // loaded, a camera, a factory for their icons and the command lists.
 class RacerRender : public RacerTest {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(StartOnSampleDisc());

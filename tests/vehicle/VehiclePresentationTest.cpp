@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CameraForest.h"
+#include "DrawnScope.h"
 #include "ModelText.h"
 #include "VehicleFixture.h"
 #include "collision/body/SurfaceType.h"
@@ -134,6 +135,7 @@ std::vector<std::pair<std::string, model::Forest>> MarkForests()
 //   "mud": Tyre only;  "tarmac": Tyre;  "ghost": materials that do not exist.
 class VehiclePresentationTest : public VehicleFixture {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     void SetUp() override
     {
         VehicleFixture::SetUp();

@@ -248,10 +248,13 @@ float State_Control_Base::GetRacerSpeedMps() const
 
 bool State_Control_Base::ReadsLocalPad() const
 {
-    if (m_pRacer == nullptr || m_pControlData == nullptr || m_pRacer->IsControlType_Remote())
+    if (m_pRacer == nullptr || m_pControlData == nullptr)
         return false;
+    // The pad first: most racers have none, and whether one is remote is the
+    // network layer's longer question.
     const uint32_t pad = m_pControlData->m_uiPadNum;
-    return pad < ControlData::kNoPad && VehicleInputHooks::Get().IsConnected(static_cast<int32_t>(pad));
+    return pad < ControlData::kNoPad && VehicleInputHooks::Get().IsConnected(static_cast<int32_t>(pad)) &&
+           !m_pRacer->IsControlType_Remote();
 }
 
 float State_Control_Base::SlotValue(uint32_t slot) const

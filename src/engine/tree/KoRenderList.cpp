@@ -14,7 +14,6 @@
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/memory/AppFunctions.h"
-#include "platform/gx/GX.h"
 
 namespace {
 
@@ -136,9 +135,6 @@ void KoRenderList::DepthSort(const KoVector4& eye)
 
 void KoRenderList::DrawAlphaPass()
 {
-    // What the pass holds only draws.
-    if (!GXDrawsRead())
-        return;
     KoLightGroup* lights = KoLightManager::ms_pCurrentLightGroup;
     RVL_ReleaseAlphaTest();
     RVL_SetZModeCached(true, GX_LEQUAL, false);

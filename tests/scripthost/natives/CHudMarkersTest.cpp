@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TTYCapture.h"
+#include "DrawnScope.h"
 #include "UiTestSet.h"
 #include "camera/BKTCameraManager.h"
 #include "control/Control.h"
@@ -63,6 +64,7 @@ HudRacerMarker Marker(float position, float distance, bool star = false, uint32_
 
 class CHudMarkersTest : public ::testing::Test {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     CHudMarkersTest() : m_set(HudScene()) { EXPECT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0)); }
     ~CHudMarkersTest() override
     {

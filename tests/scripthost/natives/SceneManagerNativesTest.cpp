@@ -10,6 +10,7 @@
 #include "CsvTable.h"
 #include "../FrontEndTest.h"
 #include "../NativeCall.h"
+#include "DrawnScope.h"
 #include "UiSource.h"
 #include "UiTestSet.h"
 #include "CompressedWriters.h"
@@ -157,6 +158,7 @@ SceneManager_UnloadResource("UI/Menu");
 
 class SceneObjectNativesTest : public SceneManagerNativesTest {
 protected:
+    const DrawnScope m_drawn; // what is prepared for the picture is prepared
     UiTestSet m_set{kMenu};
 };
 
