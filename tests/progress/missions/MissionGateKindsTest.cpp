@@ -266,6 +266,37 @@ TEST_F(TimeGates, AGateGrantsItsBonusOnceAndAPenaltyCostsAGrade)
     EXPECT_FLOAT_EQ(Score(0), 200.0f) << "two grades down from A";
 }
 
+TEST_F(TimeGates, TheSampleGatesAreDrawnShowingTheValueTheirLocatorsName)
+{
+    DiscItemScripts scripts;
+    ASSERT_NO_FATAL_FAILURE(StartTimeGates());
+    constexpr uint8_t kShown = KoRenderInstance::kVisOverride | KoRenderInstance::kVisOverrideOn;
+    const struct {
+        const char* group;
+        std::vector<int> values;
+    } kCases[] = {{"MISSION1_TG_Gates", {5, 10, 15}}, {"MISSION1_AT_Gates", {20, 30, 50}}};
+    for (const auto& c : kCases) {
+        std::vector<int> values;
+        for (Item* gate : c.group == std::string("MISSION1_TG_Gates") ? m_targets : Place(c.group)) {
+            EXPECT_FALSE(gate->GetFlag(CollidableBody::kVisible)) << "not before its script runs";
+            gate->UpdateLogicAlways();
+            EXPECT_TRUE(gate->GetFlag(CollidableBody::kVisible));
+            values.push_back(GatesPlugin::GetGatesScore(gate));
+            // Only the value's own branch of digits is drawn.
+            const KoRenderInstance& model = *gate->m_pDynObjectModel->m_pInstance;
+            int shown = 0;
+            for (const GatesPlugin::GateScore& row : GatesPlugin::GateScores) {
+                const uint32_t branch = model.GetBranchIndex(row.branchHash);
+                ASSERT_NE(branch, 0xFFFFFFFFu) << row.branchHash;
+                shown += (model.m_pVisibilityFlags[branch] & kShown) == kShown ? 1 : 0;
+            }
+            EXPECT_EQ(shown, 1);
+        }
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, c.values) << c.group;
+    }
+}
+
 // --- car target -----------------------------------------------------------------------
 
 class CarTarget : public GateKinds {
