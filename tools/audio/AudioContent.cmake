@@ -30,6 +30,39 @@ foreach(script ${KART_AUDIO_SCRIPTS})
   list(APPEND KART_AUDIO_INDEXES ${index})
 endforeach()
 
+# What is said of each racer (.names, a speech script of lines for each
+# racer): one bank and one description per racer of its table, written from
+# the script and the description of the same name (.xml.in) with "--racer",
+# so that a race loads only its own racers' lines.
+file(GLOB_RECURSE KART_AUDIO_NAMES CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.names)
+foreach(script ${KART_AUDIO_NAMES})
+  string(REGEX REPLACE "\\.names$" "" stem ${script})
+  get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
+  get_filename_component(subfolder ${stem} DIRECTORY)
+  set(template ${KART_AUDIO_CONTENT}/${stem}.xml.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KART_AUDIO_CONTENT}/${script})
+  file(STRINGS ${KART_AUDIO_CONTENT}/${script} racerLines REGEX "^[ \t]*racer[ \t]")
+  foreach(line ${racerLines})
+    string(REGEX REPLACE "^[ \t]*racer[ \t]+([a-z0-9_]+).*$" "\\1" racer "${line}")
+    set(out ${KART_AUDIO_DISC}/${subfolder}/${racer}_vo.bnk)
+    set(index ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${subfolder}/${racer}_vo.bnk.index)
+    set(description ${KART_AUDIO_DISC}/${subfolder}/${racer}_vo.xml)
+    get_filename_component(indexFolder ${index} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${out} ${index}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${indexFolder}
+      COMMAND kartaudio bank ${KART_AUDIO_CONTENT}/${script} ${out} ${index} --racer ${racer}
+      DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${script}
+      COMMENT "Audio bank ${subfolder}/${racer}_vo")
+    add_custom_command(
+      OUTPUT ${description}
+      COMMAND kartaudio describe ${template} ${description} ${index} --racer ${racer}
+      DEPENDS kartaudio ${template} ${index}
+      COMMENT "Audio description ${subfolder}/${racer}_vo.xml")
+    list(APPEND KART_AUDIO_OUTPUTS ${out} ${description})
+  endforeach()
+endforeach()
+
 file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml)
 foreach(description ${KART_AUDIO_DESCRIPTIONS})
   set(out ${KART_AUDIO_DISC}/${description})

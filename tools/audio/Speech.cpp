@@ -449,7 +449,7 @@ bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* 
         if (const size_t hash = line.find('#'); hash != std::string::npos)
             line.erase(hash);
         if (const size_t colon = line.find(':'); colon != std::string::npos) {
-            SpeechLine spoken{"", "", voice, level};
+            SpeechLine spoken{"", "", voice, level, ""};
             const size_t start = line.find_first_not_of(" \t");
             spoken.name = line.substr(start, colon - start);
             const size_t from = line.find_first_not_of(" \t", colon + 1);
@@ -501,7 +501,7 @@ bool ParseSpeechScript(const std::string& text, SpeechScript* out, std::string* 
     for (const Racer& racer : racers) {
         for (const Template& t : templates) {
             const SpeechLine spoken{Replace(t.line.name, kRacerId, racer.id),
-                                    Replace(t.line.text, kRacerName, racer.said), racer.voice, racer.level};
+                                    Replace(t.line.text, kRacerName, racer.said), racer.voice, racer.level, racer.id};
             if (!AddLine(spoken, t.number, &names, &script, error))
                 return false;
         }

@@ -49,6 +49,7 @@ struct SpeechLine {
     std::string text;
     SpeechVoice voice;
     double level = 0.5;
+    std::string racer; // the racer a line is said for, empty for the others
 };
 
 struct SpeechScript {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "DSPEncoder.h"
 #include "ScriptText.h"
@@ -59,6 +59,28 @@ bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* val
 namespace {
 
 // The description with each <each> block written out once for each name.
+} // namespace
+
+std::string DescribeRacer(const std::string& xml, const std::string& racer)
+{
+    std::string upper = racer;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string copy = xml;
+    for (const auto& [mark, value] : {std::pair{std::string("{id}"), racer}, std::pair{std::string("{ID}"), upper}})
+        for (size_t m = copy.find(mark); m != std::string::npos; m = copy.find(mark, m + value.size()))
+            copy.replace(m, mark.size(), value);
+    return copy;
+}
+
+bool KeepRacerLines(const std::string& racer, SpeechScript* script)
+{
+    std::erase_if(script->lines, [&](const SpeechLine& line) { return line.racer != racer; });
+    return !script->lines.empty();
+}
+
+namespace {
+
 bool ExpandEachBlocks(const std::string& xml, std::string* out, std::string* error)
 {
     static const std::string kOpen = "<each id=\"";
@@ -80,14 +102,7 @@ bool ExpandEachBlocks(const std::string& xml, std::string* out, std::string* err
         expanded.append(xml, from, at - from);
         std::istringstream ids(xml.substr(at + kOpen.size(), idsEnd - at - kOpen.size()));
         for (std::string id; ids >> id;) {
-            std::string upper = id;
-            for (char& c : upper)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            std::string copy = body;
-            for (const auto& [mark, value] : {std::pair{std::string("{id}"), id}, std::pair{std::string("{ID}"), upper}})
-                for (size_t m = copy.find(mark); m != std::string::npos; m = copy.find(mark, m + value.size()))
-                    copy.replace(m, mark.size(), value);
-            expanded += copy;
+            expanded += DescribeRacer(body, id);
         }
         from = bodyEnd + kClose.size();
     }
@@ -130,11 +145,16 @@ bool ResolveDescription(const std::string& text, const std::map<std::string, uin
     return true;
 }
 
-int MakeBankFile(const std::string& scriptPath, const std::string& out, const std::string& indexPath)
+int MakeBankFile(const std::string& scriptPath, const std::string& out, const std::string& indexPath,
+                 const std::string& racer)
 {
     SpeechScript script;
     if (!ReadSpeechScript(scriptPath, &script))
         return 1;
+    if (!racer.empty() && !KeepRacerLines(racer, &script)) {
+        std::fprintf(stderr, "kartaudio: %s: no line is said of racer %s\n", scriptPath.c_str(), racer.c_str());
+        return 1;
+    }
     const SpeechBank bank = MakeSpeechBank(script);
     const size_t slash = out.find_last_of('/');
     const std::string index = WriteBankIndex(slash == std::string::npos ? out : out.substr(slash + 1), bank);
@@ -144,7 +164,8 @@ int MakeBankFile(const std::string& scriptPath, const std::string& out, const st
                : 1;
 }
 
-int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes)
+int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes,
+                           const std::string& racer)
 {
     std::map<std::string, uint32_t> values;
     std::string text;
@@ -160,6 +181,8 @@ int ResolveDescriptionFile(const std::string& in, const std::string& out, const 
     std::string xml;
     if (!script_text::ReadFile(in, &text))
         return 1;
+    if (!racer.empty())
+        text = DescribeRacer(text, racer);
     if (!ResolveDescription(text, values, &xml, &error)) {
         std::fprintf(stderr, "kartaudio: %s: %s\n", in.c_str(), error.c_str());
         return 1;

@@ -39,8 +39,21 @@ bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* val
 bool ResolveDescription(const std::string& xml, const std::map<std::string, uint32_t>& values, std::string* out,
                         std::string* error);
 
-// kartaudio bank SCRIPT OUT.bnk INDEX: writes the bank and its index.
-// kartaudio describe IN.xml OUT.xml INDEX...: the description with its
-// markers resolved. Each returns the exit status.
-int MakeBankFile(const std::string& script, const std::string& out, const std::string& index);
-int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes);
+// Only the lines the script says of `racer`: a bank of one racer's own,
+// which a race loads only when that racer is in it. False when the script
+// has none.
+bool KeepRacerLines(const std::string& racer, SpeechScript* script);
+
+// A description written once for every racer: "{id}" in it becomes
+// `racer` and "{ID}" the name in capitals, before the markers are resolved.
+std::string DescribeRacer(const std::string& xml, const std::string& racer);
+
+// kartaudio bank SCRIPT OUT.bnk INDEX [--racer ID]: writes the bank (of
+// racer ID's lines only, with the option) and its index.
+// kartaudio describe IN.xml OUT.xml INDEX... [--racer ID]: the description
+// (written for racer ID, with the option) with its markers resolved. Each
+// returns the exit status.
+int MakeBankFile(const std::string& script, const std::string& out, const std::string& index,
+                 const std::string& racer = {});
+int ResolveDescriptionFile(const std::string& in, const std::string& out, const std::vector<std::string>& indexes,
+                           const std::string& racer = {});

@@ -4,13 +4,14 @@
 //   kartaudio speak SCRIPT NAME OUT.wav
 //       speaks the line NAME of a speech script (Speech.h) as 16-bit mono
 //       PCM.
-//   kartaudio bank SCRIPT OUT.bnk INDEX
-//       speaks every line of a speech script into one audio bank of
-//       DSP-ADPCM samples, and writes its index (the bank's size and each
-//       line's offset).
-//   kartaudio describe IN.xml OUT.xml INDEX...
-//       copies an audio description, its "@NAME" values replaced by the
-//       numbers the indexes give.
+//   kartaudio bank SCRIPT OUT.bnk INDEX [--racer ID]
+//       speaks every line of a speech script (or only those said of racer
+//       ID) into one audio bank of DSP-ADPCM samples, and writes its index
+//       (the bank's size and each line's offset).
+//   kartaudio describe IN.xml OUT.xml INDEX... [--racer ID]
+//       copies an audio description (written for racer ID: "{id}" and
+//       "{ID}" in it its name), its "@NAME" values replaced by the numbers
+//       the indexes give.
 //   kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]
 //       16-bit PCM to DSP-ADPCM (stereo is mixed down), or to a stream file
 //       of the WAV's one or two channels.
@@ -41,8 +42,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: kartaudio synth RECIPE OUT.wav\n"
                          "       kartaudio speak SCRIPT NAME OUT.wav\n"
-                         "       kartaudio bank SCRIPT OUT.bnk INDEX\n"
-                         "       kartaudio describe IN.xml OUT.xml INDEX...\n"
+                         "       kartaudio bank SCRIPT OUT.bnk INDEX [--racer ID]\n"
+                         "       kartaudio describe IN.xml OUT.xml INDEX... [--racer ID]\n"
                          "       kartaudio encode IN.wav OUT.dsp|OUT.was [--loop]\n"
                          "       kartaudio play IN.dsp|IN.was OUT.wav SECONDS [--loop]\n"
                          "       kartaudio measure IN.wav\n");
@@ -55,22 +56,29 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     bool loop = false;
+    std::string racer;
     for (auto it = args.begin(); it != args.end();) {
         if (*it == "--loop") {
             loop = true;
             it = args.erase(it);
+        } else if (*it == "--racer" && it + 1 != args.end() && racer.empty() && !it[1].empty()) {
+            racer = it[1];
+            it = args.erase(it, it + 2);
         } else {
             ++it;
         }
     }
+    if (!racer.empty() && (args.empty() || (args[0] != "bank" && args[0] != "describe")))
+        return Usage();
     if (args.size() == 3 && args[0] == "synth" && !loop)
         return SynthesizeFile(args[1], args[2]);
     if (args.size() == 4 && args[0] == "speak" && !loop)
         return SpeakFile(args[1], args[2], args[3]);
     if (args.size() == 4 && args[0] == "bank" && !loop)
-        return MakeBankFile(args[1], args[2], args[3]);
+        return MakeBankFile(args[1], args[2], args[3], racer);
     if (args.size() >= 3 && args[0] == "describe" && !loop)
-        return ResolveDescriptionFile(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+        return ResolveDescriptionFile(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()),
+                                      racer);
     if (args.size() == 2 && args[0] == "measure" && !loop)
         return MeasureWavFile(args[1]);
     if (args.size() == 3 && args[0] == "encode")

@@ -49,8 +49,12 @@ constexpr CM_CommentInfo kFixedComments[] = {
     Always(Hash("INT2_HAR"), 5000),
 };
 
-// The drivers the announcer names, by voice name.
-constexpr const char* kDriverVoices[] = {"BLAZE", "MARLA", "SABLE"};
+// The drivers the announcer names, by voice name: every racer who speaks.
+constexpr const char* kDriverVoices[] = {
+    "BLAZE", "MARLA", "SABLE", "DROVIK", "GRUMBOLO", "PETALYN", "JANKEN", "LOOTZO", "GALE",
+    "SPRAYLINE", "FLUX", "RIDGECLAW", "SQUEAK", "PEMBE", "PEAK", "CUMBIO", "ORBITOP", "ARENAFIST",
+    "MORBEL", "WINGPOD", "RUSHCAB", "LIFTBIKE", "FORKLIFT", "PLUNKO", "GIZMAR", "CROWD", "AVATAR",
+};
 
 // The kinds of comment the speech data has for each driver ("LEAD_" and the
 // voice name, ...): those the race's events ask for.
