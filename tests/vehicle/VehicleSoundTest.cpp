@@ -264,9 +264,10 @@ TEST_F(VehicleSoundTest, CommentaryHashesComeFromTheDriversVoiceName)
     }
 }
 
-// Every racer speaks, and every driver the announcer names is one who
-// speaks: a name the vehicles do not give is a comment nobody can trigger.
-TEST(VehicleAudioNames, EveryRacerSpeaksAndTheAnnouncerNamesOnlySpeakers)
+// Every racer speaks, and the announcer names exactly the drivers who
+// speak: a name the vehicles do not give is a comment nobody can trigger,
+// and a speaker he has no comments for is a racer he never names.
+TEST(VehicleAudioNames, EveryRacerSpeaksAndTheAnnouncerNamesEverySpeaker)
 {
     std::set<std::string> speaking;
     for (uint32_t i = 0; i < kAudioNameMapCount; ++i) {
@@ -274,8 +275,7 @@ TEST(VehicleAudioNames, EveryRacerSpeaksAndTheAnnouncerNamesOnlySpeakers)
             EXPECT_TRUE(speaking.insert(kAudioNameMap[i].szCommentarySuffix).second) << kAudioNameMap[i].szGameName;
         }
     }
-    for (const char* named : CM_DriverVoices)
-        EXPECT_TRUE(speaking.count(named) != 0) << named;
+    EXPECT_EQ(std::set<std::string>(CM_DriverVoices.begin(), CM_DriverVoices.end()), speaking);
     for (const char* racer : {"blaze", "marla", "sable", "drovik", "morbel", "gizmar", "crowd", "avatar"}) {
         const sAudioNameMap* row = FindAudioNameMap(racer);
         ASSERT_NE(row, nullptr) << racer;

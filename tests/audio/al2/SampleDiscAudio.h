@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,7 +23,9 @@
 // The sample disc's audio as the build's content step makes it, by its
 // path on the disc (under Resource/Audio): recipes rendered and encoded,
 // speech scripts spoken into banks, descriptions with the banks' numbers
-// put in. Only the given top folders of content/Audio (all when none).
+// put in, and what is said of each racer (.names with its .xml.in) made
+// into a bank and a description for each racer. Only the given top folders
+// of content/Audio (all when none).
 using SampleDiscFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
 inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> folders = {})
@@ -37,6 +40,13 @@ inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> fo
     SampleDiscFiles files;
     std::vector<std::pair<std::string, std::string>> descriptions;
     std::map<std::string, uint32_t> bankValues;
+    const auto addBank = [&](const std::string& where, const SpeechScript& script) {
+        const SpeechBank bank = MakeSpeechBank(script);
+        const std::string bankName = fs::path(where).filename().string();
+        std::string error;
+        EXPECT_TRUE(ReadBankIndex(WriteBankIndex(bankName, bank), &bankValues, &error)) << where << ": " << error;
+        files.emplace_back(where, bank.image);
+    };
     const fs::path content = fs::path(KART_CONTENT_DIR) / "Audio";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(content)) {
         const fs::path relative = fs::relative(entry.path(), content);
@@ -61,10 +71,22 @@ inline SampleDiscFiles MakeSampleDiscAudio(std::initializer_list<const char*> fo
             SpeechScript script;
             std::string error;
             EXPECT_TRUE(ParseSpeechScript(readText(entry.path()), &script, &error)) << where << ": " << error;
-            const SpeechBank bank = MakeSpeechBank(script);
-            const std::string bankName = entry.path().stem().string() + ".bnk";
-            EXPECT_TRUE(ReadBankIndex(WriteBankIndex(bankName, bank), &bankValues, &error)) << where << ": " << error;
-            files.emplace_back(stem + ".bnk", bank.image);
+            addBank(stem + ".bnk", script);
+        } else if (entry.path().extension() == ".names") {
+            SpeechScript script;
+            std::string error;
+            EXPECT_TRUE(ParseSpeechScript(readText(entry.path()), &script, &error)) << where << ": " << error;
+            const std::string folder = where.substr(0, where.find_last_of('/') + 1);
+            const std::string xml = readText(fs::path(entry.path()).replace_extension(".xml.in"));
+            std::set<std::string> racers;
+            for (const SpeechLine& line : script.lines) {
+                if (line.racer.empty() || !racers.insert(line.racer).second)
+                    continue;
+                SpeechScript own = script;
+                EXPECT_TRUE(KeepRacerLines(line.racer, &own)) << line.racer;
+                addBank(folder + line.racer + "_vo.bnk", own);
+                descriptions.emplace_back(folder + line.racer + "_vo.xml", DescribeRacer(xml, line.racer));
+            }
         }
     }
     for (const auto& [where, text] : descriptions) {

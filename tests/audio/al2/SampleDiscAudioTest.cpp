@@ -3,7 +3,9 @@
 // console manager, and played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,16 +37,17 @@ namespace {
 
 class SampleDiscAudioTest : public ::testing::Test {
 protected:
-    // The announcer's bank takes most of a megabyte, the drivers' voices more
-    // than one.
+    // The game's own sample memory (the drivers' voices take more than a
+    // megabyte of it) and the game's list capacities.
     static constexpr uint32_t kHeap = 4 * 1024 * 1024;
+    static constexpr uint32_t kGameDataHeap = 0x120000;
     static constexpr int kChannels = 8;
 
     SampleDiscAudioTest()
         : m_data(static_cast<uint8_t*>(mem::memalign(64, kHeap))),
           m_sram(static_cast<uint8_t*>(mem::memalign(64, kHeap)))
     {
-        const XoAL1_AudioManager_Init capacities = {384, 4, 384, kChannels, 2, 16, 8, 16, 4, 128, 8};
+        const XoAL1_AudioManager_Init capacities = {2200, 32, 4500, kChannels, 2, 56, 8, 512, 12, 4000, 8};
         m_manager.Init(&capacities);
         m_hooks.Take(); // the reverb looked for its presets before the disc holds anything
         m_manager.InitHeap(m_data, kHeap, m_sram, kHeap, 0);
@@ -244,26 +247,67 @@ TEST_F(SampleDiscAudioTest, TheStartUpFilesLoadAndTheInterfaceSoundsPlay)
 }
 
 // The commentary: every comment the race asks for (the table's, fixed and
-// each driver's own) is a line of the announcer's bank, through the
-// announcer's group; and each driver's seven cues are lines of a voice of
-// their own, through the voices' group.
+// each driver's own) is a line of a bank of the announcer's, through the
+// announcer's group: the fixed ones of the bank the start-up loads, each
+// driver's own of the driver's bank, which a race loads with the driver
+// into its level's sound memory and which goes with it; and each driver's
+// seven cues are lines of a voice of their own, through the voices' group.
 TEST_F(SampleDiscAudioTest, EveryCommentHasALineAndEachDriverAVoiceOfTheirOwn)
 {
     WriteContent();
     const std::string said = Load({"global/global.xml", "cars/common.xml", "com/com_eng.xml"});
     EXPECT_EQ(said.find("refused"), std::string::npos) << said;
     EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
-    int comments = 0;
-    for (const CM_CommentInfo* info = CM_CommentTable; info->m_Hash != kCM_CommentTableEnd; ++info, ++comments) {
-        XoAL2_SoundInfo* line = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(info->m_Hash));
-        ASSERT_NE(line, nullptr) << std::hex << info->m_Hash;
-        EXPECT_EQ(line->GetGroupHash(), 0xA2E41095u) << std::hex << info->m_Hash;
+    const auto expectLine = [&](uint32_t comment) {
+        XoAL2_SoundInfo* line = XoAL2_SoundInfo::FromItem(m_manager.GetSoundInfo(comment));
+        ASSERT_NE(line, nullptr) << std::hex << comment;
+        EXPECT_EQ(line->GetGroupHash(), 0xA2E41095u) << std::hex << comment;
         const XoAL1_ChannelData* data = m_manager.GetChannelDataItem(line->GetDataHash(0));
-        ASSERT_NE(data, nullptr) << std::hex << info->m_Hash;
-        EXPECT_TRUE(data->IsDataValid()) << std::hex << info->m_Hash;
-        EXPECT_EQ(data->m_SourceLoc, XoAL1_ChannelDataSourceLoc_Bank) << std::hex << info->m_Hash;
+        ASSERT_NE(data, nullptr) << std::hex << comment;
+        EXPECT_TRUE(data->IsDataValid()) << std::hex << comment;
+        EXPECT_EQ(data->m_SourceLoc, XoAL1_ChannelDataSourceLoc_Bank) << std::hex << comment;
+    };
+    // Each driver's own comments, by the comment's name: the kind's prefix
+    // and the driver's voice name.
+    std::map<uint32_t, std::string> own;
+    for (const char* voice : CM_DriverVoices) {
+        for (const char* kind : {"LEAD_", "GAIN_", "LOST_", "TRAIL_", "HIT_", "WNGWY_", "ALERT_", "VALT_", "VALTU_",
+                                 "VALTM_", "ATTACK_", "ATTFAIL_", "RESULT1_", "RESULT2_", "RESULT3_", "RESULT4_",
+                                 "FINFAIL_"})
+            own[XoAL0_Hash_String((kind + std::string(voice)).c_str())] = voice;
     }
+    size_t comments = 0;
+    size_t owned = 0;
+    for (const CM_CommentInfo* info = CM_CommentTable; info->m_Hash != kCM_CommentTableEnd; ++info, ++comments) {
+        if (own.count(info->m_Hash) != 0) {
+            ++owned;
+            EXPECT_EQ(m_manager.GetSoundInfo(info->m_Hash), nullptr) << "not loaded for good: " << std::hex
+                                                                      << info->m_Hash;
+        } else {
+            expectLine(info->m_Hash);
+        }
+    }
+    EXPECT_EQ(owned, own.size()) << "every driver has a comment of every kind";
     EXPECT_EQ(comments, 26 + CM_DriverVoices.size() * 17);
+
+    // A race's drivers: each one's bank loads into the level's memory, and
+    // goes when the level clears it.
+    ASSERT_EQ(m_manager.LockGlobalHeap(), 0u);
+    for (const char* voice : CM_DriverVoices) {
+        std::string file = std::string("chvo/") + voice + "_VO.xml";
+        const std::string loaded = Load({file.c_str()});
+        EXPECT_EQ(loaded.find("Failed"), std::string::npos) << loaded;
+        for (const auto& [comment, driver] : own) {
+            if (driver == voice)
+                expectLine(comment);
+        }
+        ASSERT_EQ(m_manager.ClearGameHeap(), 0u);
+        for (const auto& [comment, driver] : own) {
+            if (driver == voice) {
+                EXPECT_EQ(m_manager.GetSoundInfo(comment), nullptr) << voice;
+            }
+        }
+    }
 
     // Every racer on the disc speaks.
     const char* const drivers[] = {"BLAZE",     "MARLA",  "SABLE",   "DROVIK",  "GRUMBOLO",  "PETALYN", "JANKEN",
@@ -283,6 +327,46 @@ TEST_F(SampleDiscAudioTest, EveryCommentHasALineAndEachDriverAVoiceOfTheirOwn)
         }
     }
     EXPECT_EQ(voices.size(), std::size(drivers) * 7) << "a sample of its own for every cue of every voice";
+}
+
+// The sample memory the start-up leaves the levels holds a race of eight
+// different drivers, those whose banks are the largest, with the harbour's
+// sounds: every line loads, and the data stays within the game's data heap.
+TEST_F(SampleDiscAudioTest, TheLargestEightDriversBanksFitTheLevelsSoundMemory)
+{
+    WriteContent();
+    // The sample memory the game's five streamers take at start-up.
+    for (int streamer = 0; streamer < 5; ++streamer)
+        ASSERT_NE(XoAL0_Allocate(XoAL1_Streamer_Wii::kStreamAllocBufferSize, 1, XoAllocationPool_B, 32), nullptr);
+    std::string said = Load({"global/global.xml", "music/music.xml", "sfx/collision.xml", "sfx/hud.xml",
+                             "sfx/weapons.xml", "cars/common.xml", "com/com_eng.xml", "global\\mixpresets.xml"});
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
+    const uint32_t globalData = kHeap - XoAL0_HeapManager::GetPoolAHeap()->GetFreeSize();
+    ASSERT_EQ(m_manager.LockGlobalHeap(), 0u);
+
+    std::vector<std::pair<size_t, std::string>> banks; // size, driver
+    for (const auto& [where, bytes] : Content()) {
+        const std::string folder = "Resource/Audio/chvo/";
+        if (where.starts_with(folder) && where.ends_with("_vo.bnk"))
+            banks.emplace_back(bytes.size(), where.substr(folder.size(), where.size() - folder.size() - 7));
+    }
+    ASSERT_EQ(banks.size(), CM_DriverVoices.size());
+    std::sort(banks.rbegin(), banks.rend());
+    said = Load({"tracks/harbour.xml"});
+    for (size_t i = 0; i < 8; ++i) {
+        const std::string file = "chvo/" + banks[i].second + "_VO.xml";
+        said += Load({file.c_str()});
+    }
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
+    for (size_t i = 0; i < 8; ++i) {
+        for (const char* line : {"com_lead_", "com_result1_", "com_finfail_"}) {
+            const XoAL1_ChannelData* data = m_manager.GetChannelDataItem(XoAL0_Hash_String((line + banks[i].second).c_str()));
+            ASSERT_NE(data, nullptr) << line << banks[i].second;
+            EXPECT_TRUE(data->IsDataValid()) << line << banks[i].second;
+        }
+    }
+    const XoAL0_Heap* data = XoAL0_HeapManager::GetPoolAHeap();
+    EXPECT_LE(globalData + data->GetTotalSize() - data->GetFreeSize(), kGameDataHeap);
 }
 
 // One item sound damaged (a sample rate of 0) is refused in one line and

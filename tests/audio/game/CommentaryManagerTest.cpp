@@ -55,7 +55,7 @@ protected:
         m_disc.Write("Audio/lines.xml", lines);
         m_disc.Mount();
 
-        m_soundInfos = 320;
+        m_soundInfos = static_cast<uint16_t>(m_hashes.size());
         EXPECT_EQ(Start(8, 1), 0u);
         EXPECT_EQ(XoAudioInterface::LoadAudioXML("lines.xml", 1, nullptr, nullptr), 0u);
         // A load ends with the current heap locked.
