@@ -111,7 +111,8 @@ TEST(Speech, EachLineIsSpokenInTheVoiceAndAtTheLevelSetBeforeIt)
 
 // A racer table speaks each "{id}" line once for each racer, in the
 // racer's own voice (or the voice before it), after the script's own lines;
-// a description's <each> block is written out once for each name.
+// a description's <each> block is written out once for each name; a bank
+// and a description may be made for one racer alone.
 TEST(Speech, ARacerTableSpeaksEachRacersLinesInItsOwnVoiceAndDescribesThemOnce)
 {
     SpeechScript script;
@@ -145,6 +146,16 @@ TEST(Speech, ARacerTableSpeaksEachRacersLinesInItsOwnVoiceAndDescribesThemOnce)
         EXPECT_FALSE(ResolveDescription(bad, values, &xml, &error)) << bad;
         EXPECT_NE(error.find("<each"), std::string::npos) << bad << ": " << error;
     }
+
+    // One racer's own bank and description: only the lines said of it.
+    SpeechScript own = script;
+    ASSERT_TRUE(KeepRacerLines("high", &own));
+    ASSERT_EQ(own.lines.size(), 1u);
+    EXPECT_EQ(own.lines[0].name, "hi_high");
+    SpeechScript nobody = script;
+    EXPECT_FALSE(KeepRacerLines("lo", &nobody)) << "no racer is named by a part of another's name";
+    EXPECT_EQ(DescribeRacer("<c name=\"{ID}\" location=\"@hi_{id}\"/><d n=\"{id}{ID}\"/>", "high"),
+              "<c name=\"HIGH\" location=\"@hi_high\"/><d n=\"highHIGH\"/>");
 }
 
 // A bank holds every line as a sample a voice can play, each on a 32-byte
