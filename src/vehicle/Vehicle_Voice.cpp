@@ -69,6 +69,8 @@ void Vehicle::SetupVoices()
         std::snprintf(name, sizeof(name), "%s%s", kCommentaryPrefixes[k], row->szCommentarySuffix);
         m_CommentaryList[k] = XoAL0_Hash_String(name);
     }
+    if (Xo_strcmp(row->szCommentarySuffix, kNoSpeechSuffix) != 0)
+        VehicleSoundHooks::Get().LoadAnnouncerLines(row->szCommentarySuffix, m_CommentaryList[eComType_InTheLead]);
 }
 
 void Vehicle::PlayVoiceCue(uint32_t kind, bool positional)

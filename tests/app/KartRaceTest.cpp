@@ -234,9 +234,10 @@ TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
     Find(output, "race: done");
 }
 
-// Each race of a run sounds its racers' clips: the cup's second race, after
-// the first race's end has cleared the audio game heap, fires them as the
-// first does.
+// Each race of a run sounds its racers' clips and names its winner: the
+// cup's second race, after the first race's end has cleared the audio game
+// heap (and the announcer's lines about its racers with it), fires them and
+// calls the winner as the first does.
 TEST(KartRace, EveryRaceOfACupSoundsItsRacersClips)
 {
     const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000);
@@ -248,6 +249,13 @@ TEST(KartRace, EveryRaceOfACupSoundsItsRacersClips)
     for (const std::string& race : races) {
         ASSERT_NE(race.find("New state = <STATE_Racing>"), std::string::npos);
         EXPECT_GT(Lines(race, fired).size(), 8u) << "more than one each";
+        std::smatch winner;
+        ASSERT_TRUE(std::regex_search(race, winner, std::regex("race: result 1 racer [0-7] ([a-z]+) ")));
+        const std::vector<std::string> announced = AnnouncerLines(race);
+        const std::string won = "com_result1_" + winner[1].str();
+        EXPECT_NE(std::find(announced.begin(), announced.end(), "Announcer: line " + HashText(won.c_str())),
+                  announced.end())
+            << won;
     }
 }
 

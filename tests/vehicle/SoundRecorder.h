@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/al0/XoAL0_Hash.h"
@@ -84,6 +85,10 @@ public:
     {
         speech.push_back({noise, lifetimeMs});
     }
+    void LoadAnnouncerLines(const char* voice, uint32_t leadComment) override
+    {
+        announcerLines.push_back({voice, leadComment});
+    }
     KoVector3 GetListenerPosition() override { return listener; }
     void SetMasterReverbVolume(float volume) override { reverb = volume; }
     void FadeMixGroup(uint32_t, bool) override {}
@@ -95,6 +100,7 @@ public:
         uint32_t lifetimeMs;
     };
     std::vector<Cue> speech;
+    std::vector<std::pair<std::string, uint32_t>> announcerLines; // voice, lead comment
     KoVector3 listener{0.0f, 0.0f, 0.0f};
     float reverb = -1.0f;
 

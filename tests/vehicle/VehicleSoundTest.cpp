@@ -235,21 +235,34 @@ TEST_F(VehicleSoundTest, AFarPositionalCueIsLostAndStillCostsItsWait)
     EXPECT_EQ(pos.starts, 0);
 }
 
+// The driver's comments are named after its voice, and its kart asks for
+// the announcer's lines about it (by the driver's voice name and its lead
+// comment); a kart without a driver's voice asks for none.
 TEST_F(VehicleSoundTest, CommentaryHashesComeFromTheDriversVoiceName)
 {
     struct Case {
         const char* setupName;
         uint32_t gain;    // eComType_GainPosition
         uint32_t finFail; // eComType_ResultFailedToFinish
+        const char* announced; // the voice whose lines the kart asks for, or none
     } cases[] = {
-        {"blaze", XoAL0_Hash_String("GAIN_BLAZE"), XoAL0_Hash_String("FINFAIL_BLAZE")},
-        {"traffic", XoAL0_Hash_String("GAIN_xxx"), XoAL0_Hash_String("FINFAIL_xxx")},
-        {"nobody", 0, 0},
+        {"blaze", XoAL0_Hash_String("GAIN_BLAZE"), XoAL0_Hash_String("FINFAIL_BLAZE"), "BLAZE"},
+        {"morbel", XoAL0_Hash_String("GAIN_MORBEL"), XoAL0_Hash_String("FINFAIL_MORBEL"), "MORBEL"},
+        {"traffic", XoAL0_Hash_String("GAIN_xxx"), XoAL0_Hash_String("FINFAIL_xxx"), nullptr},
+        {"nobody", 0, 0, nullptr},
     };
     sounds.Add("QX_XXX_RCE_WON");
     for (const Case& c : cases) {
         std::strcpy(setup->m_sName, c.setupName);
+        sounds.announcerLines.clear();
         Vehicle& v = Make();
+        if (c.announced != nullptr) {
+            ASSERT_EQ(sounds.announcerLines.size(), 1u) << c.setupName;
+            EXPECT_EQ(sounds.announcerLines[0].first, c.announced);
+            EXPECT_EQ(sounds.announcerLines[0].second, v.GetCommentaryHash(eComType_InTheLead));
+        } else {
+            EXPECT_TRUE(sounds.announcerLines.empty()) << c.setupName;
+        }
         EXPECT_EQ(v.GetCommentaryHash(eComType_GainPosition), c.gain) << c.setupName;
         EXPECT_EQ(v.GetCommentaryHash(eComType_ResultFailedToFinish), c.finFail) << c.setupName;
         EXPECT_EQ(v.GetCommentaryHash(eComType_MAX), 0u);

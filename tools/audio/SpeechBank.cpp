@@ -56,11 +56,6 @@ bool ReadBankIndex(const std::string& text, std::map<std::string, uint32_t>* val
     return true;
 }
 
-namespace {
-
-// The description with each <each> block written out once for each name.
-} // namespace
-
 std::string DescribeRacer(const std::string& xml, const std::string& racer)
 {
     std::string upper = racer;
@@ -81,6 +76,7 @@ bool KeepRacerLines(const std::string& racer, SpeechScript* script)
 
 namespace {
 
+// The description with each <each> block written out once for each name.
 bool ExpandEachBlocks(const std::string& xml, std::string* out, std::string* error)
 {
     static const std::string kOpen = "<each id=\"";
@@ -101,9 +97,8 @@ bool ExpandEachBlocks(const std::string& xml, std::string* out, std::string* err
         }
         expanded.append(xml, from, at - from);
         std::istringstream ids(xml.substr(at + kOpen.size(), idsEnd - at - kOpen.size()));
-        for (std::string id; ids >> id;) {
+        for (std::string id; ids >> id;)
             expanded += DescribeRacer(body, id);
-        }
         from = bodyEnd + kClose.size();
     }
     expanded.append(xml, from, std::string::npos);

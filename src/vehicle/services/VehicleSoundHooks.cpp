@@ -1,5 +1,6 @@
 #include "vehicle/services/VehicleSoundHooks.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "audio/al1/XoAL1_AudioManager.h"
@@ -51,6 +52,21 @@ const XoAL2_EngineSim::Config* VehicleSoundHooks::FindEngineConfig(uint32_t hash
 void VehicleSoundHooks::AddSpeechCue(XoAL2_Noise* noise, uint32_t lifetimeMs)
 {
     XoAudioInterface::AddSpeechCue(noise, lifetimeMs, 0, true);
+}
+
+// Each driver's names bank is a description of its own, loaded with the
+// driver's first kart of a race and gone when the race's end clears the
+// level's sound memory. The load waits here, stepping the library itself as
+// the start-up's loads do, so a race takes no more frames to load.
+void VehicleSoundHooks::LoadAnnouncerLines(const char* voice, uint32_t leadComment)
+{
+    XoAL1_AudioManager* manager = XoAudioInterface::m_AudioManager;
+    if (manager == nullptr || manager->GetSoundInfo(leadComment) != nullptr)
+        return;
+    char file[64];
+    const int length = std::snprintf(file, sizeof file, "chvo/%s_VO.xml", voice);
+    if (length > 0 && length < static_cast<int>(sizeof file))
+        XoAudioInterface::LoadAudioXML(file, 0, nullptr, nullptr);
 }
 
 KoVector3 VehicleSoundHooks::GetListenerPosition()

@@ -34,6 +34,10 @@ public:
     virtual const XoAL2_EngineSim::Config* FindEngineConfig(uint32_t hash);
     // Queues a voice line; the queue drops it after `lifetimeMs` waiting.
     virtual void AddSpeechCue(XoAL2_Noise* noise, uint32_t lifetimeMs);
+    // What the announcer says of the driver with voice name `voice` (its
+    // comment `leadComment` among them): loaded into the level's sound
+    // memory unless it is there already.
+    virtual void LoadAnnouncerLines(const char* voice, uint32_t leadComment);
     virtual KoVector3 GetListenerPosition();
     virtual void SetMasterReverbVolume(float volume);
     // The air-time mix: fade the mix group of event `hash` up or down, and
