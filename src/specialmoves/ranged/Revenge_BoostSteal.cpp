@@ -9,6 +9,8 @@
 #include "engine/debug/KoDebugPrims.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
+#include "framework/Message.h"
+#include "framework/MessageManager.h"
 #include "framework/determinism/AmmoLaunchData.h"
 #include "items/Item.h"
 #include "items/gadgets/LeadingRacer.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr uint32_t kBoostStealInvulnerability = 32;
 constexpr int32_t kAIThrowChance = 10;        // about one throw in ten steps
 constexpr uint32_t kReadyLoops = 0x7FFFFFFF; // loops for ever
+constexpr uint32_t kPlayOnce = 0;            // the other clips play through once
 constexpr float kOutroLead = 4.0f;           // seconds before the racer's absolute cap
 constexpr float kBombSpeed = 1.3f;           // metres a logic step, backwards
 constexpr float kBombDrop = -0.35f;          // metres a logic step along the blimp's up
@@ -36,7 +39,9 @@ constexpr float kRailsAccelMul = 0.25f;
 constexpr float kMinDirectionSq = 1e-7f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr uint32_t kAllViews = 0xFFFFFFFFu;
-constexpr uint32_t kPassengerOverride = 0x1; // the passenger model places itself in the blimp
+// The move places the passenger in the blimp itself: the kart must not
+// pull it back to its own place each frame.
+constexpr uint32_t kPassengerOverride = RacerRenderComponent::kOverrideOwnPosition;
 // The view of the blimp: above it and looking back along it.
 constexpr float sfHeightOffset = 3.9f;
 constexpr float sfDistanceOffset = -0.55f;
@@ -76,6 +81,20 @@ void Revenge_BoostSteal::SetBombBranch(uint32_t visibility) const
 bool Revenge_BoostSteal::PassengerAnimating() const
 {
     return m_pKriboInBlimp != nullptr && m_pKriboInBlimp->IsAnimating();
+}
+
+void Revenge_BoostSteal::OnMsg(Message* message)
+{
+    // A bomb that strikes a racer is confirmed to the thrower by the racer
+    // hit; the move counts it as its own hit while the bombs fall, through
+    // the active phase and the ending.
+    const RevengeManager* manager = GetManager();
+    if (message == nullptr || manager == nullptr || message->m_eType != MSG_HIT_SUCCESS ||
+        (manager->m_eRevengeMode != kRevengePlaying && manager->m_eRevengeMode != kRevengeEnding))
+        return;
+    auto* hit = static_cast<Racer*>(message->m_pFrom);
+    if (hit != nullptr && !hit->m_bIsTraffic && hit != m_pParentRacer)
+        MessageManager::Send(MSG_HIT_BY_REVENGE, m_pParentRacer, hit, 0, 1);
 }
 
 void Revenge_BoostSteal::GetAIInput(RevengeInput* input) const
@@ -189,7 +208,7 @@ void Revenge_BoostSteal::KickOffKriboInBlimp()
     SetAnimState(2);
     if (m_pKriboInBlimp != nullptr) {
         m_pKriboInBlimp->Enable();
-        m_pKriboInBlimp->PlayAnimation(kAnimArrive, 1.0f, 0.0f, 1, 0.0f);
+        m_pKriboInBlimp->PlayAnimation(kAnimArrive, 1.0f, 0.0f, kPlayOnce, 0.0f);
         m_KriboInBlimpState = kKriboArriving;
     }
     const uint32_t view = BKTCameraManager::GetViewNumberFromRacer(&owner);
@@ -203,7 +222,11 @@ void Revenge_BoostSteal::KickOffKriboInBlimp()
 
 void Revenge_BoostSteal::OnEndCutscene()
 {
-    if (RacerRenderComponent* render = m_pParentRacer->m_pRenderComponent; render != nullptr)
+    // Only the cut-scene's own model: asked for a model it lacks, the
+    // render component would switch every special-move model off, the
+    // passenger with them.
+    if (RacerRenderComponent* render = m_pParentRacer->m_pRenderComponent;
+        render != nullptr && render->FindObject(RacerRenderComponent::kRevengeModel, 2) != nullptr)
         render->DisableObject(RacerRenderComponent::kRevengeModel, 2);
     if (m_pBlimp != nullptr)
         m_pBlimp->Set(Item::kDontRenderForLaunchingRacer, false);
@@ -277,7 +300,7 @@ void Revenge_BoostSteal::RevengeItemPostPhysicsUpdate(Item* item)
 
     if (input.bBtnPressed && m_KriboInBlimpState == kKriboReady && m_pKriboInBlimp != nullptr) {
         if (!m_bBombThrown)
-            m_pKriboInBlimp->PlayAnimation(kAnimThrow, ms_ThrowAnimSpeed, 0.0f, 1, 0.0f);
+            m_pKriboInBlimp->PlayAnimation(kAnimThrow, ms_ThrowAnimSpeed, 0.0f, kPlayOnce, 0.0f);
         m_KriboInBlimpState = kKriboThrowing;
     }
 }
@@ -301,7 +324,7 @@ void Revenge_BoostSteal::KriboInBlimpUpdateStates()
         (m_KriboInBlimpState == kKriboReady || !PassengerAnimating())) {
         m_fKriboBombAngle = 0.0f;
         if (m_pKriboInBlimp != nullptr) {
-            m_pKriboInBlimp->PlayAnimation(kAnimOutro, 1.0f, 0.0f, 1, 0.0f);
+            m_pKriboInBlimp->PlayAnimation(kAnimOutro, 1.0f, 0.0f, kPlayOnce, 0.0f);
             m_KriboInBlimpState = kKriboOutro;
         }
     }
@@ -359,8 +382,12 @@ void Revenge_BoostSteal::ThrowBomb()
     const KoVector3 w = m_pBlimp->m_vScaledLinearVelocity + d * kBombSpeed + up * kBombDrop;
     record.vLinearVelocity = w;
     record.fLaunchSpeed = w.GetLength();
-    if (Item* bomb = RacerGadgets::LaunchWeapon(owner, record, 0.0f, false, true); bomb != nullptr)
+    if (Item* bomb = RacerGadgets::LaunchWeapon(owner, record, 0.0f, false, true); bomb != nullptr) {
         bomb->SetCollidableUniqueID(record.uItemCounter, static_cast<uint16_t>(owner.m_uRacerID));
+        // Thrown from high over the road: it looks further down for the
+        // road it settles on than an item dropped at a kart's height.
+        bomb->Set(Item::kUseExtraLongGroundCheckRay, true);
+    }
 }
 
 void Revenge_BoostSteal::GiveViewBack()

@@ -49,7 +49,7 @@ public:
     ~Revenge_BoostSteal() override;
     void Create(Racer* owner) override;
     bool RestrictEnding() override;
-    void OnMsg(Message*) override {}
+    void OnMsg(Message* message) override;
     void GetAIInput(RevengeInput* input) const override;
     void OnBeginCutscene() override;
     void OnEndCutscene() override;
