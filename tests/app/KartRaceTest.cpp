@@ -446,8 +446,9 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
 // strike nobody; the others left unmarked do not reach a racer from where
-// this race leaves racer 0 (the frog leap, flying shooter, blimp, charged
-// punch, ball and weapon select).
+// this race leaves racer 0 (the frog leap, flying shooter, charged punch,
+// ball and weapon select). The blimp's hits show its bombs thrown, fallen
+// to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
     enum Effect { kNone, kHits, kDance };
@@ -456,7 +457,7 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         Effect effect;
     };
     const Move moves[] = {{"blaze", kHits},    {"drovik", kHits},    {"grumbolo", kNone}, {"petalyn", kHits},
-                          {"janken", kNone},   {"lootzo", kNone},    {"gale", kHits},     {"sprayline", kHits},
+                          {"janken", kNone},   {"lootzo", kHits},    {"gale", kHits},     {"sprayline", kHits},
                           {"flux", kHits},     {"ridgeclaw", kNone}, {"squeak", kHits},   {"pembe", kHits},
                           {"peak", kDance},    {"cumbio", kHits},    {"orbitop", kNone},  {"arenafist", kHits},
                           {"morbel", kHits},   {"wingpod", kNone},   {"rushcab", kHits},  {"liftbike", kHits},
