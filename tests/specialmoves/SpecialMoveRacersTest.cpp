@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "items/manager/ItemManager.h"
 #include "platform/DebugChannels.h"
 #include "racer/Racer.h"
+#include "racer/anim/RacerAnimation.h"
+#include "racer/presentation/RacerRenderComponent.h"
 #include "resources/setup/RacerSetup.h"
 #include "specialmoves/ranged/Revenge_Wingpod.h"
 
@@ -215,6 +219,77 @@ TEST_F(WingpodCutscene, TheCutSceneIsSeenFromTheKartsCameraAboveTheRoad)
     }
     RaceSteps(1);
     EXPECT_EQ(racer.m_pCamera->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "the camera object goes off";
+}
+
+// Lootzo (racer 0, with its models) fires the blimp bombing as the computer
+// does: the passenger rides the blimp and throws bombs from its hand, high
+// over the road; each falls and comes to rest on the road under it.
+class LootzoBlimp : public SpecialMoveHarbour {
+protected:
+    LootzoBlimp() { firstRacer = "lootzo"; }
+    void SetUp() override
+    {
+        SpecialMoveHarbour::SetUp();
+        // As start-up: the models play their clips through the racers' mixer.
+        InstallRacerAnimation({});
+        WithModels(0);
+        manager->ActivateRacers();
+    }
+    void TearDown() override
+    {
+        SpecialMoveHarbour::TearDown();
+        RemoveRacerAnimation();
+    }
+    // The height of `at` over the road under it; negative without road.
+    static float OverRoad(const KoVector3& at)
+    {
+        EmCollisionRayCastResult hit;
+        if (!g_pCollisionWorld->RayCast(hit, at + KoVector3(0.0f, 2.0f, 0.0f), KoVector3(0.0f, -40.0f, 0.0f), 0x1) ||
+            !hit.IsHit())
+            return -1.0f;
+        return at.y - hit.m_vContactPoint.y;
+    }
+};
+
+TEST_F(LootzoBlimp, ThePassengerThrowsBombsThatFallToTheRoad)
+{
+    DiscItemScripts scripts;
+    Racer& racer = RacerOf(0);
+    BKTDynamicObject* passenger = racer.m_pRenderComponent->FindObject(RacerRenderComponent::kRevengeModel, 0);
+    ASSERT_NE(passenger, nullptr) << "the blimp's passenger";
+    racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+    racer.UseCurrentGadget(0, false, false);
+    struct Bomb {
+        float thrownAt;  // its height over the road when thrown
+        float lowest;    // the lowest it came, over the road
+    };
+    std::map<Item*, Bomb> bombs;
+    const int limit = static_cast<int>((ParamsOf(0).fvRevengeTimeAbsoluteMax.v + 5.0f) / GameTime::ms_fLogicTime.v);
+    for (int step = 0; step < limit; ++step) {
+        RaceSteps(1);
+        // Each drawn frame poses the passenger, whose hand the bombs leave.
+        racer.m_pRenderComponent->UpdateActiveAnimations();
+        if ((passenger->m_uFlags & BKTDynamicObject::kEnabled) != 0)
+            passenger->PrepareForRendering(KoFloatInVec(1.0f), 0);
+        for (int32_t volume = 0; volume < ItemManager::GetItemSingleListCount(); ++volume)
+            for (Item* item = ItemManager::GetDynamicList(volume)->GetFirst(); item != nullptr;
+                 item = ItemManager::ItemList::GetNext(item)) {
+                if (!item->GetFlag(CollidableBody::kActive) || item->m_pLaunchRacer != &racer ||
+                    item->GetSetupObjNameHash() != Hash("LootzoBomb"))
+                    continue;
+                const float height = OverRoad(item->m_vPosition);
+                Bomb& bomb = bombs.try_emplace(item, Bomb{height, height}).first->second;
+                bomb.lowest = std::min(bomb.lowest, height);
+            }
+        if (ManagerOf(0).m_eRevengeMode == kRevengeIdle && !bombs.empty())
+            break;
+    }
+    ASSERT_FALSE(bombs.empty()) << "no bomb thrown";
+    for (const auto& [item, bomb] : bombs) {
+        EXPECT_GT(bomb.thrownAt, 4.0f) << "thrown from the blimp, high over the road";
+        EXPECT_GE(bomb.lowest, 0.0f) << "never under the road";
+        EXPECT_LT(bomb.lowest, 1.0f) << "fallen to the road";
+    }
 }
 
 } // namespace
