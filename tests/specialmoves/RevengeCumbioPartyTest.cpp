@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "SpecialMoveHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/cameras/RacerCamera.h"
 #include "framework/GameTime.h"
+#include "race/RacerInfo.h"
+#include "race/handler/RaceHandler.h"
 #include "racer/Racer.h"
 #include "specialmoves/contact/Revenge_CumbioParty.h"
 #include "vehicle/Vehicle.h"
@@ -270,5 +275,47 @@ TEST_F(CongaLine, TheEndFlipsOutAndReleasesEveryCaughtRacer)
         EXPECT_EQ(Queued(MSG_SWITCH_AUTOPILOT_ERRATIC_OFF, *RacerOf(id).m_pControl), 1) << id;
     EXPECT_EQ(Owner().m_pVehicle->m_eRailsMode, Vehicle::RM_OFF);
 }
+
+// A line that breaks up once the race is over for its owner, or for one
+// of its dancers, lets those racers go upright: nobody is flipped out
+// after the finish. Each case: who has finished, and who is flipped.
+struct FinishCase {
+    const char* name;
+    std::vector<uint32_t> finished;
+    std::vector<uint32_t> flipped;
+};
+
+class CongaLineAtTheFinish : public CongaLine, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(CongaLineAtTheFinish, TheEndFlipsOutOnlyRacersStillRacing)
+{
+    Order(0);
+    BeginConga();
+    Behind(1, 10.0f);
+    Behind(2, 20.0f);
+    Step();
+    ASSERT_EQ(conga->m_uiCongaLineSize, 2u);
+    for (uint32_t id : GetParam().finished) {
+        RacerInfo& info = *RaceHandler::GetRacerInfo(&RacerOf(id));
+        info.m_uCurrentLap = info.m_uNumLaps;
+        ASSERT_TRUE(info.IsMyRaceComplete()) << id;
+    }
+    conga->OnEndRevenge();
+    conga->OnEndEnding();
+    EXPECT_EQ(conga->m_uiCongaLineSize, 0u);
+    const std::vector<uint32_t>& flipped = GetParam().flipped;
+    for (uint32_t id : {1u, 2u}) {
+        const bool expected = std::find(flipped.begin(), flipped.end(), id) != flipped.end();
+        EXPECT_EQ(RacerOf(id).m_eLargeCollision == RacerBody::kLargeCollFlipOut, expected) << id;
+        EXPECT_EQ(RacerOf(id).m_uInvulnerabilityFlags & 32u, 0u) << id << " let go";
+        EXPECT_FALSE(conga->m_bRacerCaught[id]) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Finishers, CongaLineAtTheFinish,
+                         ::testing::Values(FinishCase{"NobodyFinished", {}, {1u, 2u}},
+                                           FinishCase{"OwnerFinished", {kCongaRacer}, {}},
+                                           FinishCase{"LastDancerFinished", {2u}, {1u}}),
+                         [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "race/handler/RaceHandler.h"
+#include "race/RacerInfo.h"
 #include "race/manager/RaceManager.h"
 #include "racer/Racer.h"
 #include "racer/RacerControlBase.h"
@@ -41,6 +42,12 @@ constexpr float kCongaCameraRise = 0.09f;
 constexpr float kCongaReleaseSpeed = 0.9f;  // of a racer's top speed, when it was faster
 
 RaceManager* CongaRace() { return RaceManager::s_pInstance; }
+
+bool RaceOver(const Racer* racer)
+{
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racer);
+    return info != nullptr && info->IsMyRaceComplete();
+}
 
 void CongaEffect(Racer* racer, uint32_t slot, bool begin)
 {
@@ -405,8 +412,12 @@ void Revenge_CumbioParty::OnEndEnding()
                     effect->End();
         }
     }
+    // The line breaks up with its dancers flipped out, unless the race is
+    // over for the owner or for the dancer: a finished race is not played
+    // on, and the finishers are let go upright.
     for (uint32_t j = 0; j < m_uiCongaLineSize; ++j)
-        m_CongaLine[j].m_pCongaRacer->FlipOut(true);
+        if (Racer* dancer = m_CongaLine[j].m_pCongaRacer; !RaceOver(owner) && !RaceOver(dancer))
+            dancer->FlipOut(true);
     ResetConga();
     if (Vehicle* vehicle = owner->m_pVehicle; vehicle != nullptr && vehicle->m_eRailsMode != Vehicle::RM_OFF)
         vehicle->StopRailsMode();
