@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -236,6 +237,43 @@ TEST_F(ShowtimeHarbour, TheActivateAndTriggerShowsBringTheirGroupInForTheirLengt
         EXPECT_EQ(Active(items), 0) << "not back on a beat";
         RacerAt(2).m_uNumPickupsCollected = 0;
     }
+}
+
+// In a race the schedule brings every show of the harbour's table round:
+// a racer starts the current show at the gate past the line on each new
+// lap and ends it at the head of the north quay, and the circuit draws
+// the next. Every show of the table, each of its kinds, starts within a long
+// race.
+TEST_F(ShowtimeHarbour, EveryShowOfTheTableComesRoundInARace)
+{
+    Circuit& circuit = TheCircuit();
+    ASSERT_NO_FATAL_FAILURE(EndCountdown());
+    uint32_t total = 0;
+    while (circuit.GetTrackEvent(total) != nullptr)
+        ++total;
+    ASSERT_EQ(total, 7u);
+    std::set<uint32_t> started, kinds;
+    constexpr uint32_t kLongRace = 60; // laps
+    for (uint32_t lap = 2; lap <= kLongRace && started.size() < total; ++lap) {
+        SCOPED_TRACE(lap);
+        RaceHandler::GetRacerInfo(5)->m_uCurrentLap = lap;
+        const uint32_t current = circuit.GetCurrentTrackEventID();
+        TrackEvent& show = *circuit.GetTrackEvent(current);
+        circuit.TriggerTrackEvents(true, 5, false);
+        ASSERT_TRUE(show.IsActive()) << "started at the gate";
+        started.insert(current);
+        kinds.insert(show.m_uEventType);
+        RaceSteps(1);
+        circuit.TriggerTrackEvents(false, 5, false);
+        ASSERT_FALSE(show.IsActive()) << "ended at the north quay";
+        RaceSteps(1);
+    }
+    EXPECT_EQ(started.size(), total);
+    // The grip and mark shows are status kinds (the racers' bits 0x8 and
+    // 0x1).
+    const uint32_t grip = TrackEvent::kStatusKinds[3].m_kind, mark = TrackEvent::kStatusKinds[0].m_kind;
+    EXPECT_EQ(kinds, (std::set<uint32_t>{grip, mark, TrackEvent::kGadgetForcing, TrackEvent::kPickupRemoving,
+                                         TrackEvent::kItemPickup, TrackEvent::kItemActivate, TrackEvent::kItemTrigger}));
 }
 
 class ShowtimeTargets : public ShowtimeHarbour {
