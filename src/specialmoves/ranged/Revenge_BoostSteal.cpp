@@ -39,9 +39,7 @@ constexpr float kRailsAccelMul = 0.25f;
 constexpr float kMinDirectionSq = 1e-7f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr uint32_t kAllViews = 0xFFFFFFFFu;
-// The move places the passenger in the blimp itself: the kart must not
-// pull it back to its own place each frame.
-constexpr uint32_t kPassengerOverride = RacerRenderComponent::kOverrideOwnPosition;
+constexpr uint32_t kPassengerOverride = 0x1; // the passenger model places itself in the blimp
 // The view of the blimp: above it and looking back along it.
 constexpr float sfHeightOffset = 3.9f;
 constexpr float sfDistanceOffset = -0.55f;
