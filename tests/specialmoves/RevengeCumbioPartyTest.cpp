@@ -58,6 +58,16 @@ protected:
         Begin(kCongaRacer);
         Owner().m_pControl->m_RacingLineTracker.UpdatePosition(Owner().m_vPosition);
     }
+    // The owner leads; racers 1 and 2 close behind are caught into its line.
+    void CatchOneAndTwo()
+    {
+        Order(0);
+        BeginConga();
+        Behind(1, 10.0f);
+        Behind(2, 20.0f);
+        Step();
+        ASSERT_EQ(conga->m_uiCongaLineSize, 2u);
+    }
     Revenge_CumbioParty* conga = nullptr;
 };
 
@@ -256,12 +266,7 @@ TEST_F(CongaLine, TheCameraBacksOffTowardTheEndOfTheLineAtMostFiftyMetres)
 // racer drives normally again.
 TEST_F(CongaLine, TheEndFlipsOutAndReleasesEveryCaughtRacer)
 {
-    Order(0);
-    BeginConga();
-    Behind(1, 10.0f);
-    Behind(2, 20.0f);
-    Step();
-    ASSERT_EQ(conga->m_uiCongaLineSize, 2u);
+    ASSERT_NO_FATAL_FAILURE(CatchOneAndTwo());
     ClearMessages();
     conga->OnEndRevenge();
     conga->OnEndEnding();
@@ -289,12 +294,7 @@ class CongaLineAtTheFinish : public CongaLine, public ::testing::WithParamInterf
 
 TEST_P(CongaLineAtTheFinish, TheEndFlipsOutOnlyRacersStillRacing)
 {
-    Order(0);
-    BeginConga();
-    Behind(1, 10.0f);
-    Behind(2, 20.0f);
-    Step();
-    ASSERT_EQ(conga->m_uiCongaLineSize, 2u);
+    ASSERT_NO_FATAL_FAILURE(CatchOneAndTwo());
     for (uint32_t id : GetParam().finished) {
         RacerInfo& info = *RaceHandler::GetRacerInfo(&RacerOf(id));
         info.m_uCurrentLap = info.m_uNumLaps;
