@@ -571,7 +571,60 @@ protected:
         return capture.Take();
     }
     static bool Correct(const std::string& report) { return report.find("= CORRECT !") != std::string::npos; }
+    // The harbour's puzzle arches, by their locators' order (values 1 to 3).
+    static std::vector<Item*> Arches()
+    {
+        std::vector<Item*> arches = Place("MISSION1_Puzzle");
+        std::sort(arches.begin(), arches.end(),
+                  [](const Item* a, const Item* b) { return MissionKind::LocatorIndex(a) < MissionKind::LocatorIndex(b); });
+        return arches;
+    }
+    // Racer 0 drives through the arch; what the puzzle reported.
+    std::string DriveThrough(Item& arch)
+    {
+        TTYCapture capture(tty::kGame);
+        Touch(arch);
+        return capture.Take();
+    }
 };
+
+// The sample disc's arches give the puzzle the values their locators name:
+// an answer to judge, and a gate entered for the kinds that count gates.
+// Each racer passes an arch once; the rule's score is left alone.
+TEST_F(Puzzles, TheSampleArchesAnswerWithTheirLocatorsValues)
+{
+    DiscItemScripts scripts;
+    MemoryGamePlugin& math = Start<MemoryGamePlugin>(kScoreType_DotheMaths, eDoTheMath_Plugin, 2, nullptr, {"PuzzleGate"});
+    const std::vector<Item*> arches = Arches();
+    ASSERT_EQ(arches.size(), 3u);
+    arches[0]->UpdateLogicAlways();
+    EXPECT_TRUE(arches[0]->GetFlag(CollidableBody::kVisible)) << "drawn from its first step";
+    const float score = Score(0);
+    math.Solutions[0] = 2;
+    EXPECT_FALSE(Correct(DriveThrough(*arches[0])));
+    EXPECT_TRUE(Correct(DriveThrough(*arches[1])));
+    EXPECT_FALSE(arches[1]->GetEmCollisionActiveFlagPerRacer(Hash("body"), 0)) << "once for each racer";
+    EXPECT_TRUE(arches[1]->GetEmCollisionActiveFlagPerRacer(Hash("body"), 1));
+    EXPECT_FLOAT_EQ(Score(0), score);
+}
+
+// Memorize Sequence takes each arch as the next value entered and judges
+// the sequence so far.
+TEST_F(Puzzles, TheSampleArchesEnterASequence)
+{
+    DiscItemScripts scripts;
+    MemorizeSequencePlugin& sequence = Start<MemorizeSequencePlugin>(kScoreType_MemorizeSequence, eMemorizeSequence_Plugin,
+                                                                     1, nullptr, {"PuzzleGate"});
+    const std::vector<Item*> gates = Arches();
+    ASSERT_EQ(gates.size(), 3u);
+    for (int i = 0; i < 5; ++i)
+        sequence.PuzzleObjects[i].iValue = i < 2 ? 3 - 2 * i : 9;
+    EXPECT_NE(DriveThrough(*gates[2]).find("Memory Game Solution = IN-CORRECT"), std::string::npos);
+    DriveThrough(*gates[0]);
+    EXPECT_EQ(sequence.iCurrentSolution, 2);
+    EXPECT_EQ(sequence.Solutions[0], 3);
+    EXPECT_EQ(sequence.Solutions[1], 1);
+}
 
 TEST_F(Puzzles, DoTheMathsDecoysDifferFromEachOtherAndTheSum)
 {
