@@ -31,11 +31,12 @@ namespace {
 // given), run as a program on the internal storage `nand`: its output,
 // standard error included.
 std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extra, const std::string& mode = "race",
-                      int frames = 6000)
+                      int frames = 6000, int seed = 1)
 {
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
                                 nand.string() + " --frames " + std::to_string(frames) + " -mode " + mode +
-                                " -seed 1 -tty system -tty game -tty script " + extra + " 2>&1";
+                                " -seed " + std::to_string(seed) + " -tty system -tty game -tty script " + extra +
+                                " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "";
@@ -49,11 +50,11 @@ std::string RunRaceOn(const std::filesystem::path& nand, const std::string& extr
 }
 
 // The same on a fresh internal storage.
-std::string RunRace(const std::string& extra, const std::string& mode = "race", int frames = 6000)
+std::string RunRace(const std::string& extra, const std::string& mode = "race", int frames = 6000, int seed = 1)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
-    return RunRaceOn(work / "nand", extra, mode, frames);
+    return RunRaceOn(work / "nand", extra, mode, frames, seed);
 }
 
 // The hash of a name as the audio library prints it.
@@ -445,23 +446,26 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 // it (and pressing its move's button) as the README's command does. A move
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
-// strike nobody; the others left unmarked do not reach a racer from where
-// this race leaves racer 0 (the frog leap, flying shooter, charged punch,
-// ball and weapon select). The blimp's hits show its bombs thrown, fallen
-// to the road and run into.
+// strike nobody. The frog leap, flying shooter, charged punch, ball and
+// weapon select reach no racer from where seed 1's race leaves racer 0, so
+// they play the race (seed) in which they do. The blimp's hits show its
+// bombs thrown, fallen to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
     enum Effect { kNone, kHits, kDance };
     struct Move {
         const char* racer;
         Effect effect;
+        int seed = 1;
     };
-    const Move moves[] = {{"blaze", kHits},    {"drovik", kHits},    {"grumbolo", kNone}, {"petalyn", kHits},
-                          {"janken", kNone},   {"lootzo", kHits},    {"gale", kHits},     {"sprayline", kHits},
-                          {"flux", kHits},     {"ridgeclaw", kNone}, {"squeak", kHits},   {"pembe", kHits},
-                          {"peak", kDance},    {"cumbio", kHits},    {"orbitop", kNone},  {"arenafist", kHits},
-                          {"morbel", kHits},   {"wingpod", kNone},   {"rushcab", kHits},  {"liftbike", kHits},
-                          {"forklift", kHits}, {"plunko", kHits},    {"gizmar", kHits},   {"crowd", kHits},
+    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 27},
+                          {"petalyn", kHits},       {"janken", kHits, 4},     {"lootzo", kHits},
+                          {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits},
+                          {"ridgeclaw", kHits, 10}, {"squeak", kHits},        {"pembe", kHits},
+                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits, 13},
+                          {"arenafist", kHits},     {"morbel", kHits},        {"wingpod", kHits, 4},
+                          {"rushcab", kHits},       {"liftbike", kHits},      {"forklift", kHits},
+                          {"plunko", kHits},        {"gizmar", kHits},        {"crowd", kHits},
                           {"marla", kNone}};
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
     const std::regex hit("Special move: racer [1-7] hit by racer 0\n");
@@ -470,7 +474,7 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         SCOPED_TRACE(move.racer);
         // The menu gives the move 25 s in; none lasts longer than 12 s.
         const std::string output =
-            RunRace(std::string("-autotest 1 -car ") + move.racer + " --input " + input, "race", 2700);
+            RunRace(std::string("-autotest 1 -car ") + move.racer + " --input " + input, "race", 2700, move.seed);
         const size_t prepare = Find(output, "Special move: racer 0: Prepare\n");
         const size_t playing = Find(output, "Special move: racer 0: Playing\n", prepare);
         Find(output, "Special move: racer 0: Idle\n", playing);
