@@ -47,8 +47,12 @@ protected:
         // place its locators.
         ItemManager::SetLogicDataPtr(nullptr);
         m_table.reset();
+        // Items a test placed without cleaning the race up go before the
+        // set-ups they point at, not into a later test's clean-up.
+        ItemManager::Cleanup(false);
         RaceManagerHarbour::TearDown();
         RemoveMissions();
+        EXPECT_EQ(gItemInstances, 0u) << "an item outlived its race";
     }
 
     // The mission table, worksheet name and CSV text each.
