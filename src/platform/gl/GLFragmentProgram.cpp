@@ -161,7 +161,7 @@ void AlphaStage(HostString& out, const FragmentKey::Stage& st)
 // The stage's texture coordinate in texels, moved by its indirect stage.
 void IndirectCoord(HostString& out, const FragmentKey::Stage& st)
 {
-    Put(out, "    tc = coordOf(%d) * uTexSize[%d];\n", st.coord, st.map);
+    Put(out, "    tc = coord%d() * uTexSize[%d];\n", st.coord & 7, st.map);
     const char* wraps[2] = {"x", "y"};
     const uint8_t wrap[2] = {st.indWrapS, st.indWrapT};
     for (int i = 0; i < 2; ++i) {
@@ -266,11 +266,28 @@ HostString FragmentSource(const FragmentKey& key)
         out += "layout(early_fragment_tests) in;\n";
     if (key.dstAlpha)
         out += "layout(location = 0, index = 1) out vec4 blendColour;\n";
-    out += R"(layout(location = 0) in vec4 vColour0;
-layout(location = 1) in vec4 vColour1;
-layout(location = 2) in vec3 vTex[8];
-layout(location = 10) in float vFogZ;
-uniform sampler2D uMap[8];
+    // Only the inputs the program reads: the rasteriser sets up and
+    // interpolates every input declared, for every triangle.
+    uint32_t coords = 0, channels = 0;
+    for (uint32_t i = 0; i < key.numStages && i < 16; ++i) {
+        if (key.stages[i].map != kKeyNone)
+            coords |= 1u << (key.stages[i].coord & 7);
+        if (key.stages[i].channel != kKeyNone)
+            channels |= 1u << (key.stages[i].channel & 1);
+    }
+    for (uint32_t i = 0; i < key.numIndStages && i < 4; ++i)
+        coords |= 1u << (key.indStages[i].coord & 7);
+    for (uint32_t c = 0; c < 2; ++c)
+        if ((channels >> c & 1) != 0)
+            Put(out, "layout(location = %u) in vec4 vColour%u;\n", c, c);
+    for (uint32_t i = 0; i < 8; ++i)
+        if ((coords >> i & 1) != 0)
+            Put(out, "layout(location = %u) in vec3 vTex%u;\n"
+                     "vec2 coord%u() { return vTex%u.z != 0.0 ? vTex%u.xy / vTex%u.z : vTex%u.xy; }\n",
+                2 + i, i, i, i, i, i, i);
+    if (key.fogType != GX_FOG_NONE)
+        out += "layout(location = 10) in float vFogZ;\n";
+    out += R"(uniform sampler2D uMap[8];
 uniform vec2 uTexSize[8];
 uniform vec4 uReg[4];
 uniform vec4 uKonst[4];
@@ -284,7 +301,6 @@ uniform float uDstAlpha;
 layout(location = 0, index = 0) out vec4 fragColour;
 vec3 q(vec3 v) { return floor(clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 float q1(float v) { return floor(clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
-vec2 coordOf(int i) { return vTex[i].z != 0.0 ? vTex[i].xy / vTex[i].z : vTex[i].xy; }
 bool compare(int f, float a, float ref)
 {
     switch (f) {
@@ -310,7 +326,7 @@ void main()
 )";
     for (uint32_t i = 0; i < key.numIndStages && i < 4; ++i) {
         const FragmentKey::IndStage& is = key.indStages[i];
-        Put(out, "    ind[%u] = floor(texture(uMap[%d], coordOf(%d) / vec2(%d.0, %d.0)).abg * 255.0 + 0.5);\n", i,
+        Put(out, "    ind[%u] = floor(texture(uMap[%d], coord%d() / vec2(%d.0, %d.0)).abg * 255.0 + 0.5);\n", i,
             is.map & 7, is.coord & 7, 1 << (is.scaleS % 9), 1 << (is.scaleT % 9));
     }
     for (uint32_t i = 0; i < key.numStages && i < 16; ++i) {
@@ -324,7 +340,7 @@ void main()
                 IndirectCoord(out, st);
                 Put(out, "    tex = texture(uMap[%d], tc / uTexSize[%d]).%s;\n", st.map, st.map, swizzle);
             } else {
-                Put(out, "    tex = texture(uMap[%d], coordOf(%d)).%s;\n", st.map, st.coord, swizzle);
+                Put(out, "    tex = texture(uMap[%d], coord%d()).%s;\n", st.map, st.coord & 7, swizzle);
             }
         }
         Swizzle(st.rasSwap, swizzle);

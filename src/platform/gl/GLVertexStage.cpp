@@ -153,7 +153,14 @@ out gl_PerVertex {
 };
 layout(location = 0) out vec4 vColour0;
 layout(location = 1) out vec4 vColour1;
-layout(location = 2) out vec3 vTex[8];
+layout(location = 2) out vec3 vTex0;
+layout(location = 3) out vec3 vTex1;
+layout(location = 4) out vec3 vTex2;
+layout(location = 5) out vec3 vTex3;
+layout(location = 6) out vec3 vTex4;
+layout(location = 7) out vec3 vTex5;
+layout(location = 8) out vec3 vTex6;
+layout(location = 9) out vec3 vTex7;
 layout(location = 10) out float vFogZ;
 
 float dot3(vec3 a, vec3 b)
@@ -310,7 +317,9 @@ void main()
             out += "        generated = apply34(uPostRow[" + sn + "], true, vec4(generated, 1.0));\n";
         out += "        coords[" + sn + "] = generated;\n    }\n";
     }
-    out += "    for (int n = 0; n < 8; ++n)\n        vTex[n] = coords[n];\n}\n";
+    for (uint32_t n = 0; n < 8; ++n)
+        out += "    vTex" + HostString(1, static_cast<char>('0' + n)) + " = coords[" + HostString(1, static_cast<char>('0' + n)) + "];\n";
+    out += "}\n";
     return out;
 }
 
