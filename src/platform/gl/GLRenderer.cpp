@@ -220,6 +220,7 @@ bool GLRenderer::Start(char* error, size_t errorSize)
         attribute(8 + t, 2, GL_FLOAT, offsetof(InVertex, tex) + t * 2 * sizeof(float));
     glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(InVertex));
     glBindVertexArray(m_vertexArray);
+    m_textures.OnChange([this] { Flush(); });
 
     // Power-on contents: black, farthest depth.
     Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0x000000FF, GX_MAX_Z24);
@@ -229,6 +230,7 @@ bool GLRenderer::Start(char* error, size_t errorSize)
 void GLRenderer::Stop()
 {
     const host_memory::HostScope driver;
+    Flush();
     for (auto& [key, program] : m_programs)
         glDeleteProgram(program.name);
     m_programs.clear();
@@ -331,7 +333,7 @@ GLRenderer::VertexProgram* GLRenderer::VertexProgramFor(const VertexKey& key)
     return &m_vertexPrograms.emplace(key, p).first->second;
 }
 
-void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key)
+GLRenderer::Uniforms GLRenderer::MakeUniforms(const host_gx::State& s, const FragmentKey& key)
 {
     const auto colours = [](const GXColor* c, float* out) {
         for (int i = 0; i < 4; ++i) {
@@ -367,7 +369,11 @@ void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const Fragment
         u.texSize[2 * m] = s.texMaps[m].object.width;
         u.texSize[2 * m + 1] = s.texMaps[m].object.height;
     }
+    return u;
+}
 
+void GLRenderer::SetUniforms(Program& p, const Uniforms& u)
+{
     Uniforms& last = p.last;
     const bool all = !p.set;
     const auto changed = [all](const auto& now, const auto& was) {
@@ -394,6 +400,7 @@ void GLRenderer::SetUniforms(Program& p, const host_gx::State& s, const Fragment
     if (changed(u.texSize, last.texSize))
         glProgramUniform2fv(p.name, p.texSize, GX_MAX_TEXMAP, u.texSize);
     last = u;
+    p.set = true;
 }
 
 void GLRenderer::SetVertexUniforms(VertexProgram& p, const VertexUniforms& u)
@@ -440,7 +447,7 @@ void GLRenderer::SetVertexUniforms(VertexProgram& p, const VertexUniforms& u)
     p.set = true;
 }
 
-void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
+void GLRenderer::FindTextures(const host_gx::State& s, const FragmentKey& key, Bindings& b)
 {
     bool used[GX_MAX_TEXMAP] = {};
     for (uint32_t i = 0; i < key.numStages; ++i)
@@ -454,6 +461,9 @@ void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
         std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
     }
     for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
+        // Units the program does not read keep what they hold.
+        b.textures[m] = m_boundTextures[m];
+        b.samplers[m] = m_boundSamplers[m];
         if (!used[m])
             continue;
         const GXTexObj& o = s.texMaps[m].object;
@@ -462,17 +472,24 @@ void GLRenderer::BindTextures(const host_gx::State& s, const FragmentKey& key)
             Report(Unsupported::TextureOutsideMemory);
         if (t.indexed)
             Report(Unsupported::PaletteTexture);
-        if (m_boundTextures[m] != t.name)
-            glBindTextureUnit(m, t.name);
-        const GLuint sampler = m_textures.Sampler(o);
-        if (m_boundSamplers[m] != sampler)
-            glBindSampler(m, sampler);
-        m_boundTextures[m] = t.name;
-        m_boundSamplers[m] = sampler;
+        b.textures[m] = t.name;
+        b.samplers[m] = m_textures.Sampler(o);
     }
 }
 
-void GLRenderer::SetPixelState(const host_gx::State& s)
+void GLRenderer::Bind(const Bindings& b)
+{
+    for (uint32_t m = 0; m < GX_MAX_TEXMAP; ++m) {
+        if (m_boundTextures[m] != b.textures[m])
+            glBindTextureUnit(m, b.textures[m]);
+        if (m_boundSamplers[m] != b.samplers[m])
+            glBindSampler(m, b.samplers[m]);
+        m_boundTextures[m] = b.textures[m];
+        m_boundSamplers[m] = b.samplers[m];
+    }
+}
+
+GLRenderer::PixelState GLRenderer::MakePixelState(const host_gx::State& s)
 {
     const host_gx::Blend& b = s.blend;
     PixelState p{};
@@ -512,7 +529,7 @@ void GLRenderer::SetPixelState(const host_gx::State& s)
     p.scissor[2] = static_cast<GLint>(width);
     p.scissor[3] = static_cast<GLint>(height);
     p.lineWidth = s.lineWidth >= 6 ? s.lineWidth / 6.0f : 1.0f;
-    Apply(p);
+    return p;
 }
 
 void GLRenderer::Apply(const PixelState& p)
@@ -560,6 +577,9 @@ void GLRenderer::Apply(const PixelState& p)
 GLint GLRenderer::Upload(const InVertex* vertices, uint32_t count)
 {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InVertex));
+    // The waiting draws read the store from its start.
+    if (bytes > m_bufferSize || m_bufferUsed + bytes > m_bufferSize)
+        Flush();
     if (bytes > m_bufferSize) {
         m_bufferSize = bytes;
         glNamedBufferData(m_vertexBuffer, m_bufferSize, nullptr, GL_STREAM_DRAW);
@@ -630,24 +650,56 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     if (drawnCount == 0)
         return;
 
-    if (m_boundProgram != program->name)
-        glUseProgramStages(m_pipeline, GL_FRAGMENT_SHADER_BIT, program->name);
-    m_boundProgram = program->name;
-    if (m_boundVertexProgram != vertexProgram->name)
-        glUseProgramStages(m_pipeline, GL_VERTEX_SHADER_BIT, vertexProgram->name);
-    m_boundVertexProgram = vertexProgram->name;
-    SetUniforms(*program, s, key);
-    program->set = true;
-    SetVertexUniforms(*vertexProgram, m_vertexUniforms);
-    BindTextures(s, key);
-    SetPixelState(s);
+    // Textures are looked up (and decoded, which issues the waiting draws
+    // first) before anything is compared with what the waiting draws use.
+    Bindings bindings;
+    FindTextures(s, key, bindings);
+    const Uniforms uniforms = MakeUniforms(s, key);
+    const PixelState pixel = MakePixelState(s);
+    const GLenum mode = Primitive(type);
+    const bool same = m_boundProgram == program->name && m_boundVertexProgram == vertexProgram->name &&
+                      program->set && std::memcmp(&uniforms, &program->last, sizeof uniforms) == 0 && vertexProgram->set &&
+                      std::memcmp(&m_vertexUniforms, &vertexProgram->last, sizeof m_vertexUniforms) == 0 &&
+                      std::equal(bindings.textures, bindings.textures + GX_MAX_TEXMAP, m_boundTextures) &&
+                      std::equal(bindings.samplers, bindings.samplers + GX_MAX_TEXMAP, m_boundSamplers) &&
+                      m_pixelSet && pixel == m_pixel && mode == m_batchMode;
+    if (!same) {
+        Flush();
+        if (m_boundProgram != program->name)
+            glUseProgramStages(m_pipeline, GL_FRAGMENT_SHADER_BIT, program->name);
+        m_boundProgram = program->name;
+        if (m_boundVertexProgram != vertexProgram->name)
+            glUseProgramStages(m_pipeline, GL_VERTEX_SHADER_BIT, vertexProgram->name);
+        m_boundVertexProgram = vertexProgram->name;
+        SetUniforms(*program, uniforms);
+        SetVertexUniforms(*vertexProgram, m_vertexUniforms);
+        Bind(bindings);
+        Apply(pixel);
+        m_batchMode = mode;
+    }
     const GLint first = Upload(drawn, drawnCount);
-    glDrawArrays(Primitive(type), first, static_cast<GLsizei>(drawnCount));
+    m_batchFirsts.push_back(first);
+    m_batchCounts.push_back(static_cast<GLsizei>(drawnCount));
+}
+
+void GLRenderer::Flush()
+{
+    if (m_batchFirsts.empty())
+        return;
+    const host_memory::HostScope driver;
+    if (m_batchFirsts.size() == 1)
+        glDrawArrays(m_batchMode, m_batchFirsts[0], m_batchCounts[0]);
+    else
+        glMultiDrawArrays(m_batchMode, m_batchFirsts.data(), m_batchCounts.data(),
+                          static_cast<GLsizei>(m_batchFirsts.size()));
+    m_batchFirsts.clear();
+    m_batchCounts.clear();
 }
 
 void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 {
     const host_memory::HostScope driver;
+    Flush();
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
               static_cast<GLsizei>(r.height));
@@ -663,6 +715,7 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride)
 {
     const host_memory::HostScope driver;
+    Flush();
     ++m_readBacks;
     // Straight into the caller's rows, then each row put in place: colour
     // bytes R G B A to 0xRRGGBBAA, depth from 32 bits to 24.
@@ -688,6 +741,7 @@ void GLRenderer::TextureCopied(uint32_t address, uint32_t bytes, const host_gx::
                                bool box, uint32_t width, uint32_t height)
 {
     const host_memory::HostScope driver;
+    Flush();
     m_textures.MemoryWritten(address, bytes);
     // A whole texture of RGBA8 texels holds the pixels as they are: its
     // texture is copied here, not decoded from memory at its next use.
@@ -699,6 +753,7 @@ void GLRenderer::TextureCopied(uint32_t address, uint32_t bytes, const host_gx::
 void GLRenderer::TexturesInvalidated()
 {
     const host_memory::HostScope driver;
+    Flush();
     m_textures.Invalidated();
 }
 

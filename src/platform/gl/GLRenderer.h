@@ -100,11 +100,20 @@ private:
 
     Program* ProgramFor(const FragmentKey& key);
     VertexProgram* VertexProgramFor(const VertexKey& key);
-    void SetUniforms(Program& p, const host_gx::State& s, const FragmentKey& key);
+    // The textures and samplers each unit is to hold.
+    struct Bindings {
+        GLuint textures[GX_MAX_TEXMAP], samplers[GX_MAX_TEXMAP];
+    };
+    static Uniforms MakeUniforms(const host_gx::State& s, const FragmentKey& key);
+    void SetUniforms(Program& p, const Uniforms& u);
     void SetVertexUniforms(VertexProgram& p, const VertexUniforms& u);
-    void BindTextures(const host_gx::State& s, const FragmentKey& key);
-    void SetPixelState(const host_gx::State& s);
+    void FindTextures(const host_gx::State& s, const FragmentKey& key, Bindings& b);
+    void Bind(const Bindings& b);
+    static PixelState MakePixelState(const host_gx::State& s);
     void Apply(const PixelState& p);
+    // Issues the waiting draws: draws in a row that share every setting are
+    // sent as one, as the rasteriser's cost is much per draw.
+    void Flush();
     // Forgets what the context has bound: the next draw sets it all.
     void Unbound();
     void Report(Unsupported kind);
@@ -134,6 +143,10 @@ private:
         m_vertexPrograms;
     TextureCache m_textures;
     VertexUniforms m_vertexUniforms{};
+    // The draws waiting to be issued, all with the bound settings.
+    GLenum m_batchMode = 0;
+    HostVector<GLint> m_batchFirsts;
+    HostVector<GLsizei> m_batchCounts;
     HostVector<InVertex> m_decoded;
     HostVector<InVertex> m_expanded;
     uint32_t m_unsupported = 0;
