@@ -220,7 +220,6 @@ bool GLRenderer::Start(char* error, size_t errorSize)
         attribute(8 + t, 2, GL_FLOAT, offsetof(InVertex, tex) + t * 2 * sizeof(float));
     glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(InVertex));
     glBindVertexArray(m_vertexArray);
-    m_textures.OnChange([this] { Flush(); });
 
     // Power-on contents: black, farthest depth.
     Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0x000000FF, GX_MAX_Z24);
@@ -650,8 +649,9 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     if (drawnCount == 0)
         return;
 
-    // Textures are looked up (and decoded, which issues the waiting draws
-    // first) before anything is compared with what the waiting draws use.
+    // A texture's texels change only after an invalidation or a copy, both
+    // of which issue the waiting draws first: looking one up (and decoding
+    // it) never changes what a waiting draw reads.
     Bindings bindings;
     FindTextures(s, key, bindings);
     const Uniforms uniforms = MakeUniforms(s, key);

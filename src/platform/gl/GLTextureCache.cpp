@@ -113,8 +113,6 @@ bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
     const uint64_t end = uint64_t{o.image} + e.bytes;
     if (o.image == 0 || end > host_arena::GetLayout().size) {
         if (e.name != 0) {
-            if (m_beforeChange)
-                m_beforeChange();
             glDeleteTextures(1, &e.name);
             ++m_deletions;
         }
@@ -126,8 +124,6 @@ bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
     if (e.name != 0 && fingerprint == e.fingerprint)
         return true;
     e.fingerprint = fingerprint;
-    if (m_beforeChange)
-        m_beforeChange();
     Make(e, o.width, o.height, levels);
     ++m_decodes;
     uint32_t w = o.width, h = o.height;

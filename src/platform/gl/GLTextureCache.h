@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/gx/GX.h"
@@ -29,10 +28,6 @@ public:
     Texture Get(const GXTexObj& object);
     // The sampler that reads `object` with its wrap, filters and LOD range.
     GLuint Sampler(const GXTexObj& object);
-
-    // Called before a texture is written over or let go while being looked
-    // up, so that draws still waiting to read it are issued first.
-    void OnChange(std::function<void()> beforeChange) { m_beforeChange = std::move(beforeChange); }
 
     void MemoryWritten(uint32_t address, uint32_t bytes);
     // The RGBA8 texture of `width` x `height` texels at `address` (one level)
@@ -67,7 +62,6 @@ private:
     Map<uint64_t, Entry> m_entries;
     Map<uint64_t, GLuint> m_samplers;
     std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> m_rgba;
-    std::function<void()> m_beforeChange;
     uint32_t m_generation = 0;
     uint32_t m_decodes = 0;
     uint32_t m_deletions = 0;

@@ -137,6 +137,44 @@ TEST_F(GLDrawTest, AFlatQuadCoversItsPixelsAndNoMore)
     ExpectNear(Pixel(10, 40), background, 0, "below it");
 }
 
+// Draws in a row that share their settings go to the rasteriser together:
+// each strip stays a strip of its own (nothing joins one to the next), and a
+// draw after a setting changed takes the new setting, the ones before it not.
+TEST_F(GLDrawTest, DrawsInARowKeepTheirOwnStripsAndSettings)
+{
+    const auto strip = [](float x0, float x1, GXColor c) {
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 4);
+        const float corners[4][2] = {{x0, 10.0f}, {x1, 10.0f}, {x0, 30.0f}, {x1, 30.0f}};
+        for (const auto& k : corners) {
+            GXPosition3f32(k[0], k[1], -0.5f);
+            GXColor4u8(c.r, c.g, c.b, c.a);
+            GXTexCoord2f32(0.0f, 0.0f);
+        }
+        GXEnd();
+    };
+    strip(10.0f, 20.0f, GXColor{255, 0, 0, 255});
+    strip(40.0f, 50.0f, GXColor{0, 255, 0, 255});
+    Quad(60.0f, 10.0f, 70.0f, 30.0f, GXColor{0, 0, 255, 255});
+    Quad(80.0f, 10.0f, 90.0f, 30.0f, GXColor{0, 0, 255, 255});
+    Mtx matrix;
+    PSMTXIdentity(matrix);
+    matrix[1][3] = 40.0f;
+    GXLoadPosMtxImm(matrix, GX_PNMTX0);
+    strip(10.0f, 20.0f, GXColor{255, 255, 0, 255});
+    matrix[1][3] = 0.0f;
+    GXLoadPosMtxImm(matrix, GX_PNMTX0);
+
+    const Rgba background{kBackground.r, kBackground.g, kBackground.b, 255};
+    ExpectNear(Pixel(15, 20), Rgba{255, 0, 0, 255}, 0, "the first strip");
+    ExpectNear(Pixel(45, 20), Rgba{0, 255, 0, 255}, 0, "the second strip");
+    ExpectNear(Pixel(30, 15), background, 0, "between the strips");
+    ExpectNear(Pixel(30, 25), background, 0, "between the strips, lower");
+    ExpectNear(Pixel(65, 20), Rgba{0, 0, 255, 255}, 0, "the first quad");
+    ExpectNear(Pixel(75, 20), background, 0, "between the quads");
+    ExpectNear(Pixel(85, 20), Rgba{0, 0, 255, 255}, 0, "the second quad");
+    ExpectNear(Pixel(15, 60), Rgba{255, 255, 0, 255}, 0, "the strip after the matrix moved");
+}
+
 // The chip takes faces whose corners run clockwise as the viewer sees them
 // as the front ones.
 TEST_F(GLDrawTest, CullingTakesClockwiseFacesAsFront)
