@@ -658,7 +658,8 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     const PixelState pixel = MakePixelState(s);
     const GLenum mode = Primitive(type);
     const bool same = m_boundProgram == program->name && m_boundVertexProgram == vertexProgram->name &&
-                      program->set && std::memcmp(&uniforms, &program->last, sizeof uniforms) == 0 && vertexProgram->set &&
+                      program->set && std::memcmp(&uniforms, &program->last, sizeof uniforms) == 0 &&
+                      vertexProgram->set &&
                       std::memcmp(&m_vertexUniforms, &vertexProgram->last, sizeof m_vertexUniforms) == 0 &&
                       std::equal(bindings.textures, bindings.textures + GX_MAX_TEXMAP, m_boundTextures) &&
                       std::equal(bindings.samplers, bindings.samplers + GX_MAX_TEXMAP, m_boundSamplers) &&
@@ -686,7 +687,6 @@ void GLRenderer::Flush()
 {
     if (m_batchFirsts.empty())
         return;
-    const host_memory::HostScope driver;
     if (m_batchFirsts.size() == 1)
         glDrawArrays(m_batchMode, m_batchFirsts[0], m_batchCounts[0]);
     else

@@ -111,8 +111,8 @@ private:
     void Bind(const Bindings& b);
     static PixelState MakePixelState(const host_gx::State& s);
     void Apply(const PixelState& p);
-    // Issues the waiting draws: draws in a row that share every setting are
-    // sent as one, as the rasteriser's cost is much per draw.
+    // Issues the waiting draws (in the driver's memory scope): draws in a row
+    // that share every setting are sent as one.
     void Flush();
     // Forgets what the context has bound: the next draw sets it all.
     void Unbound();
