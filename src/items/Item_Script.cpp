@@ -173,6 +173,21 @@ Racer* NearestRacerAlongTrack(Item& item, bool notOwn, float& range)
                                           notOwn ? &item : nullptr, false, nullptr, nullptr);
 }
 
+// Locator numbers past this name no arch (the mission knows how many it has).
+constexpr uint32_t kMaxPuzzleArch = 0xFFFF;
+
+// What a puzzle arch is worth: the value the race's puzzle offers at the
+// arch its locator numbers (1 up); that number itself where none is offered.
+int32_t PuzzleArchValue(const Item& item)
+{
+    const uint32_t number = item.m_pLogicLocator != nullptr ? item.m_pLogicLocator->m_uSubDataHash : 0;
+    int value = 0;
+    if (number >= 1 && number <= kMaxPuzzleArch &&
+        RaceHandler::GetRaceMission().GetPuzzleArchValue(static_cast<int>(number) - 1, value))
+        return value;
+    return static_cast<int32_t>(number);
+}
+
 // Health is kept only where missions and the viewer use it.
 bool HealthGameType()
 {
@@ -262,6 +277,7 @@ constexpr InfoRow kInfo[] = {
          return Bool(body != nullptr && (body == BodyOfLauncher(i) || body == i.m_pLaunchItem));
      }},
     {0x7EDB72A1, [](Item& i, const Args*) { return Ref(BodyOfLauncher(i)); }},
+    {0x89EA9371, [](Item& i, const Args*) { return Int(PuzzleArchValue(i)); }},
     {0x8BBB8DDF,
      [](Item& i, const Args* a) {
          const KoAnimation* anim =

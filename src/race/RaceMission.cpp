@@ -34,3 +34,5 @@ void RaceMission::UpdateMissionHUD() {}
 void RaceMission::Destruct() {}
 
 void RaceMission::DebugRender(int, int) const {}
+
+bool RaceMission::GetPuzzleArchValue(int, int&) const { return false; }

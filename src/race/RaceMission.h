@@ -160,4 +160,7 @@ public:
     virtual bool UpdatesMissionStructure() const { return true; }
     // The mission's debug display at a character cell.
     virtual void DebugRender(int column, int row) const;
+    // The value the race's puzzle offers at answer arch `arch` (from 0);
+    // false when no puzzle offers one there.
+    virtual bool GetPuzzleArchValue(int arch, int& value) const;
 };

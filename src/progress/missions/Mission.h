@@ -162,6 +162,10 @@ public:
     void UpdateMissionHUD() override;
     void DeactivateBoss() override;
     bool UpdatesMissionStructure() const override { return bUpdateMissionStructure; }
+    // The plugins' developer text from the cell down, then what the puzzle
+    // arches offer.
+    void DebugRender(int column, int row) const override;
+    bool GetPuzzleArchValue(int arch, int& value) const override;
     bool IsHudElementRequired(uint32_t hash) const;
     void RequestMissionInstruction(uint32_t racer, uint32_t textHash, uint32_t duration, uint32_t otherRacer,
                                    bool flag) override;

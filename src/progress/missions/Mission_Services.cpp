@@ -1,10 +1,12 @@
 // What the mission offers the rule kinds, the race states and the natives:
-// finishing and parking racers, the plugins' HUD, the intro cycler, the
-// mission sheet's answers and the sounds.
+// finishing and parking racers, the plugins' HUD and developer text, the
+// puzzle arches' values, the intro cycler, the mission sheet's answers and
+// the sounds.
 #include "progress/missions/Mission.h"
 
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/interface/XoAudioInterface.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/StateID.h"
@@ -14,6 +16,8 @@
 #include "progress/missions/MissionKindHelpers.h"
 #include "progress/missions/MissionPlugin.h"
 #include "progress/missions/MissionSheet.h"
+#include "progress/missions/party/MemoryGamePlugin.h"
+#include "progress/missions/party/Rule_MemoryGame.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
 #include "race/RaceTypes.h"
@@ -162,6 +166,20 @@ void Mission::UpdateMissionHUD()
             lpPlugins[p]->UpdateHUD(static_cast<int>(i));
     }
 }
+
+void Mission::DebugRender(int column, int row) const
+{
+    int arches = 0;
+    for (int arch = 0; arch < MemoryGame::kArches; ++arch) {
+        int value = 0;
+        if (GetPuzzleArchValue(arch, value))
+            KoDebugPrint(column, row + arches++, "arch %d: %d", arch + 1, value);
+    }
+    for (uint32_t p = 0; p < iNumPlugins; ++p)
+        lpPlugins[p]->DebugRender(column, row + arches + (arches != 0 ? 1 : 0));
+}
+
+bool Mission::GetPuzzleArchValue(int arch, int& value) const { return PuzzleArchValue(*this, arch, value); }
 
 void Mission::DeactivateBoss()
 {

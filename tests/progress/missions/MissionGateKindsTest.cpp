@@ -586,44 +586,129 @@ protected:
         Touch(arch);
         return capture.Take();
     }
+    // Steps enough for a racer's next touch of an arch to be a new pass.
+    static void PassOn(const std::vector<Item*>& arches)
+    {
+        for (int step = 0; step <= kApartSteps; ++step)
+            for (Item* arch : arches)
+                arch->UpdateLogicAlways();
+    }
+    // The arch (by locator order) offering `value` now; -1 when none does.
+    static int ArchOffering(int value)
+    {
+        for (int arch = 0; arch < MemoryGame::kArches; ++arch) {
+            int offered = 0;
+            if (RaceHandler::GetRaceMission().GetPuzzleArchValue(arch, offered) && offered == value)
+                return arch;
+        }
+        return -1;
+    }
+    // Racer 0 drives through the arch offering `value`, on a later lap than
+    // its last pass; what the puzzle reported.
+    std::string Answer(const std::vector<Item*>& arches, int value)
+    {
+        const int arch = ArchOffering(value);
+        EXPECT_GE(arch, 0) << "no arch offers " << value;
+        if (arch < 0)
+            return {};
+        PassOn(arches);
+        return DriveThrough(*arches[static_cast<size_t>(arch)]);
+    }
+    // The script's steps out of touch that end a pass.
+    static constexpr int kApartSteps = 60;
 };
 
-// The sample disc's arches give the puzzle the values their locators name:
-// an answer to judge, and a gate entered for the kinds that count gates.
-// Each racer passes an arch once; the rule's score is left alone.
-TEST_F(Puzzles, TheSampleArchesAnswerWithTheirLocatorsValues)
+// A person answers each puzzle right by driving through the arches offering
+// the right values (through the disc's own arch script): each arch posts
+// what the puzzle offers at it, a gate entered and then an answer.
+TEST_F(Puzzles, EachPuzzleIsAnsweredRightThroughTheArchesOfferingTheAnswer)
 {
     DiscItemScripts scripts;
-    MemoryGamePlugin& math = Start<MemoryGamePlugin>(kScoreType_DotheMaths, eDoTheMath_Plugin, 2, nullptr, {"PuzzleGate"});
-    const std::vector<Item*> arches = Arches();
-    ASSERT_EQ(arches.size(), 3u);
-    arches[0]->UpdateLogicAlways();
-    EXPECT_TRUE(arches[0]->GetFlag(CollidableBody::kVisible)) << "drawn from its first step";
-    const float score = Score(0);
-    math.Solutions[0] = 2;
-    EXPECT_FALSE(Correct(DriveThrough(*arches[0])));
-    EXPECT_TRUE(Correct(DriveThrough(*arches[1])));
-    EXPECT_FALSE(arches[1]->GetEmCollisionActiveFlagPerRacer(Hash("body"), 0)) << "once for each racer";
-    EXPECT_TRUE(arches[1]->GetEmCollisionActiveFlagPerRacer(Hash("body"), 1));
-    EXPECT_FLOAT_EQ(Score(0), score);
+    {
+        MemoryGamePlugin& math = Start<MemoryGamePlugin>(kScoreType_DotheMaths, eDoTheMath_Plugin, 2, nullptr, {"PuzzleGate"});
+        const std::vector<Item*> arches = Arches();
+        ASSERT_EQ(arches.size(), 3u);
+        arches[0]->UpdateLogicAlways();
+        EXPECT_TRUE(arches[0]->GetFlag(CollidableBody::kVisible)) << "drawn from its first step";
+        const float score = Score(0);
+        EXPECT_FALSE(Correct(Answer(arches, math.SolutionObjects[1].iValue)));
+        EXPECT_TRUE(Correct(Answer(arches, math.Solutions[0])));
+        EXPECT_FLOAT_EQ(Score(0), score) << "the puzzles never score";
+        manager->CleanupRace(false);
+    }
+    {
+        OddOneOutPlugin& odd = Start<OddOneOutPlugin>(kScoreType_OddOneOut, eOddOneOut_Plugin, 2, nullptr, {"PuzzleGate"});
+        const std::vector<Item*> arches = Arches();
+        ASSERT_EQ(arches.size(), 3u);
+        for (int g = 0; g < 4; ++g) {
+            int offered[3] = {};
+            for (int a = 0; a < 3; ++a)
+                ASSERT_TRUE(RaceHandler::GetRaceMission().GetPuzzleArchValue(a, offered[a]));
+            EXPECT_EQ(std::count(std::begin(offered), std::end(offered), odd.Solutions[g]), 1) << "the group: " << g;
+            EXPECT_TRUE(Correct(Answer(arches, odd.Solutions[g]))) << g;
+        }
+        EXPECT_FALSE(Correct(Answer(arches, odd.Solutions[3]))) << "every group answered";
+        manager->CleanupRace(false);
+    }
+    {
+        MemorizeSequencePlugin& sequence =
+            Start<MemorizeSequencePlugin>(kScoreType_MemorizeSequence, eMemorizeSequence_Plugin, 2, nullptr, {"PuzzleGate"});
+        const std::vector<Item*> arches = Arches();
+        ASSERT_EQ(arches.size(), 3u);
+        std::string last;
+        for (int i = 0; i < 5; ++i) {
+            last = Answer(arches, sequence.PuzzleObjects[i].iValue);
+            EXPECT_EQ(Correct(last), i == 4) << i;
+        }
+        manager->CleanupRace(false);
+    }
+    {
+        MatchTheTotalPlugin& total = Start<MatchTheTotalPlugin>(kScoreType_MatchTheTotal, eMatchTheTotal_Plugin, 2, nullptr, {"PuzzleGate"});
+        const std::vector<Item*> arches = Arches();
+        ASSERT_EQ(arches.size(), 3u);
+        // The values making up the target, as a person works them out.
+        int taken = 0;
+        for (int subset = 0; subset < 32; ++subset) {
+            int sum = 0;
+            for (int i = 0; i < 5; ++i)
+                sum += (subset >> i & 1) != 0 ? total.PuzzleObjects[i].iValue : 0;
+            if (sum == total.Solutions[0]) {
+                taken = subset;
+                break;
+            }
+        }
+        std::string last;
+        for (int i = 0; i < 5; ++i) {
+            const int arch = (taken >> i & 1) != 0 ? 0 : 1;
+            PassOn(arches);
+            last = DriveThrough(*arches[static_cast<size_t>(arch)]);
+        }
+        EXPECT_NE(last.find("MatchTheTotalPlugin Memory Game Solution = CORRECT !"), std::string::npos) << last;
+        EXPECT_EQ(total.iRunningTotal, total.Solutions[0]);
+    }
 }
 
-// Memorize Sequence takes each arch as the next value entered and judges
-// the sequence so far.
-TEST_F(Puzzles, TheSampleArchesEnterASequence)
+// A pass counts once however long the racer stays in the arch; the next
+// lap's pass counts again.
+TEST_F(Puzzles, AnArchCountsEachPassOnce)
 {
     DiscItemScripts scripts;
     MemorizeSequencePlugin& sequence = Start<MemorizeSequencePlugin>(kScoreType_MemorizeSequence, eMemorizeSequence_Plugin,
                                                                      1, nullptr, {"PuzzleGate"});
-    const std::vector<Item*> gates = Arches();
-    ASSERT_EQ(gates.size(), 3u);
-    for (int i = 0; i < 5; ++i)
-        sequence.PuzzleObjects[i].iValue = i < 2 ? 3 - 2 * i : 9;
-    EXPECT_NE(DriveThrough(*gates[2]).find("Memory Game Solution = IN-CORRECT"), std::string::npos);
-    DriveThrough(*gates[0]);
+    const std::vector<Item*> arches = Arches();
+    ASSERT_EQ(arches.size(), 3u);
+    const int first = sequence.SolutionObjects[2].iValue;
+    EXPECT_NE(DriveThrough(*arches[2]).find("Memory Game Solution = IN-CORRECT"), std::string::npos);
+    for (int step = 0; step < 10; ++step) {
+        arches[2]->UpdateLogicAlways();
+        EXPECT_EQ(DriveThrough(*arches[2]), "") << "still in the arch";
+    }
+    EXPECT_EQ(sequence.iCurrentSolution, 1);
+    EXPECT_EQ(sequence.Solutions[0], first);
+    PassOn(arches);
+    DriveThrough(*arches[0]);
     EXPECT_EQ(sequence.iCurrentSolution, 2);
-    EXPECT_EQ(sequence.Solutions[0], 3);
-    EXPECT_EQ(sequence.Solutions[1], 1);
+    EXPECT_EQ(sequence.Solutions[1], sequence.SolutionObjects[3].iValue);
 }
 
 TEST_F(Puzzles, DoTheMathsDecoysDifferFromEachOtherAndTheSum)

@@ -1,5 +1,7 @@
 #include "progress/missions/party/MatchTheTotalPlugin.h"
 
+#include <algorithm>
+
 #include "foundation/DebugTTY.h"
 #include "foundation/random/MTRandom.h"
 
@@ -33,6 +35,8 @@ void MatchTheTotalPlugin::InitState()
 void MatchTheTotalPlugin::TriggeredEvent(int value)
 {
     iRunningTotal += value;
+    // The value on offer moves on, round the values shown.
+    iCurrentSolution = (iCurrentSolution + 1) % std::max(iThisMissionMaxPuzzleObjects, 1);
     DebugTTYPrint(kTotalChannel, "Match the Total Memory Game registed a score change of : %d , total now = %d", value,
                   iRunningTotal);
 }
@@ -41,6 +45,13 @@ void MatchTheTotalPlugin::SolutionTriggered(int)
 {
     DebugTTYPrint(tty::kGame, iRunningTotal == Solutions[0] ? " MatchTheTotalPlugin Memory Game Solution = CORRECT ! "
                                                             : "MatchTheTotalPlugin Memory Game Solution = INCORRECT ! ");
+}
+
+int MatchTheTotalPlugin::ArchValue(int arch) const
+{
+    if (arch != 0 || iThisMissionMaxPuzzleObjects <= 0)
+        return 0;
+    return PuzzleObjects[iCurrentSolution].iValue;
 }
 
 void MatchTheTotalPlugin::DebugRender(int x, int y)

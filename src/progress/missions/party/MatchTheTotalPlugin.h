@@ -13,8 +13,13 @@ public:
 
     // Judges the running total against the target.
     void SolutionTriggered(int value);
-    // A value collected.
+    // A value collected; the values offered move on by one.
     void TriggeredEvent(int value);
+    // The value arch `arch` offers: the first arch the value on offer, the
+    // others nothing (they leave it), so any of the values can make up the
+    // total. The values come round in turn (`iCurrentSolution` names the
+    // one on offer), one per gate entered.
+    int ArchValue(int arch) const;
 
     int iRunningTotal = 0;
 };

@@ -1,5 +1,7 @@
 #include "progress/missions/party/MemorizeSequencePlugin.h"
 
+#include <algorithm>
+
 #include "foundation/random/MTRandom.h"
 
 namespace {
@@ -45,6 +47,12 @@ void MemorizeSequencePlugin::SolutionTriggered(int)
         MemoryGame::ReportCorrect();
     else
         MemoryGame::ReportIncorrect("IN-CORRECT");
+}
+
+int MemorizeSequencePlugin::ArchValue(int arch) const
+{
+    const int entry = std::clamp(iCurrentSolution, 0, std::max(iThisMissionMaxSolutions - 1, 0));
+    return SolutionObjects[3 * entry + arch].iValue;
 }
 
 void MemorizeSequencePlugin::DebugRender(int x, int y)

@@ -18,6 +18,9 @@ public:
     void SolutionTriggered(int value);
     // The racer drove through a gate of `value`: the next entry.
     void TriggeredEvent(int value);
+    // The value arch `arch` offers: the three answers for the next entry
+    // (the last entry's once the sequence is entered).
+    int ArchValue(int arch) const;
 
     MemoryMode eMode = eGraphicGates_Mode;
 };

@@ -23,6 +23,8 @@ int Pick(int n);
 int SignedDigit();
 // Writes a developer text line at (x, y + row), then moves to the next row.
 void Line(int x, int y, int& row, const char* format, ...) __attribute__((format(printf, 4, 5)));
+// The answer arches across the track: each puzzle offers one value at each.
+inline constexpr int kArches = 3;
 // The developer banners of an answer.
 void ReportCorrect();
 void ReportIncorrect(const char* wording);
@@ -70,6 +72,9 @@ public:
     virtual void SolutionTriggered(int value);
     virtual void OnCorrectSolution();
     virtual void OnIncorrectSolution();
+
+    // The value arch `arch` (0 to kArches - 1) offers: the answers in turn.
+    int ArchValue(int arch) const { return SolutionObjects[arch].iValue; }
 
 private:
     // Whether `value` is the sum or one of the first `answers` answers.

@@ -1,5 +1,7 @@
 #include "progress/missions/party/OddOneOutPlugin.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kOddValues = 12;
@@ -29,11 +31,19 @@ void OddOneOutPlugin::InitState()
 
 void OddOneOutPlugin::SolutionTriggered(int value)
 {
-    if (iCurrentSolution < kSolutions && value == Solutions[iCurrentSolution])
+    // Past the last group nothing is left to answer: the entries there were
+    // never drawn.
+    if (iCurrentSolution < iThisMissionMaxSolutions && value == Solutions[iCurrentSolution])
         MemoryGame::ReportCorrect();
     else
         MemoryGame::ReportIncorrect("INCORRECT");
     ++iCurrentSolution;
+}
+
+int OddOneOutPlugin::ArchValue(int arch) const
+{
+    const int group = std::clamp(iCurrentSolution, 0, std::max(iThisMissionMaxSolutions - 1, 0));
+    return PuzzleObjects[3 * group + arch].iValue;
 }
 
 void OddOneOutPlugin::DebugRender(int x, int y)

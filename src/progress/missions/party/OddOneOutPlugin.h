@@ -12,4 +12,7 @@ public:
     void DebugRender(int x, int y) override;
 
     void SolutionTriggered(int value);
+    // The value arch `arch` offers: the current group's values in turn (the
+    // last group's once all are answered).
+    int ArchValue(int arch) const;
 };

@@ -58,7 +58,27 @@ void PuzzleStartup(Mission* mission, MissionRule* rule, const char* kind, Missio
     mission->AddPlugin(type);
 }
 
+template <class Plugin>
+bool ArchValueOf(const Mission& mission, MissionPlugin_Type type, int arch, int& value)
+{
+    const Plugin* plugin = PuzzleOf<Plugin>(mission, type);
+    if (plugin == nullptr)
+        return false;
+    value = plugin->ArchValue(arch);
+    return true;
+}
+
 } // namespace
+
+bool PuzzleArchValue(const Mission& mission, int arch, int& value)
+{
+    if (arch < 0 || arch >= MemoryGame::kArches)
+        return false;
+    return ArchValueOf<MemoryGamePlugin>(mission, eDoTheMath_Plugin, arch, value) ||
+           ArchValueOf<OddOneOutPlugin>(mission, eOddOneOut_Plugin, arch, value) ||
+           ArchValueOf<MemorizeSequencePlugin>(mission, eMemorizeSequence_Plugin, arch, value) ||
+           ArchValueOf<MatchTheTotalPlugin>(mission, eMatchTheTotal_Plugin, arch, value);
+}
 
 void DoTheMath_Mission_Startup(Mission* mission, MissionRule* rule)
 {
