@@ -25,8 +25,7 @@ void Line(int x, int y, int& row, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    KoDebugPrint::Print(static_cast<float>(x), static_cast<float>(y + row), KoDebugPrintColour::stdColours[7], "%s",
-                        text);
+    KoDebugPrint(x, y + row, KoDebugPrintColour::stdColours[7], "%s", text);
     ++row;
 }
 

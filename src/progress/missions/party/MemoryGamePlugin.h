@@ -21,7 +21,8 @@ namespace MemoryGame {
 int Pick(int n);
 // A value 0 to 9, negative when a second draw is even.
 int SignedDigit();
-// Writes a developer text line at (x, y + row), then moves to the next row.
+// Writes a developer text line at the character cell (x, y + row), then
+// moves to the next row.
 void Line(int x, int y, int& row, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // The answer arches across the track: each puzzle offers one value at each.
 inline constexpr int kArches = 3;
