@@ -754,6 +754,11 @@ TEST_F(Puzzles, OddOneOutGroupsHoldAPairAndAnOddValueAndEveryAnswerMovesOn)
     EXPECT_EQ(odd.iCurrentSolution, 1);
     EXPECT_TRUE(Correct(Answer(static_cast<float>(odd.Solutions[1]))));
     EXPECT_EQ(odd.iCurrentSolution, 2);
+    Answer(static_cast<float>(odd.Solutions[2]));
+    Answer(static_cast<float>(odd.Solutions[3]));
+    // Past the last group there is nothing left to answer right, not even
+    // the zeros of the entries never drawn.
+    EXPECT_FALSE(Correct(Answer(0.0f)));
     odd.ResetState();
     EXPECT_EQ(odd.iCurrentSolution, 0);
 }
