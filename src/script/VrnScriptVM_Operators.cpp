@@ -474,22 +474,31 @@ bool UnsignedBinary(VrnScriptMathOperatorID id, L a, R b, VrnScriptVM::VMStackEl
 
 } // namespace
 
-bool script_operators::UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
-                                            VrnScriptVM::VMStackElement r, uint8_t rt)
+script_operators::BinaryResult script_operators::UnsignedOrNullBinary(VrnScriptMathOperatorID id,
+                                                                       VrnScriptVM::VMStackElement l, uint8_t lt,
+                                                                       VrnScriptVM::VMStackElement r, uint8_t rt)
 {
+    BinaryResult result{l, lt};
     switch (TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt))) {
-    case TypePair(SCVT_INT, SCVT_UINT): return UnsignedBinary(id, l.vali, r.valu, l, lt);
-    case TypePair(SCVT_UINT, SCVT_INT): return UnsignedBinary(id, l.valu, r.vali, l, lt);
-    case TypePair(SCVT_UINT, SCVT_UINT): return UnsignedBinary(id, l.valu, r.valu, l, lt);
+    case TypePair(SCVT_INT, SCVT_UINT):
+        result.ok = UnsignedBinary(id, l.vali, r.valu, result.value, result.type);
+        return result;
+    case TypePair(SCVT_UINT, SCVT_INT):
+        result.ok = UnsignedBinary(id, l.valu, r.vali, result.value, result.type);
+        return result;
+    case TypePair(SCVT_UINT, SCVT_UINT):
+        result.ok = UnsignedBinary(id, l.valu, r.valu, result.value, result.type);
+        return result;
     default: break;
     }
     // A null equals only a null; no number is one.
     const bool numberOrNull = lt <= SCVT_UINT && rt <= SCVT_UINT;
     if ((id != OPID_EQ && id != OPID_NEQ) || !numberOrNull || (lt != SCVT_NULL && rt != SCVT_NULL))
-        return false;
-    l.vali = (lt == rt) == (id == OPID_EQ);
-    lt = SCVT_INT;
-    return true;
+        return result;
+    result.value.vali = (lt == rt) == (id == OPID_EQ);
+    result.type = SCVT_INT;
+    result.ok = true;
+    return result;
 }
 
 namespace {

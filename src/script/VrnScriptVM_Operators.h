@@ -166,10 +166,17 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
 // Binary operator `id` on operands that are not two ints or an int or float
 // pair, as the routine tables give it: for ints and unsigned ints mixed or
 // unsigned alone, and for the equality of a null with a number or a null.
-// Out of line, so that the inlined int path stays small; false, with
-// nothing changed, where the routine table must decide.
-bool UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
-                          VrnScriptVM::VMStackElement r, uint8_t rt);
+// Out of line, so that the inlined int path stays small; `ok` false where
+// the routine table must decide. The result comes back by value, in
+// registers: operands passed by reference would pin every caller's operands
+// to memory.
+struct BinaryResult {
+    VrnScriptVM::VMStackElement value;
+    uint8_t type = SCVT_NULL;
+    bool ok = false;
+};
+BinaryResult UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement l, uint8_t lt,
+                                  VrnScriptVM::VMStackElement r, uint8_t rt);
 
 // Binary operator `id` on the left operand `l` (type `lt`) and the right
 // operand `r` (type `rt`), written over the left operand and its type, for
@@ -187,7 +194,14 @@ bool UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElemen
     case TypePair(SCVT_FLOAT, SCVT_FLOAT): a = l.valf; b = r.valf; break;
     case TypePair(SCVT_INT, SCVT_FLOAT): a = static_cast<float>(l.vali); b = r.valf; break;
     case TypePair(SCVT_FLOAT, SCVT_INT): a = l.valf; b = static_cast<float>(r.vali); break;
-    default: return UnsignedOrNullBinary(id, l, lt, r, rt);
+    default: {
+        const BinaryResult result = UnsignedOrNullBinary(id, l, lt, r, rt);
+        if (!result.ok)
+            return false;
+        l = result.value;
+        lt = result.type;
+        return true;
+    }
     }
     return FloatBinary(id, a, b, l, lt);
 }
