@@ -42,12 +42,13 @@ public:
     // text).
     [[gnu::always_inline]] Entry* Find(const VMValue& key, uint32_t hash) const
     {
+        uint8_t* const arena = host_arena::g_pMappedBase;
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.entry == 0)
                 return nullptr;
-            if (slot.hash == hash && Same(EntryAt(slot)->m_key, key))
-                return EntryAt(slot);
+            if (slot.hash == hash && Same(arena, EntryAt(arena, slot)->m_key, key))
+                return EntryAt(arena, slot);
         }
     }
     // The same for a string key, where `sameText` is the arena address of a
@@ -56,19 +57,20 @@ public:
     // finds the key elsewhere leaves that address in `sameText`.
     [[gnu::always_inline]] Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText) const
     {
+        uint8_t* const arena = host_arena::g_pMappedBase;
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.entry == 0)
                 return nullptr;
             if (slot.hash != hash)
                 continue;
-            Entry* entry = EntryAt(slot);
+            Entry* entry = EntryAt(arena, slot);
             const VMValue& stored = entry->m_key;
             if (stored.m_type == SCVT_INT)
                 continue;
             if (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText)
                 return entry;
-            if (Same(stored, key)) {
+            if (Same(arena, stored, key)) {
                 *sameText = stored.m_data.valu;
                 return entry;
             }
@@ -136,8 +138,17 @@ private:
     static_assert(sizeof(Slot) == 8);
 
     static Entry* EntryAt(const Slot& slot) { return static_cast<Entry*>(ScriptArenaPointer(slot.entry)); }
+    // The same for a slot that holds an entry, with the arena's base read
+    // once by the caller: the look-ups run inline in the interpreter, where
+    // every byte it stores might move the base as far as the compiler knows.
+    static Entry* EntryAt(uint8_t* arena, const Slot& slot) { return reinterpret_cast<Entry*>(arena + slot.entry); }
 
     static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
+    // A string key's text, which is never at address 0.
+    static const char* Text(const uint8_t* arena, const VMValue& v)
+    {
+        return reinterpret_cast<const char*>(arena + v.m_data.valu);
+    }
 
     static uint32_t HashOf(const VMValue& key)
     {
@@ -148,15 +159,15 @@ private:
         return TextHash(Text(key));
     }
 
-    static bool Same(const VMValue& stored, const VMValue& key)
+    static bool Same(const uint8_t* arena, const VMValue& stored, const VMValue& key)
     {
         if (key.m_type == SCVT_INT)
             return stored.m_type == SCVT_INT && stored.m_data.vali == key.m_data.vali;
         if (stored.m_type == SCVT_INT)
             return false;
         // Keys are short names: compared here rather than through a call.
-        const char* a = Text(stored);
-        const char* b = Text(key);
+        const char* a = Text(arena, stored);
+        const char* b = Text(arena, key);
         while (*a != '\0' && *a == *b) {
             ++a;
             ++b;

@@ -47,13 +47,20 @@ struct RuntimeMap {
     Element* pending = nullptr;
 };
 
+// The block of a map value, whose address is never 0 (no null check, as
+// the interpreter's inline paths want).
+[[gnu::always_inline]] inline RuntimeMap* Map(VrnScriptVM::VMStackElement e)
+{
+    return reinterpret_cast<RuntimeMap*>(host_arena::g_pMappedBase + e.valu);
+}
+
 // The entry of map `e` under `key` when the map is a run-time map whose
 // complete index holds such keys, which `indexed` tells; without such an
 // index the caller asks VrnScriptVMMapTypeHandler.
 [[gnu::always_inline]] inline Element* FindIndexed(VrnScriptVM::VMStackElement e, const VrnScriptVM::VMValue& key,
                                                    bool* indexed)
 {
-    auto* map = static_cast<RuntimeMap*>(e.GetPointer());
+    auto* map = Map(e);
     *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && Index::Holds(key) && map->index.IsComplete();
     return *indexed ? map->index.Find(key) : nullptr;
 }
@@ -65,7 +72,7 @@ struct RuntimeMap {
 [[gnu::always_inline]] inline Element* FindIndexedText(VrnScriptVM::VMStackElement e, const VrnScriptVM::VMValue& key,
                                                        uint32_t hash, uint32_t* sameText, bool* indexed)
 {
-    auto* map = static_cast<RuntimeMap*>(e.GetPointer());
+    auto* map = Map(e);
     *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && map->index.IsComplete();
     return *indexed ? map->index.FindText(key, hash, sameText) : nullptr;
 }
