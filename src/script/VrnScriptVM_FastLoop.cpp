@@ -317,6 +317,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 #define VRN_END() (code + m_pScript->scriptBinSize)
 #if VRN_SCRIPT_COMPUTED_GOTO
     const uint8_t* const code = VrnScriptDispatchMap::Of(m_pScript);
+    TextRow* const textRows = TextRows(const_cast<uint8_t*>(code), static_cast<uint32_t>(m_pScript->scriptBinSize));
     // Whether p lies inside the code, for the handlers that look at the
     // instructions after their own: the copy ends in kDispatchEnd, which
     // none of them takes for an opcode, and an opcode there is followed by
@@ -1417,7 +1418,7 @@ dispatch:
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
     // The row of the text whose row index lies at `at` in the copy.
-#define VRN_TEXT_ROW(at) TextRows(const_cast<uint8_t*>(code), static_cast<uint32_t>(m_pScript->scriptBinSize))[LoadBE16(at)]
+#define VRN_TEXT_ROW(at) textRows[LoadBE16(at)]
     // The data of the entry under the row's text in the map `m`, as the row
     // last found it while no map has changed since, else as `find` finds it
     // (a look-up that tells through `lasting_` whether the row may keep it).
