@@ -419,9 +419,7 @@ bool VrnScriptVMMapTypeHandler::AddAbsent(VMStackElement e, const VMValue& key, 
         DebugTTYPrint(tty::kScript, "script heap full: no room for another map entry\n");
         return false;
     }
-    auto* entry = new (block) Element;
-    entry->m_key = key;
-    entry->m_data = value;
+    auto* entry = new (block) Element{{}, key, value};
     RuntimeMap& map = RuntimeOf(m);
     const bool indexed = Index::Holds(key) && map.index.IsComplete();
     map.index.Add(entry);
