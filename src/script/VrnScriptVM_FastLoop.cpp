@@ -1419,6 +1419,9 @@ dispatch:
     }
     // The row of the text whose row index lies at `at` in the copy.
 #define VRN_TEXT_ROW(at) textRows[LoadBE16(at)]
+    // The text at `at` in the copy as a key: its address in the image, made
+    // only where a look-up needs it.
+#define VRN_TEXT_KEY(at) WordElement(codeAddress + static_cast<uint32_t>((at) - code))
     // The data of the entry under the row's text in the map `m`, as the row
     // last found it while no map has changed since, else as `find` finds it
     // (a look-up that tells through `lasting_` whether the row may keep it).
@@ -1448,9 +1451,8 @@ dispatch:
         if (ct != SCVT_MAP || !VRN_ROOM(2))                               \
             goto superFallback;                                           \
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
-        const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc + 2 - code)); \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, FieldData(c, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, c, element, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1468,10 +1470,9 @@ dispatch:
         if (sp < 1 || !VRN_ROOM(1) || into < 3 || into > sp + 1 || types[sp + 1 - into] != SCVT_MAP || \
             types[sp - 1] == kFrameWordType)                              \
             goto superFallback;                                           \
-        const VMStackElement key = WordElement(codeAddress + static_cast<uint32_t>(pc - code)); \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, StoredField(m, *SlotView(key, SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(pc), SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
@@ -1529,6 +1530,7 @@ dispatch:
 #undef VRN_DO_LTI
 #undef VRN_DO_TX
 #undef VRN_TEXT_ROW
+#undef VRN_TEXT_KEY
 #undef VRN_FIELD
 #undef VRN_DO_L
 #undef VRN_DO_P
