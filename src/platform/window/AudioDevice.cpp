@@ -1,10 +1,9 @@
 #include "platform/window/AudioDevice.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 
 #include "platform/audio/AI.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace host_window {
 
@@ -20,12 +19,12 @@ bool AudioDevice::Open(char* error, size_t errorSize)
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the device really plays.
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    m_device = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0) {
-        std::snprintf(error, errorSize, "%s", SDL_GetError());
+        std::snprintf(error, errorSize, "%s", Sdl().GetError());
         return false;
     }
-    SDL_PauseAudioDevice(m_device, 0);
+    Sdl().PauseAudioDevice(m_device, 0);
     return true;
 }
 
@@ -33,7 +32,7 @@ void AudioDevice::Close()
 {
     if (m_device == 0)
         return;
-    SDL_CloseAudioDevice(m_device);
+    Sdl().CloseAudioDevice(m_device);
     m_device = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/controllers/InputScript.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace host_window {
 
@@ -17,11 +18,11 @@ GamePadReading Read(SDL_GameController* controller)
 {
     GamePadReading reading{};
     for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
-        if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0)
+        if (Sdl().GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(button)) != 0)
             reading.buttons |= 1u << button;
     }
     for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)
-        reading.axes[axis] = SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis));
+        reading.axes[axis] = Sdl().GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis));
     return reading;
 }
 
@@ -29,7 +30,7 @@ GamePadReading Read(SDL_GameController* controller)
 
 void GamePads::Added(int deviceIndex)
 {
-    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    const SDL_JoystickID instance = Sdl().JoystickGetDeviceInstanceID(deviceIndex);
     for (const Slot& slot : m_slots) {
         if (slot.controller != nullptr && slot.instance == instance)
             return; // already playing on its channel
@@ -38,7 +39,7 @@ void GamePads::Added(int deviceIndex)
         Slot& slot = m_slots[i];
         if (slot.controller != nullptr)
             continue;
-        slot.controller = SDL_GameControllerOpen(deviceIndex);
+        slot.controller = Sdl().GameControllerOpen(deviceIndex);
         if (slot.controller == nullptr)
             return;
         slot.instance = instance;
@@ -66,7 +67,7 @@ void GamePads::Publish()
         const bool motor = host_wpad::GetChannel(kFirstChannel + i).motorOn;
         if (motor || slot.rumbling) {
             const Uint16 strength = motor ? kRumbleStrength : 0;
-            SDL_GameControllerRumble(slot.controller, strength, strength, motor ? kRumbleMs : 0);
+            Sdl().GameControllerRumble(slot.controller, strength, strength, motor ? kRumbleMs : 0);
         }
         slot.rumbling = motor;
     }
@@ -82,7 +83,7 @@ void GamePads::CloseAll()
 
 void GamePads::Release(int index)
 {
-    SDL_GameControllerClose(m_slots[index].controller);
+    Sdl().GameControllerClose(m_slots[index].controller);
     m_slots[index] = Slot{};
     host_input::SetLiveState(InputScriptRemote(kFirstChannel + index), nullptr);
 }

@@ -1,6 +1,5 @@
 #include "platform/window/GameWindow.h"
 
-#include <SDL2/SDL.h>
 #include <time.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
 #include "platform/window/Letterbox.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace host_window {
 
@@ -44,15 +44,15 @@ bool GameWindow::Open(const WindowSettings& settings, char* error, size_t errorS
     int32_t frameHeight = 0;
     FrameSize(&frameWidth, &frameHeight);
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    if (Sdl().GetDisplayUsableBounds(0, &usable) != 0)
         usable = SDL_Rect{0, 0, 0, 0};
     const WindowSize fitted = DefaultWindowSize(frameWidth, frameHeight, usable.w, usable.h);
     const int32_t width = settings.width > 0 ? settings.width : fitted.width;
     const int32_t height = settings.height > 0 ? settings.height : fitted.height;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (settings.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u);
-    m_window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    m_window = Sdl().CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (m_window == nullptr) {
-        std::snprintf(error, errorSize, "the window cannot be opened: %s", SDL_GetError());
+        std::snprintf(error, errorSize, "the window cannot be opened: %s", Sdl().GetError());
         return false;
     }
     m_meter = FrameRateMeter{};
@@ -64,10 +64,10 @@ void GameWindow::Close()
     m_pads.CloseAll();
     host_input::SetLiveState(InputScriptRemote(0), nullptr);
     if (m_frame != nullptr)
-        SDL_FreeSurface(m_frame);
+        Sdl().FreeSurface(m_frame);
     m_frame = nullptr;
     if (m_window != nullptr)
-        SDL_DestroyWindow(m_window);
+        Sdl().DestroyWindow(m_window);
     m_window = nullptr;
 }
 
@@ -75,7 +75,7 @@ bool GameWindow::HandleEvents()
 {
     bool closed = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (Sdl().PollEvent(&event) != 0) {
         switch (event.type) {
         case SDL_QUIT:
             closed = true;
@@ -121,8 +121,8 @@ void GameWindow::Present()
     FrameSize(&frameWidth, &frameHeight);
     if (m_frame == nullptr || m_frame->w != frameWidth || m_frame->h != frameHeight) {
         if (m_frame != nullptr)
-            SDL_FreeSurface(m_frame);
-        m_frame = SDL_CreateRGBSurfaceWithFormat(0, frameWidth, frameHeight, 32, SDL_PIXELFORMAT_RGB888);
+            Sdl().FreeSurface(m_frame);
+        m_frame = Sdl().CreateRGBSurfaceWithFormat(0, frameWidth, frameHeight, 32, SDL_PIXELFORMAT_RGB888);
         if (m_frame == nullptr)
             return;
         m_shownValid = false;
@@ -135,16 +135,16 @@ void GameWindow::Present()
     if (changed)
         Decode();
 
-    SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+    SDL_Surface* screen = Sdl().GetWindowSurface(m_window);
     if (screen == nullptr)
         return;
     m_redraw = false;
     const bool wide = host_sc::Get().aspectRatio == kSCAspect16x9;
     m_box = Letterbox::Fit(screen->w, screen->h, wide ? 16 : 4, wide ? 9 : 3);
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    Sdl().FillRect(screen, nullptr, Sdl().MapRGB(screen->format, 0, 0, 0));
     SDL_Rect target{m_box.x, m_box.y, m_box.width, m_box.height};
-    SDL_BlitScaled(m_frame, nullptr, screen, &target);
-    SDL_UpdateWindowSurface(m_window);
+    Sdl().UpperBlitScaled(m_frame, nullptr, screen, &target);
+    Sdl().UpdateWindowSurface(m_window);
     if (changed && m_meter.Frame(MonotonicNs()))
         Title();
 }
@@ -171,7 +171,7 @@ void GameWindow::Decode()
 {
     const host_vi::Shown shown = host_vi::GetShown();
     if (shown.black || shown.frameBuffer == nullptr) {
-        SDL_FillRect(m_frame, nullptr, 0);
+        Sdl().FillRect(m_frame, nullptr, 0);
         return;
     }
     const auto* xfb = static_cast<const uint8_t*>(shown.frameBuffer);
@@ -188,7 +188,7 @@ void GameWindow::Title()
 {
     char title[64];
     std::snprintf(title, sizeof title, "%s - %.1f frames/s", kTitle, m_meter.Rate());
-    SDL_SetWindowTitle(m_window, title);
+    Sdl().SetWindowTitle(m_window, title);
 }
 
 } // namespace host_window

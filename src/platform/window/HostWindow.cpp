@@ -1,7 +1,5 @@
 #include "platform/window/HostWindow.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +10,7 @@
 #include "platform/os/OSReset.h"
 #include "platform/window/AudioDevice.h"
 #include "platform/window/GameWindow.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace host_window {
 
@@ -63,8 +62,8 @@ void StartSound()
 {
     char error[256] = "";
     bool opened = false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        std::snprintf(error, sizeof error, "%s", SDL_GetError());
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
+        std::snprintf(error, sizeof error, "%s", Sdl().GetError());
     else
         opened = Sound().Open(error, sizeof error);
     if (!opened) {
@@ -86,20 +85,22 @@ bool Start(const WindowSettings& settings, char* error, size_t errorSize)
         return false;
     }
     const host_memory::HostScope library;
+    if (!LoadSdl(error, errorSize))
+        return false;
     // The host's own handlers turn SIGINT and SIGTERM into the POWER button.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window shows the frame through the display server's own image
     // calls: a GL context of SDL's would displace the renderer's on this thread.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Pads are the console's controllers: they keep playing while another
     // window has the keyboard (and wherever no window manager gives focus).
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::snprintf(error, errorSize, "no display to open a window on: %s", SDL_GetError());
+    Sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (Sdl().Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::snprintf(error, errorSize, "no display to open a window on: %s", Sdl().GetError());
         return false;
     }
     if (!Window().Open(settings, error, errorSize)) {
-        SDL_Quit();
+        Sdl().Quit();
         return false;
     }
     StartSound();
@@ -124,7 +125,7 @@ void Stop()
                          static_cast<unsigned long long>(counts.dropped));
     }
     Window().Close();
-    SDL_Quit();
+    Sdl().Quit();
     s_running = false;
 }
 

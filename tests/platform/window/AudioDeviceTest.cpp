@@ -12,6 +12,7 @@
 
 #include "TempDir.h"
 #include "platform/audio/AI.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace {
 
@@ -34,9 +35,10 @@ TEST(AudioDevice, TheDevicePlaysTheSamplesTheMixFileGets)
     const std::string wav = tmp / "mix.wav";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    char error[256] = "";
+    ASSERT_TRUE(host_window::LoadSdl(error, sizeof error)) << error;
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     AudioDevice device;
-    char error[256] = "";
     ASSERT_TRUE(device.Open(error, sizeof error)) << error;
     s_device = &device;
     host_ai::SetLiveOutput([](const int16_t* samples, uint32_t frames) { s_device->Queue(samples, frames); });
