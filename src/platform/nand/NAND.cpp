@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -332,6 +333,24 @@ int32_t DoRead(NANDFileInfo* info, void* buffer, uint32_t length)
     return static_cast<int32_t>(done);
 }
 
+// Whether the copy already holds `buffer` at its position; if so the
+// position moves past it as a write would have moved it.
+bool HoldsAlready(int fd, const uint8_t* buffer, uint32_t length)
+{
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0)
+        return false;
+    uint8_t chunk[16384];
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t want = std::min<uint32_t>(sizeof chunk, length - done);
+        if (pread(fd, chunk, want, position + done) != static_cast<ssize_t>(want) ||
+            std::memcmp(chunk, buffer + done, want) != 0)
+            return false;
+        done += want;
+    }
+    return lseek(fd, position + length, SEEK_SET) >= 0;
+}
+
 int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
 {
     if (QuotaSet()) {
@@ -354,6 +373,11 @@ int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
             return kNANDResultMaxBlocks;
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
+    // Saving what the file already holds leaves it as it is: nothing to
+    // write, and nothing to wait for the disk for when the writer closes.
+    if (!info->changed && HoldsAlready(info->fd, in, length))
+        return static_cast<int32_t>(length);
+    info->changed = true;
     uint32_t done = 0;
     while (done < length) {
         const ssize_t put = MayChange() ? write(info->fd, in + done, length - done) : -1;
@@ -556,6 +580,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     info->access = access;
     info->name[0] = '\0';
     info->writeError = 0;
+    info->changed = false;
     if ((access & kNANDAccessReadWrite) == 0 || (access & ~kNANDAccessReadWrite) != 0)
         return kNANDResultInvalid;
     int dirFd = -1;
@@ -591,6 +616,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
         }
         info->fd = copy;
         info->dirFd = dirFd;
+        info->changed = true; // its name appears at the close, written or not
         std::strcpy(info->name, name);
         return kNANDResultOk;
     }
@@ -634,11 +660,11 @@ int32_t NANDClose(NANDFileInfo* info)
         return kNANDResultInvalid;
     int32_t result = kNANDResultOk;
     if (info->dirFd >= 0) {
-        // The copy replaces the file only when every write went in whole
-        // and it is safely on disk.
+        // The copy replaces the file only when it differs from it, every
+        // write went in whole and it is safely on disk.
         char temp[kMaxNameLength + sizeof(kTempSuffix)];
         TempName(info->name, temp);
-        if (info->writeError != 0) {
+        if (info->writeError != 0 || !info->changed) {
             if (MayChange())
                 unlinkat(info->dirFd, temp, 0);
             result = info->writeError;

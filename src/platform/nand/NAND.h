@@ -63,6 +63,7 @@ struct NANDFileInfo {
     uint8_t access;
     char name[13];      // writers: the file's name in that folder
     int32_t writeError; // writers: the first failed write's result, 0 while none failed
+    bool changed;       // writers: the copy differs from the file it will replace
 };
 
 struct NANDCommandBlock;

@@ -152,6 +152,36 @@ TEST_F(NANDTest, AWriteCutOffBeforeTheRenameLeavesTheOldFileWhole)
     EXPECT_EQ(ReadFile("savedata.bin"), "recovered");
 }
 
+// A save that writes what the file already holds leaves the file as it is:
+// no new copy takes its place (the inode stays) and nothing waits for the
+// disk. One byte that differs makes it a real save again.
+TEST_F(NANDTest, SavingWhatTheFileHoldsLeavesTheFileInPlace)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", "first save"), kNANDResultOk);
+    const auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(HomeHostPath("savedata.bin").c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const ino_t saved = inode();
+    for (const char* same : {"first save", "first", ""}) {
+        EXPECT_EQ(WriteFile("savedata.bin", same), kNANDResultOk) << same;
+        EXPECT_EQ(inode(), saved) << same;
+        EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new"))) << same;
+        EXPECT_EQ(ReadFile("savedata.bin"), "first save") << same;
+    }
+    EXPECT_EQ(WriteFile("savedata.bin", "first savE"), kNANDResultOk);
+    EXPECT_NE(inode(), saved);
+    EXPECT_EQ(ReadFile("savedata.bin"), "first savE");
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+
+    // A created file appears at its first close even with nothing written.
+    ASSERT_EQ(Create("empty.bin"), kNANDResultOk);
+    EXPECT_EQ(WriteFile("empty.bin", ""), kNANDResultOk);
+    EXPECT_TRUE(std::filesystem::exists(HomeHostPath("empty.bin")));
+}
+
 // A crash during the very first save: the created file is its copy alone
 // until the writer closes it, so the next start finds no file (the save is
 // made afresh) rather than an empty one (which reads as a corrupt save).
