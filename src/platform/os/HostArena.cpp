@@ -74,6 +74,10 @@ struct Mapping {
         g_uMappedSize = layout.size;
         // Touching the guard is a null dereference in arena terms.
         mprotect(base, kGuardBytes, PROT_NONE);
+        // The heaps touch tens of MiB within a run's first second: in huge
+        // pages that is a few dozen faults instead of thousands, and fewer
+        // TLB misses after. Where the host has none this changes nothing.
+        madvise(base, layout.size, MADV_HUGEPAGE);
     }
 };
 
