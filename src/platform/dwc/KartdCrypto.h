@@ -13,7 +13,8 @@ Digest Sha256(const void* data, size_t size);
 Digest HmacSha256(const void* key, size_t keySize, const void* data, size_t size);
 // Bytes from the system's secure generator; false when it fails.
 bool SecureRandom(void* out, size_t size);
-// Compares in a time that does not depend on where the digests differ.
+// Compare in a time that does not depend on where the bytes differ.
+bool BytesEqual(const void* a, const void* b, size_t size);
 bool DigestsEqual(const Digest& a, const Digest& b);
 
 // Ed25519 over the 32-byte private seed a console keeps in its user data:

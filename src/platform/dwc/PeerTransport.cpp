@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include <openssl/crypto.h>
-
 #include "platform/BigEndianBytes.h"
 #include "platform/dwc/KartdCrypto.h"
 
@@ -99,7 +97,7 @@ bool PeerTransport::Open(const uint8_t* datagram, size_t size, uint32_t fromAddr
     if (peer.address != fromAddress || peer.port != fromPort)
         return Fail(kWrongAddress);
     const kartd::Digest tag = Tag(peer.key, datagram, datagram + kHeaderBytes, size - kHeaderBytes);
-    if (CRYPTO_memcmp(tag.data(), datagram + kTagAt, kTagBytes) != 0)
+    if (!kartd::BytesEqual(tag.data(), datagram + kTagAt, kTagBytes))
         return Fail(kBadTag);
     // Only now, with the tag right, may the counter move the window.
     const uint32_t counter = host_bytes::Load32(datagram + 8);
