@@ -55,7 +55,13 @@ DeterministicEventManagerOnline::DeterministicEventManagerOnline(const Determini
 {
 }
 
-DeterministicEventManagerOnline::~DeterministicEventManagerOnline() { DestroyAll(); }
+// Events waiting for room in a peer's reliable queue go into it as far as
+// it has room: the queue outlives the play, they would not.
+DeterministicEventManagerOnline::~DeterministicEventManagerOnline()
+{
+    FlushBacklogs();
+    DestroyAll();
+}
 
 void DeterministicEventManagerOnline::Destroy(WindowEvents& window) const
 {
@@ -81,6 +87,7 @@ void DeterministicEventManagerOnline::DestroyAll()
 
 void DeterministicEventManagerOnline::Reset()
 {
+    FlushBacklogs();
     DestroyAll();
     m_eEventsState = STATE_EVENTS_IDLE;
     m_uMyWindowEventsNum = m_uMyWindowNextEventsNum = 0;

@@ -42,8 +42,11 @@ void NetPlay::Init(NetMatch* match)
 }
 
 // While the match runs, the play's channels of every peer in the round
-// forget their pending messages and handlers: 0 is the play's, 1 the
-// subclass's.
+// forget their handlers, and channel 0 (the play's) its pending turn
+// messages. What the subclass queued on channel 1 still goes: a console
+// sent those events before its play ended (the host its agreed results)
+// and a peer held up meanwhile still needs them; one that has moved on to
+// another round tells them apart by their round bit.
 void NetPlay::ClearChannels()
 {
     if (m_pMatch == nullptr || !m_pMatch->IsRunning())
@@ -52,10 +55,9 @@ void NetPlay::ClearChannels()
         NetMatchPeer* peer = m_pMatch->GetPeerInRound(i);
         if (peer == nullptr)
             continue;
-        for (uint8_t channel : {uint8_t{0}, uint8_t{1}}) {
-            peer->GetReliableOutManager().ClearPackets(channel);
+        peer->GetReliableOutManager().ClearPackets(kChannel);
+        for (uint8_t channel : {uint8_t{0}, uint8_t{1}})
             peer->GetReliableInManager().RemoveRecvCallback(channel);
-        }
     }
 }
 

@@ -50,7 +50,8 @@ public:
     // Attaches the play to the match and joins its play.
     void Init(NetMatch* match);
     void Join();
-    // Drops the channels' pending messages and handlers and detaches.
+    // Drops the channels' handlers and the turn messages pending, and
+    // detaches.
     virtual void Reset();
     // Once per network update while the match is active.
     virtual void Update();

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../match/MatchSwitchboard.h"
@@ -23,12 +24,16 @@ using namespace Determinism;
 struct Log {
     std::vector<std::string> lines;
     uint32_t windows = 0;
+    // The host's agreed results, shown on arrival.
+    uint32_t results = 0;
     const DeterministicEventManagerOnline* manager = nullptr;
 };
 
 void Record(EventCallbackType type, const DeterministicEvent* event, const NetId& source, const void* user)
 {
     Log& log = *static_cast<Log*>(const_cast<void*>(user));
+    if (type == EVENT_CALLBACK_SYNCHRONISING && event != nullptr && event->GetType() == EVENT_ARBITRATE_RESULTS)
+        ++log.results;
     if (type != EVENT_CALLBACK_SYNCHRONISED || event == nullptr)
         return;
     const uint32_t field = event->GetType() == EVENT_OPEN_DOOR ? static_cast<const NetworkOpenDoorEvent&>(*event).m_doorID
@@ -96,12 +101,14 @@ protected:
         return true;
     }
 
-    // One logic step: the network frame, then each console's event update.
+    // One logic step: the network frame, then each console's event update
+    // (of those whose race goes on).
     void Step()
     {
         Frame();
         for (auto& manager : m_managers)
-            manager->UpdateEvents();
+            if (manager != nullptr)
+                manager->UpdateEvents();
     }
 
     // An event of console `c`'s own: its player's racer finished in `time`.
@@ -230,6 +237,29 @@ TEST_F(LockStep, EventsBeyondAFullReliableQueueWaitTheirTurnAndAllArrive)
     EXPECT_EQ(m_logs[1].lines, m_logs[0].lines);
     EXPECT_EQ(m_logs[2].lines, m_logs[0].lines);
     EXPECT_EQ(g_NetRejectCounters.overCount, overCount) << "nothing dropped";
+}
+
+// The host sends its agreed results and its race ends, its play going
+// with it, before a client held up has taken them: they reach the client
+// once it is served again.
+TEST_F(LockStep, TheHostsResultsReachAClientHeldUpWhenTheHostsRaceEnds)
+{
+    Start(2);
+    for (auto& manager : m_managers)
+        manager->StartTurn(50);
+    ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
+    const std::pair<uint8_t, uint8_t> held{
+        1, NetPacket::RELIABLE_DATA_0 + DeterministicEventManagerOnline::kEventChannel};
+    m_blockedTo.insert(held);
+    Manager(0).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+    for (int step = 0; step < 5; ++step)
+        Step();
+    Match(0).SetPlay(nullptr);
+    m_managers[0].reset();
+    m_blockedTo.erase(held);
+    for (int step = 0; step < 60 && m_logs[1].results == 0; ++step)
+        Step();
+    EXPECT_EQ(m_logs[1].results, 1u);
 }
 
 TEST_F(LockStep, APeersShorterCountDownLessItsLatencyShortensOurs)
