@@ -129,6 +129,11 @@ public:
         match->SetPlay(manager.get());
         return manager;
     }
+    bool IsSendingEvents() const override
+    {
+        const NetPlay* play = Play();
+        return play != nullptr && play->IsSending();
+    }
     void StartTurn(int ticks) override
     {
         if (NetPlay* play = Play())

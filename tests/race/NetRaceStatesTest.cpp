@@ -26,6 +26,7 @@ public:
     int32_t hostRacer = -1;
     std::vector<bool> peerPlaying = std::vector<bool>(8, true);
     bool arbitrated = false;
+    bool sending = false;
     bool initialised = false;
     int starts = 0;
     bool playing = false;
@@ -64,12 +65,20 @@ public:
     }
     bool IsNetLogicPlaying() const override { return playing; }
     bool IsTurnRunning() const override { return turn; }
+    bool IsSendingEvents() const override { return sending; }
     void SetRacerInterpolation(bool enabled) override { interpolation = enabled; }
     bool HasReceivedArbitratedRaceResults(const Racer&) const override { return arbitrated; }
     void SynchroniseArbitratedRaceResult(Racer& racer) override { synchronised.push_back(&racer); }
 };
 
-bool IgnorePost(uint32_t, uint32_t, uint32_t, const VrnScriptVM::VMValue&) { return true; }
+// The retry-or-quit menus the race asked the results script for.
+int g_retryQuitPosts = 0;
+
+bool IgnorePost(uint32_t, uint32_t, uint32_t message, const VrnScriptVM::VMValue&)
+{
+    g_retryQuitPosts += message == Hash("START_RETRY_QUIT") ? 1 : 0;
+    return true;
+}
 
 // A network race described and placed on the harbour, its states entered
 // one by one against a fake match.
@@ -352,6 +361,32 @@ TEST_F(NetRaceStates, SetUpLiftsTheFrameCapAndOnlyAHealthyHostEndsTheRound)
         net.endRounds = 0;
         Enter(STATE_NetRace_RetryExit);
         EXPECT_EQ(net.endRounds, c.endRounds) << c.match << c.error << c.host;
+    }
+}
+
+// The host's last events still wait to go to a console held up: the round
+// and the race end once they have gone, or once the wait's bound passes.
+TEST_F(NetRaceStates, TheRaceEndsOnceItsLastEventsHaveGoneOrTheWaitRunsOut)
+{
+    Describe(kGameType_NetworkRace);
+    net.match = net.up = net.host = true;
+    for (const bool goes : {true, false}) {
+        net.sending = true;
+        net.endRounds = 0;
+        g_retryQuitPosts = 0;
+        Enter(STATE_NetRace_RetryExit);
+        // The state's first update came with its entry.
+        const uint32_t bound = State_NetRace_RetryExit::kSendingSeconds * GameTime::ms_uiLogicRate;
+        for (uint32_t step = 0; step < (goes ? 20 : bound - 2); ++step)
+            Tick();
+        EXPECT_EQ(net.endRounds, 0) << goes;
+        EXPECT_EQ(g_retryQuitPosts, 0) << goes;
+        net.sending = !goes;
+        Tick();
+        EXPECT_EQ(net.endRounds, 1) << goes;
+        EXPECT_EQ(g_retryQuitPosts, 1) << goes;
+        Tick();
+        EXPECT_EQ(net.endRounds, 1) << goes;
     }
 }
 

@@ -169,6 +169,14 @@ void DeterministicEventManagerOnline::FlushBacklogs()
     }
 }
 
+bool DeterministicEventManagerOnline::IsSending() const
+{
+    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i)
+        if (m_Backlogs[i].count != 0 && PeerInRound(i) != nullptr && !m_PeerEvents[i].bPeerDead)
+            return true;
+    return false;
+}
+
 void DeterministicEventManagerOnline::ClearBacklogs()
 {
     for (Backlog& backlog : m_Backlogs)

@@ -57,6 +57,10 @@ public:
     // The channel-1 handler of every turn peer; `peer` is the sender.
     static void RecvMessageCallback(NetInPacket& packet, void* peer, void* manager);
 
+    // Events still wait for room in the reliable queue of a live turn peer
+    // (one held up): they go with the play if it ends now.
+    bool IsSending() const override;
+
     EventsStateType GetEventsState() const { return m_eEventsState; }
     uint32_t GetIntervalNum() const { return m_uIntervalNum; }
 

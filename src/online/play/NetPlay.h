@@ -69,6 +69,9 @@ public:
     void StartTurn(int ticks);
     void EndTurn() { m_bTurnEnded = true; }
     bool IsTurnRunning() const;
+    // Messages of the play still wait to go to a peer that is held up; the
+    // play's own go into the reliable queue at once.
+    virtual bool IsSending() const { return false; }
 
     StateType GetState() const { return m_eState; }
     uint16_t GetRandomSeed() const { return m_uRandomSeed; }

@@ -233,7 +233,27 @@ void State_NetRace_Podium::OnEnter()
 void State_NetRace_RetryExit::OnEnter()
 {
     GameTime::SetPacedCatchUp(false);
+    m_uSendingSteps = 0;
+    m_bLeft = false;
+    LeaveOnceSent();
+}
+
+void State_NetRace_RetryExit::OnUpdate()
+{
+    if (m_bLeft) {
+        State_RetryExit::OnUpdate();
+        return;
+    }
+    ++m_uSendingSteps;
+    LeaveOnceSent();
+}
+
+void State_NetRace_RetryExit::LeaveOnceSent()
+{
     RaceNetServices& net = RaceNetServices::Get();
+    if (net.IsSendingEvents() && m_uSendingSteps < kSendingSeconds * GameTime::ms_uiLogicRate)
+        return;
+    m_bLeft = true;
     if (net.HasMatch() && !net.IsMatchInError() && net.IsHost())
         net.EndRound();
     State_RetryExit::OnEnter();

@@ -87,9 +87,21 @@ public:
     void OnEnter() override;
 };
 
+// The race ends (the host ends the round) once this console's last events,
+// the host's agreed results among them, have gone to a console held up, or
+// after kSendingSeconds.
 class State_NetRace_RetryExit : public State_RetryExit {
 public:
+    static constexpr uint32_t kSendingSeconds = 10;
+
     void OnEnter() override;
+    void OnUpdate() override;
+
+private:
+    void LeaveOnceSent();
+
+    uint32_t m_uSendingSteps = 0;
+    bool m_bLeft = false;
 };
 
 // Registers the eight classes with the state machines.

@@ -239,9 +239,11 @@ TEST_F(LockStep, EventsBeyondAFullReliableQueueWaitTheirTurnAndAllArrive)
     EXPECT_EQ(g_NetRejectCounters.overCount, overCount) << "nothing dropped";
 }
 
-// The host sends its agreed results and its race ends, its play going
-// with it, before a client held up has taken them: they reach the client
-// once it is served again.
+// The host sends its agreed results while a client is held up, behind more
+// events than the reliable queue holds: they wait for room, and the host's
+// race waits for that before it ends. Its play then goes with the results
+// still unacknowledged, the client held up again: they reach the client
+// once it is served.
 TEST_F(LockStep, TheHostsResultsReachAClientHeldUpWhenTheHostsRaceEnds)
 {
     Start(2);
@@ -251,13 +253,28 @@ TEST_F(LockStep, TheHostsResultsReachAClientHeldUpWhenTheHostsRaceEnds)
     const std::pair<uint8_t, uint8_t> held{
         1, NetPacket::RELIABLE_DATA_0 + DeterministicEventManagerOnline::kEventChannel};
     m_blockedTo.insert(held);
+    for (int window = 0; window < 2; ++window) {
+        for (uint8_t door = 0; door < 30; ++door)
+            SendDoor(0, door);
+        for (uint32_t step = 0; step < DeterministicEventManagerOnline::kWindowSteps; ++step)
+            Step();
+    }
     Manager(0).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
-    for (int step = 0; step < 5; ++step)
+    EXPECT_TRUE(Manager(0).IsSending());
+
+    m_blockedTo.erase(held);
+    for (int step = 0; step < 600 && Manager(0).IsSending(); ++step)
         Step();
+    ASSERT_FALSE(Manager(0).IsSending());
+    ASSERT_EQ(m_logs[1].results, 0u) << "the results have not gone yet";
+
+    m_blockedTo.insert(held);
     Match(0).SetPlay(nullptr);
     m_managers[0].reset();
+    for (int step = 0; step < 30; ++step)
+        Step();
     m_blockedTo.erase(held);
-    for (int step = 0; step < 60 && m_logs[1].results == 0; ++step)
+    for (int step = 0; step < 600 && m_logs[1].results == 0; ++step)
         Step();
     EXPECT_EQ(m_logs[1].results, 1u);
 }
