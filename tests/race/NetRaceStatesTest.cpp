@@ -368,7 +368,7 @@ TEST_F(NetRaceStates, SetUpLiftsTheFrameCapAndOnlyAHealthyHostEndsTheRound)
 // and the race end once they have gone, or once the wait's bound passes.
 TEST_F(NetRaceStates, TheRaceEndsOnceItsLastEventsHaveGoneOrTheWaitRunsOut)
 {
-    Describe(kGameType_NetworkRace);
+    Ready();
     net.match = net.up = net.host = true;
     for (const bool goes : {true, false}) {
         net.sending = true;
