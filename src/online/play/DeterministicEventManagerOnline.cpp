@@ -171,9 +171,12 @@ void DeterministicEventManagerOnline::FlushBacklogs()
 
 bool DeterministicEventManagerOnline::IsSending() const
 {
-    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i)
-        if (m_Backlogs[i].count != 0 && PeerInRound(i) != nullptr && !m_PeerEvents[i].bPeerDead)
+    for (uint32_t i = 0; i < GetPreTurnPeerNum(); ++i) {
+        NetMatchPeer* peer = PeerInRound(i);
+        if (peer != nullptr && !m_PeerEvents[i].bPeerDead &&
+            (m_Backlogs[i].count != 0 || peer->GetReliableOutManager().HasPackets(kEventChannel)))
             return true;
+    }
     return false;
 }
 

@@ -57,8 +57,9 @@ public:
     // The channel-1 handler of every turn peer; `peer` is the sender.
     static void RecvMessageCallback(NetInPacket& packet, void* peer, void* manager);
 
-    // Events still wait for room in the reliable queue of a live turn peer
-    // (one held up): they go with the play if it ends now.
+    // A live turn peer (one held up) has not yet acknowledged every event
+    // sent to it: those still waiting for room in its reliable queue go
+    // with the play, and the rest with the match.
     bool IsSending() const override;
 
     EventsStateType GetEventsState() const { return m_eEventsState; }

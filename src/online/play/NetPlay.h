@@ -69,8 +69,8 @@ public:
     void StartTurn(int ticks);
     void EndTurn() { m_bTurnEnded = true; }
     bool IsTurnRunning() const;
-    // Messages of the play still wait to go to a peer that is held up; the
-    // play's own go into the reliable queue at once.
+    // A peer (one held up) has not yet acknowledged messages of the
+    // subclass; the play's own turn messages are not counted.
     virtual bool IsSending() const { return false; }
 
     StateType GetState() const { return m_eState; }

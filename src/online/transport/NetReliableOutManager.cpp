@@ -52,6 +52,14 @@ void NetReliableOutManager::ClearPackets(uint8_t channel)
     }
 }
 
+bool NetReliableOutManager::HasPackets(uint8_t channel) const
+{
+    for (uint32_t i = 0; i < m_uPacketNum; ++i)
+        if (m_Packets[i].uPacketType == channel)
+            return true;
+    return false;
+}
+
 void NetReliableOutManager::SendPackets()
 {
     if (m_uPacketNum == 0 || m_SendCallback == nullptr)

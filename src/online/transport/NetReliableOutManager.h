@@ -30,6 +30,8 @@ public:
     bool SendPacket(const NetOutPacket& message, uint8_t channel, AckCallback ackCallback, void* userData);
     // Drops the channel's queued messages without acknowledging them.
     void ClearPackets(uint8_t channel);
+    // Messages of the channel wait for their acknowledgement.
+    bool HasPackets(uint8_t channel) const;
     void SendPackets();
     void ReadAcksPacket(NetInPacket& payload);
 

@@ -64,8 +64,8 @@ public:
     // Every console runs the game logic, and a lock-step turn is running.
     virtual bool IsNetLogicPlaying() const { return true; }
     virtual bool IsTurnRunning() const { return true; }
-    // Gameplay events of this console still wait to go to a console held
-    // up: they would go with the race's event manager.
+    // A console still in the race (one held up) has not yet acknowledged
+    // every gameplay event this console sent it.
     virtual bool IsSendingEvents() const { return false; }
     // The gameplay-event manager of a race in a running match, attached to
     // it; null when the race is not online.

@@ -87,9 +87,10 @@ public:
     void OnEnter() override;
 };
 
-// The race ends (the host ends the round) once this console's last events,
-// the host's agreed results among them, have gone to a console held up, or
-// after kSendingSeconds.
+// The race ends (the host ends the round) once every console still in it
+// has acknowledged this console's last events, the host's agreed results
+// among them (a console held up may not have yet), or after
+// kSendingSeconds.
 class State_NetRace_RetryExit : public State_RetryExit {
 public:
     static constexpr uint32_t kSendingSeconds = 10;

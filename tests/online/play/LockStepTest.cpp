@@ -239,20 +239,49 @@ TEST_F(LockStep, EventsBeyondAFullReliableQueueWaitTheirTurnAndAllArrive)
     EXPECT_EQ(g_NetRejectCounters.overCount, overCount) << "nothing dropped";
 }
 
-// The host sends its agreed results while a client is held up, behind more
-// events than the reliable queue holds: they wait for room, and the host's
-// race waits for that before it ends. Its play then goes with the results
-// still unacknowledged, the client held up again: they reach the client
-// once it is served.
-TEST_F(LockStep, TheHostsResultsReachAClientHeldUpWhenTheHostsRaceEnds)
-{
-    Start(2);
-    for (auto& manager : m_managers)
-        manager->StartTurn(50);
-    ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
-    const std::pair<uint8_t, uint8_t> held{
+class LockStepHeldUp : public LockStep {
+protected:
+    // Two consoles in a running turn; nothing the host sends on the events'
+    // channel reaches the client, as when it is held up.
+    void SetUp() override
+    {
+        Start(2);
+        for (auto& manager : m_managers)
+            manager->StartTurn(50);
+        ASSERT_TRUE(FramesUntil([&] { return AllRunning(); }));
+        m_blockedTo.insert(kHeld);
+    }
+    void Release() { m_blockedTo.erase(kHeld); }
+    // Steps until the client has shown the host's agreed results, bounded.
+    bool ResultsShown()
+    {
+        for (int step = 0; step < 600 && m_logs[1].results == 0; ++step)
+            Step();
+        return m_logs[1].results == 1;
+    }
+
+    static constexpr std::pair<uint8_t, uint8_t> kHeld{
         1, NetPacket::RELIABLE_DATA_0 + DeterministicEventManagerOnline::kEventChannel};
-    m_blockedTo.insert(held);
+};
+
+// The host's race ends, its play going with it, before the client has
+// taken the host's agreed results: they reach it once it is served again.
+TEST_F(LockStepHeldUp, TheHostsResultsReachTheClientAfterTheHostsPlayHasGone)
+{
+    Manager(0).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+    for (int step = 0; step < 5; ++step)
+        Step();
+    Match(0).SetPlay(nullptr);
+    m_managers[0].reset();
+    Release();
+    EXPECT_TRUE(ResultsShown());
+}
+
+// Behind more events than the reliable queue holds, the results wait for
+// room; the host counts itself sending (its race waits) until the client
+// has acknowledged them all, so has taken the results.
+TEST_F(LockStepHeldUp, TheHostIsSendingUntilTheClientHasTakenItsResults)
+{
     for (int window = 0; window < 2; ++window) {
         for (uint8_t door = 0; door < 30; ++door)
             SendDoor(0, door);
@@ -260,22 +289,13 @@ TEST_F(LockStep, TheHostsResultsReachAClientHeldUpWhenTheHostsRaceEnds)
             Step();
     }
     Manager(0).SendEvent(m_factory.Create(EVENT_ARBITRATE_RESULTS));
+    for (int step = 0; step < 100; ++step)
+        Step();
     EXPECT_TRUE(Manager(0).IsSending());
-
-    m_blockedTo.erase(held);
+    Release();
     for (int step = 0; step < 600 && Manager(0).IsSending(); ++step)
         Step();
-    ASSERT_FALSE(Manager(0).IsSending());
-    ASSERT_EQ(m_logs[1].results, 0u) << "the results have not gone yet";
-
-    m_blockedTo.insert(held);
-    Match(0).SetPlay(nullptr);
-    m_managers[0].reset();
-    for (int step = 0; step < 30; ++step)
-        Step();
-    m_blockedTo.erase(held);
-    for (int step = 0; step < 600 && m_logs[1].results == 0; ++step)
-        Step();
+    EXPECT_FALSE(Manager(0).IsSending());
     EXPECT_EQ(m_logs[1].results, 1u);
 }
 
