@@ -89,11 +89,12 @@ public:
 
 // The race ends (the host ends the round) once every console still in it
 // has acknowledged this console's last events, the host's agreed results
-// among them (a console held up may not have yet), or after
-// kSendingSeconds.
+// among them (a console held up may not have yet). A console silent for
+// seconds is dropped from the match sooner than kSendingSeconds, which
+// bounds the wait all the same.
 class State_NetRace_RetryExit : public State_RetryExit {
 public:
-    static constexpr uint32_t kSendingSeconds = 10;
+    static constexpr uint32_t kSendingSeconds = 30;
 
     void OnEnter() override;
     void OnUpdate() override;
