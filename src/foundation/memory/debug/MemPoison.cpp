@@ -25,6 +25,11 @@ constinit size_t g_regionCount = 0;
 constexpr uint64_t kPresent = uint64_t{1} << 63;
 constexpr uint64_t kSwapped = uint64_t{1} << 62;
 constexpr size_t kEntriesPerRead = 512;
+// Touched runs this close are registered as one: the leak check reads the
+// whole process map again for every registered region (hundreds of runs made
+// that most of a short run's exit), while an untouched page in between reads
+// as zeros and holds no pointer.
+constexpr size_t kMaxGapPages = 256;
 
 void Register(uintptr_t begin, uintptr_t end)
 {
@@ -37,6 +42,7 @@ void RegisterTouched(int pageMap, uintptr_t begin, uintptr_t end, uintptr_t page
 {
     uint64_t entries[kEntriesPerRead];
     uintptr_t runStart = 0;
+    uintptr_t runEnd = 0; // past the run's last touched page
     bool inRun = false;
     uintptr_t at = begin & ~(page - 1);
     while (at < end) {
@@ -48,19 +54,23 @@ void RegisterTouched(int pageMap, uintptr_t begin, uintptr_t end, uintptr_t page
             if (!inRun)
                 runStart = at;
             inRun = true;
+            runEnd = end;
             break;
         }
         for (size_t i = 0; i < count; ++i, at += page) {
-            const bool touched = (entries[i] & (kPresent | kSwapped)) != 0;
-            if (touched && !inRun)
+            if ((entries[i] & (kPresent | kSwapped)) == 0)
+                continue;
+            if (!inRun || at - runEnd > kMaxGapPages * page) {
+                if (inRun)
+                    Register(std::max(runStart, begin), runEnd);
                 runStart = at;
-            else if (!touched && inRun)
-                Register(std::max(runStart, begin), at);
-            inRun = touched;
+            }
+            inRun = true;
+            runEnd = at + page;
         }
     }
     if (inRun)
-        Register(std::max(runStart, begin), end);
+        Register(std::max(runStart, begin), std::min(runEnd, end));
 }
 
 void NarrowToTouchedPages()
