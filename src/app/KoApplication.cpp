@@ -715,10 +715,12 @@ VrnInputManager& KoApplication::Input()
     return *input;
 }
 
-void KoApplication::PrintFrameRate() const
+void KoApplication::PrintFrameRate()
 {
+    if (const uint32_t ms = m_platform.GetTimeDiff(); ms != 0)
+        m_fLastFrameRate = 1000.0f / static_cast<float>(ms);
     if (s_bShowFps)
-        KoDebugPrint(2, 0, "%02.2f", 1000.0f / static_cast<float>(m_platform.GetTimeDiff()));
+        KoDebugPrint(2, 0, "%02.2f", m_fLastFrameRate);
     if (s_bShowUpdateTime)
         KoDebugPrint(2, 1, "%02.2f", m_fLoopInterpolationAsFloat);
 }

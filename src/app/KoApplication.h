@@ -158,7 +158,7 @@ private:
     // Debug text: with "cmdline_soft_reset" set, three stars for enabled,
     // allowed and pending (grey when not); the frame rate and update time.
     void PrintSoftResetState() const;
-    void PrintFrameRate() const;
+    void PrintFrameRate();
     // What both render paths prepare before drawing.
     void PrepareForRendering();
     // One view of the frame: its camera, the scene's services, the alpha
@@ -174,6 +174,10 @@ private:
     bool m_bLastUpdateBeforeRender = true;
     KoFloatInVec m_fLoopInterpolation = 0.0f;
     float m_fLoopInterpolationAsFloat = 0.0f;
+    // Frames per second of the last frame that took time: a frame measured
+    // in the same millisecond as the one before (or with the clock held)
+    // keeps showing it.
+    float m_fLastFrameRate = 0.0f;
     uint32_t m_SoftResetReason = kSoftResetReasonNone;
     uint32_t m_SoftResetDelayTimer = 0;
     eSoftResetStatus m_SoftResetStatus = kRESETSTATUS_CLEAR;

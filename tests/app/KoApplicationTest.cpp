@@ -12,6 +12,7 @@
 #include "RecordingPlatform.h"
 #include "app/display/WiiDisplay.h"
 #include "app/WiiStartUp.h"
+#include "engine/debug/KoDebugPrint.h"
 #include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/WiiFrameState.h"
 #include "engine/state/WiiPerfMarkers.h"
@@ -137,6 +138,30 @@ TEST_F(KoApplicationTest, InterpolationFollowsTheRemainderAndHoldsWhilePaused)
     GameTime::ms_bPausedGame = false;
     UpdateAfter(0); // 5 ms carried from the paused frame
     EXPECT_EQ(m_app.GetLoopInterpolation(), 0.25f);
+}
+
+// The first line of debug text this frame queued, emptying the queue.
+std::string TakeFirstDebugLine()
+{
+    std::string text;
+    if (KoDebugPrint::ms_BufferEnd != 0)
+        text = reinterpret_cast<const KoDebugPrint::StringStruct*>(KoDebugPrint::ms_Buffer)->Text();
+    KoDebugPrint::Clear();
+    return text;
+}
+
+TEST_F(KoApplicationTest, FrameRateTextKeepsTheLastRateWhenNoTimePassed)
+{
+    KoApplication::s_bShowFps = true;
+    KoDebugPrint::Clear();
+    UpdateAfter(0); // no frame measured yet
+    EXPECT_EQ(TakeFirstDebugLine(), "0.00");
+    UpdateAfter(20);
+    EXPECT_EQ(TakeFirstDebugLine(), "50.00");
+    UpdateAfter(0); // the clock held, or two frames in one millisecond
+    EXPECT_EQ(TakeFirstDebugLine(), "50.00");
+    UpdateAfter(40);
+    EXPECT_EQ(TakeFirstDebugLine(), "25.00");
 }
 
 TEST_F(KoApplicationTest, RenderBracketsTheFrameInItsDesignedOrder)
