@@ -54,6 +54,13 @@ protected:
         ASSERT_NE(Zone(0), nullptr);
     }
     XoAL2_Noise* Zone(int zone) const { return m_circuit.m_AmbienceInfo.m_pAmbience[zone]; }
+    // Frames until the library's queued work is done.
+    static void Drain()
+    {
+        for (int frame = 0; frame < 50 && !XoAudioInterface::IsAsyncFinished(); ++frame)
+            Frames(1);
+        ASSERT_TRUE(XoAudioInterface::IsAsyncFinished());
+    }
     // Runs the audio for `ms` milliseconds, a frame at a time.
     static void Run(int ms) { Frames(ms / 16 + 1); }
 
@@ -208,6 +215,33 @@ TEST_F(CircuitAudioTest, ReleaseStopsTheAmbienceAndASecondReleaseFreesNothing)
     EXPECT_EQ(primary->GetFadeVolume(), 0);
     m_circuit.Cleanup(false); // and the destructor a third time
     EXPECT_EQ(m_circuit.m_CrowdManager, nullptr);
+}
+
+// The races of a cup share the track's set-up, loaded once; each race's end
+// clears the level's sound memory that held the track's sounds, so each
+// race's set-up finds them gone and loads them again.
+TEST_F(CircuitAudioTest, EachRaceLoadsTheTrackSoundsTheLastRaceCleared)
+{
+    m_disc.Write("Audio/tracks/HARBOUR.xml", kHarbourAudio);
+    m_disc.Mount();
+    ASSERT_EQ(Start(8, 1), 0u);
+    Load();
+    ASSERT_EQ(XoAudioInterface::LockGlobalHeap(), 0u);
+    Drain();
+    for (int race = 1; race <= 2; ++race) {
+        m_circuit.Configure(&m_setup);
+        m_circuit.FixupAudio_Circuit();
+        ASSERT_NE(Zone(0), nullptr) << "race " << race;
+        EXPECT_NE(Zone(2), nullptr) << "race " << race;
+        m_circuit.m_bCircuitAudioOn = true;
+        m_circuit.UpdateLogicAlways();
+        Frames(2);
+        EXPECT_TRUE(Zone(0)->IsPlaying()) << "race " << race;
+        m_circuit.Cleanup(false);
+        ASSERT_EQ(XoAudioInterface::ClearGameHeap(), 0u);
+        Drain();
+        EXPECT_EQ(XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String("HARBOUR_AMB")), nullptr) << "race " << race;
+    }
 }
 
 } // namespace

@@ -59,21 +59,48 @@ void Stop(XoAL2_Noise* noise)
         noise->Stop();
 }
 
-// An instance of the event named by `format` with the prefix (and zone),
-// upper-cased; null when the event does not exist or the name does not fit.
-XoAL2_Noise* InstanceAmbience(const char* format, const char* prefix, int zone)
+// Room for an event's or a file's name made from a track's prefix.
+using TrackSoundName = char[TrackToEventName::kTextSize + 16];
+
+// The name `format` makes with the prefix (and zone), upper-cased when it
+// names an event; false when it does not fit.
+bool FormatTrackSoundName(TrackSoundName& name, bool upper, const char* format, const char* prefix, int zone = 0)
 {
-    char name[TrackToEventName::kTextSize + 16];
     const int n = std::snprintf(name, sizeof name, format, prefix, zone);
     if (n < 0 || static_cast<size_t>(n) >= sizeof name)
-        return nullptr;
-    for (char* c = name; *c != '\0'; ++c)
+        return false;
+    for (char* c = name; upper && *c != '\0'; ++c)
         *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return true;
+}
+
+// An instance of the event named by `format` with the prefix (and zone);
+// null when the event does not exist or the name does not fit.
+XoAL2_Noise* InstanceAmbience(const char* format, const char* prefix, int zone)
+{
+    TrackSoundName name;
+    if (!FormatTrackSoundName(name, true, format, prefix, zone))
+        return nullptr;
     return XoAudioInterface::GetNoiseFromEventID(XoAudioInterface::InstanceEvent(XoAL0_Hash_String(name)));
+}
+
+// The track's sounds live in the level's sound memory, which every race's
+// end clears, while the track's set-up stays loaded for the next race of a
+// cup: a race that finds the ambience gone loads the description again, as
+// the set-up's first load did, before binding to it.
+void LoadTrackSounds(const char* prefix)
+{
+    TrackSoundName event;
+    TrackSoundName path;
+    if (FormatTrackSoundName(event, true, "%s_AMB", prefix) &&
+        XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String(event)) == nullptr &&
+        FormatTrackSoundName(path, false, "tracks/%s.xml", prefix))
+        XoAudioInterface::LoadAudioXML(path, 1, nullptr, nullptr);
 }
 
 void BindAmbience(AmbienceInfo& info, const char* prefix)
 {
+    LoadTrackSounds(prefix);
     info.m_pAmbience[0] = InstanceAmbience("%s_AMB", prefix, 0);
     for (int zone = 1; zone < AmbienceInfo::kNumZones; ++zone)
         info.m_pAmbience[zone] = InstanceAmbience("%s_AMB%d", prefix, zone);
