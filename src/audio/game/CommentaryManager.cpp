@@ -253,7 +253,9 @@ void CommentaryManager::UpdateLapChangeComment(uint32_t racerId)
     if (race.GetGameType() != State::kGameTypeTimeTrial)
         if (XoAL2_Noise* noise = XoAudioInterface::GetNoiseFromEventID(sound); noise != nullptr)
             noise->Start();
-    if (PassesGate()) {
+    // The finish has no remark to make room for, and the race's end has
+    // just queued the results that clearing would throw away.
+    if (PassesGate() && lap <= laps) {
         XoAudioInterface::ClearAllPendingComments();
         XoAudioInterface::TriggerComment(comment, 12000);
     }

@@ -263,6 +263,26 @@ TEST_F(CommentaryManagerTest, TheResultsSpeakForThePodiumUpToTheHuman)
     EXPECT_NE(std::find(said.begin(), said.end(), Own(8, eComType_ResultFailedToFinish)), said.end());
 }
 
+// The race ends as the human crosses the line: the results are queued first,
+// then the human's kart sees its finish, which has no remark of its own and
+// leaves them in the speech cue.
+TEST_F(CommentaryManagerTest, TheHumansFinishKeepsTheResultsQueuedAsTheRaceEnded)
+{
+    Race(8.0f);
+    m_race.racers[0].lap = 3;
+    CommentaryManager::UpdateRaceEvents(0);
+    Said();
+    m_race.finishers = {{3, true}, {0, true}, {2, true}};
+    CommentaryManager::TriggerRaceFinalPositions();
+    const XoAL2_AudioCue& speech = *XoAudioInterface::m_SpeechCue;
+    ASSERT_EQ(speech.GetNumItems(), 2u);
+    m_race.racers[0].lap = 4;
+    CommentaryManager::UpdateRaceEvents(0);
+    EXPECT_EQ(speech.GetNumItems(), 2u);
+    EXPECT_TRUE(Playing(kLapSounds[2])) << "the finish still sounds";
+    EXPECT_EQ(Said(), (Hashes{Own(0, eComType_ResultSecond), Own(3, eComType_ResultFirst)}));
+}
+
 TEST_F(CommentaryManagerTest, TheGateRefusesOutsideARaceButTheDrawsAreMade)
 {
     m_race.gameType = 0;
