@@ -39,7 +39,9 @@ public:
     static constexpr uint16_t kMaxStreamers = 5;
     static constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
     static constexpr uint32_t kWaitStepMs = 16; // a blocking wait's frame
-    static constexpr uint16_t kSpeechCueEntries = 8;
+    // The race's end queues the podium's three voices and lines and then the
+    // human's own pair, and a comment needs one slot free beyond its lines.
+    static constexpr uint16_t kSpeechCueEntries = 9;
     static constexpr uint16_t kMusicCueEntries = 12;
     static constexpr uint16_t kComments = 768;
     static constexpr uint32_t kSpots = 24;

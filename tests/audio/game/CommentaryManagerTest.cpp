@@ -283,6 +283,22 @@ TEST_F(CommentaryManagerTest, TheHumansFinishKeepsTheResultsQueuedAsTheRaceEnded
     EXPECT_EQ(Said(), (Hashes{Own(0, eComType_ResultSecond), Own(3, eComType_ResultFirst)}));
 }
 
+// The human off the podium hears its own result after the podium's: the
+// speech cue holds the four voices and four lines of the race's end.
+TEST_F(CommentaryManagerTest, TheSpeechCueHoldsTheRaceEndForAHumanOffThePodium)
+{
+    m_race.finishers = {{1, true}, {2, true}, {3, true}, {0, true}};
+    // The test's race records the voices; each takes its slot in the cue.
+    XoAL2_Noise* voice = XoAudioInterface::GetNoiseFromEventID(kLapSounds[0]);
+    ASSERT_NE(voice, nullptr);
+    for (int finisher = 0; finisher < 4; ++finisher)
+        XoAudioInterface::AddSpeechCue(voice, 3000, 0, true);
+    CommentaryManager::TriggerRaceFinalPositions();
+    EXPECT_EQ(m_race.voices.size(), 4u);
+    EXPECT_EQ(Said(), (Hashes{Own(0, eComType_ResultOther), Own(1, eComType_ResultFirst),
+                              Own(2, eComType_ResultSecond), Own(3, eComType_ResultThird)}));
+}
+
 TEST_F(CommentaryManagerTest, TheGateRefusesOutsideARaceButTheDrawsAreMade)
 {
     m_race.gameType = 0;
