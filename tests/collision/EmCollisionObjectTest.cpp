@@ -29,9 +29,7 @@ const EmAABB& CachedBox(const EmCollShape& shape)
 std::pair<float, float> BroadPhaseX(EmCollisionWorld& world, const EmCollisionObject& o)
 {
     const EmCollisionSweepAndPrune& sap = world.GetSweepAndPrune();
-    const SAPBox& box = sap.GetBox(o.m_uSAPHandle);
-    return {sap.GetEndPoints(eSAP_XAxis)[box.m_pMin[eSAP_XAxis]].m_fValue,
-            sap.GetEndPoints(eSAP_XAxis)[box.m_pMax[eSAP_XAxis]].m_fValue};
+    return {sap.GetMin(o.m_uSAPHandle, eSAP_XAxis), sap.GetMax(o.m_uSAPHandle, eSAP_XAxis)};
 }
 
 class CollisionObject : public CollisionTest {

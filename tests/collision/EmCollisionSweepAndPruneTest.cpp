@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,12 +34,17 @@ EmAABB XBox(float x0, float x1)
 
 using PairSet = std::set<std::pair<uint32_t, uint32_t>>;
 
-PairSet Pairs(EmCollisionSweepAndPrune& sap)
+PairSet Pairs(EmCollisionPairManager& table)
 {
     PairSet pairs;
-    for (const EmCollisionPair& p : sap.GetPairManager())
+    for (const EmCollisionPair& p : table)
         pairs.insert({p.m_pairId0, p.m_pairId1});
     return pairs;
+}
+
+PairSet Pairs(EmCollisionSweepAndPrune& sap)
+{
+    return Pairs(sap.GetPairManager());
 }
 
 // The broad phase's own invariants: each axis sorted, each box's recorded
@@ -464,6 +471,125 @@ TEST(SweepAndPruneInterface, BoxesThatMayNeverPairAreNotCheckedAndTheRestPairAsB
     }
     EXPECT_EQ(told.GetPairManager().GetNumPairs(), 0u);
     EXPECT_EQ(filtering.m_uItemItemEvents, 0u);
+}
+
+// Items (kind 100) touch racers (kind 1) only; crates (kind 50) touch each
+// other and racers. Each interface records the events of the pairs the rule
+// allows, in order.
+struct RacerRule : EmCollisionSAPPairAddInterface {
+    static bool Allows(uint32_t kindA, uint32_t kindB)
+    {
+        return kindA == 1 || kindB == 1 || (kindA == 50 && kindB == 50);
+    }
+
+    explicit RacerRule(bool filtering) : m_bFiltering(filtering) {}
+    void AddPair(uint32_t a, uint32_t b, EmSAPObject* oa, EmSAPObject* ob) override
+    {
+        if (Allows(KindRule::KindOf(oa), KindRule::KindOf(ob))) {
+            m_events.push_back({true, a, b});
+            EmCollisionSAPPairAddInterface::AddPair(a, b, oa, ob);
+        }
+    }
+    void RemovePair(uint32_t a, uint32_t b, EmSAPObject* oa, EmSAPObject* ob) override
+    {
+        if (Allows(KindRule::KindOf(oa), KindRule::KindOf(ob))) {
+            m_events.push_back({false, a, b});
+            EmCollisionSAPPairAddInterface::RemovePair(a, b, oa, ob);
+        }
+    }
+    bool MayPair(const SAPPairKey& a, const SAPPairKey& b) const override
+    {
+        return !m_bFiltering || Allows(a.m_uObjectType, b.m_uObjectType);
+    }
+
+    bool m_bFiltering;
+    std::vector<std::tuple<bool, uint32_t, uint32_t>> m_events;
+};
+
+// Three hundred items and twenty crates in one spot, moving about, while a
+// racer comes and goes: with no racer the items leave the sorted axes, yet
+// the crates find each other and the racer finds items and crates with the
+// same events, in the same order, as when every box stays in the axes, and
+// a query still finds the items.
+TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsFormAsBefore)
+{
+    std::mt19937 random(2061);
+    std::uniform_real_distribution<float> position(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> step(-0.2f, 0.2f);
+    std::vector<std::unique_ptr<KindObject>> objects;
+    std::vector<EmAABB> boxes;
+    for (uint32_t i = 0; i < 321; ++i) {
+        objects.push_back(std::make_unique<KindObject>(i < 300 ? 100 : i < 320 ? 50 : 1));
+        const float x = position(random), y = position(random), z = position(random);
+        boxes.push_back(Box(x, y, z, x + 0.4f, y + 0.4f, z + 0.4f));
+    }
+    const uint32_t racer = 320;
+    RacerRule filtering(true), reporting(false);
+    EmCollisionSweepAndPrune told(&filtering), untold(&reporting);
+    for (uint32_t i = 0; i < racer; ++i) {
+        ASSERT_EQ(told.AddObject(&boxes[i], objects[i].get()), i);
+        ASSERT_EQ(untold.AddObject(&boxes[i], objects[i].get()), i);
+    }
+    auto moveAll = [&](uint32_t count) {
+        for (int s = 0; s < 10; ++s) {
+            for (uint32_t i = 0; i < count; ++i) {
+                const KoVector3 d(step(random), step(random), step(random));
+                boxes[i].m_WorldMin += d;
+                boxes[i].m_WorldMax += d;
+                told.UpdateObject(boxes[i], i);
+                untold.UpdateObject(boxes[i], i);
+            }
+        }
+    };
+    auto expectSame = [&](uint32_t liveBoxes, uint32_t parked) {
+        EXPECT_EQ(filtering.m_events, reporting.m_events);
+        EXPECT_EQ(Pairs(told), Pairs(untold));
+        EXPECT_EQ(told.GetNumParkedBoxes(), parked);
+        ExpectConsistent(told, liveBoxes);
+        EmCollisionPairManager found, foundUntold;
+        found.GrowTo(512);
+        foundUntold.GrowTo(512);
+        const EmAABB query = Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        told.GetIndividualPairs(found, query, 0);
+        untold.GetIndividualPairs(foundUntold, query, 0);
+        // Every box the query meets is found, parked or not; the axes may
+        // add a box that only borders it.
+        const PairSet inQuery = Pairs(found), inQueryUntold = Pairs(foundUntold);
+        uint32_t met = 0;
+        for (uint32_t i = 0; i < racer; ++i) {
+            const bool meets = Overlap(boxes[i], query);
+            met += meets ? 1 : 0;
+            EXPECT_TRUE(!meets || inQuery.count({0xFFFF, i}) == 1) << i;
+            EXPECT_TRUE(inQuery.count({0xFFFF, i}) == 0 || inQueryUntold.count({0xFFFF, i}) == 1) << i;
+        }
+        EXPECT_GT(met, 0u);
+    };
+    moveAll(racer);
+    expectSame(20, 300);
+    EXPECT_GT(Pairs(told).size(), 0u); // crates with crates
+
+    ASSERT_EQ(told.AddObject(&boxes[racer], objects[racer].get()), racer);
+    ASSERT_EQ(untold.AddObject(&boxes[racer], objects[racer].get()), racer);
+    moveAll(racer + 1);
+    expectSame(321, 0);
+    bool racerWithItem = false;
+    for (const auto& [a, b] : Pairs(told))
+        racerWithItem = racerWithItem || ((a == racer || b == racer) && std::min(a, b) < 300);
+    EXPECT_TRUE(racerWithItem);
+
+    told.RemoveObject(racer);
+    untold.RemoveObject(racer);
+    moveAll(racer);
+    expectSame(20, 300);
+
+    for (uint32_t i = racer; i-- > 0;) {
+        told.RemoveObject(i);
+        untold.RemoveObject(i);
+    }
+    EXPECT_EQ(filtering.m_events, reporting.m_events);
+    EXPECT_EQ(told.GetPairManager().GetNumPairs(), 0u);
+    EXPECT_EQ(told.GetNumParkedBoxes(), 0u);
+    ExpectConsistent(told, 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "collision/world/EmCollisionSweepAndPrune.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "collision/world/CollisionAabb.h"
@@ -16,6 +17,11 @@ float Component(const KoVector3& v, eSAPAxis axis)
     return axis == eSAP_XAxis ? v.x : axis == eSAP_YAxis ? v.y : v.z;
 }
 
+uint64_t Bit(uint32_t group)
+{
+    return uint64_t{1} << group;
+}
+
 bool IsPlacable(const EmAABB& box)
 {
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
@@ -25,6 +31,14 @@ bool IsPlacable(const EmAABB& box)
             return false;
     }
     return true;
+}
+
+void Keep(SAPBox& box, const EmAABB& bounds)
+{
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        box.m_fParkedMin[k] = Component(bounds.m_WorldMin, static_cast<eSAPAxis>(k));
+        box.m_fParkedMax[k] = Component(bounds.m_WorldMax, static_cast<eSAPAxis>(k));
+    }
 }
 
 } // namespace
@@ -49,6 +63,19 @@ uint32_t SAPEndPointArray::AppendAboveAll(uint32_t index, bool isMax)
     if (m_data.Size() == m_data.Capacity())
         Reserve(m_data.Capacity() == 0 ? kFirstEndPointCapacity : m_data.Capacity() * 2);
     return m_data.PushBack(SAPEndPoint::Make(index, isMax, ValueAboveAll()));
+}
+
+void SAPEndPointArray::MergeIn(std::vector<SAPEndPoint>& added)
+{
+    const auto byValue = [](const SAPEndPoint& a, const SAPEndPoint& b) { return a.m_fValue < b.m_fValue; };
+    std::stable_sort(added.begin(), added.end(), byValue);
+    const uint32_t kept = m_data.Size();
+    const auto needed = static_cast<uint32_t>(kept + added.size());
+    if (needed > m_data.Capacity())
+        Reserve(std::max(needed, m_data.Capacity() * 2));
+    for (const SAPEndPoint& point : added)
+        m_data.PushBack(point);
+    std::inplace_merge(m_data.begin(), m_data.begin() + kept, m_data.end(), byValue);
 }
 
 uint32_t SAPEndPointArray::LowerBound(float value) const
@@ -188,15 +215,24 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
     SAPBox& added = m_boxes[handle];
     added.m_pUserData = object;
     added.m_bInUse = true;
+    added.m_bParked = false;
     added.m_uPairGroup = PairGroupOf(object);
+    EnterGroup(added.m_uPairGroup);
+    EmAABB zero;
+    zero.m_WorldMin = KoVector3(0.0f, 0.0f, 0.0f);
+    zero.m_WorldMax = KoVector3(0.0f, 0.0f, 0.0f);
+    const EmAABB& bounds = box != nullptr ? *box : zero;
+    if ((m_parkedGroups & Bit(added.m_uPairGroup)) != 0) {
+        added.m_bParked = true;
+        ++m_uNumParkedBoxes;
+        Keep(added, IsPlacable(bounds) ? bounds : zero);
+        return handle;
+    }
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         added.m_pMin[k] = m_endPoints[k].AppendAboveAll(handle, false);
         added.m_pMax[k] = m_endPoints[k].AppendAboveAll(handle, true);
     }
-    EmAABB zero;
-    zero.m_WorldMin = KoVector3(0.0f, 0.0f, 0.0f);
-    zero.m_WorldMax = KoVector3(0.0f, 0.0f, 0.0f);
-    UpdateObject(box != nullptr ? *box : zero, handle);
+    UpdateObject(bounds, handle);
     return handle;
 }
 
@@ -204,6 +240,10 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
 {
     if (!IsInUse(handle) || !IsPlacable(box))
         return;
+    if (m_boxes[handle].m_bParked) {
+        Keep(m_boxes[handle], box);
+        return;
+    }
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
         MoveEndPoint(axis, m_boxes[handle].m_pMin[k], Component(box.m_WorldMin, axis));
@@ -219,15 +259,99 @@ void EmCollisionSweepAndPrune::RemoveObject(uint32_t handle)
     if (!IsInUse(handle))
         return;
     m_boxesUsed.Push(handle);
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        const auto axis = static_cast<eSAPAxis>(k);
-        SAPEndPointArray& points = m_endPoints[k];
-        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], points.ValueAboveAll());
-        points.DropLast();
-        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], points.ValueAboveAll());
-        points.DropLast();
+    SAPBox& removed = m_boxes[handle];
+    if (removed.m_bParked) {
+        --m_uNumParkedBoxes;
+    } else {
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            const auto axis = static_cast<eSAPAxis>(k);
+            SAPEndPointArray& points = m_endPoints[k];
+            MoveEndPoint(axis, removed.m_pMax[k], points.ValueAboveAll());
+            points.DropLast();
+            MoveEndPoint(axis, removed.m_pMin[k], points.ValueAboveAll());
+            points.DropLast();
+        }
     }
-    m_boxes[handle].m_bInUse = false;
+    removed.m_bInUse = false;
+    removed.m_bParked = false;
+    LeaveGroup(removed.m_uPairGroup);
+}
+
+void EmCollisionSweepAndPrune::EnterGroup(uint32_t group)
+{
+    if (m_groupBoxes[group]++ != 0)
+        return;
+    m_presentGroups |= Bit(group);
+    for (uint32_t other = 0; other < m_uNumPairGroups; ++other)
+        if ((m_parkedGroups & Bit(other)) != 0 && IsLive(other))
+            Unpark(other);
+    if (!IsLive(group))
+        m_parkedGroups |= Bit(group);
+}
+
+void EmCollisionSweepAndPrune::LeaveGroup(uint32_t group)
+{
+    if (--m_groupBoxes[group] != 0)
+        return;
+    m_presentGroups &= ~Bit(group);
+    m_parkedGroups &= ~Bit(group);
+    for (uint32_t other = 0; other < m_uNumPairGroups; ++other)
+        if ((m_presentGroups & ~m_parkedGroups & Bit(other)) != 0 && !IsLive(other))
+            Park(other);
+}
+
+// No box present may pair with the group's boxes, so they have no pairs to
+// lose.
+void EmCollisionSweepAndPrune::Park(uint32_t group)
+{
+    for (SAPBox& box : m_boxes) {
+        if (!box.m_bInUse || box.m_uPairGroup != group)
+            continue;
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            box.m_fParkedMin[k] = m_endPoints[k][box.m_pMin[k]].m_fValue;
+            box.m_fParkedMax[k] = m_endPoints[k][box.m_pMax[k]].m_fValue;
+        }
+        box.m_bParked = true;
+        ++m_uNumParkedBoxes;
+    }
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        m_endPoints[k].DropWhere([&](uint32_t index) { return m_boxes[index].m_uPairGroup == group; });
+        RecordPositions(static_cast<eSAPAxis>(k));
+    }
+    m_parkedGroups |= Bit(group);
+}
+
+// Called before the box that the group may pair with enters, so nothing in
+// the arrays may pair with the group's boxes yet and where they fall among
+// equal values is free.
+void EmCollisionSweepAndPrune::Unpark(uint32_t group)
+{
+    std::vector<SAPEndPoint> added[eSAP_NUM_AXES];
+    for (uint32_t index = 0; index < m_boxes.Size(); ++index) {
+        SAPBox& box = m_boxes[index];
+        if (!box.m_bInUse || box.m_uPairGroup != group)
+            continue;
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            added[k].push_back(SAPEndPoint::Make(index, false, box.m_fParkedMin[k]));
+            added[k].push_back(SAPEndPoint::Make(index, true, box.m_fParkedMax[k]));
+        }
+        box.m_bParked = false;
+        --m_uNumParkedBoxes;
+    }
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        m_endPoints[k].MergeIn(added[k]);
+        RecordPositions(static_cast<eSAPAxis>(k));
+    }
+    m_parkedGroups &= ~Bit(group);
+}
+
+void EmCollisionSweepAndPrune::RecordPositions(eSAPAxis axis)
+{
+    const SAPEndPointArray& points = m_endPoints[axis];
+    for (uint32_t position = 0; position < points.Size(); ++position) {
+        SAPBox& box = m_boxes[points[position].GetIndex()];
+        (points[position].IsMax() ? box.m_pMax : box.m_pMin)[axis] = position;
+    }
 }
 
 void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, const EmAABB& query, unsigned)
@@ -268,4 +392,21 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
     }
     for (uint32_t position = lbMin[eSAP_XAxis]; position < lbMax[eSAP_XAxis]; ++position)
         addIfCollidable(xs[position].GetIndex());
+    if (m_uNumParkedBoxes == 0)
+        return;
+    auto parkedOverlaps = [&](const SAPBox& box) {
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            const auto axis = static_cast<eSAPAxis>(k);
+            if (box.m_fParkedMax[k] < Component(query.m_WorldMin, axis) ||
+                Component(query.m_WorldMax, axis) < box.m_fParkedMin[k])
+                return false;
+        }
+        return true;
+    };
+    for (uint32_t index = 0; index < m_boxes.Size(); ++index) {
+        const SAPBox& box = m_boxes[index];
+        if (box.m_bInUse && box.m_bParked && box.m_pUserData != nullptr &&
+            box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject) && parkedOverlaps(box))
+            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, box.m_pUserData, nullptr);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "collision/body/BktVector.h"
 #include "collision/world/EmCollisionPairManager.h"
@@ -47,7 +48,12 @@ struct SAPBox {
     uint32_t m_pMax[eSAP_NUM_AXES];
     EmSAPObject* m_pUserData;
     bool m_bInUse; // false once removed, until the index is handed out again
+    // Out of the end-point arrays while no box present may ever pair with
+    // it; its bounds are then kept below instead, and its positions are void.
+    bool m_bParked;
     uint32_t m_uPairGroup; // the boxes of its object's key
+    float m_fParkedMin[eSAP_NUM_AXES];
+    float m_fParkedMax[eSAP_NUM_AXES];
 };
 
 // Receives the pairs the broad phase gains and loses. This base keeps them
@@ -84,6 +90,21 @@ public:
     // Appends an end point above every other (the last value plus 1, or 0)
     // and returns its position.
     uint32_t AppendAboveAll(uint32_t index, bool isMax);
+    // Drops the end points of the boxes `drop` names, keeping the others'
+    // order.
+    template <typename Drop>
+    void DropWhere(Drop drop)
+    {
+        uint32_t kept = 0;
+        for (const SAPEndPoint& point : m_data)
+            if (!drop(point.GetIndex()))
+                m_data[kept++] = point;
+        while (m_data.Size() > kept)
+            m_data.PopBack();
+    }
+    // Puts `added` (in any order) into place by value; at equal values the
+    // end points already here stay below.
+    void MergeIn(std::vector<SAPEndPoint>& added);
     void DropLast() { m_data.PopBack(); }
     void Reserve(uint32_t capacity) { m_data.Reserve(capacity); }
     // The first position whose value is at least `value`.
@@ -109,6 +130,15 @@ private:
 // axes is read from end-point positions, so the cost of an update is the
 // number of end points crossed. Boxes are named by their index (the handle);
 // freed indices are reused, most recently freed first.
+//
+// The boxes of a key that may pair with no key present (items that touch
+// only racers, with no racer in the world) are parked: kept out of the
+// arrays, so however many stand in one spot they pass nothing. They enter
+// the arrays together when a box of a key they may pair with arrives, before
+// it does, and leave again when the last such box goes. A pair needs both
+// boxes in the arrays and their end points' order there depends only on
+// their own moves, so the pairs found and the order they are reported in
+// are those of keeping every box in the arrays.
 class EmCollisionSweepAndPrune {
 public:
     // Room reserved up front so that a race does not reallocate.
@@ -145,6 +175,18 @@ public:
     const SAPBox& GetBox(uint32_t handle) const { return m_boxes[handle]; }
     uint32_t GetNumBoxes() const { return m_boxes.Size(); }
     const SAPEndPointArray& GetEndPoints(eSAPAxis axis) const { return m_endPoints[axis]; }
+    uint32_t GetNumParkedBoxes() const { return m_uNumParkedBoxes; }
+    // The bounds the broad phase holds for a box in use, parked or not.
+    float GetMin(uint32_t handle, eSAPAxis axis) const
+    {
+        const SAPBox& box = m_boxes[handle];
+        return box.m_bParked ? box.m_fParkedMin[axis] : m_endPoints[axis][box.m_pMin[axis]].m_fValue;
+    }
+    float GetMax(uint32_t handle, eSAPAxis axis) const
+    {
+        const SAPBox& box = m_boxes[handle];
+        return box.m_bParked ? box.m_fParkedMax[axis] : m_endPoints[axis][box.m_pMax[axis]].m_fValue;
+    }
 
 private:
     friend class SAPEndPointArray;
@@ -162,6 +204,16 @@ private:
     uint32_t PairGroupOf(const EmSAPObject* object);
     // Writes `value` to the end point at `position` and sorts it into place.
     void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
+    // Whether a box of `group` present may pair with boxes of `group`.
+    bool IsLive(uint32_t group) const { return (m_pairGroupMasks[group] & m_presentGroups) != 0; }
+    // Counts a box into or out of its group; groups that gain a box they may
+    // pair with leave the park, and those that lose the last one enter it.
+    void EnterGroup(uint32_t group);
+    void LeaveGroup(uint32_t group);
+    void Park(uint32_t group);
+    void Unpark(uint32_t group);
+    // Writes every end point's position into its box.
+    void RecordPositions(eSAPAxis axis);
 
     EmCollisionPairManager m_pairManager;
     BktVector<SAPBox> m_boxes;
@@ -173,4 +225,8 @@ private:
     SAPPairKey m_pairGroupKeys[kMaxPairGroups] = {};
     uint64_t m_pairGroupMasks[kMaxPairGroups] = {~uint64_t{0}};
     uint32_t m_uNumPairGroups = 1;
+    uint32_t m_groupBoxes[kMaxPairGroups] = {};
+    uint64_t m_presentGroups = 0; // groups with a box
+    uint64_t m_parkedGroups = 0;
+    uint32_t m_uNumParkedBoxes = 0;
 };
