@@ -559,8 +559,8 @@ TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsF
         for (uint32_t i = 0; i < racer; ++i) {
             const bool meets = Overlap(boxes[i], query);
             met += meets ? 1 : 0;
-            EXPECT_TRUE(!meets || inQuery.count({0xFFFF, i}) == 1) << i;
-            EXPECT_TRUE(inQuery.count({0xFFFF, i}) == 0 || inQueryUntold.count({0xFFFF, i}) == 1) << i;
+            EXPECT_TRUE(!meets || inQuery.count({i, 0xFFFF}) == 1) << i;
+            EXPECT_TRUE(inQuery.count({i, 0xFFFF}) == 0 || inQueryUntold.count({i, 0xFFFF}) == 1) << i;
         }
         EXPECT_GT(met, 0u);
     };
