@@ -35,10 +35,9 @@ bool IsPlacable(const EmAABB& box)
 
 void Keep(SAPBox& box, const EmAABB& bounds)
 {
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        box.m_fParkedMin[k] = Component(bounds.m_WorldMin, static_cast<eSAPAxis>(k));
-        box.m_fParkedMax[k] = Component(bounds.m_WorldMax, static_cast<eSAPAxis>(k));
-    }
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
+        box.KeepParked(k, Component(bounds.m_WorldMin, static_cast<eSAPAxis>(k)),
+                       Component(bounds.m_WorldMax, static_cast<eSAPAxis>(k)));
 }
 
 } // namespace
@@ -60,22 +59,33 @@ bool EmCollisionSAPPairAddInterface::MayPair(const SAPPairKey&, const SAPPairKey
 
 uint32_t SAPEndPointArray::AppendAboveAll(uint32_t index, bool isMax)
 {
-    if (m_data.Size() == m_data.Capacity())
-        Reserve(m_data.Capacity() == 0 ? kFirstEndPointCapacity : m_data.Capacity() * 2);
-    return m_data.PushBack(SAPEndPoint::Make(index, isMax, ValueAboveAll()));
+    const float above = ValueAboveAll();
+    AppendUnsorted(index, isMax, above);
+    return Size() - 1;
 }
 
-void SAPEndPointArray::MergeIn(std::vector<SAPEndPoint>& added)
+void SAPEndPointArray::AppendUnsorted(uint32_t index, bool isMax, float value)
 {
-    const auto byValue = [](const SAPEndPoint& a, const SAPEndPoint& b) { return a.m_fValue < b.m_fValue; };
-    std::stable_sort(added.begin(), added.end(), byValue);
-    const uint32_t kept = m_data.Size();
-    const auto needed = static_cast<uint32_t>(kept + added.size());
-    if (needed > m_data.Capacity())
-        Reserve(std::max(needed, m_data.Capacity() * 2));
-    for (const SAPEndPoint& point : added)
-        m_data.PushBack(point);
-    std::inplace_merge(m_data.begin(), m_data.begin() + kept, m_data.end(), byValue);
+    if (m_data.Size() == m_data.Capacity())
+        Reserve(m_data.Capacity() == 0 ? kFirstEndPointCapacity : m_data.Capacity() * 2);
+    m_data.PushBack(SAPEndPoint::Make(index, isMax, value));
+}
+
+// The appended end points are sorted among themselves, then each is carried
+// down past the end points above its value.
+void SAPEndPointArray::SortTailIn(uint32_t firstAppended)
+{
+    SAPEndPoint* points = m_data.begin();
+    std::sort(points + firstAppended, m_data.end(), [](const SAPEndPoint& a, const SAPEndPoint& b) {
+        return a.m_fValue < b.m_fValue || (a.m_fValue == b.m_fValue && a.m_uIndexAndMax < b.m_uIndexAndMax);
+    });
+    for (uint32_t next = firstAppended; next < m_data.Size(); ++next) {
+        const SAPEndPoint moving = points[next];
+        uint32_t position = next;
+        for (; position > 0 && points[position - 1].m_fValue > moving.m_fValue; --position)
+            points[position] = points[position - 1];
+        points[position] = moving;
+    }
 }
 
 uint32_t SAPEndPointArray::LowerBound(float value) const
@@ -307,10 +317,8 @@ void EmCollisionSweepAndPrune::Park(uint32_t group)
     for (SAPBox& box : m_boxes) {
         if (!box.m_bInUse || box.m_uPairGroup != group)
             continue;
-        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            box.m_fParkedMin[k] = m_endPoints[k][box.m_pMin[k]].m_fValue;
-            box.m_fParkedMax[k] = m_endPoints[k][box.m_pMax[k]].m_fValue;
-        }
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
+            box.KeepParked(k, m_endPoints[k][box.m_pMin[k]].m_fValue, m_endPoints[k][box.m_pMax[k]].m_fValue);
         box.m_bParked = true;
         ++m_uNumParkedBoxes;
     }
@@ -326,20 +334,22 @@ void EmCollisionSweepAndPrune::Park(uint32_t group)
 // equal values is free.
 void EmCollisionSweepAndPrune::Unpark(uint32_t group)
 {
-    std::vector<SAPEndPoint> added[eSAP_NUM_AXES];
+    uint32_t firstAppended[eSAP_NUM_AXES];
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
+        firstAppended[k] = m_endPoints[k].Size();
     for (uint32_t index = 0; index < m_boxes.Size(); ++index) {
         SAPBox& box = m_boxes[index];
         if (!box.m_bInUse || box.m_uPairGroup != group)
             continue;
         for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            added[k].push_back(SAPEndPoint::Make(index, false, box.m_fParkedMin[k]));
-            added[k].push_back(SAPEndPoint::Make(index, true, box.m_fParkedMax[k]));
+            m_endPoints[k].AppendUnsorted(index, false, box.ParkedMin(k));
+            m_endPoints[k].AppendUnsorted(index, true, box.ParkedMax(k));
         }
         box.m_bParked = false;
         --m_uNumParkedBoxes;
     }
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        m_endPoints[k].MergeIn(added[k]);
+        m_endPoints[k].SortTailIn(firstAppended[k]);
         RecordPositions(static_cast<eSAPAxis>(k));
     }
     m_parkedGroups &= ~Bit(group);
@@ -397,8 +407,8 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
     auto parkedOverlaps = [&](const SAPBox& box) {
         for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
             const auto axis = static_cast<eSAPAxis>(k);
-            if (box.m_fParkedMax[k] < Component(query.m_WorldMin, axis) ||
-                Component(query.m_WorldMax, axis) < box.m_fParkedMin[k])
+            if (box.ParkedMax(k) < Component(query.m_WorldMin, axis) ||
+                Component(query.m_WorldMax, axis) < box.ParkedMin(k))
                 return false;
         }
         return true;

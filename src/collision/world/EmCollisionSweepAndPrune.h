@@ -1,7 +1,7 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "collision/body/BktVector.h"
 #include "collision/world/EmCollisionPairManager.h"
@@ -44,16 +44,23 @@ struct SAPPairKey {
 
 // A box of the broad phase: where its end points stand in each axis array.
 struct SAPBox {
+    // While parked the position words hold the bounds' bits instead, so a
+    // box costs no more room.
+    float ParkedMin(uint32_t axis) const { return std::bit_cast<float>(m_pMin[axis]); }
+    float ParkedMax(uint32_t axis) const { return std::bit_cast<float>(m_pMax[axis]); }
+    void KeepParked(uint32_t axis, float min, float max)
+    {
+        m_pMin[axis] = std::bit_cast<uint32_t>(min);
+        m_pMax[axis] = std::bit_cast<uint32_t>(max);
+    }
+
     uint32_t m_pMin[eSAP_NUM_AXES];
     uint32_t m_pMax[eSAP_NUM_AXES];
     EmSAPObject* m_pUserData;
     bool m_bInUse; // false once removed, until the index is handed out again
-    // Out of the end-point arrays while no box present may ever pair with
-    // it; its bounds are then kept below instead, and its positions are void.
+    // Out of the end-point arrays while no box present may ever pair with it.
     bool m_bParked;
     uint32_t m_uPairGroup; // the boxes of its object's key
-    float m_fParkedMin[eSAP_NUM_AXES];
-    float m_fParkedMax[eSAP_NUM_AXES];
 };
 
 // Receives the pairs the broad phase gains and loses. This base keeps them
@@ -102,9 +109,13 @@ public:
         while (m_data.Size() > kept)
             m_data.PopBack();
     }
-    // Puts `added` (in any order) into place by value; at equal values the
-    // end points already here stay below.
-    void MergeIn(std::vector<SAPEndPoint>& added);
+    // Appends an end point at `value`, out of order until SortTailIn.
+    void AppendUnsorted(uint32_t index, bool isMax, float value);
+    // Puts the end points from `firstAppended` on into place by value; at
+    // equal values the end points already here stay below. Nothing is
+    // allocated beyond the array's own growth, which keeps the game's heap
+    // as it would be had they never left.
+    void SortTailIn(uint32_t firstAppended);
     void DropLast() { m_data.PopBack(); }
     void Reserve(uint32_t capacity) { m_data.Reserve(capacity); }
     // The first position whose value is at least `value`.
@@ -180,12 +191,12 @@ public:
     float GetMin(uint32_t handle, eSAPAxis axis) const
     {
         const SAPBox& box = m_boxes[handle];
-        return box.m_bParked ? box.m_fParkedMin[axis] : m_endPoints[axis][box.m_pMin[axis]].m_fValue;
+        return box.m_bParked ? box.ParkedMin(axis) : m_endPoints[axis][box.m_pMin[axis]].m_fValue;
     }
     float GetMax(uint32_t handle, eSAPAxis axis) const
     {
         const SAPBox& box = m_boxes[handle];
-        return box.m_bParked ? box.m_fParkedMax[axis] : m_endPoints[axis][box.m_pMax[axis]].m_fValue;
+        return box.m_bParked ? box.ParkedMax(axis) : m_endPoints[axis][box.m_pMax[axis]].m_fValue;
     }
 
 private:
