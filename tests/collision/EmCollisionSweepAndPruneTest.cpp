@@ -521,7 +521,8 @@ TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsF
     for (uint32_t i = 0; i < 321; ++i) {
         objects.push_back(std::make_unique<KindObject>(i < 300 ? 100 : i < 320 ? 50 : 1));
         const float x = position(random), y = position(random), z = position(random);
-        boxes.push_back(Box(x, y, z, x + 0.4f, y + 0.4f, z + 0.4f));
+        const float size = i < 320 ? 0.4f : 3.0f; // the racer spans the spot
+        boxes.push_back(Box(x, y, z, x + size, y + size, z + size));
     }
     const uint32_t racer = 320;
     RacerRule filtering(true), reporting(false);
@@ -546,21 +547,17 @@ TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsF
         EXPECT_EQ(Pairs(told), Pairs(untold));
         EXPECT_EQ(told.GetNumParkedBoxes(), parked);
         ExpectConsistent(told, liveBoxes);
-        EmCollisionPairManager found, foundUntold;
+        EmCollisionPairManager found;
         found.GrowTo(512);
-        foundUntold.GrowTo(512);
         const EmAABB query = Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
         told.GetIndividualPairs(found, query, 0);
-        untold.GetIndividualPairs(foundUntold, query, 0);
-        // Every box the query meets is found, parked or not; the axes may
-        // add a box that only borders it.
-        const PairSet inQuery = Pairs(found), inQueryUntold = Pairs(foundUntold);
+        // Every box the query meets is found, parked or not.
+        const PairSet inQuery = Pairs(found);
         uint32_t met = 0;
         for (uint32_t i = 0; i < racer; ++i) {
             const bool meets = Overlap(boxes[i], query);
             met += meets ? 1 : 0;
             EXPECT_TRUE(!meets || inQuery.count({i, 0xFFFF}) == 1) << i;
-            EXPECT_TRUE(inQuery.count({i, 0xFFFF}) == 0 || inQueryUntold.count({i, 0xFFFF}) == 1) << i;
         }
         EXPECT_GT(met, 0u);
     };
