@@ -1,5 +1,8 @@
 #include "platform/gl/GLTexels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gx/GXEnum.h"
 #include "platform/gx/GXTexFormat.h"
 
@@ -10,6 +13,7 @@ namespace {
 struct Rgba {
     uint8_t r, g, b, a;
 };
+static_assert(sizeof(Rgba) == 4, "a texel is stored as one RGBA8 word");
 
 // A channel of `bits` bits widened to 8 by repeating its bits.
 constexpr uint8_t Expand(uint32_t value, int bits)
@@ -130,10 +134,18 @@ void DecodeTiles(const host_gx::TexFormat& f, uint32_t width, uint32_t height, c
     for (uint32_t ty = 0; ty < tilesY; ++ty)
         for (uint32_t tx = 0; tx < tilesX; ++tx) {
             const uint8_t* tile = src + (ty * tilesX + tx) * f.tileBytes;
-            for (uint32_t y = 0; y < f.tileHeight; ++y)
-                for (uint32_t x = 0; x < f.tileWidth; ++x)
-                    Store(rgba, width, height, tx * f.tileWidth + x, ty * f.tileHeight + y,
-                          Convert(kind, bits, TexelValue(tile, bits, y * f.tileWidth + x)));
+            // The part of the tile inside the level, clipped once a tile
+            // rather than at every texel.
+            const uint32_t left = tx * f.tileWidth, top = ty * f.tileHeight;
+            const uint32_t columns = std::min<uint32_t>(f.tileWidth, width - left);
+            const uint32_t rows = std::min<uint32_t>(f.tileHeight, height - top);
+            for (uint32_t y = 0; y < rows; ++y) {
+                uint8_t* row = rgba + (std::size_t{top + y} * width + left) * 4;
+                for (uint32_t x = 0; x < columns; ++x) {
+                    const Rgba c = Convert(kind, bits, TexelValue(tile, bits, y * f.tileWidth + x));
+                    std::memcpy(row + std::size_t{x} * 4, &c, sizeof c);
+                }
+            }
         }
 }
 
