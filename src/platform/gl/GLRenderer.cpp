@@ -573,7 +573,7 @@ void GLRenderer::Apply(const PixelState& p)
     m_pixelSet = true;
 }
 
-GLint GLRenderer::Upload(const InVertex* vertices, uint32_t count)
+InVertex* GLRenderer::Map(uint32_t count, GLint& first)
 {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InVertex));
     // The waiting draws read the store from its start.
@@ -590,10 +590,16 @@ GLint GLRenderer::Upload(const InVertex* vertices, uint32_t count)
         m_bufferUsed = 0;
     }
     const GLintptr offset = m_bufferUsed;
-    glNamedBufferSubData(m_vertexBuffer, offset, bytes, vertices);
+    // Unsynchronised: no draw issued reads the store after it was made, and
+    // the waiting ones read other parts of it.
+    void* mapped = glMapNamedBufferRange(m_vertexBuffer, offset, bytes,
+                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (mapped == nullptr)
+        return nullptr;
     m_bufferUsed += bytes;
     // The buffer holds whole vertices from its start.
-    return static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(InVertex)));
+    first = static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(InVertex)));
+    return static_cast<InVertex*>(mapped);
 }
 
 void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
@@ -629,23 +635,9 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         Report(Unsupported::EmbossCoordinates);
     if ((limits >> static_cast<uint32_t>(VertexLimit::TexOffsets) & 1) != 0)
         Report(Unsupported::TexCoordOffsets);
-    const host_gx::VertexDecoder decoder(s, format);
-    m_decoded.resize(count);
-    host_gx::DecodedVertex decoded;
-    for (uint32_t i = 0; i < count; ++i) {
-        decoder.Decode(vertices + std::size_t{i} * decoder.VertexBytes(), decoded);
-        PackVertex(decoded, m_decoded[i]);
-    }
-    const InVertex* drawn = m_decoded.data();
-    uint32_t drawnCount = count;
-    if (type == GX_QUADS) {
-        m_expanded.clear();
-        for (uint32_t q = 0; q + 4 <= count; q += 4)
-            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
-                m_expanded.push_back(m_decoded[q + corner]);
-        drawn = m_expanded.data();
-        drawnCount = static_cast<uint32_t>(m_expanded.size());
-    }
+    // Quads go as two triangles each; a last incomplete one is not drawn.
+    const bool quads = type == GX_QUADS;
+    const uint32_t drawnCount = quads ? count / 4 * 6 : count;
     if (drawnCount == 0)
         return;
 
@@ -678,7 +670,26 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         Apply(pixel);
         m_batchMode = mode;
     }
-    const GLint first = Upload(drawn, drawnCount);
+    GLint first = 0;
+    InVertex* out = Map(drawnCount, first);
+    if (out == nullptr)
+        return;
+    // Decoded straight into the stream buffer; quads through a row of their
+    // own, as each corner is written twice or once.
+    const host_gx::VertexDecoder decoder(s, format);
+    if (quads)
+        m_decoded.resize(count);
+    InVertex* decodedTo = quads ? m_decoded.data() : out;
+    host_gx::DecodedVertex decoded;
+    for (uint32_t i = 0; i < count; ++i) {
+        decoder.Decode(vertices + std::size_t{i} * decoder.VertexBytes(), decoded);
+        PackVertex(decoded, decodedTo[i]);
+    }
+    if (quads)
+        for (uint32_t q = 0; q + 4 <= count; q += 4)
+            for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                *out++ = m_decoded[q + corner];
+    glUnmapNamedBuffer(m_vertexBuffer);
     m_batchFirsts.push_back(first);
     m_batchCounts.push_back(static_cast<GLsizei>(drawnCount));
 }

@@ -117,8 +117,10 @@ private:
     // Forgets what the context has bound: the next draw sets it all.
     void Unbound();
     void Report(Unsupported kind);
-    // Puts the vertices in the stream buffer; returns the first's index.
-    GLint Upload(const InVertex* vertices, uint32_t count);
+    // Room for `count` vertices in the stream buffer, mapped for writing
+    // until it is unmapped (before any draw); `first` is the first's index.
+    // Null when the driver cannot map it.
+    InVertex* Map(uint32_t count, GLint& first);
 
     GLuint m_framebuffer = 0, m_colour = 0, m_depth = 0;
     GLuint m_vertexArray = 0, m_vertexBuffer = 0;
@@ -147,8 +149,7 @@ private:
     GLenum m_batchMode = 0;
     HostVector<GLint> m_batchFirsts;
     HostVector<GLsizei> m_batchCounts;
-    HostVector<InVertex> m_decoded;
-    HostVector<InVertex> m_expanded;
+    HostVector<InVertex> m_decoded; // a draw of quads, before it is split
     uint32_t m_unsupported = 0;
     uint32_t m_programsBuilt = 0;
     uint32_t m_readBacks = 0;
