@@ -197,9 +197,11 @@ struct DecodedFrame {
 // sets map 128 KB of sample data: what a race keeps playing at once fits,
 // where half as many sets had its sounds push each other's frames out.
 constexpr uint32_t kDecodedSets = 16384;
-// All zero: the key of zero bytes, history and coefficients, whose samples
-// are zero.
-DecodedFrame s_decoded[kDecodedSets][2];
+using DecodedSet = DecodedFrame[2];
+// Mapped by AXInit, all zero: the key of zero bytes, history and
+// coefficients, whose samples are zero. The sets are met all over within a
+// race's first seconds, so they lie in huge pages.
+DecodedSet* s_decoded = nullptr;
 
 // A history yn1, yn2 in one word as a frame's last two samples lie in
 // memory: yn2 in bits 0 to 15, yn1 above.
@@ -918,6 +920,10 @@ void SettleBound(AXVPB* voice)
 void AXInit()
 {
     host_ax::MixerLock lock;
+    // Kept from an earlier start: its frames are known by what decoding
+    // them depends on, not by the sounds of that start.
+    if (s_decoded == nullptr)
+        s_decoded = static_cast<DecodedSet*>(host_arena::MapHugeSideMemory(sizeof(DecodedSet) * kDecodedSets));
     for (uint32_t i = 0; i < kRecords; ++i) {
         s_records[i] = AXVPB{};
         s_records[i].index = kAXNoVoice;

@@ -1,6 +1,8 @@
 #include "platform/os/HostArena.h"
 
+#include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,31 @@ struct Mapping {
     }
 };
 
+// The program's zeroed statics (the save data, the pools and tables) come to
+// megabytes that a run touches within its first second; in huge pages that
+// is a few faults instead of hundreds. Advised before any constructor
+// touches them: the priority runs this ahead of the program's other static
+// constructors.
+[[gnu::constructor(101)]] void AdviseZeroedStatics()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || segment.p_memsz <= segment.p_filesz)
+                    continue;
+                // The pages past the file's: the kernel maps them zeroed on their own.
+                const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+                const uintptr_t lo = (info->dlpi_addr + segment.p_vaddr + segment.p_filesz + page - 1) & ~(page - 1);
+                const uintptr_t hi = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
+                if (hi > lo)
+                    madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+            }
+            return 1; // the program is listed first; the libraries keep their own
+        },
+        nullptr);
+}
+
 Mapping& TheMapping()
 {
     static Mapping mapping;
@@ -102,6 +129,22 @@ void* MapSideMemory(size_t bytes)
 }
 
 void UnmapSideMemory(void* p, size_t bytes) { munmap(p, bytes); }
+
+void* MapHugeSideMemory(size_t bytes)
+{
+    // A huge page backs only a whole aligned 2 MiB of a mapping: more is
+    // mapped, and the ends beyond the aligned range given back.
+    constexpr size_t kHugePage = size_t{2} * kMiB;
+    const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    auto* start = static_cast<uint8_t*>(MapSideMemory(size + kHugePage));
+    auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) &
+                                            ~uintptr_t{kHugePage - 1});
+    if (base != start)
+        munmap(start, static_cast<size_t>(base - start));
+    munmap(base + size, static_cast<size_t>(start + size + kHugePage - (base + size)));
+    madvise(base, size, MADV_HUGEPAGE);
+    return base;
+}
 
 void ExitBanksTooSmall(const char* what, uint32_t bytes)
 {

@@ -38,6 +38,11 @@ const Layout& GetLayout();
 // Failing to get it stops the program, as failing to map the arena does.
 void* MapSideMemory(size_t bytes);
 void UnmapSideMemory(void* p, size_t bytes);
+// The same in huge pages where the host offers them, for a host table that a
+// run touches all over: each small page's first touch is a fault of its own,
+// and on a virtual machine a fault costs tens of microseconds. It is kept
+// until the program ends.
+void* MapHugeSideMemory(size_t bytes);
 
 // Start-up could not place a buffer it must have: the banks (sized through
 // KART_MEM1_MB and KART_MEM2_MB) are too small. Says so, as for a bad
