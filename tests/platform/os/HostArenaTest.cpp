@@ -48,6 +48,20 @@ TEST(HostArena, TheMappingStartsOnAMebibyteBoundary)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(host_arena::Base()) % (1u << 20), 0u);
 }
 
+// A huge page backs only a whole aligned 2 MiB: the table starts on one, and
+// all of it, past the bytes asked for, is zero and writable.
+TEST(HostArena, HugeSideMemoryIsZeroedAndStartsOnATwoMebibyteBoundary)
+{
+    constexpr size_t kBytes = (size_t{3} << 19) + 1; // one and a half MiB and a byte
+    auto* table = static_cast<uint8_t*>(host_arena::MapHugeSideMemory(kBytes));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % (size_t{2} << 20), 0u);
+    for (size_t at : {size_t{0}, kBytes - 1, (size_t{2} << 20) - 1}) {
+        EXPECT_EQ(table[at], 0u) << at;
+        table[at] = 0xA5;
+        EXPECT_EQ(table[at], 0xA5u) << at;
+    }
+}
+
 TEST(HostArenaDeathTest, BanksTooSmallForStartUpExitLikeABadSetting)
 {
     const host_arena::Layout& l = host_arena::GetLayout();
