@@ -158,11 +158,12 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     const host_memory::HostScope driver;
     glCreateTextures(GL_TEXTURE_2D, 1, &m_colour);
     glTextureStorage2D(m_colour, 1, GL_RGBA8, kEfbWidth, kEfbHeight);
-    glCreateRenderbuffers(1, &m_depth);
-    glNamedRenderbufferStorage(m_depth, GL_DEPTH_COMPONENT24, kEfbWidth, kEfbHeight);
+    // Depth is a texture, not a renderbuffer, so that part of it can be cleared in place.
+    glCreateTextures(GL_TEXTURE_2D, 1, &m_depth);
+    glTextureStorage2D(m_depth, 1, GL_DEPTH_COMPONENT24, kEfbWidth, kEfbHeight);
     glCreateFramebuffers(1, &m_framebuffer);
     glNamedFramebufferTexture(m_framebuffer, GL_COLOR_ATTACHMENT0, m_colour, 0);
-    glNamedFramebufferRenderbuffer(m_framebuffer, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    glNamedFramebufferTexture(m_framebuffer, GL_DEPTH_ATTACHMENT, m_depth, 0);
     if (glCheckNamedFramebufferStatus(m_framebuffer, GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::snprintf(error, errorSize, "the frame buffer (%dx%d RGBA8, 24-bit depth) cannot be made", kEfbWidth,
                       kEfbHeight);
@@ -241,7 +242,7 @@ void GLRenderer::Stop()
     glDeleteVertexArrays(1, &m_vertexArray);
     glDeleteBuffers(1, &m_vertexBuffer);
     glDeleteFramebuffers(1, &m_framebuffer);
-    glDeleteRenderbuffers(1, &m_depth);
+    glDeleteTextures(1, &m_depth);
     glDeleteTextures(1, &m_colour);
     m_pipeline = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
     Unbound();
@@ -711,16 +712,29 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
 {
     const host_memory::HostScope driver;
     Flush();
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(r.left), static_cast<GLint>(r.top), static_cast<GLsizei>(r.width),
-              static_cast<GLsizei>(r.height));
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor((rgba >> 24) / 255.0f, ((rgba >> 16) & 0xFF) / 255.0f, ((rgba >> 8) & 0xFF) / 255.0f,
-                 (rgba & 0xFF) / 255.0f);
-    glClearDepth(static_cast<double>(z) / GX_MAX_Z24);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_pixelSet = false; // the scissor and masks were changed
+    if (r.left == 0 && r.top == 0 && r.width == kEfbWidth && r.height == kEfbHeight) {
+        glScissor(0, 0, kEfbWidth, kEfbHeight);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor((rgba >> 24) / 255.0f, ((rgba >> 16) & 0xFF) / 255.0f, ((rgba >> 8) & 0xFF) / 255.0f,
+                     (rgba & 0xFF) / 255.0f);
+        glClearDepth(static_cast<double>(z) / GX_MAX_Z24);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m_pixelSet = false; // the scissor and masks were changed
+        return;
+    }
+    // Part of the buffer: a scissored clear would be drawn as a quad through
+    // the pipeline, so the rectangle of both images is filled in place, with
+    // the colour's bytes and the depth exactly as given.
+    const uint8_t colour[4] = {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
+                               static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
+    const uint32_t depth = z << 8 | z >> 16; // 24 bits widened to 32, as normalised depth reads
+    const auto fill = [&r](GLuint texture, GLenum format, GLenum type, const void* value) {
+        glClearTexSubImage(texture, 0, static_cast<GLint>(r.left), static_cast<GLint>(r.top), 0,
+                           static_cast<GLsizei>(r.width), static_cast<GLsizei>(r.height), 1, format, type, value);
+    };
+    fill(m_colour, GL_RGBA, GL_UNSIGNED_BYTE, colour);
+    fill(m_depth, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &depth);
 }
 
 void GLRenderer::ReadPixels(const host_gx::Rect& r, uint32_t* colour, uint32_t* depth, uint32_t stride)
