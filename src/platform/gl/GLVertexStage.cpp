@@ -94,23 +94,6 @@ void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u)
     u.pointSize = s.pointSize / 6.0f;
 }
 
-void PackVertex(const host_gx::DecodedVertex& in, InVertex& out)
-{
-    std::memcpy(out.pos, in.pos, sizeof out.pos);
-    std::memcpy(out.normal, in.normal, sizeof out.normal);
-    std::memcpy(out.binormal, in.binormal, sizeof out.binormal);
-    std::memcpy(out.tangent, in.tangent, sizeof out.tangent);
-    std::memcpy(out.tex, in.tex, sizeof out.tex);
-    out.colour[0] = in.colour[0];
-    out.colour[1] = in.colour[1];
-    out.posMatrix = in.posMatrix;
-    out.present = static_cast<uint8_t>((in.Has(GX_VA_CLR0) ? kHasColour0 : 0) |
-                                       (in.Has(GX_VA_CLR1) ? kHasColour1 : 0) | (in.Has(GX_VA_NRM) ? kHasNormal : 0));
-    out.texMatrixPresent = static_cast<uint8_t>(in.present >> GX_VA_TEX0MTXIDX);
-    out.pad = 0;
-    std::memcpy(out.texMatrix, in.texMatrix, sizeof out.texMatrix);
-}
-
 // Every product and sum is `precise`, in the order written: the rasteriser
 // neither fuses nor reorders them, so a vertex lands where the chip's
 // arithmetic, one operation at a time, puts it. The key's choices are

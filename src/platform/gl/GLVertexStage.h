@@ -15,22 +15,7 @@
 namespace host_gl {
 
 // One decoded vertex, laid out as the vertex buffer holds it.
-struct InVertex {
-    float pos[3];
-    float normal[3];
-    float binormal[3];
-    float tangent[3];
-    float tex[8][2];
-    uint32_t colour[2]; // RGBA8, red in the top byte
-    uint8_t posMatrix;
-    uint8_t present;          // kHasColour0, kHasColour1, kHasNormal
-    uint8_t texMatrixPresent; // a bit per coordinate that brought its own matrix index
-    uint8_t pad;
-    uint8_t texMatrix[8];
-};
-static_assert(sizeof(InVertex) == 132);
-
-inline constexpr uint8_t kHasColour0 = 1, kHasColour1 = 2, kHasNormal = 4;
+using InVertex = host_gx::DecodedVertex;
 
 // The state a vertex program is made for: what its channels light with and
 // how its generators make coordinates, fixed in its code so that the
@@ -78,8 +63,6 @@ enum class VertexLimit : uint8_t { None = 0, Emboss = 1, TexOffsets = 2 };
 VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits);
 void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u);
 // The record of a decoded vertex.
-void PackVertex(const host_gx::DecodedVertex& in, InVertex& out);
-
 // GLSL 4.50 source of the separable vertex program for `key`.
 HostString VertexSource(const VertexKey& key);
 

@@ -267,16 +267,42 @@ uint32_t VertexBytes(const State& s, GXVtxFmt format)
 }
 
 VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
-    : m_state(s), m_vertexBytes(host_gx::VertexBytes(s, format))
+    : m_state(s), m_vertexBytes(host_gx::VertexBytes(s, format)), m_posMatrix(static_cast<uint8_t>(s.currentPosMatrix))
 {
     ForEachAttribute(s, [&](uint32_t a) {
         const uint32_t bytes = AttributeBytes(s, a, format);
         if (bytes == 0)
             return;
         const AttrFormat& f = s.vtxFormats[format][a];
-        Step step{static_cast<uint8_t>(a), static_cast<uint8_t>(bytes), s.vtxDesc[a], kGeneral, 0, 0, nullptr, &f};
+        Step step{static_cast<uint8_t>(a), static_cast<uint8_t>(bytes), s.vtxDesc[a], kGeneral, 0, 0, 0, 0, nullptr,
+                  &f};
+        if (a == GX_VA_CLR0 || a == GX_VA_CLR1)
+            step.present = a == GX_VA_CLR0 ? DecodedVertex::kHasColour0 : DecodedVertex::kHasColour1;
+        else if (IsNormal(a))
+            step.present = DecodedVertex::kHasNormal;
+        if (IsMatrixIndexAttribute(a)) {
+            step.kind = kMatrixIndex;
+            step.offset = static_cast<uint16_t>(a == GX_VA_PNMTXIDX ? offsetof(DecodedVertex, posMatrix)
+                                                                     : offsetof(DecodedVertex, texMatrix) +
+                                                                           (a - GX_VA_TEX0MTXIDX));
+            step.texMatrixPresent = a == GX_VA_PNMTXIDX ? 0 : static_cast<uint8_t>(1u << (a - GX_VA_TEX0MTXIDX));
+            m_step[m_steps++] = step;
+            return;
+        }
+        if (step.type != GX_DIRECT) {
+            m_step[m_steps++] = step;
+            return;
+        }
+        if (a == GX_VA_CLR0 || a == GX_VA_CLR1) {
+            if (f.type == GX_RGBA8) {
+                step.kind = kColour;
+                step.offset = static_cast<uint16_t>(offsetof(DecodedVertex, colour) + (a - GX_VA_CLR0) * 4);
+            }
+            m_step[m_steps++] = step;
+            return;
+        }
         // Direct positions, normals and coordinates are read straight into
-        // their floats, the commonest vertex data by far.
+        // their floats.
         size_t offset = 0;
         if (a == GX_VA_POS)
             offset = offsetof(DecodedVertex, pos);
@@ -284,60 +310,83 @@ VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
             offset = offsetof(DecodedVertex, normal);
         else if (a >= GX_VA_TEX0 && a <= GX_VA_TEX7)
             offset = offsetof(DecodedVertex, tex) + (a - GX_VA_TEX0) * sizeof(float[2]);
-        static_assert(offsetof(DecodedVertex, pos) != 0);
-        if (step.type == GX_DIRECT && offset != 0) {
-            step.kind = kFloats;
-            step.count = static_cast<uint8_t>(ComponentCount(a, f));
-            step.offset = static_cast<uint16_t>(offset);
-            step.read = kComponents[std::min<uint32_t>(f.type, GX_F32)];
+        else {
+            m_step[m_steps++] = step; // the NBT triple
+            return;
         }
+        step.kind = f.type == GX_F32 ? kBigFloats : kFloats;
+        step.count = static_cast<uint8_t>(ComponentCount(a, f));
+        step.offset = static_cast<uint16_t>(offset);
+        step.read = kComponents[std::min<uint32_t>(f.type, GX_F32)];
         m_step[m_steps++] = step;
     });
 }
 
 void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
 {
-    const State& s = m_state;
-    out = {};
-    out.posMatrix = static_cast<uint8_t>(s.currentPosMatrix);
-    for (uint32_t i = 0; i < m_steps; ++i) {
-        const Step& step = m_step[i];
-        const uint32_t a = step.attribute;
-        if (step.kind == kFloats) {
-            step.read(data, step.count, step.format->fraction, false,
-                      reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&out) + step.offset));
-            out.present |= 1u << a;
-            data += step.bytes;
-            continue;
+    // Absent attributes read as zeros: nine plain stores (a call or a string
+    // operation costs more at this size). Fields are written through bytes,
+    // so the steps are copied out: such stores might otherwise change them
+    // for all the compiler knows.
+    auto* fields = reinterpret_cast<uint8_t*>(&out);
+    using Zeros = uint8_t __attribute__((vector_size(16)));
+    constexpr Zeros kZeros = {};
+#pragma GCC unroll 8
+    for (size_t at = 0; at < 128; at += 16)
+        std::memcpy(fields + at, &kZeros, 16);
+    std::memset(fields + 128, 0, sizeof out - 128);
+    uint8_t present = 0, texMatrixPresent = 0;
+    out.posMatrix = m_posMatrix;
+    const uint32_t steps = m_steps;
+    for (uint32_t i = 0; i < steps; ++i) {
+        const Step step = m_step[i];
+        switch (step.kind) {
+        case kBigFloats:
+            for (uint32_t c = 0; c < step.count; ++c) {
+                const uint32_t raw = host_bytes::Load32(data + 4 * c);
+                std::memcpy(fields + step.offset + 4 * c, &raw, 4);
+            }
+            present |= step.present;
+            break;
+        case kFloats:
+            step.read(data, step.count, step.format->fraction, false, reinterpret_cast<float*>(fields + step.offset));
+            present |= step.present;
+            break;
+        case kColour: {
+            const uint32_t colour = host_bytes::Load32(data);
+            std::memcpy(fields + step.offset, &colour, 4);
+            present |= step.present;
+            break;
         }
-        if (IsMatrixIndexAttribute(a)) {
-            if (a == GX_VA_PNMTXIDX)
-                out.posMatrix = data[0];
-            else
-                out.texMatrix[a - GX_VA_TEX0MTXIDX] = data[0];
-            out.present |= 1u << a;
-            data += step.bytes;
-            continue;
-        }
-        const AttrFormat& f = *step.format;
-        bool read = true;
-        if (step.type == GX_DIRECT) {
-            ReadElement(a, f, data, false, out);
-        } else if (SeparateNbt(a, f)) {
-            read = ReadSeparateNbt(s, f, data, step.bytes / 3, out);
-        } else {
-            bool hostOrder = false;
-            const uint8_t* element =
-                ArrayElement(s, a, GetBytes(data, step.bytes, false), ElementBytes(a, f), hostOrder);
-            read = element != nullptr;
+        case kMatrixIndex:
+            fields[step.offset] = data[0];
+            texMatrixPresent |= step.texMatrixPresent;
+            break;
+        default: {
+            const uint32_t a = step.attribute;
+            const AttrFormat& f = *step.format;
+            bool read = true;
+            if (step.type == GX_DIRECT) {
+                ReadElement(a, f, data, false, out);
+            } else if (SeparateNbt(a, f)) {
+                read = ReadSeparateNbt(m_state, f, data, step.bytes / 3, out);
+            } else {
+                bool hostOrder = false;
+                const uint8_t* element =
+                    ArrayElement(m_state, a, GetBytes(data, step.bytes, false), ElementBytes(a, f), hostOrder);
+                read = element != nullptr;
+                if (read)
+                    ReadElement(a, f, element, hostOrder, out);
+            }
             if (read)
-                ReadElement(a, f, element, hostOrder, out);
+                present |= step.present;
+            break;
         }
-        // The NBT triple stands in the normal's place too.
-        if (read)
-            out.present |= 1u << a | (a == GX_VA_NBT ? 1u << GX_VA_NRM : 0u);
+        }
         data += step.bytes;
     }
+    out.present = present;
+    out.texMatrixPresent = texMatrixPresent;
 }
 
 } // namespace host_gx

@@ -8,23 +8,26 @@
 // that the vertex description and a vertex format give, read into floats and
 // colours. Indexed attributes are read from their arrays (big-endian, or in
 // host order for arrays the processor writes); an element outside game memory
-// reads as absent.
+// reads as absent. The decoded vertex is laid out as a renderer's vertex
+// buffer takes it, so that it is decoded where it is drawn from.
 namespace host_gx {
 
 struct DecodedVertex {
-    // Which attributes the vertex held: bit GX_VA_POS and so on.
-    uint32_t present = 0;
-    uint8_t posMatrix = 0;      // GX_PNMTX*: the vertex's own, else the current one
-    uint8_t texMatrix[8] = {};  // matrix index per coordinate, when present
-    float pos[3] = {};          // z is 0 for XY positions
-    float normal[3] = {};
-    float binormal[3] = {};
-    float tangent[3] = {};
-    uint32_t colour[2] = {};    // RGBA8, red in the top byte
-    float tex[8][2] = {};       // t is 0 for S-only coordinates
+    float pos[3];               // z is 0 for XY positions
+    float normal[3];
+    float binormal[3];
+    float tangent[3];
+    float tex[8][2];            // t is 0 for S-only coordinates
+    uint32_t colour[2];         // RGBA8, red in the top byte
+    uint8_t posMatrix;          // GX_PNMTX*: the vertex's own, else the current one
+    uint8_t present;            // kHasColour0, kHasColour1, kHasNormal
+    uint8_t texMatrixPresent;   // a bit per coordinate that brought its own matrix index
+    uint8_t pad;
+    uint8_t texMatrix[8];       // matrix index per coordinate, when present
 
-    bool Has(uint32_t attribute) const { return (present >> attribute & 1) != 0; }
+    static constexpr uint8_t kHasColour0 = 1, kHasColour1 = 2, kHasNormal = 4;
 };
+static_assert(sizeof(DecodedVertex) == 132);
 
 class VertexDecoder {
 public:
@@ -42,20 +45,24 @@ private:
         uint8_t attribute;
         uint8_t bytes;
         uint8_t type; // GXAttrType
-        // How the step reads: any way (kGeneral), or a direct element of
-        // `count` components into the floats at `offset` in the vertex
-        // (kFloats) through `read`.
-        uint8_t kind;
+        uint8_t kind; // how the step reads (Kind)
         uint8_t count;
+        uint8_t present;          // the bit it sets in DecodedVertex::present when read
+        uint8_t texMatrixPresent; // the bit it sets in DecodedVertex::texMatrixPresent
         uint16_t offset;
         void (*read)(const uint8_t* in, uint32_t count, uint32_t fraction, bool hostOrder, float* out);
         const AttrFormat* format;
     };
-    static constexpr uint8_t kGeneral = 0, kFloats = 1;
+    // kBigFloats: direct big-endian floats, `count` of them, at `offset` in
+    // the vertex (the commonest vertex data by far); kFloats: other direct
+    // components through `read`; kColour: a direct RGBA8 colour at `offset`;
+    // kMatrixIndex: a matrix index byte at `offset`; kGeneral: any other.
+    enum Kind : uint8_t { kGeneral, kBigFloats, kFloats, kColour, kMatrixIndex };
 
     const State& m_state;
     uint32_t m_vertexBytes;
     uint32_t m_steps = 0;
+    uint8_t m_posMatrix;
     Step m_step[GX_VA_MAX_ATTR];
 };
 
