@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -125,6 +127,35 @@ uint32_t Average(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return ((odd >> 2) & kLanes) << 8 | ((even >> 2) & kLanes);
 }
 
+// Texels 0 .. count - 1 of a box-filtered line from the colours of the two
+// source lines under it, `n` pixels each; `pair` gives the two columns under
+// a texel. Two texels at a time while their four columns lie inside the
+// line: the same sums as Average, in 16-bit lanes.
+template <typename Pair>
+void AverageLine(const uint32_t* upper, const uint32_t* lower, uint32_t n, uint32_t count, Pair pair, Pixel* texels)
+{
+    uint32_t x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    for (; 2 * x + 4 <= n && x + 2 <= count; x += 2) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x));
+        // Columns 0 and 1 (texel x) in the low half, 2 and 3 in the high.
+        const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(l, zero));
+        const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(l, zero));
+        const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
+                                                _mm_add_epi16(second, _mm_srli_si128(second, 8)));
+        const __m128i averages = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+        const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(averages, averages)));
+        texels[x] = {static_cast<uint32_t>(both), 0};
+        texels[x + 1] = {static_cast<uint32_t>(both >> 32), 0};
+    }
+    for (; x < count; ++x) {
+        const auto [left, right] = pair(x);
+        texels[x] = {Average(upper[left], upper[right], lower[left], lower[right]), 0};
+    }
+}
+
 // Line y of the copy of `source`, `count` texels: the pixels under it, or
 // with the box filter the averages of the 2 x 2 pixels under each texel;
 // coordinates past the source repeat its last row or column. Depth is
@@ -135,7 +166,13 @@ void SampleLine(const Rect& source, bool box, bool depth, uint32_t y, uint32_t c
     const uint32_t last = source.width - 1;
     if (!box) {
         const uint32_t n = count < source.width ? count : source.width;
-        host_gx::efb::ReadRow(source.left, row(y), n, texels);
+        // A rasterised frame's colours are taken where they lie, without
+        // the depth that colour formats leave unread.
+        if (const uint32_t* colours = depth ? nullptr : host_gx::efb::ColourRow(source.left, row(y), n))
+            for (uint32_t x = 0; x < n; ++x)
+                texels[x].rgba = colours[x];
+        else
+            host_gx::efb::ReadRow(source.left, row(y), n, texels);
         for (uint32_t x = n; x < count; ++x)
             texels[x] = texels[n - 1];
         return;
@@ -149,10 +186,7 @@ void SampleLine(const Rect& source, bool box, bool depth, uint32_t y, uint32_t c
     const uint32_t* lowerColours =
         upperColours == nullptr ? nullptr : host_gx::efb::ColourRow(source.left, row(2 * y + 1), n);
     if (lowerColours != nullptr) {
-        for (uint32_t x = 0; x < count; ++x) {
-            const auto [left, right] = pair(x);
-            texels[x] = {Average(upperColours[left], upperColours[right], lowerColours[left], lowerColours[right]), 0};
-        }
+        AverageLine(upperColours, lowerColours, n, count, pair, texels);
         return;
     }
     Pixel upper[GX_EFB_MAX_WIDTH];

@@ -1,5 +1,7 @@
 #include "platform/gx/GXTexFormat.h"
 
+#include <emmintrin.h>
+
 #include "platform/gx/GXEnum.h"
 
 namespace host_gx {
@@ -49,6 +51,31 @@ constexpr uint8_t TileWidth(uint32_t bits) { return bits <= 8 ? 8 : 4; }
 constexpr uint8_t TileHeight(uint32_t bits) { return bits == 4 ? 8 : 4; }
 constexpr uint8_t TileBytes(uint32_t bits) { return bits == 32 ? 64 : 32; }
 
+// RGBA8 (a whole frame's copy), a tile's line of four texels at a time:
+// each pixel's bytes (A B G R in memory) give a plane of A R pairs and one
+// of G B pairs.
+void EncodeRGBA8(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
+{
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i middle = _mm_set1_epi32(0xFF00);
+    constexpr int kEven = 0 | 2 << 2 | 1 << 4 | 3 << 6; // words or dwords 0, 2, 1, 3
+    for (uint32_t t = 0; t < tiles; ++t, texels += 4, out += 64) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 2));
+        // The four colours, without their depths.
+        const __m128i v = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, kEven), _mm_shuffle_epi32(second, kEven));
+        const __m128i ar = _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi32(v, 16), middle));
+        const __m128i gb = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_and_si128(v, middle));
+        // Each dword holds its texel's A R word and G B word: A R words to the
+        // low half, G B words to the high.
+        const __m128i both = _mm_or_si128(ar, _mm_slli_epi32(gb, 16));
+        const __m128i planes =
+            _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(both, kEven), kEven), kEven);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * line), planes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32 + 8 * line), _mm_unpackhi_epi64(planes, planes));
+    }
+}
+
 // Nibbles high first, bytes, big-endian 16-bit values; 32-bit texels put
 // their high half in the tile's first 32 bytes and their low half in the
 // next.
@@ -56,6 +83,10 @@ template <uint32_t Bits, uint32_t (*Copy)(Pixel)>
 void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
 {
     constexpr uint32_t kWidth = TileWidth(Bits);
+    if constexpr (Copy == CopyRGBA8) {
+        EncodeRGBA8(texels, tiles, line, out);
+        return;
+    }
     for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += TileBytes(Bits)) {
         for (uint32_t x = 0; x < kWidth; x += Bits == 4 ? 2 : 1) {
             const uint32_t index = line * kWidth + x;
