@@ -1,5 +1,7 @@
 #include "platform/gl/GLTexels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -124,6 +126,38 @@ void Store(uint8_t* rgba, uint32_t width, uint32_t height, uint32_t x, uint32_t 
     p[3] = c.a;
 }
 
+// A whole line of a tile of the formats copies write each frame, at once:
+// RGBA8's A R and G B planes interleaved to R G B A; 4-bit intensity's
+// nibbles, high first, widened and repeated in all four channels. False for
+// the others.
+template <Kind kind, uint32_t bits>
+bool DecodeWholeLine(const uint8_t* tile, uint32_t y, uint8_t* row)
+{
+    if constexpr (kind == Kind::Rgba8 && bits == 32) {
+        const __m128i ar = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 8 * y));
+        const __m128i gb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tile + 32 + 8 * y));
+        const __m128i argb = _mm_unpacklo_epi16(ar, gb); // bytes A R G B
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                         _mm_or_si128(_mm_srli_epi32(argb, 8), _mm_slli_epi32(argb, 24)));
+        return true;
+    } else if constexpr (kind == Kind::Intensity && bits == 4) {
+        int32_t line = 0;
+        std::memcpy(&line, tile + 4 * y, sizeof line);
+        const __m128i packed = _mm_cvtsi32_si128(line);
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), nibble);
+        const __m128i values = _mm_unpacklo_epi8(high, _mm_and_si128(packed, nibble)); // the eight, in order
+        const __m128i widened = _mm_or_si128(values, _mm_slli_epi16(values, 4));     // v << 4 | v
+        const __m128i pairs = _mm_unpacklo_epi8(widened, widened);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(pairs, pairs));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), _mm_unpackhi_epi16(pairs, pairs));
+        return true;
+    } else {
+        (void)tile, (void)y, (void)row;
+        return false;
+    }
+}
+
 // Every tile of a level whose texels are `kind` of `bits` bits: both fixed,
 // so that the inner loop has no choice left to make.
 template <Kind kind, uint32_t bits>
@@ -141,6 +175,8 @@ void DecodeTiles(const host_gx::TexFormat& f, uint32_t width, uint32_t height, c
             const uint32_t rows = std::min<uint32_t>(f.tileHeight, height - top);
             for (uint32_t y = 0; y < rows; ++y) {
                 uint8_t* row = rgba + (std::size_t{top + y} * width + left) * 4;
+                if (columns == f.tileWidth && DecodeWholeLine<kind, bits>(tile, y, row))
+                    continue;
                 for (uint32_t x = 0; x < columns; ++x) {
                     const Rgba c = Convert(kind, bits, TexelValue(tile, bits, y * f.tileWidth + x));
                     std::memcpy(row + std::size_t{x} * 4, &c, sizeof c);
