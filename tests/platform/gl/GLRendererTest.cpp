@@ -514,6 +514,32 @@ TEST_F(GLDrawTest, CopiesInARowReadTheFrameBackOnceAndSeeItAsItIsThen)
     EXPECT_EQ(gl_test::Renderer().ReadBacks() - before, 4u);
 }
 
+// A clearing copy of part of the frame leaves exactly the clear's colour and
+// depth there, as the frame holds them for later draws, and nothing outside.
+TEST_F(GLDrawTest, AClearingCopyOfPartOfTheFrameLeavesTheExactClear)
+{
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    Quad(0.0f, 0.0f, 16.0f, 8.0f, GXColor{255, 0, 0, 255}, -0.3f);
+    constexpr uint32_t kClearZ = 0x345679;
+    GXSetCopyClear(GXColor{10, 20, 31, 255}, kClearZ);
+    GameBuffer copy(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0));
+    GXSetTexCopySrc(4, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(copy.data(), GX_TRUE);
+    // Just nearer than the clear passes the depth test, just farther does not.
+    const float clearDepth = static_cast<float>(kClearZ) / GX_MAX_Z24;
+    Quad(4.0f, 0.0f, 8.0f, 8.0f, GXColor{0, 255, 0, 255}, -(clearDepth - 0.001f));
+    Quad(8.0f, 0.0f, 12.0f, 8.0f, GXColor{0, 0, 255, 255}, -(clearDepth + 0.001f));
+    ExpectNear(Pixel(2, 4), Rgba{255, 0, 0, 255}, 0, "left of the copy");
+    ExpectNear(Pixel(6, 4), Rgba{0, 255, 0, 255}, 0, "nearer than the clear");
+    ExpectNear(Pixel(10, 4), Rgba{10, 20, 31, 255}, 0, "farther than the clear");
+    ExpectNear(Pixel(13, 4), Rgba{255, 0, 0, 255}, 0, "right of the copy");
+    uint32_t z = 0;
+    GXPeekZ(10, 4, &z);
+    EXPECT_EQ(z, kClearZ);
+}
+
 // Copies read a rasterised frame's pixels where they lie and a cleared
 // frame's from its records: the same colours give the same bytes either way,
 // halved over an odd width and through the display copy's gamma.
