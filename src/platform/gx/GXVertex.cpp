@@ -341,13 +341,18 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
     for (uint32_t i = 0; i < steps; ++i) {
         const Step step = m_step[i];
         switch (step.kind) {
-        case kBigFloats:
-            for (uint32_t c = 0; c < step.count; ++c) {
-                const uint32_t raw = host_bytes::Load32(data + 4 * c);
-                std::memcpy(fields + step.offset + 4 * c, &raw, 4);
-            }
+        case kBigFloats: {
+            // Positions and normals have three, coordinates two or one.
+            const uint32_t words[3] = {host_bytes::Load32(data), step.count > 1 ? host_bytes::Load32(data + 4) : 0,
+                                       step.count > 2 ? host_bytes::Load32(data + 8) : 0};
+            std::memcpy(fields + step.offset, words, 4);
+            if (step.count > 1)
+                std::memcpy(fields + step.offset + 4, words + 1, 4);
+            if (step.count > 2)
+                std::memcpy(fields + step.offset + 8, words + 2, 4);
             present |= step.present;
             break;
+        }
         case kFloats:
             step.read(data, step.count, step.format->fraction, false, reinterpret_cast<float*>(fields + step.offset));
             present |= step.present;
