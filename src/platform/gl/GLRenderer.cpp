@@ -678,8 +678,8 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     // Decoded straight into the stream buffer; quads through a row of their
     // own, as each corner is written twice or once.
     const host_gx::VertexDecoder decoder(s, format);
-    if (quads)
-        m_decoded.resize(count);
+    if (quads && m_decoded.size() < count)
+        m_decoded.resize(count); // only grown, as resizing up clears
     InVertex* decodedTo = quads ? m_decoded.data() : out;
     for (uint32_t i = 0; i < count; ++i)
         decoder.Decode(vertices + std::size_t{i} * decoder.VertexBytes(), decodedTo[i]);

@@ -129,7 +129,10 @@ bool TextureCache::Upload(const GXTexObj& o, uint32_t levels, Entry& e)
     uint32_t w = o.width, h = o.height;
     e.indexed = false;
     for (uint32_t l = 0; l < levels; ++l) {
-        m_rgba.resize(std::size_t{w} * h * 4);
+        // Only ever grown: a resize back up would clear what the decode
+        // overwrites anyway, for every texture of a size between.
+        if (m_rgba.size() < std::size_t{w} * h * 4)
+            m_rgba.resize(std::size_t{w} * h * 4);
         e.indexed |= !DecodeLevel(o.format, w, h, texels, m_rgba.data());
         glTextureSubImage2D(e.name, static_cast<GLint>(l), 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                             GL_RGBA, GL_UNSIGNED_BYTE, m_rgba.data());
