@@ -170,7 +170,7 @@ void SampleLine(const Rect& source, bool box, bool depth, uint32_t y, uint32_t c
         // the depth that colour formats leave unread.
         if (const uint32_t* colours = depth ? nullptr : host_gx::efb::ColourRow(source.left, row(y), n))
             for (uint32_t x = 0; x < n; ++x)
-                texels[x].rgba = colours[x];
+                texels[x] = {colours[x], 0};
         else
             host_gx::efb::ReadRow(source.left, row(y), n, texels);
         for (uint32_t x = n; x < count; ++x)
