@@ -336,27 +336,28 @@ size_t Differing(const std::vector<bool>& a, const std::vector<bool>& b)
     return n;
 }
 
-// The main job's race as a person sees it, taken by the game itself
-// (--frame-out): in the first lap the harbour through racer 0's chase
-// camera, the fog, bloom and exposure its waypoints blend, the falling snow,
-// the post effect and the HUD; on the podium the first three karts before
-// the podium's trackside camera, the HUD gone. Both pictures are mostly lit and hold sky, road
-// and karts (their paint, orange or blue, tinting the reflected
-// surroundings), and match golden pictures checked by eye; the race picture
-// is also the README's (KART_UPDATE_GOLDENS=1 rewrites them).
+// The main job's race as a person sees it, shortened to two laps (the
+// podium comes 1,200 drawn frames sooner than after three), taken by the
+// game itself (--frame-out): in the first lap the harbour through racer 0's
+// chase camera, the fog, bloom and exposure its waypoints blend, the falling
+// snow, the post effect and the HUD; on the podium the first three karts
+// before the podium's trackside camera, the HUD gone. Both pictures are
+// mostly lit and hold sky, road and karts (their paint, orange or blue,
+// tinting the reflected surroundings), and match golden pictures checked by
+// eye (KART_UPDATE_GOLDENS=1 rewrites them).
 TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 4900 --video gl --frame-out " + (work / "frames") +
-                                ":100 -mode race -autotest 1 -seed 1 2>&1";
+                                (work / "nand") + " --frames 3700 --video gl --frame-out " + (work / "frames") +
+                                ":100 -mode race -num_laps 2 -autotest 1 -seed 1 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* picture : {"race", "podium"}) {
         SCOPED_TRACE(picture);
         const bool race = std::string(picture) == "race";
         Picture p;
-        ASSERT_TRUE(ReadFrame(work / (race ? "frames/frame_001200.png" : "frames/frame_004900.png"), &p));
+        ASSERT_TRUE(ReadFrame(work / (race ? "frames/frame_001200.png" : "frames/frame_003700.png"), &p));
         const PictureStats stats = Stats(p.rgb);
         EXPECT_GT(stats.lit, 0.9) << "most of the picture is lit";
         EXPECT_GT(stats.colours, 30u);
@@ -368,8 +369,8 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
                                      p.width * p.height / 100);
     }
 
-    // The HUD tells racer 0 where it stands: "LAP 1/3" and "1ST" at 1200,
-    // "LAP 2/3" and "6TH" at 2400. The lap is pale on its plate top left
+    // The HUD tells racer 0 where it stands: "LAP 1/2" and "1ST" at 1200,
+    // "LAP 2/2" and "6TH" at 2400. The lap is pale on its plate top left
     // (snow behind the plate stays darker), the place gold on the right
     // (the yellow crane behind it redder).
     Picture first, second;
