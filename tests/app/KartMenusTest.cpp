@@ -309,7 +309,7 @@ TEST(KartMenus, TheFirstListAndTheRacersLookAsTheirGoldens)
     std::filesystem::create_directory(work / "nand");
     const std::string input =
         Write(work, "look.input", Presses({"A", "wait 60", "A", "wait 20", "A", "wait 20", "down", "wait 40"}));
-    RunMenus(work / "nand", 600, "--input " + input + " --video gl --frame-out " + (work / "frames") + ":10");
+    RunMenus(work / "nand", 600, "--input " + input + " --video gl --frame-out " + (work / "frames") + ":20");
     struct Picture {
         const char* name;
         int frame;

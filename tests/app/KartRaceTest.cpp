@@ -553,7 +553,8 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 // ("remote0 nunchuk", "pad0 on", ...): it rests as `idle` says, `accept`
 // passes the intros, `drive` is held from the countdown on, and `turn` in
 // its place for 1.2 s in the first straight. 0 when racer 0 does not
-// finish.
+// finish within 4,800 frames (the slowest lap, turned right on the remote
+// alone, ends before 4,200; the menus after it are not run).
 int LapWithTurn(const std::string& device, const std::string& idle, const std::string& accept,
                 const std::string& drive, const std::string& turn)
 {
@@ -567,7 +568,7 @@ int LapWithTurn(const std::string& device, const std::string& idle, const std::s
         out << "800 " << device << " " << drive << "\n1400 " << device << " " << turn << "\n1460 " << device << " "
             << drive << "\n";
     }
-    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input);
+    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input, "race", 4800);
     std::smatch m;
     if (!std::regex_search(output, m, std::regex("race: lap 1/1 racer 0 blaze ([0-9]{2}):([0-9]{2})\\.([0-9]{2})")))
         return 0;
