@@ -1,10 +1,11 @@
-# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...] [SPLIT SUITE...])
+# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...] [SPLIT SUITE...] [WHOLE SUITE...])
 # One GoogleTest program per subsystem, one ctest test per program: the whole
 # program runs in one process, and a failure's output names its test cases.
 # SPLIT names suites whose cases each run as a ctest test of their own,
 # <name>.<suite>.<case>, and the rest of the program as <name>: cases that
 # run the whole game for minutes would otherwise keep one core busy while
-# the others idle.
+# the others idle. WHOLE names suites that run as one ctest test each,
+# <name>.<suite>: their cases share the game runs the suite makes once.
 #
 # Every test program allocates through the game heaps, as the game does:
 # global new and delete go to the main heap (kart_global_new), and a check at
@@ -102,7 +103,7 @@ add_custom_target(test_programs)
 
 # LAUNCHER: a command the program runs under (a virtual display, say).
 function(kart_add_test_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;SPLIT;WHOLE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
@@ -115,16 +116,25 @@ function(kart_add_test_program name)
   if(rank GREATER_EQUAL 0)
     math(EXPR cost "100 - ${rank}")
   endif()
-  if(ARG_SPLIT)
+  if(ARG_SPLIT OR ARG_WHOLE)
     if(ARG_LAUNCHER)
-      message(FATAL_ERROR "kart_add_test_program(${name}): SPLIT runs the program without a launcher")
+      message(FATAL_ERROR "kart_add_test_program(${name}): SPLIT and WHOLE run the program without a launcher")
     endif()
-    list(TRANSFORM ARG_SPLIT APPEND ".*")
-    list(JOIN ARG_SPLIT ":" split)
-    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_filter=-${split})
-    # Listed when ctest starts, so that the build runs no test program.
-    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_FILTER ${split} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES COST ${cost})
+    foreach(suite IN LISTS ARG_WHOLE)
+      add_test(NAME ${name}.${suite} COMMAND $<TARGET_FILE:${name}> --gtest_filter=${suite}.*)
+      set_tests_properties(${name}.${suite} PROPERTIES COST ${cost})
+    endforeach()
+    set(apart ${ARG_SPLIT} ${ARG_WHOLE})
+    list(TRANSFORM apart APPEND ".*")
+    list(JOIN apart ":" apart)
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_filter=-${apart})
+    if(ARG_SPLIT)
+      list(TRANSFORM ARG_SPLIT APPEND ".*")
+      list(JOIN ARG_SPLIT ":" split)
+      # Listed when ctest starts, so that the build runs no test program.
+      gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_FILTER ${split} DISCOVERY_MODE PRE_TEST
+                           PROPERTIES COST ${cost})
+    endif()
   else()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
   endif()
