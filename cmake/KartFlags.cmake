@@ -37,7 +37,11 @@ target_compile_options(kart_flags INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:${K
 if(KART_SANITIZE)
   target_compile_options(kart_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  target_link_options(kart_flags INTERFACE -fsanitize=address,undefined)
+  # Position-dependent programs: a position-independent one is relocated at
+  # every start, and the instrumentation's tables of addresses made that more
+  # than half a million relocations in a test program, written into the
+  # program by every link and applied, page by page, by every process.
+  target_link_options(kart_flags INTERFACE -fsanitize=address,undefined -no-pie)
   # The memory code asks GCC's macro whether AddressSanitizer is on (to poison
   # the game heaps and show them to the leak checker); clang 14 has no such
   # macro, so it is defined here as GCC defines it.
