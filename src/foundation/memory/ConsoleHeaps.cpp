@@ -91,6 +91,7 @@ void TakeArena(const Bank& bank)
     *bank.initLo = lo;
     *bank.initHi = hi;
     *bank.size = static_cast<uint32_t>(hi - lo);
+    MemShadowInHugePages(lo, *bank.size);
     MemScanForLeaks(lo, *bank.size);
     MEMHeapHandle heap = MEMCreateExpHeapEx(lo, *bank.size, 0);
     if (heap == nullptr)

@@ -3,6 +3,8 @@
 #if defined(__SANITIZE_ADDRESS__)
 
 #include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +75,37 @@ void RegisterTouched(int pageMap, uintptr_t begin, uintptr_t end, uintptr_t page
         Register(std::max(runStart, begin), std::min(runEnd, end));
 }
 
+// Linux 5.14's; older kernels refuse it, and the pages fault in one by one.
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+
+// Gives [begin, end), rounded inwards to whole pages, the advice.
+void Advise(uintptr_t begin, uintptr_t end, int advice)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    begin = (begin + page - 1) & ~(page - 1);
+    end &= ~(page - 1);
+    if (begin < end)
+        madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+
+// The program's own writable segments (listed first), whose static data the
+// leak check reads whole: what the run never touched is mapped in one call,
+// in huge zero pages where a whole one is untouched, instead of a fault a page.
+int MapInStaticData(dl_phdr_info* info, size_t, void*)
+{
+    for (size_t i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0) {
+            const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+            Advise(begin, begin + segment.p_memsz, MADV_HUGEPAGE);
+            Advise(begin, begin + segment.p_memsz, MADV_POPULATE_READ);
+        }
+    }
+    return 1;
+}
+
 void NarrowToTouchedPages()
 {
     const int pageMap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
@@ -88,6 +121,12 @@ void NarrowToTouchedPages()
     close(pageMap);
 }
 
+void BeforeLeakCheck()
+{
+    dl_iterate_phdr(MapInStaticData, nullptr);
+    NarrowToTouchedPages();
+}
+
 } // namespace
 
 void MemScanForLeaks(const void* p, size_t bytes)
@@ -97,8 +136,22 @@ void MemScanForLeaks(const void* p, size_t bytes)
         return;
     // Registered after the sanitizer's own exit check, so it runs first.
     if (g_regionCount == 0)
-        std::atexit(NarrowToTouchedPages);
+        std::atexit(BeforeLeakCheck);
     g_regions[g_regionCount++] = {p, bytes};
+}
+
+void MemShadowInHugePages(const void* p, size_t bytes)
+{
+    size_t scale = 0;
+    size_t offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    // Rounded outwards to whole huge pages: the ends would fault in page by
+    // page, and what lies beside them is shadow too.
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t shadowBegin = ((begin >> scale) + offset) & ~(kHugePage - 1);
+    const uintptr_t shadowEnd = (((begin + bytes) >> scale) + offset + kHugePage - 1) & ~(kHugePage - 1);
+    Advise(shadowBegin, shadowEnd, MADV_HUGEPAGE);
 }
 
 #endif

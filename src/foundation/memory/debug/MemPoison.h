@@ -18,6 +18,12 @@
 // objects point to are not reported as leaked. At exit, before the check,
 // each bank is narrowed to the pages the run touched: the rest hold no
 // pointers, and reading them in made the check a good part of a short run.
+//
+// Page faults are most of what a short sanitized run costs: a bank's shadow
+// (an eighth of it, all written when its free space is poisoned) is asked
+// for in huge pages (MemShadowInHugePages), and at exit so is the program's
+// untouched static data that the leak check reads (a zero page per 2 MiB
+// instead of a fault per 4 KiB page).
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -26,11 +32,13 @@
 inline void MemPoison(const void* p, size_t bytes) { ASAN_POISON_MEMORY_REGION(p, bytes); }
 inline void MemUnpoison(const void* p, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(p, bytes); }
 void MemScanForLeaks(const void* p, size_t bytes);
+void MemShadowInHugePages(const void* p, size_t bytes);
 #else
 #define KART_MEM_NO_ASAN
 inline void MemPoison(const void*, size_t) {}
 inline void MemUnpoison(const void*, size_t) {}
 inline void MemScanForLeaks(const void*, size_t) {}
+inline void MemShadowInHugePages(const void*, size_t) {}
 #endif
 
 // Makes the first `requested` bytes of a block of `blockSize` addressable and
