@@ -13,6 +13,11 @@ cd "$(dirname "$0")"
 if [ "${1:-}" = "--sanitize" ]; then
   scripts/install-deps.sh --clang
   dir=build-sanitize
+  # A smaller quarantine of freed C-library blocks than the sanitizer's
+  # 256 MiB: the game's own objects live in its heaps, which the quarantine
+  # does not hold; the drawing driver's buffers, freed every frame, went
+  # round 256 MiB of fresh pages before any was reused, a page fault each.
+  export ASAN_OPTIONS=quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}
   scripts/build.sh "$dir" --sanitize
 else
   scripts/install-deps.sh
