@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -7,23 +8,28 @@
 
 // Blocks of one size for the script values that are made and freed most
 // (map entries, arrays and their smallest element storage): they come from
-// chunks of kChunkBlocks slots taken from the script heap, so that making one
-// costs no heap search and no lock, and blocks made together sit together.
-// When the heap has no room for a whole chunk, a chunk of one slot is taken,
-// so that a block is made wherever little more than its own size fits. A
-// chunk goes back to the heap when its last block is freed; while blocks
-// live, the pool holds at most kChunkBlocks - 1 free slots per chunk that
-// still has a block in use.
+// chunks of slots taken from the script heap, so that making one costs no
+// heap search and no lock, and blocks made together sit together. A new
+// chunk has as many slots as the pool has blocks in use (at least
+// kChunkBlocks, at most kMaxChunkBlocks), so that a pool that grows to n
+// blocks asks the heap about log n times rather than n / kChunkBlocks; when
+// the heap has no room for that, kChunkBlocks, then one slot are tried, so
+// that a block is made wherever little more than its own size fits. A chunk
+// goes back to the heap when its last block is freed; while blocks live,
+// the pool holds at most kMaxChunkBlocks - 1 free slots per chunk that still
+// has a block in use.
 template <size_t kBlockSize, size_t kAlignment>
 class VrnScriptBlockPool {
 public:
     static constexpr int kChunkBlocks = 16;
+    static constexpr int kMaxChunkBlocks = 256;
 
     // Room for one block, or null when the script heap is full.
     void* Allocate()
     {
-        if (m_withRoom == nullptr && !NewChunk(kChunkBlocks) && !NewChunk(1))
+        if (m_withRoom == nullptr && !NewChunk(ChunkBlocks()) && !NewChunk(kChunkBlocks) && !NewChunk(1))
             return nullptr;
+        ++m_inUse;
         Chunk* chunk = m_withRoom;
         Slot* slot = chunk->free;
         chunk->free = slot->nextFree;
@@ -39,6 +45,7 @@ public:
         if (chunk->used == chunk->slots)
             Link(chunk); // has room again
         PushFree(chunk, slot);
+        --m_inUse;
         if (--chunk->used == 0) {
             Unlink(chunk);
             VrnScriptFree(chunk);
@@ -63,6 +70,8 @@ private:
         int slots = 0;
     };
     static constexpr size_t kHeaderSize = (sizeof(Chunk) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+
+    int ChunkBlocks() const { return std::clamp(m_inUse, kChunkBlocks, kMaxChunkBlocks); }
 
     bool NewChunk(int slots)
     {
@@ -102,4 +111,5 @@ private:
     }
 
     Chunk* m_withRoom = nullptr; // chunks with at least one free slot
+    int m_inUse = 0;              // blocks
 };

@@ -166,7 +166,7 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
         const auto* text = reinterpret_cast<const char*>(code + pc + at);
         copy[pc + at] = static_cast<uint8_t>(rows.size() >> 8);
         copy[pc + at + 1] = static_cast<uint8_t>(rows.size());
-        rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text)), 0, 0, 0, 0});
+        rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text)), 0, 0, 0, 0, 0});
     }
     const size_t rowsAt = (size_t{size} + 1 + 7) & ~size_t{7};
     auto whole = std::make_unique<uint8_t[]>(rowsAt + rows.size() * sizeof(TextRow));

@@ -91,7 +91,9 @@ static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSk
 // and length, and what holds while g_scriptMapChanges stays `changes`
 // (VrnScriptVMMapIndex.h): the entry it found last, the data of the entry
 // (arena address) in the run-time map `map` (0: none), and the arena
-// address of a stored key with the same text (0: none). The copy
+// address of a stored key with the same text (0: none); and, in any map,
+// the index slot where the text was found last (VrnScriptVMMapIndex::
+// FindText, which checks it). The copy
 // holds, in place of the text's first two bytes, the index of its row
 // (big-endian); the rows follow the copy's end, from TextRows on. The
 // handlers that read texts read them from the image.
@@ -102,6 +104,7 @@ struct TextRow {
     uint32_t data;
     uint64_t changes;
     uint32_t sameText;
+    uint32_t slot;
 };
 
 // The rows beside a copy of `size` code bytes.

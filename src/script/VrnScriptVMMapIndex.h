@@ -54,10 +54,23 @@ public:
     // The same for a string key, where `sameText` is the arena address of a
     // text known to equal the key's (0: none): a stored key there, or at the
     // key's own address, is the key without comparing texts. A compare that
-    // finds the key elsewhere leaves that address in `sameText`.
-    [[gnu::always_inline]] Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText) const
+    // finds the key elsewhere leaves that address in `sameText`. `*at` is
+    // the slot where the key was found last, in this map or another: it is
+    // tried first, and receives the slot where the key is found. Maps filled
+    // with the same keys in the same order hold them in the same slots.
+    [[gnu::always_inline]] Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText, uint32_t* at) const
     {
         uint8_t* const arena = host_arena::g_pMappedBase;
+        if (*at <= m_mask) {
+            const Slot& slot = m_slots[*at];
+            if (slot.hash == hash && slot.entry != 0) {
+                Entry* entry = EntryAt(arena, slot);
+                const VMValue& stored = entry->m_key;
+                if (stored.m_type != SCVT_INT &&
+                    (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText))
+                    return entry;
+            }
+        }
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
             if (slot.entry == 0)
@@ -68,10 +81,13 @@ public:
             const VMValue& stored = entry->m_key;
             if (stored.m_type == SCVT_INT)
                 continue;
-            if (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText)
+            if (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText) {
+                *at = i;
                 return entry;
+            }
             if (Same(arena, stored, key)) {
                 *sameText = stored.m_data.valu;
+                *at = i;
                 return entry;
             }
         }

@@ -193,11 +193,12 @@ VMStackElement WordElement(uint32_t v)
 
 // The data of map `m` under a constant text key of hash `hash`, or null:
 // through the map's index where it has a complete one (then `lasting`),
-// else through its handler; `sameText` as for VrnScriptVMMapIndex::FindText.
+// else through its handler; `sameText` and `at` as for
+// VrnScriptVMMapIndex::FindText.
 [[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, const VMValue& key, uint32_t hash,
-                                                       uint32_t* sameText, bool* lasting)
+                                                       uint32_t* sameText, uint32_t* at, bool* lasting)
 {
-    const script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, lasting);
+    const script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
         return VrnScriptVMMapTypeHandler::Lookup(m, key);
     return entry != nullptr ? &entry->m_data : nullptr;
@@ -206,9 +207,9 @@ VMStackElement WordElement(uint32_t v)
 // The same for a store: null also where the map is read-only or lacks the
 // key.
 [[gnu::always_inline]] inline VMValue* StoredField(VMStackElement m, const VMValue& key, uint32_t hash,
-                                                   uint32_t* sameText, bool* lasting)
+                                                   uint32_t* sameText, uint32_t* at, bool* lasting)
 {
-    script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, lasting);
+    script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
         return VrnScriptVMMapTypeHandler::StoredData(m, key);
     return entry != nullptr ? &entry->m_data : nullptr;
@@ -1452,7 +1453,7 @@ dispatch:
             goto superFallback;                                           \
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, c, element, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1472,7 +1473,7 @@ dispatch:
             goto superFallback;                                           \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(pc), SCVT_CONSTSTRING), row.hash, &row.sameText, &lasting_)); \
+        VRN_FIELD(row, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(pc), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
