@@ -28,7 +28,7 @@ class VrnScriptVMMapIndex {
 public:
     using VMValue = VrnScriptVM::VMValue;
 
-    static bool Holds(const VMValue& key)
+    [[gnu::always_inline]] static bool Holds(const VMValue& key)
     {
         return key.m_type == SCVT_INT || key.m_type == SCVT_STRING || key.m_type == SCVT_CONSTSTRING;
     }
