@@ -554,6 +554,25 @@ remove(reused, name);
 name = null;
 reused[join("yac", "xa")] = 2;
 var after = glbvs(reused);
+// One field site over maps that hold its key in different slots of their
+// index: the slot it found the key in last lies past a smaller map's end,
+// holds another key, or lost the key when keys before it were removed.
+function fx(o) { var p = o; return p["x"]; }
+function setX(o, v) { var p = o; p["x"] = v; }
+var big = {"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "f": 6, "g": 7, "h": 8, "x": 9};
+var small = {"x": 10};
+var late = {"b": 2, "x": 11, "a": 1};
+var slots1 = fx(big) + 100 * fx(small) + 10000 * fx(late) + 1000000 * fx(big);
+var slots2 = fx({"y": 1});
+setX(big, 12);
+setX(small, 13);
+setX(late, 14);
+setX({"q": 1}, 15);
+remove(big, "a");
+remove(big, "b");
+var slots3 = fx(big) + 100 * fx(small) + 10000 * fx(late);
+setX(big, 16);
+var slots4 = fx(big) + 100 * big["h"] + 10000 * fx(late);
 )",
     };
     for (const char* source : kSources) {
