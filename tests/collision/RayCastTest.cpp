@@ -161,14 +161,12 @@ TEST_F(RayCasts, AGroupChildHitNamesTheGroupAndLeavesItAsItWas)
 TEST_F(RayCasts, ACollisionRayEntersTheBroadPhaseOnce)
 {
     EmCollisionObject* crate = AddObject(new EmCollShapeBox(KoVector3(0.5f, 0.5f, 0.5f)), KoVector3(0, 0, 0), 0x4);
-    const EmCollisionSweepAndPrune& sap = m_world.GetSweepAndPrune();
-    auto boxes = [&] { return sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumBoxesApart(); };
-    const uint32_t before = boxes();
+    const uint32_t endPoints = m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size();
     {
         EmCollisionRay ray;
         ray.UpdateInSweepAndPrune(&m_world, true);
         ray.UpdateInSweepAndPrune(&m_world, true);
-        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints + 2);
         bool crateListed = false; // its box holds the ray's zero box at the origin
         for (const EmCollisionPair& pair : ray.m_pairs)
             crateListed = crateListed || pair.m_pObj1 == static_cast<EmSAPObject*>(crate) ||
@@ -176,10 +174,10 @@ TEST_F(RayCasts, ACollisionRayEntersTheBroadPhaseOnce)
         EXPECT_TRUE(crateListed);
         ray.UpdateInSweepAndPrune(nullptr, false);
         EXPECT_FALSE(ray.IsInBroadPhase());
-        EXPECT_EQ(boxes(), before);
+        EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints);
         ray.UpdateInSweepAndPrune(&m_world, true);
     }
-    EXPECT_EQ(boxes(), before);
+    EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints);
 }
 
 // A wheel's ray over the ground.
