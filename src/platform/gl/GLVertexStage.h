@@ -62,7 +62,6 @@ enum class VertexLimit : uint8_t { None = 0, Emboss = 1, TexOffsets = 2 };
 // gets a bit per VertexLimit the state asks for.
 VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits);
 void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u);
-// The record of a decoded vertex.
 // GLSL 4.50 source of the separable vertex program for `key`.
 HostString VertexSource(const VertexKey& key);
 
