@@ -74,6 +74,7 @@ int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
         case 'I': wanted = BC_INDEX_COMPLEX; break;
         case 'S': wanted = BC_SET_LOCAL_CO; break;
         case 'U': wanted = BC_OPID_PLUS; break;
+        case 'M': wanted = BC_OPID_MUL; break;
         case 'T': wanted = pc + 1 < size && code[pc + 1] != 0 ? static_cast<uint32_t>(BC_PUSH_STRING) : kNone; break;
         case 'X': wanted = pc + 1 < size && code[pc + 1] == 1 ? static_cast<uint32_t>(BC_SET_LOCAL_INDEXED) : kNone; break;
         case 'A':

@@ -19,9 +19,11 @@
 // registration and dropped at its last.
 namespace script_dispatch {
 
+// The operators that families fuse: shifts and exclusive or are rare in the
+// sequences the compiler emits, and run instruction by instruction, so that
+// the codes go to the families below.
 inline constexpr VrnScriptMathOperatorID kArithmetic[] = {
-    OPID_MUL,        OPID_DIV,         OPID_MOD,     OPID_PLUS,    OPID_MINUS,
-    OPID_SHIFT_LEFT, OPID_SHIFT_RIGHT, OPID_BIN_AND, OPID_BIN_XOR, OPID_BIN_OR,
+    OPID_MUL, OPID_DIV, OPID_MOD, OPID_PLUS, OPID_MINUS, OPID_BIN_AND, OPID_BIN_OR,
 };
 inline constexpr VrnScriptMathOperatorID kComparisons[] = {OPID_LT, OPID_LTEQ, OPID_GT, OPID_GTEQ, OPID_EQ, OPID_NEQ};
 inline constexpr uint32_t kNumArithmetic = static_cast<uint32_t>(std::size(kArithmetic));
@@ -34,7 +36,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
 //   X SET_LOCAL_INDEXED with one key   T PUSH_STRING of a text not empty
-//   U OPID_PLUS
+//   U OPID_PLUS   M OPID_MUL
 // A family has a code per operator of its kind; a comparison family two per
 // comparison, the one that jumps when false first. L and P alone are the
 // plain pushes, taken where the next instruction is none that the push's own
@@ -45,6 +47,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LKUSLLCJ, "LKUSLLCJ", COMPARISON) \
     X(LKAS, "LKAS", ARITHMETIC)         \
     X(LLKAU, "LLKAU", ARITHMETIC)       \
+    X(LLMA, "LLMA", ARITHMETIC)         \
     X(LLCJ, "LLCJ", COMPARISON)         \
     X(LKCJ, "LKCJ", COMPARISON)         \
     X(PKCJ, "PKCJ", COMPARISON)         \

@@ -672,28 +672,30 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 #if VRN_SCRIPT_COMPUTED_GOTO
     // Every byte of the dispatch map has a label: the opcodes' own, the
     // superinstructions', then the bytes that are no opcode.
-    static_assert(kNumArithmetic == 10 && kNumComparisons == 6);
-#define VRN_EACH_ARITHMETIC(F, name) \
-    F(name, 0) F(name, 1) F(name, 2) F(name, 3) F(name, 4) F(name, 5) F(name, 6) F(name, 7) F(name, 8) F(name, 9)
-#define VRN_EACH_COMPARISON(F, name) VRN_EACH_ARITHMETIC(F, name) F(name, 10) F(name, 11)
+    static_assert(kNumArithmetic == 7 && kNumComparisons == 6);
+#define VRN_EACH_ARITHMETIC(F, name) F(name, 0) F(name, 1) F(name, 2) F(name, 3) F(name, 4) F(name, 5) F(name, 6)
+#define VRN_EACH_COMPARISON(F, name) \
+    VRN_EACH_ARITHMETIC(F, name) F(name, 7) F(name, 8) F(name, 9) F(name, 10) F(name, 11)
 #define VRN_EACH_NONE(F, name) F(name, 0)
 #define VRN_LABEL(name, d0, d1, d2, d3) &&L_##name,
 #define VRN_OPERATOR_LABEL(id, text, precedence, pops) &&L_BC_##id,
 #define VRN_SUPER_LABEL(name, i) &&L_##name##_##i,
 #define VRN_FAMILY_LABELS(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_LABEL, name)
-#define VRN_SKIP4 &&L_skip, &&L_skip, &&L_skip, &&L_skip,
+    // The bytes after kDispatchSkip, which the copy never holds, skip too.
+#define VRN_SKIP8 &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip,
     static void* const kDispatch[] = {
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
         &&L_skip,
+        VRN_SKIP8 VRN_SKIP8 &&L_skip,
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchEnd == 256 - 2);
+    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 18);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
 #undef VRN_FAMILY_LABELS
-#undef VRN_SKIP4
+#undef VRN_SKIP8
 #define VRN_CASE(name) L_##name:
 #define VRN_NEXT() goto* kDispatch[*pc++]
 #else
@@ -1485,6 +1487,19 @@ dispatch:
         VRN_DEC_REF(old, oldType);                                        \
         VRN_NEXT();                                                       \
     }
+    // L L M A: the top and a product of two locals, as in `s + x * y`.
+#define VRN_DO_LLMA(i)                                                    \
+    {                                                                     \
+        if (sp < 1 || !VRN_ROOM(2))                                       \
+            goto superFallback;                                           \
+        VRN_SUPER_LOCAL(l, lt, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(r, rt, pc[2], 1);                                 \
+        VRN_SUPER_OPERATE(OPID_MUL, l, lt, r, rt);                        \
+        VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), stack[sp - 1], types[sp - 1], l, lt); \
+        pc += 5;                                                          \
+        VRN_FUSE_STORE();                                                 \
+        VRN_NEXT();                                                       \
+    }
     // L, P: a local or a parameter pushed, with nothing after it to join.
 #define VRN_DO_L(i)                                                       \
     {                                                                     \
@@ -1530,6 +1545,7 @@ dispatch:
 #undef VRN_DO_LLX
 #undef VRN_DO_LTI
 #undef VRN_DO_TX
+#undef VRN_DO_LLMA
 #undef VRN_TEXT_ROW
 #undef VRN_TEXT_KEY
 #undef VRN_FIELD
