@@ -81,6 +81,7 @@ int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
             which = IndexOf(kArithmetic, op);
             wanted = which < 0 ? kNone : op;
             break;
+        case 'O': wanted = IndexOf(kArithmetic, op) < 0 ? kNone : op; break;
         case 'C':
             which = IndexOf(kComparisons, op);
             wanted = which < 0 ? kNone : op;

@@ -36,7 +36,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
 //   A an operator of kArithmetic   C an operator of kComparisons
 //   S SET_LOCAL_CO    J GOTO_IF_TRUE or GOTO_IF_FALSE
 //   X SET_LOCAL_INDEXED with one key   T PUSH_STRING of a text not empty
-//   U OPID_PLUS   M OPID_MUL
+//   U OPID_PLUS   M OPID_MUL   O an operator of kArithmetic, one code for all
 // A family has a code per operator of its kind; a comparison family two per
 // comparison, the one that jumps when false first. L and P alone are the
 // plain pushes, taken where the next instruction is none that the push's own
@@ -47,6 +47,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LKUSLLCJ, "LKUSLLCJ", COMPARISON) \
     X(LKAS, "LKAS", ARITHMETIC)         \
     X(LLKAU, "LLKAU", ARITHMETIC)       \
+    X(LLKOI, "LLKOI", NONE)             \
     X(LLMA, "LLMA", ARITHMETIC)         \
     X(LLCJ, "LLCJ", COMPARISON)         \
     X(LKCJ, "LKCJ", COMPARISON)         \

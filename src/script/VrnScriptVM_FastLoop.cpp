@@ -688,9 +688,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
         &&L_skip,
-        VRN_SKIP8 VRN_SKIP8 &&L_skip,
+        VRN_SKIP8 VRN_SKIP8
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 18);
+    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 17);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1354,6 +1354,24 @@ dispatch:
         VRN_INC_REF(got, gotType);                                        \
         VRN_NEXT();                                                       \
     }
+    // L L K O I: an element of a local array or map under a local op a
+    // constant, as in `a[i + 1]`; the operator read as the step runs.
+#define VRN_DO_LLKOI(i)                                                   \
+    {                                                                     \
+        VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
+        VRN_SUPER_CONSTANT(r, rt, 4);                                     \
+        if (!VRN_ROOM(3))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_OPERATE(static_cast<VrnScriptMathOperatorID>(pc[5] - BC_OPID_START), k, kt, r, rt); \
+        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
+        const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
+        const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+        pc += 7;                                                          \
+        VRN_PUSH(got, gotType);                                           \
+        VRN_INC_REF(got, gotType);                                        \
+        VRN_NEXT();                                                       \
+    }
     // L L L I U S: a local plus an element, into a local, as in
     // `s = s + a[i]`, for number elements.
 #define VRN_DO_LLLIUS(i)                                                  \
@@ -1540,6 +1558,7 @@ dispatch:
 #undef VRN_DO_LCJ
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
+#undef VRN_DO_LLKOI
 #undef VRN_DO_LLLIUS
 #undef VRN_SUPER_ELEMENT
 #undef VRN_DO_LLX
