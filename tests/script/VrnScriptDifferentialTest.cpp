@@ -574,6 +574,44 @@ var slots3 = fx(big) + 100 * fx(small) + 10000 * fx(late);
 setX(big, 16);
 var slots4 = fx(big) + 100 * big["h"] + 10000 * fx(late);
 )",
+        // Products added to or taken from the value below them, and
+        // elements under a local op a constant, over ints, floats, texts,
+        // null, keys absent or out of range and a divisor of zero.
+        R"(
+function mixed() {
+var s = 1;
+var f = 0.5;
+var t = "t";
+var n = null;
+var a = [10, 20, 30, 40];
+var m = {0: "zero", 7: "seven", 14: 2.5};
+var body = {"x": 1.0, "vx": 0.5};
+var got = [];
+for (i in 0 .. 4) {
+    var x = i;
+    var y = 1.5;
+    s = s + x * x;
+    s = s - x * i;
+    f = f + x * y;
+    f = f - y * y;
+    t = t + x * i;
+    n = n + x * x;
+    body["vx"] = body["vx"] - x * y;
+    body["x"] = body["x"] + x * body["vx"];
+    var e = a[i + 1];
+    var g = a[i - 1];
+    var h = m[i * 7];
+    var k = a[i / 0];
+    var l = a[i % 3];
+    var w = a[t + 1];
+    var v = m[y * 2];
+    got[i] = [e, g, h, k, l, w, v, s + s * f, t, n];
+}
+got[4] = body;
+return got;
+}
+var result = mixed();
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
