@@ -103,12 +103,33 @@ int Match(const char* pattern, const uint8_t* code, uint32_t pc, uint32_t size)
     return which;
 }
 
+// The opcodes that may begin a sequence whose first letter is `letter`, as
+// a range, so that the copy tries a family at a start only where its first
+// instruction may stand there.
+struct OpcodeRange {
+    uint32_t low;
+    uint32_t high;
+};
+constexpr OpcodeRange FirstOpcodes(char letter)
+{
+    switch (letter) {
+    case 'L': return {BC_PUSH_LOCAL_CO, BC_PUSH_LOCAL_CO};
+    case 'P': return {BC_PUSH_PARAM_CO, BC_PUSH_PARAM_CO};
+    case 'K': return {BC_PUSH_INT_C, BC_PUSH_INT_C};
+    case 'T': return {BC_PUSH_STRING, BC_PUSH_STRING};
+    case 'A':
+    case 'C': return {BC_OPID_START, BC_OPID_LOG_OR};
+    default: return {0, BC_NUM_COMMANDS - 1};
+    }
+}
+
 struct FamilyRow {
     uint32_t first;
     const char* pattern;
+    OpcodeRange begins;
 };
 constexpr FamilyRow kFamilies[] = {
-#define VRN_SCRIPT_FAMILY_ROW(name, pattern, kind) {k##name, pattern},
+#define VRN_SCRIPT_FAMILY_ROW(name, pattern, kind) {k##name, pattern, FirstOpcodes(pattern[0])},
     VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_SCRIPT_FAMILY_ROW)
 #undef VRN_SCRIPT_FAMILY_ROW
 };
@@ -135,7 +156,7 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
             continue;
         }
         for (const FamilyRow& family : kFamilies) {
-            if (family.first == kL || family.first == kP)
+            if (family.first == kL || family.first == kP || code[pc] < family.begins.low || code[pc] > family.begins.high)
                 continue;
             const int which = Match(family.pattern, code, pc, size);
             if (which >= 0) {
