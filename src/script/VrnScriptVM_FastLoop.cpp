@@ -1339,6 +1339,16 @@ dispatch:
     } else {                                                              \
         goto superFallback;                                               \
     }
+    // That element pushed with its reference, null where there is none;
+    // then pc moves by `width`.
+#define VRN_SUPER_PUSH_ELEMENT(c, ct, k, kt, width)                       \
+    VRN_SUPER_ELEMENT(element, c, ct, k, kt);                             \
+    const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
+    const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+    pc += (width);                                                        \
+    VRN_PUSH(got, gotType);                                               \
+    VRN_INC_REF(got, gotType);                                            \
+    VRN_NEXT()
     // L L I: an element of a local array by a local int, or of a local map.
 #define VRN_DO_LLI(i)                                                     \
     {                                                                     \
@@ -1346,13 +1356,7 @@ dispatch:
         VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
         if (!VRN_ROOM(2))                                                 \
             goto superFallback;                                           \
-        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
-        const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
-        const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
-        pc += 4;                                                          \
-        VRN_PUSH(got, gotType);                                           \
-        VRN_INC_REF(got, gotType);                                        \
-        VRN_NEXT();                                                       \
+        VRN_SUPER_PUSH_ELEMENT(c, ct, k, kt, 4);                          \
     }
     // L L K O I: an element of a local array or map under a local op a
     // constant, as in `a[i + 1]`; the operator read as the step runs.
@@ -1364,13 +1368,7 @@ dispatch:
         if (!VRN_ROOM(3))                                                 \
             goto superFallback;                                           \
         VRN_SUPER_OPERATE(static_cast<VrnScriptMathOperatorID>(pc[5] - BC_OPID_START), k, kt, r, rt); \
-        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
-        const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
-        const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
-        pc += 7;                                                          \
-        VRN_PUSH(got, gotType);                                           \
-        VRN_INC_REF(got, gotType);                                        \
-        VRN_NEXT();                                                       \
+        VRN_SUPER_PUSH_ELEMENT(c, ct, k, kt, 7);                          \
     }
     // L L L I U S: a local plus an element, into a local, as in
     // `s = s + a[i]`, for number elements.
@@ -1560,6 +1558,7 @@ dispatch:
 #undef VRN_DO_LLI
 #undef VRN_DO_LLKOI
 #undef VRN_DO_LLLIUS
+#undef VRN_SUPER_PUSH_ELEMENT
 #undef VRN_SUPER_ELEMENT
 #undef VRN_DO_LLX
 #undef VRN_DO_LTI
