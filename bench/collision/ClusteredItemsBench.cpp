@@ -1,11 +1,12 @@
 // Many items in one place: 1,000 to 3,000 item bodies (spheres of physics type 4 that
 // collide with racers only, as the game's rockets and mines) with their
 // ground rays, in the collision world over a ground object, either all
-// within a metre of one spot or spread 3 m apart. Each iteration is one
-// physics step of them: every item moves a little, casts its ground ray
-// and the world runs its collision pass. Items that cannot collide with
-// each other, and rays that cannot take them, should cost no more clustered
-// than spread.
+// within a metre of one spot or spread 3 m apart, with no racer or with four
+// racers driving round in a circle through the middle of them. Each
+// iteration is one physics step of them: every item moves a little, casts
+// its ground ray, the racers drive on and the world runs its collision
+// pass. Items that cannot collide with each other, and rays that cannot take
+// them, should cost no more clustered than spread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +29,9 @@ constexpr uint32_t kItemType = 0x4;
 constexpr uint32_t kTouchesRacers = 0x2;
 // The items' ground and travel rays take the track and walls only.
 constexpr uint32_t kItemRayTypes = 0x20000801u | 0x60000001u;
+constexpr uint32_t kRacerType = 0x2;
+constexpr float kRacerCircle = 2.0f;      // metres round the middle
+constexpr float kRacerStep = 0.4f / 2.0f; // radians a step: 20 m/s at 50 steps a second
 
 KoMatrix44 At(const KoVector3& p)
 {
@@ -36,12 +40,13 @@ KoMatrix44 At(const KoVector3& p)
     return m;
 }
 
-// The world with the ground and `items` items, placed `spacing` apart on a
-// square grid (0: all within a metre of the origin).
+// The world with the ground, `items` items placed `spacing` apart on a
+// square grid (0: all within a metre of the origin) and `racers` racers.
 class ItemCluster {
 public:
-    ItemCluster(float spacing, int items)
-        : m_ground(std::make_unique<EmCollisionObjSetup>(1)), m_item(std::make_unique<EmCollisionObjSetup>(2))
+    ItemCluster(float spacing, int items, int racers)
+        : m_ground(std::make_unique<EmCollisionObjSetup>(1)), m_item(std::make_unique<EmCollisionObjSetup>(2)),
+          m_racer(std::make_unique<EmCollisionObjSetup>(3))
     {
         EmCollisionCache::CreateCache();
         EmCollisionCache::Preallocate();
@@ -70,10 +75,23 @@ public:
             ray->AddToSweepAndPrune(&m_world);
             m_rays.push_back(std::move(ray));
         }
+        m_middle = KoVector3(0.5f * (side - 1) * spacing, 0.5f, 0.5f * (side - 1) * spacing);
+        m_racer->m_uPhysObjectType = kRacerType;
+        m_racer->m_uPhysCollideTypesFlag = 0x1 | kRacerType | kItemType;
+        for (int i = 0; i < racers; ++i) {
+            auto racer = std::make_unique<EmCollisionObject>(m_racer.get());
+            racer->SetShape(new EmCollShapeBox(KoVector3(0.8f, 0.5f, 1.5f)));
+            racer->SetWorldTransform(At(RacerAt(i, 0)), false);
+            m_world.Add(racer.get());
+            racer->UpdateSAPVisibility(true);
+            m_racers.push_back(std::move(racer));
+        }
     }
     ~ItemCluster()
     {
         m_rays.clear();
+        for (auto& racer : m_racers)
+            m_world.Remove(racer.get());
         for (auto& object : m_objects)
             m_world.Remove(object.get());
         m_world.Remove(m_groundObject.get());
@@ -89,24 +107,38 @@ public:
             m_objects[i]->SetWorldTransform(At(p), true);
             m_rays[i]->RayCast(p, KoVector3(0.0f, -1.0f, 0.0f), KoFloatInVec(2.0f), 0x60000001u, nullptr, false, false);
         }
+        for (size_t i = 0; i < m_racers.size(); ++i)
+            m_racers[i]->SetWorldTransform(At(RacerAt(static_cast<int>(i), step)), true);
         m_world.Update();
     }
     uint32_t BroadPhasePairs() { return m_world.GetSweepAndPrune().GetPairManager().GetNumPairs(); }
 
 private:
+    // Racers follow each other round the circle, evenly spaced.
+    KoVector3 RacerAt(int racer, int step) const
+    {
+        const float a = kRacerStep * static_cast<float>(step) + 1.57f * static_cast<float>(racer);
+        return m_middle + KoVector3(kRacerCircle * std::cos(a), 0.5f, kRacerCircle * std::sin(a));
+    }
+
     EmCollisionWorld m_world;
     std::unique_ptr<EmCollisionObjSetup> m_ground;
     std::unique_ptr<EmCollisionObjSetup> m_item;
+    std::unique_ptr<EmCollisionObjSetup> m_racer;
     std::unique_ptr<EmCollisionObject> m_groundObject;
     std::vector<KoVector3> m_positions;
     std::vector<std::unique_ptr<EmCollisionObject>> m_objects;
     std::vector<std::unique_ptr<BktSuspensionRay>> m_rays;
+    std::vector<std::unique_ptr<EmCollisionObject>> m_racers;
+    KoVector3 m_middle;
 };
 
-// Arguments: the items' spacing in metres (0: one spot) and their number.
+// Arguments: the items' spacing in metres (0: one spot), their number and
+// the number of racers.
 void BM_ItemsPhysicsStep(benchmark::State& state)
 {
-    ItemCluster cluster(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)));
+    ItemCluster cluster(static_cast<float>(state.range(0)), static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)));
     // The rays enter the broad phase at the origin; the first step carries
     // every one to its item, which is set-up, not a step's cost.
     int step = 0;
@@ -115,7 +147,9 @@ void BM_ItemsPhysicsStep(benchmark::State& state)
         cluster.Step(step++);
     state.counters["BroadPhasePairs"] = static_cast<double>(cluster.BroadPhasePairs());
 }
-BENCHMARK(BM_ItemsPhysicsStep)->ArgsProduct({{0, 3}, {1000, 2000, 3000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsPhysicsStep)
+    ->ArgsProduct({{0, 3}, {1000, 2000, 3000}, {0, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -61,9 +61,9 @@ TEST_F(Body, ActivityMovesTheObjectsInAndOutOfTheBroadPhaseOnce)
     const uint32_t handle = a->m_uSAPHandle;
     m_body->SetIsActive(true);
     EXPECT_EQ(a->m_uSAPHandle, handle);
-    // Each box once, in the sorted axes or parked out of them.
+    // Each box once, in the shared axes or apart from them.
     const EmCollisionSweepAndPrune& sap = m_world.GetSweepAndPrune();
-    EXPECT_EQ(sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumParkedBoxes(), 2u);
+    EXPECT_EQ(sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumBoxesApart(), 2u);
 
     m_body->SetHasActiveCollisions(false); // membership follows activity only
     EXPECT_FALSE(m_body->GetFlag(CB::kHasActiveCollisions));

@@ -176,14 +176,15 @@ TEST_F(CollisionObject, VisibilityEntersAndLeavesTheBroadPhaseOnce)
     const uint32_t handle = o.m_uSAPHandle;
     o.UpdateSAPVisibility(true);
     EXPECT_EQ(o.m_uSAPHandle, handle);
-    EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), 2u);
+    const EmCollisionSweepAndPrune& sap = m_world.GetSweepAndPrune();
+    EXPECT_EQ(sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumBoxesApart(), 1u);
     shapeless.UpdateSAPVisibility(true); // a zero box, inside o's box
     EXPECT_EQ(BroadPhaseX(m_world, shapeless), (std::pair<float, float>(0.0f, 0.0f)));
     EXPECT_EQ(m_world.GetSweepAndPrune().GetPairManager().GetNumPairs(), 1u);
 
     o.UpdateSAPVisibility(false);
     EXPECT_FALSE(o.IsInBroadPhase());
-    EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), 2u);
+    EXPECT_EQ(sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumBoxesApart(), 1u);
     EXPECT_EQ(m_world.GetSweepAndPrune().GetPairManager().GetNumPairs(), 0u);
     m_world.Remove(&o);
     m_world.Remove(&shapeless);

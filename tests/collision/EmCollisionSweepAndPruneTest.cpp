@@ -474,12 +474,15 @@ TEST(SweepAndPruneInterface, BoxesThatMayNeverPairAreNotCheckedAndTheRestPairAsB
 }
 
 // Items (kind 100) touch racers (kind 1) only; crates (kind 50) touch each
-// other and racers. Each interface records the events of the pairs the rule
-// allows, in order.
+// other and racers; probes (kind 60, like rays) touch crates, items and
+// racers but not each other. Each interface records the events of the pairs
+// the rule allows, in order.
 struct RacerRule : EmCollisionSAPPairAddInterface {
     static bool Allows(uint32_t kindA, uint32_t kindB)
     {
-        return kindA == 1 || kindB == 1 || (kindA == 50 && kindB == 50);
+        if (kindA > kindB)
+            std::swap(kindA, kindB);
+        return kindA == 1 || (kindA == 50 && kindB == 50) || ((kindA == 60) != (kindB == 60) && kindB != 1);
     }
 
     explicit RacerRule(bool filtering) : m_bFiltering(filtering) {}
@@ -506,35 +509,62 @@ struct RacerRule : EmCollisionSAPPairAddInterface {
     std::vector<std::tuple<bool, uint32_t, uint32_t>> m_events;
 };
 
-// Three hundred items and twenty crates in one spot, moving about, while a
-// racer comes and goes: with no racer the items leave the sorted axes, yet
-// the crates find each other and the racer finds items and crates with the
-// same events, in the same order, as when every box stays in the axes, and
-// a query still finds the items.
-TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsFormAsBefore)
+std::vector<std::pair<uint32_t, uint32_t>> InSlotOrder(EmCollisionPairManager& table)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (const EmCollisionPair& p : table)
+        pairs.push_back({p.m_pairId0, p.m_pairId1});
+    return pairs;
+}
+
+// Three hundred items, sixty probes and twenty crates in one spot, on a
+// quarter-unit grid so that end points often tie, moving about while two
+// racers drive through, come and go, and items are removed and added: the
+// items and probes are kept apart from the shared axes, yet every pair forms
+// with the same events, in the same order, as when every box stays in one
+// set of axes, and a query fills its table in the same order.
+TEST(SweepAndPruneInterface, BoxesKeptApartPairAsInOneSetOfAxes)
 {
     std::mt19937 random(2061);
-    std::uniform_real_distribution<float> position(-1.0f, 1.0f);
-    std::uniform_real_distribution<float> step(-0.2f, 0.2f);
+    std::uniform_int_distribution<int> cell(-4, 4);
+    std::uniform_int_distribution<int> step(-1, 1);
+    auto grid = [](int i) { return 0.25f * static_cast<float>(i); };
     std::vector<std::unique_ptr<KindObject>> objects;
     std::vector<EmAABB> boxes;
-    for (uint32_t i = 0; i < 321; ++i) {
-        objects.push_back(std::make_unique<KindObject>(i < 300 ? 100 : i < 320 ? 50 : 1));
-        const float x = position(random), y = position(random), z = position(random);
-        const float size = i < 320 ? 0.4f : 3.0f; // the racer spans the spot
+    constexpr uint32_t kItems = 300, kProbes = 60, kCrates = 20, kRacers = 2;
+    for (uint32_t i = 0; i < kItems + kProbes + kCrates + kRacers; ++i) {
+        const uint32_t kind = i < kItems ? 100 : i < kItems + kProbes ? 60 : i < kItems + kProbes + kCrates ? 50 : 1;
+        objects.push_back(std::make_unique<KindObject>(kind));
+        const float x = grid(cell(random)), y = grid(cell(random)), z = grid(cell(random));
+        const float size = kind == 1 ? 1.5f : kind == 60 ? 0.0f : 0.5f;
         boxes.push_back(Box(x, y, z, x + size, y + size, z + size));
     }
-    const uint32_t racer = 320;
+    const uint32_t firstRacer = kItems + kProbes + kCrates;
     RacerRule filtering(true), reporting(false);
     EmCollisionSweepAndPrune told(&filtering), untold(&reporting);
-    for (uint32_t i = 0; i < racer; ++i) {
-        ASSERT_EQ(told.AddObject(&boxes[i], objects[i].get()), i);
-        ASSERT_EQ(untold.AddObject(&boxes[i], objects[i].get()), i);
+    auto add = [&](uint32_t i) {
+        // Probes enter as zero boxes at the origin, as rays do.
+        const EmAABB* box = objects[i]->m_uKind == 60 ? nullptr : &boxes[i];
+        ASSERT_EQ(told.AddObject(box, objects[i].get()), i);
+        ASSERT_EQ(untold.AddObject(box, objects[i].get()), i);
+    };
+    auto remove = [&](uint32_t i) {
+        told.RemoveObject(i);
+        untold.RemoveObject(i);
+    };
+    std::vector<bool> live(boxes.size(), false);
+    for (uint32_t i = 0; i < firstRacer; ++i) {
+        add(i);
+        live[i] = true;
     }
-    auto moveAll = [&](uint32_t count) {
-        for (int s = 0; s < 10; ++s) {
-            for (uint32_t i = 0; i < count; ++i) {
-                const KoVector3 d(step(random), step(random), step(random));
+    auto moveAll = [&](int steps) {
+        for (int s = 0; s < steps; ++s) {
+            for (uint32_t i = 0; i < boxes.size(); ++i) {
+                if (!live[i])
+                    continue;
+                // Racers cross the spot in big steps, the rest drift.
+                const float scale = i >= firstRacer ? 4.0f : 1.0f;
+                const KoVector3 d(scale * grid(step(random)), grid(step(random)), scale * grid(step(random)));
                 boxes[i].m_WorldMin += d;
                 boxes[i].m_WorldMax += d;
                 told.UpdateObject(boxes[i], i);
@@ -542,50 +572,75 @@ TEST(SweepAndPruneInterface, BoxesNothingPresentMayPairWithLeaveTheAxesAndPairsF
             }
         }
     };
-    auto expectSame = [&](uint32_t liveBoxes, uint32_t parked) {
+    auto expectSame = [&](uint32_t shared) {
         EXPECT_EQ(filtering.m_events, reporting.m_events);
-        EXPECT_EQ(Pairs(told), Pairs(untold));
-        EXPECT_EQ(told.GetNumParkedBoxes(), parked);
-        ExpectConsistent(told, liveBoxes);
-        EmCollisionPairManager found;
-        found.GrowTo(512);
-        const EmAABB query = Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
-        told.GetIndividualPairs(found, query, 0);
-        // Every box the query meets is found, parked or not.
-        const PairSet inQuery = Pairs(found);
-        uint32_t met = 0;
-        for (uint32_t i = 0; i < racer; ++i) {
-            const bool meets = Overlap(boxes[i], query);
-            met += meets ? 1 : 0;
-            EXPECT_TRUE(!meets || inQuery.count({i, 0xFFFF}) == 1) << i;
+        EXPECT_EQ(InSlotOrder(told.GetPairManager()), InSlotOrder(untold.GetPairManager()));
+        ExpectConsistent(told, shared);
+        uint32_t apart = 0;
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            apart += live[i] && i < kItems + kProbes ? 1 : 0;
+            if (live[i]) {
+                for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+                    EXPECT_EQ(told.GetMin(i, static_cast<eSAPAxis>(k)), untold.GetMin(i, static_cast<eSAPAxis>(k)));
+                    EXPECT_EQ(told.GetMax(i, static_cast<eSAPAxis>(k)), untold.GetMax(i, static_cast<eSAPAxis>(k)));
+                }
+            }
         }
-        EXPECT_GT(met, 0u);
+        EXPECT_EQ(told.GetNumBoxesApart(), apart);
+        for (const EmAABB& query : {Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f), Box(0, 0, 0, 0, 0, 0)}) {
+            EmCollisionPairManager foundTold, foundUntold;
+            told.GetIndividualPairs(foundTold, query, 0);
+            untold.GetIndividualPairs(foundUntold, query, 0);
+            EXPECT_EQ(InSlotOrder(foundTold), InSlotOrder(foundUntold));
+        }
     };
-    moveAll(racer);
-    expectSame(20, 300);
-    EXPECT_GT(Pairs(told).size(), 0u); // crates with crates
+    moveAll(10);
+    expectSame(kCrates);
 
-    ASSERT_EQ(told.AddObject(&boxes[racer], objects[racer].get()), racer);
-    ASSERT_EQ(untold.AddObject(&boxes[racer], objects[racer].get()), racer);
-    moveAll(racer + 1);
-    expectSame(321, 0);
+    for (uint32_t i = firstRacer; i < boxes.size(); ++i) {
+        add(i);
+        live[i] = true;
+    }
+    moveAll(10);
+    expectSame(kCrates + kRacers);
     bool racerWithItem = false;
-    for (const auto& [a, b] : Pairs(told))
-        racerWithItem = racerWithItem || ((a == racer || b == racer) && std::min(a, b) < 300);
+    bool probeWithItem = false;
+    for (const auto& [a, b] : Pairs(told)) {
+        racerWithItem = racerWithItem || (b >= firstRacer && a < kItems);
+        probeWithItem = probeWithItem || (a < kItems && b >= kItems && b < kItems + kProbes);
+    }
     EXPECT_TRUE(racerWithItem);
+    EXPECT_TRUE(probeWithItem);
 
-    told.RemoveObject(racer);
-    untold.RemoveObject(racer);
-    moveAll(racer);
-    expectSame(20, 300);
+    // Items come and go while the racers drive; the freed handles are
+    // handed out again, the last freed first.
+    std::vector<uint32_t> removed;
+    for (uint32_t i = 0; i < kItems; i += 7) {
+        remove(i);
+        live[i] = false;
+        removed.push_back(i);
+    }
+    moveAll(5);
+    for (uint32_t n = 0; n < removed.size() / 2; ++n) {
+        const uint32_t i = removed[removed.size() - 1 - n];
+        add(i);
+        live[i] = true;
+    }
+    moveAll(5);
+    expectSame(kCrates + kRacers);
 
-    for (uint32_t i = racer; i-- > 0;) {
-        told.RemoveObject(i);
-        untold.RemoveObject(i);
+    remove(firstRacer);
+    live[firstRacer] = false;
+    moveAll(5);
+    expectSame(kCrates + kRacers - 1);
+
+    for (uint32_t i = boxes.size(); i-- > 0;) {
+        if (live[i])
+            remove(i);
     }
     EXPECT_EQ(filtering.m_events, reporting.m_events);
     EXPECT_EQ(told.GetPairManager().GetNumPairs(), 0u);
-    EXPECT_EQ(told.GetNumParkedBoxes(), 0u);
+    EXPECT_EQ(told.GetNumBoxesApart(), 0u);
     ExpectConsistent(told, 0);
 }
 

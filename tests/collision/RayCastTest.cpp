@@ -161,12 +161,14 @@ TEST_F(RayCasts, AGroupChildHitNamesTheGroupAndLeavesItAsItWas)
 TEST_F(RayCasts, ACollisionRayEntersTheBroadPhaseOnce)
 {
     EmCollisionObject* crate = AddObject(new EmCollShapeBox(KoVector3(0.5f, 0.5f, 0.5f)), KoVector3(0, 0, 0), 0x4);
-    const uint32_t endPoints = m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size();
+    const EmCollisionSweepAndPrune& sap = m_world.GetSweepAndPrune();
+    auto boxes = [&] { return sap.GetEndPoints(eSAP_XAxis).Size() / 2 + sap.GetNumBoxesApart(); };
+    const uint32_t before = boxes();
     {
         EmCollisionRay ray;
         ray.UpdateInSweepAndPrune(&m_world, true);
         ray.UpdateInSweepAndPrune(&m_world, true);
-        EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints + 2);
+        EXPECT_EQ(boxes(), before + 1);
         bool crateListed = false; // its box holds the ray's zero box at the origin
         for (const EmCollisionPair& pair : ray.m_pairs)
             crateListed = crateListed || pair.m_pObj1 == static_cast<EmSAPObject*>(crate) ||
@@ -174,10 +176,10 @@ TEST_F(RayCasts, ACollisionRayEntersTheBroadPhaseOnce)
         EXPECT_TRUE(crateListed);
         ray.UpdateInSweepAndPrune(nullptr, false);
         EXPECT_FALSE(ray.IsInBroadPhase());
-        EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints);
+        EXPECT_EQ(boxes(), before);
         ray.UpdateInSweepAndPrune(&m_world, true);
     }
-    EXPECT_EQ(m_world.GetSweepAndPrune().GetEndPoints(eSAP_XAxis).Size(), endPoints);
+    EXPECT_EQ(boxes(), before);
 }
 
 // A wheel's ray over the ground.

@@ -1,7 +1,9 @@
 #include "collision/world/EmCollisionSweepAndPrune.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "collision/world/CollisionAabb.h"
 #include "collision/world/EmSAPObject.h"
@@ -33,13 +35,6 @@ bool IsPlacable(const EmAABB& box)
     return true;
 }
 
-void Keep(SAPBox& box, const EmAABB& bounds)
-{
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
-        box.KeepParked(k, Component(bounds.m_WorldMin, static_cast<eSAPAxis>(k)),
-                       Component(bounds.m_WorldMax, static_cast<eSAPAxis>(k)));
-}
-
 } // namespace
 
 void EmCollisionSAPPairAddInterface::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
@@ -57,35 +52,11 @@ bool EmCollisionSAPPairAddInterface::MayPair(const SAPPairKey&, const SAPPairKey
     return true;
 }
 
-uint32_t SAPEndPointArray::AppendAboveAll(uint32_t index, bool isMax)
-{
-    const float above = ValueAboveAll();
-    AppendUnsorted(index, isMax, above);
-    return Size() - 1;
-}
-
-void SAPEndPointArray::AppendUnsorted(uint32_t index, bool isMax, float value)
+uint32_t SAPEndPointArray::Append(uint32_t index, bool isMax, float value)
 {
     if (m_data.Size() == m_data.Capacity())
         Reserve(m_data.Capacity() == 0 ? kFirstEndPointCapacity : m_data.Capacity() * 2);
-    m_data.PushBack(SAPEndPoint::Make(index, isMax, value));
-}
-
-// The appended end points are sorted among themselves, then each is carried
-// down past the end points above its value.
-void SAPEndPointArray::SortTailIn(uint32_t firstAppended)
-{
-    SAPEndPoint* points = m_data.begin();
-    std::sort(points + firstAppended, m_data.end(), [](const SAPEndPoint& a, const SAPEndPoint& b) {
-        return a.m_fValue < b.m_fValue || (a.m_fValue == b.m_fValue && a.m_uIndexAndMax < b.m_uIndexAndMax);
-    });
-    for (uint32_t next = firstAppended; next < m_data.Size(); ++next) {
-        const SAPEndPoint moving = points[next];
-        uint32_t position = next;
-        for (; position > 0 && points[position - 1].m_fValue > moving.m_fValue; --position)
-            points[position] = points[position - 1];
-        points[position] = moving;
-    }
+    return m_data.PushBack(SAPEndPoint::Make(index, isMax, value));
 }
 
 uint32_t SAPEndPointArray::LowerBound(float value) const
@@ -117,21 +88,24 @@ void SAPEndPointArray::SortDown(uint32_t position, EmCollisionSweepAndPrune& sap
 // Going up, a maximum passing a minimum starts an overlap and a minimum
 // passing a maximum ends one; going down the roles swap. Equal values pass
 // each other, so touching boxes overlap. A box's own end points passing
-// each other are no pair, nor are boxes that may never pair. Each end point passed shifts one place towards
-// where the moving one was, so the moving end point and its recorded
-// position are written once, at the end (the overlap test reads only the
-// other axes).
+// each other are no pair, nor are boxes that may never pair. The end points
+// of the groups kept apart that lie between come in key order before each
+// neighbour. Each end point passed shifts one place towards where the moving
+// one was, so the moving end point and its recorded position are written
+// once, at the end (the overlap test reads only the other axes).
 template <bool kUp>
 void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                             EmCollisionSAPPairAddInterface* iface)
 {
     SAPBox* boxes = sap.m_boxes.begin();
     SAPEndPoint* points = m_data.begin();
+    SAPPassedEndPoints& apart = sap.m_passing;
     const uint32_t last = kUp ? m_data.Size() - 1 : 0;
     const SAPEndPoint moving = points[position];
     const uint32_t a = moving.GetIndex();
     const bool movingMax = moving.IsMax();
     const bool gains = movingMax == kUp;
+    SAPEndPoint passed;
     while (position != last) {
         const uint32_t neighbourPosition = kUp ? position + 1 : position - 1;
         const SAPEndPoint neighbour = points[neighbourPosition];
@@ -139,6 +113,11 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
             break;
         const uint32_t b = neighbour.GetIndex();
         const bool passedMax = neighbour.IsMax();
+        if (!apart.IsEmpty()) {
+            const SAPKey limit{neighbour.m_fValue, boxes[b].m_iStamp[passedMax][axis]};
+            while (apart.TakeBefore(limit, passed))
+                sap.Pass(axis, a, movingMax, gains, passed);
+        }
         if (passedMax != movingMax && a != b && sap.MayPair(boxes[a], boxes[b])) {
             if (!gains)
                 iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
@@ -151,6 +130,8 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
     }
     points[position] = moving;
     (movingMax ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
+    while (apart.Take(passed))
+        sap.Pass(axis, a, movingMax, gains, passed);
 }
 
 EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface)
@@ -164,11 +145,15 @@ EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterfac
         axis.Reserve(kReservedEndPoints);
 }
 
+// Positions compare as keys do within one array; across arrays the keys
+// are compared.
 bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
+    const bool shared = !boxA.m_bApart && !boxB.m_bApart;
     for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
         const uint32_t k = (axis + step) % eSAP_NUM_AXES;
-        if (boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k])
+        if (shared ? boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k]
+                   : boxA.Key(true, k) < boxB.Key(false, k) || boxB.Key(true, k) < boxA.Key(false, k))
             return false;
     }
     return true;
@@ -186,13 +171,15 @@ uint32_t EmCollisionSweepAndPrune::PairGroupOf(const EmSAPObject* object)
         return kAnyPairGroup;
     const uint32_t added = m_uNumPairGroups++;
     m_pairGroupKeys[added] = key;
-    m_pairGroupMasks[added] = uint64_t{1} << kAnyPairGroup;
+    m_pairGroupMasks[added] = Bit(kAnyPairGroup);
     for (uint32_t group = kAnyPairGroup + 1; group <= added; ++group) {
         if (m_pPairAddInterface->MayPair(key, m_pairGroupKeys[group])) {
-            m_pairGroupMasks[added] |= uint64_t{1} << group;
-            m_pairGroupMasks[group] |= uint64_t{1} << added;
+            m_pairGroupMasks[added] |= Bit(group);
+            m_pairGroupMasks[group] |= Bit(added);
         }
     }
+    if ((m_pairGroupMasks[added] & Bit(added)) == 0)
+        m_apartGroups |= Bit(added);
     return added;
 }
 
@@ -203,16 +190,89 @@ bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
     return inUse;
 }
 
-// Inline: most calls find the end point where it was and sort nothing.
-inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
+uint32_t EmCollisionSweepAndPrune::SharedUpperBound(eSAPAxis axis, const SAPKey& key) const
 {
+    const SAPEndPointArray& points = m_endPoints[axis];
+    uint32_t lo = 0;
+    uint32_t hi = points.Size();
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const SAPEndPoint& point = points[mid];
+        if (key < SAPKey{point.m_fValue, m_boxes[point.GetIndex()].m_iStamp[point.IsMax()][axis]})
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, const SAPBox& box, const SAPKey& from, const SAPKey& to)
+{
+    const bool up = from < to;
+    const SAPKey& lo = up ? from : to;
+    const SAPKey& hi = up ? to : from;
+    m_passing.Start(up);
+    const uint64_t mayPair = m_pairGroupMasks[box.m_uPairGroup] & m_presentGroups;
+    for (uint64_t groups = mayPair & m_apartGroups & ~Bit(box.m_uPairGroup); groups != 0; groups &= groups - 1) {
+        SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][axis];
+        points.Sort(m_boxes.begin(), axis);
+        m_passing.AddRun(points.Data(), points.UpperBound(lo), points.UpperBound(hi));
+    }
+    if (box.m_bApart && (mayPair & ~m_apartGroups) != 0)
+        m_passing.AddSharedRun(m_endPoints[axis].Data(), m_boxes.begin(), axis, SharedUpperBound(axis, lo),
+                               SharedUpperBound(axis, hi));
+}
+
+// A move up ends above the equal values, a move down below them, so its
+// stamp is the newest of its direction.
+void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value)
+{
+    SAPBox& box = m_boxes[handle];
+    const float old = box.m_fValue[isMax][axis];
+    const bool up = value > old;
+    if (!up && !(value < old))
+        return;
+    const SAPKey from = box.Key(isMax, axis);
+    const SAPKey to{value, up ? ++m_iUpStamp : --m_iDownStamp};
+    box.SetKey(isMax, axis, to);
+    StartPassing(axis, box, from, to);
+    if (box.m_bApart) {
+        m_groupEndPoints[box.m_uPairGroup][axis].Set(box.Position(isMax, axis), to);
+        SAPEndPoint passed;
+        while (m_passing.Take(passed))
+            Pass(axis, handle, isMax, isMax == up, passed);
+        return;
+    }
     SAPEndPointArray& points = m_endPoints[axis];
-    const float old = points[position].m_fValue;
+    const uint32_t position = box.Position(isMax, axis);
     points[position].m_fValue = value;
-    if (value < old)
-        points.SortDown(position, *this, axis, m_pPairAddInterface);
-    else if (value > old)
+    if (up)
         points.SortUp(position, *this, axis, m_pPairAddInterface);
+    else
+        points.SortDown(position, *this, axis, m_pPairAddInterface);
+}
+
+uint32_t EmCollisionSweepAndPrune::GetNumBoxesApart() const
+{
+    uint32_t boxes = 0;
+    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1)
+        boxes += m_groupBoxes[std::countr_zero(groups)];
+    return boxes;
+}
+
+float EmCollisionSweepAndPrune::ValueAboveAll(eSAPAxis axis) const
+{
+    const SAPEndPointArray& shared = m_endPoints[axis];
+    bool any = shared.Size() != 0;
+    float highest = any ? shared[shared.Size() - 1].m_fValue : 0.0f;
+    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
+        const SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][axis];
+        if (points.Size() == 0)
+            continue;
+        highest = any ? std::max(highest, points.Highest()) : points.Highest();
+        any = true;
+    }
+    return any ? highest + 1.0f : 0.0f;
 }
 
 uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* object)
@@ -222,27 +282,33 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
         handle = m_boxesUsed.Pop();
     else
         handle = m_boxes.PushBack(SAPBox{});
+    const uint32_t group = PairGroupOf(object);
     SAPBox& added = m_boxes[handle];
     added.m_pUserData = object;
     added.m_bInUse = true;
-    added.m_bParked = false;
-    added.m_uPairGroup = PairGroupOf(object);
-    EnterGroup(added.m_uPairGroup);
+    added.m_uPairGroup = group;
+    added.m_bApart = (m_apartGroups & Bit(group)) != 0;
+    // Each end point lies above every other, the maximum above the minimum.
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        const auto axis = static_cast<eSAPAxis>(k);
+        const SAPKey min{ValueAboveAll(axis), ++m_iUpStamp};
+        const SAPKey max{min.m_fValue + 1.0f, ++m_iUpStamp};
+        added.SetKey(false, k, min);
+        added.SetKey(true, k, max);
+        if (added.m_bApart) {
+            added.m_pMin[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, false, min);
+            added.m_pMax[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, true, max);
+        } else {
+            added.m_pMin[k] = m_endPoints[k].Append(handle, false, min.m_fValue);
+            added.m_pMax[k] = m_endPoints[k].Append(handle, true, max.m_fValue);
+        }
+    }
+    if (m_groupBoxes[group]++ == 0)
+        m_presentGroups |= Bit(group);
     EmAABB zero;
     zero.m_WorldMin = KoVector3(0.0f, 0.0f, 0.0f);
     zero.m_WorldMax = KoVector3(0.0f, 0.0f, 0.0f);
-    const EmAABB& bounds = box != nullptr ? *box : zero;
-    if ((m_parkedGroups & Bit(added.m_uPairGroup)) != 0) {
-        added.m_bParked = true;
-        ++m_uNumParkedBoxes;
-        Keep(added, IsPlacable(bounds) ? bounds : zero);
-        return handle;
-    }
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        added.m_pMin[k] = m_endPoints[k].AppendAboveAll(handle, false);
-        added.m_pMax[k] = m_endPoints[k].AppendAboveAll(handle, true);
-    }
-    UpdateObject(bounds, handle);
+    UpdateObject(box != nullptr ? *box : zero, handle);
     return handle;
 }
 
@@ -250,14 +316,10 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
 {
     if (!IsInUse(handle) || !IsPlacable(box))
         return;
-    if (m_boxes[handle].m_bParked) {
-        Keep(m_boxes[handle], box);
-        return;
-    }
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
-        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], Component(box.m_WorldMin, axis));
-        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], Component(box.m_WorldMax, axis));
+        MoveEndPoint(axis, handle, false, Component(box.m_WorldMin, axis));
+        MoveEndPoint(axis, handle, true, Component(box.m_WorldMax, axis));
     }
 }
 
@@ -269,112 +331,58 @@ void EmCollisionSweepAndPrune::RemoveObject(uint32_t handle)
     if (!IsInUse(handle))
         return;
     m_boxesUsed.Push(handle);
+    constexpr float kAboveAll = std::numeric_limits<float>::infinity();
     SAPBox& removed = m_boxes[handle];
-    if (removed.m_bParked) {
-        --m_uNumParkedBoxes;
-    } else {
-        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            const auto axis = static_cast<eSAPAxis>(k);
-            SAPEndPointArray& points = m_endPoints[k];
-            MoveEndPoint(axis, removed.m_pMax[k], points.ValueAboveAll());
-            points.DropLast();
-            MoveEndPoint(axis, removed.m_pMin[k], points.ValueAboveAll());
-            points.DropLast();
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        const auto axis = static_cast<eSAPAxis>(k);
+        for (const bool isMax : {true, false}) {
+            MoveEndPoint(axis, handle, isMax, kAboveAll);
+            if (removed.m_bApart)
+                m_groupEndPoints[removed.m_uPairGroup][k].Remove(removed.Position(isMax, k), m_boxes.begin(), axis);
+            else
+                m_endPoints[k].DropLast();
         }
     }
     removed.m_bInUse = false;
-    removed.m_bParked = false;
-    LeaveGroup(removed.m_uPairGroup);
+    if (--m_groupBoxes[removed.m_uPairGroup] == 0)
+        m_presentGroups &= ~Bit(removed.m_uPairGroup);
 }
 
-void EmCollisionSweepAndPrune::EnterGroup(uint32_t group)
-{
-    if (m_groupBoxes[group]++ != 0)
-        return;
-    m_presentGroups |= Bit(group);
-    for (uint32_t other = 0; other < m_uNumPairGroups; ++other)
-        if ((m_parkedGroups & Bit(other)) != 0 && IsLive(other))
-            Unpark(other);
-    if (!IsLive(group))
-        m_parkedGroups |= Bit(group);
-}
-
-void EmCollisionSweepAndPrune::LeaveGroup(uint32_t group)
-{
-    if (--m_groupBoxes[group] != 0)
-        return;
-    m_presentGroups &= ~Bit(group);
-    m_parkedGroups &= ~Bit(group);
-    for (uint32_t other = 0; other < m_uNumPairGroups; ++other)
-        if ((m_presentGroups & ~m_parkedGroups & Bit(other)) != 0 && !IsLive(other))
-            Park(other);
-}
-
-// No box present may pair with the group's boxes, so they have no pairs to
-// lose.
-void EmCollisionSweepAndPrune::Park(uint32_t group)
-{
-    for (SAPBox& box : m_boxes) {
-        if (!box.m_bInUse || box.m_uPairGroup != group)
-            continue;
-        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
-            box.KeepParked(k, m_endPoints[k][box.m_pMin[k]].m_fValue, m_endPoints[k][box.m_pMax[k]].m_fValue);
-        box.m_bParked = true;
-        ++m_uNumParkedBoxes;
-    }
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        m_endPoints[k].DropWhere([&](uint32_t index) { return m_boxes[index].m_uPairGroup == group; });
-        RecordPositions(static_cast<eSAPAxis>(k));
-    }
-    m_parkedGroups |= Bit(group);
-}
-
-// Called before the box that the group may pair with enters, so nothing in
-// the arrays may pair with the group's boxes yet and where they fall among
-// equal values is free.
-void EmCollisionSweepAndPrune::Unpark(uint32_t group)
-{
-    uint32_t firstAppended[eSAP_NUM_AXES];
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k)
-        firstAppended[k] = m_endPoints[k].Size();
-    for (uint32_t index = 0; index < m_boxes.Size(); ++index) {
-        SAPBox& box = m_boxes[index];
-        if (!box.m_bInUse || box.m_uPairGroup != group)
-            continue;
-        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            m_endPoints[k].AppendUnsorted(index, false, box.ParkedMin(k));
-            m_endPoints[k].AppendUnsorted(index, true, box.ParkedMax(k));
-        }
-        box.m_bParked = false;
-        --m_uNumParkedBoxes;
-    }
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        m_endPoints[k].SortTailIn(firstAppended[k]);
-        RecordPositions(static_cast<eSAPAxis>(k));
-    }
-    m_parkedGroups &= ~Bit(group);
-}
-
-void EmCollisionSweepAndPrune::RecordPositions(eSAPAxis axis)
-{
-    const SAPEndPointArray& points = m_endPoints[axis];
-    for (uint32_t position = 0; position < points.Size(); ++position) {
-        SAPBox& box = m_boxes[points[position].GetIndex()];
-        (points[position].IsMax() ? box.m_pMax : box.m_pMin)[axis] = position;
-    }
-}
-
+// The walk goes through the end points of every array in key order, as
+// through one array. Groups kept apart that are not collision objects add
+// nothing, and have nothing to remove from a table that starts empty.
 void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, const EmAABB& query, unsigned)
 {
-    uint32_t lbMin[eSAP_NUM_AXES];
-    uint32_t lbMax[eSAP_NUM_AXES];
+    float queryMin[eSAP_NUM_AXES];
+    float queryMax[eSAP_NUM_AXES];
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        lbMin[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMin, static_cast<eSAPAxis>(k)));
-        lbMax[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMax, static_cast<eSAPAxis>(k)));
+        queryMin[k] = Component(query.m_WorldMin, static_cast<eSAPAxis>(k));
+        queryMax[k] = Component(query.m_WorldMax, static_cast<eSAPAxis>(k));
+    }
+    // On Y and Z, the first end point at or above the query's maximum.
+    SAPKey firstAtMax[eSAP_NUM_AXES];
+    bool anyAtMax[eSAP_NUM_AXES] = {};
+    auto consider = [&](uint32_t k, const SAPKey& key) {
+        if (!anyAtMax[k] || key < firstAtMax[k])
+            firstAtMax[k] = key;
+        anyAtMax[k] = true;
+    };
+    for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k) {
+        const SAPEndPointArray& shared = m_endPoints[k];
+        const uint32_t at = shared.LowerBound(queryMax[k]);
+        if (at < shared.Size())
+            consider(k, SAPKey{shared[at].m_fValue, m_boxes[shared[at].GetIndex()].m_iStamp[shared[at].IsMax()][k]});
+        for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
+            SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][k];
+            points.Sort(m_boxes.begin(), static_cast<eSAPAxis>(k));
+            const uint32_t found = points.LowerBound(queryMax[k]);
+            if (found < points.Size())
+                consider(k, points[found].Key());
+        }
     }
     auto overlapsYZ = [&](const SAPBox& box) {
         for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k)
-            if (box.m_pMax[k] < lbMin[k] || lbMax[k] < box.m_pMin[k])
+            if (box.m_fValue[1][k] < queryMin[k] || (anyAtMax[k] && firstAtMax[k] < box.Key(false, k)))
                 return false;
         return true;
     };
@@ -383,40 +391,31 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
         return overlapsYZ(box) && box.m_pUserData != nullptr &&
                box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
     };
-    auto addIfCollidable = [&](uint32_t index) {
-        if (collidable(index))
-            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, m_boxes[index].m_pUserData, nullptr);
-    };
     // Boxes that begin and end below the query's X range are added by their
     // minimum and removed again by their maximum. Only a minimum adds, so
     // when the table starts empty and every index has an id of its own, a
     // maximum has a pair to remove only if its box is collidable.
     const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
+    m_passing.Start(true);
     const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
-    for (uint32_t position = 0; position < lbMin[eSAP_XAxis]; ++position) {
-        const SAPEndPoint& point = xs[position];
-        if (!point.IsMax())
-            addIfCollidable(point.GetIndex());
-        else if (!onlyOwnPairs || collidable(point.GetIndex()))
-            out.RemovePair(static_cast<uint16_t>(point.GetIndex()), kQueryId, nullptr);
+    m_passing.AddSharedRun(xs.Data(), m_boxes.begin(), eSAP_XAxis, 0, xs.LowerBound(queryMax[eSAP_XAxis]));
+    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
+        const uint32_t group = std::countr_zero(groups);
+        if (onlyOwnPairs && (m_pairGroupKeys[group].m_uSAPType & EmSAPObject::kSAPCollisionObject) == 0)
+            continue;
+        SAPGroupEndPoints& points = m_groupEndPoints[group][eSAP_XAxis];
+        points.Sort(m_boxes.begin(), eSAP_XAxis);
+        m_passing.AddRun(points.Data(), 0, points.LowerBound(queryMax[eSAP_XAxis]));
     }
-    for (uint32_t position = lbMin[eSAP_XAxis]; position < lbMax[eSAP_XAxis]; ++position)
-        addIfCollidable(xs[position].GetIndex());
-    if (m_uNumParkedBoxes == 0)
-        return;
-    auto parkedOverlaps = [&](const SAPBox& box) {
-        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            const auto axis = static_cast<eSAPAxis>(k);
-            if (box.ParkedMax(k) < Component(query.m_WorldMin, axis) ||
-                Component(query.m_WorldMax, axis) < box.ParkedMin(k))
-                return false;
+    SAPEndPoint point;
+    while (m_passing.Take(point)) {
+        const uint32_t index = point.GetIndex();
+        const bool below = point.m_fValue < queryMin[eSAP_XAxis];
+        if (!below || !point.IsMax()) {
+            if (collidable(index))
+                out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, m_boxes[index].m_pUserData, nullptr);
+        } else if (!onlyOwnPairs || collidable(index)) {
+            out.RemovePair(static_cast<uint16_t>(index), kQueryId, nullptr);
         }
-        return true;
-    };
-    for (uint32_t index = 0; index < m_boxes.Size(); ++index) {
-        const SAPBox& box = m_boxes[index];
-        if (box.m_bInUse && box.m_bParked && box.m_pUserData != nullptr &&
-            box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject) && parkedOverlaps(box))
-            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, box.m_pUserData, nullptr);
     }
 }

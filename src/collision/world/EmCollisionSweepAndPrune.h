@@ -1,36 +1,17 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "collision/body/BktVector.h"
 #include "collision/world/EmCollisionPairManager.h"
 #include "collision/world/EmCollisionSimpleStack.h"
+#include "collision/world/SAPBox.h"
+#include "collision/world/SAPGroupEndPoints.h"
+#include "collision/world/SAPPassedEndPoints.h"
 
 struct EmAABB;
 class EmSAPObject;
 class EmCollisionSweepAndPrune;
-
-enum eSAPAxis : uint32_t {
-    eSAP_XAxis = 0,
-    eSAP_YAxis = 1,
-    eSAP_ZAxis = 2,
-    eSAP_NUM_AXES = 3,
-};
-
-// One end of a box on one axis. The word is the box index above a lowest
-// bit that is 1 for a maximum: index << 1 | isMax.
-struct SAPEndPoint {
-    static SAPEndPoint Make(uint32_t index, bool isMax, float value)
-    {
-        return SAPEndPoint{index << 1 | (isMax ? 1u : 0u), value};
-    }
-    uint32_t GetIndex() const { return m_uIndexAndMax >> 1; }
-    bool IsMax() const { return (m_uIndexAndMax & 1u) != 0; }
-
-    uint32_t m_uIndexAndMax;
-    float m_fValue;
-};
 
 // What an interface reads to decide whether two objects may ever be
 // paired; it never changes while an object is in the broad phase.
@@ -40,27 +21,6 @@ struct SAPPairKey {
     uint32_t m_uSAPType;
     uint32_t m_uObjectType;
     uint32_t m_uCollideTypes;
-};
-
-// A box of the broad phase: where its end points stand in each axis array.
-struct SAPBox {
-    // While parked the position words hold the bounds' bits instead, so a
-    // box costs no more room.
-    float ParkedMin(uint32_t axis) const { return std::bit_cast<float>(m_pMin[axis]); }
-    float ParkedMax(uint32_t axis) const { return std::bit_cast<float>(m_pMax[axis]); }
-    void KeepParked(uint32_t axis, float min, float max)
-    {
-        m_pMin[axis] = std::bit_cast<uint32_t>(min);
-        m_pMax[axis] = std::bit_cast<uint32_t>(max);
-    }
-
-    uint32_t m_pMin[eSAP_NUM_AXES];
-    uint32_t m_pMax[eSAP_NUM_AXES];
-    EmSAPObject* m_pUserData;
-    bool m_bInUse; // false once removed, until the index is handed out again
-    // Out of the end-point arrays while no box present may ever pair with it.
-    bool m_bParked;
-    uint32_t m_uPairGroup; // the boxes of its object's key
 };
 
 // Receives the pairs the broad phase gains and loses. This base keeps them
@@ -88,43 +48,25 @@ public:
 
     // Moves the end point at `position` towards higher positions while its
     // value is at least the next one's, reporting the pairs it gains and
-    // loses to `iface`. SortDown is its mirror.
+    // loses to `iface`, together with those of the end points outside this
+    // array that it passes. SortDown is its mirror.
     void SortUp(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                 EmCollisionSAPPairAddInterface* iface);
     void SortDown(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                   EmCollisionSAPPairAddInterface* iface);
 
-    // Appends an end point above every other (the last value plus 1, or 0)
+    // Appends an end point at `value`, which is at least the last one's,
     // and returns its position.
-    uint32_t AppendAboveAll(uint32_t index, bool isMax);
-    // Drops the end points of the boxes `drop` names, keeping the others'
-    // order.
-    template <typename Drop>
-    void DropWhere(Drop drop)
-    {
-        uint32_t kept = 0;
-        for (const SAPEndPoint& point : m_data)
-            if (!drop(point.GetIndex()))
-                m_data[kept++] = point;
-        while (m_data.Size() > kept)
-            m_data.PopBack();
-    }
-    // Appends an end point at `value`, out of order until SortTailIn.
-    void AppendUnsorted(uint32_t index, bool isMax, float value);
-    // Puts the end points from `firstAppended` on into place by value; at
-    // equal values the end points already here stay below. Nothing is
-    // allocated beyond the array's own growth, which keeps the game's heap
-    // as it would be had they never left.
-    void SortTailIn(uint32_t firstAppended);
+    uint32_t Append(uint32_t index, bool isMax, float value);
     void DropLast() { m_data.PopBack(); }
     void Reserve(uint32_t capacity) { m_data.Reserve(capacity); }
     // The first position whose value is at least `value`.
     uint32_t LowerBound(float value) const;
-    float ValueAboveAll() const { return Size() == 0 ? 0.0f : m_data[Size() - 1].m_fValue + 1.0f; }
 
     uint32_t Size() const { return m_data.Size(); }
     SAPEndPoint& operator[](uint32_t position) { return m_data[position]; }
     const SAPEndPoint& operator[](uint32_t position) const { return m_data[position]; }
+    const SAPEndPoint* Data() const { return m_data.begin(); }
 
 private:
     template <bool kUp>
@@ -142,14 +84,16 @@ private:
 // number of end points crossed. Boxes are named by their index (the handle);
 // freed indices are reused, most recently freed first.
 //
-// The boxes of a key that may pair with no key present (items that touch
-// only racers, with no racer in the world) are parked: kept out of the
-// arrays, so however many stand in one spot they pass nothing. They enter
-// the arrays together when a box of a key they may pair with arrives, before
-// it does, and leave again when the last such box goes. A pair needs both
-// boxes in the arrays and their end points' order there depends only on
-// their own moves, so the pairs found and the order they are reported in
-// are those of keeping every box in the arrays.
+// The boxes of a key that never pairs with itself (items, rays) are kept
+// apart, in their group's own arrays, so however many stand in one spot
+// they pass nothing of each other. Every end point carries a key that orders
+// it as the neighbour swaps would among all end points (SAPKey); a moving
+// end point meets those of the other arrays it may pair with by a search
+// for its old and new keys, merged with its own array's in key order, so
+// the pairs found and the order they are reported in are those of keeping
+// every box in one set of arrays. A group's arrays are sorted only when a
+// box of another group reads them, so boxes nothing present may pair with
+// cost one write a move.
 class EmCollisionSweepAndPrune {
 public:
     // Room reserved up front so that a race does not reallocate.
@@ -185,46 +129,51 @@ public:
     EmCollisionPairManager& GetPairManager() { return m_pairManager; }
     const SAPBox& GetBox(uint32_t handle) const { return m_boxes[handle]; }
     uint32_t GetNumBoxes() const { return m_boxes.Size(); }
+    // The shared arrays: the end points of the boxes not kept apart.
     const SAPEndPointArray& GetEndPoints(eSAPAxis axis) const { return m_endPoints[axis]; }
-    uint32_t GetNumParkedBoxes() const { return m_uNumParkedBoxes; }
-    // The bounds the broad phase holds for a box in use, parked or not.
-    float GetMin(uint32_t handle, eSAPAxis axis) const
-    {
-        const SAPBox& box = m_boxes[handle];
-        return box.m_bParked ? box.ParkedMin(axis) : m_endPoints[axis][box.m_pMin[axis]].m_fValue;
-    }
-    float GetMax(uint32_t handle, eSAPAxis axis) const
-    {
-        const SAPBox& box = m_boxes[handle];
-        return box.m_bParked ? box.ParkedMax(axis) : m_endPoints[axis][box.m_pMax[axis]].m_fValue;
-    }
+    // Boxes in use kept apart from the shared arrays.
+    uint32_t GetNumBoxesApart() const;
+    // The bounds the broad phase holds for a box in use.
+    float GetMin(uint32_t handle, eSAPAxis axis) const { return m_boxes[handle].m_fValue[0][axis]; }
+    float GetMax(uint32_t handle, eSAPAxis axis) const { return m_boxes[handle].m_fValue[1][axis]; }
 
 private:
     friend class SAPEndPointArray;
 
     bool IsInUse(uint32_t handle) const;
-    // Whether the boxes overlap, by end-point positions, on the two axes
-    // other than `axis`.
+    // Whether the boxes overlap on the two axes other than `axis`.
     static bool OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis);
     bool MayPair(const SAPBox& boxA, const SAPBox& boxB) const
     {
         return (m_pairGroupMasks[boxA.m_uPairGroup] >> boxB.m_uPairGroup & 1u) != 0;
     }
+    // The moving end point of box `a` (a maximum or not) passing `passed`:
+    // a maximum and a minimum of boxes that may pair gain their pair when
+    // `gains` and the boxes overlap on the other axes, and lose it otherwise.
+    void Pass(eSAPAxis axis, uint32_t a, bool movingMax, bool gains, SAPEndPoint passed)
+    {
+        const uint32_t b = passed.GetIndex();
+        if (passed.IsMax() == movingMax || a == b || !MayPair(m_boxes[a], m_boxes[b]))
+            return;
+        if (!gains)
+            m_pPairAddInterface->RemovePair(a, b, m_boxes[a].m_pUserData, m_boxes[b].m_pUserData);
+        else if (OverlapOnOtherAxes(m_boxes[a], m_boxes[b], axis))
+            m_pPairAddInterface->AddPair(a, b, m_boxes[a].m_pUserData, m_boxes[b].m_pUserData);
+    }
     // The group of `object`'s key, made (and asked of the interface against
     // every other group) the first time the key is seen.
     uint32_t PairGroupOf(const EmSAPObject* object);
-    // Writes `value` to the end point at `position` and sorts it into place.
-    void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
-    // Whether a box of `group` present may pair with boxes of `group`.
-    bool IsLive(uint32_t group) const { return (m_pairGroupMasks[group] & m_presentGroups) != 0; }
-    // Counts a box into or out of its group; groups that gain a box they may
-    // pair with leave the park, and those that lose the last one enter it.
-    void EnterGroup(uint32_t group);
-    void LeaveGroup(uint32_t group);
-    void Park(uint32_t group);
-    void Unpark(uint32_t group);
-    // Writes every end point's position into its box.
-    void RecordPositions(eSAPAxis axis);
+    // Moves one end point of a box to `value`, reporting its pairs.
+    void MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value);
+    // Readies m_passing with the end points of the arrays apart from the
+    // shared one that the moving end point of `box` passes between keys
+    // `from` and `to`.
+    void StartPassing(eSAPAxis axis, const SAPBox& box, const SAPKey& from, const SAPKey& to);
+    // The first position of the shared array whose key is above `key`.
+    uint32_t SharedUpperBound(eSAPAxis axis, const SAPKey& key) const;
+    // The value of an end point appended above every other on `axis`.
+    float ValueAboveAll(eSAPAxis axis) const;
+    uint64_t PresentApartGroups() const { return m_presentGroups & m_apartGroups; }
 
     EmCollisionPairManager m_pairManager;
     BktVector<SAPBox> m_boxes;
@@ -238,6 +187,10 @@ private:
     uint32_t m_uNumPairGroups = 1;
     uint32_t m_groupBoxes[kMaxPairGroups] = {};
     uint64_t m_presentGroups = 0; // groups with a box
-    uint64_t m_parkedGroups = 0;
-    uint32_t m_uNumParkedBoxes = 0;
+    uint64_t m_apartGroups = 0;   // groups that never pair with themselves
+    SAPGroupEndPoints m_groupEndPoints[kMaxPairGroups][eSAP_NUM_AXES];
+    // The last stamps handed out: moves up count up, moves down count down.
+    int64_t m_iUpStamp = 0;
+    int64_t m_iDownStamp = 0;
+    SAPPassedEndPoints m_passing;
 };
