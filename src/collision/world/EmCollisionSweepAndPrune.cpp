@@ -105,6 +105,7 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
     const uint32_t a = moving.GetIndex();
     const bool movingMax = moving.IsMax();
     const bool gains = movingMax == kUp;
+    const bool anyApart = !apart.IsEmpty();
     SAPEndPoint passed;
     while (position != last) {
         const uint32_t neighbourPosition = kUp ? position + 1 : position - 1;
@@ -113,8 +114,8 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
             break;
         const uint32_t b = neighbour.GetIndex();
         const bool passedMax = neighbour.IsMax();
-        if (!apart.IsEmpty()) {
-            const SAPKey limit{neighbour.m_fValue, boxes[b].m_iStamp[passedMax][axis]};
+        if (anyApart) {
+            const SAPKey limit{neighbour.m_fValue, sap.m_boxKeys[b].m_iStamp[passedMax][axis]};
             while (apart.TakeBefore(limit, passed))
                 sap.Pass(axis, a, movingMax, gains, passed);
         }
@@ -130,7 +131,7 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
     }
     points[position] = moving;
     (movingMax ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
-    while (apart.Take(passed))
+    while (anyApart && apart.Take(passed))
         sap.Pass(axis, a, movingMax, gains, passed);
 }
 
@@ -139,21 +140,30 @@ EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterfac
 {
     m_pPairAddInterface->m_pPairManager = &m_pairManager;
     m_boxes.Reserve(kReservedBoxes);
+    m_boxKeys.Reserve(kReservedBoxes);
     m_boxesUsed.Reserve(kReservedFreeIndices);
     m_pairManager.GrowTo(kReservedPairs);
     for (SAPEndPointArray& axis : m_endPoints)
         axis.Reserve(kReservedEndPoints);
 }
 
-// Positions compare as keys do within one array; across arrays the keys
-// are compared.
 bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
-    const bool shared = !boxA.m_bApart && !boxB.m_bApart;
     for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
         const uint32_t k = (axis + step) % eSAP_NUM_AXES;
-        if (shared ? boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k]
-                   : boxA.Key(true, k) < boxB.Key(false, k) || boxB.Key(true, k) < boxA.Key(false, k))
+        if (boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k])
+            return false;
+    }
+    return true;
+}
+
+bool EmCollisionSweepAndPrune::OverlapByKeys(uint32_t a, uint32_t b, eSAPAxis axis) const
+{
+    const SAPBoxKeys& keysA = m_boxKeys[a];
+    const SAPBoxKeys& keysB = m_boxKeys[b];
+    for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
+        const uint32_t k = (axis + step) % eSAP_NUM_AXES;
+        if (keysA.Key(true, k) < keysB.Key(false, k) || keysB.Key(true, k) < keysA.Key(false, k))
             return false;
     }
     return true;
@@ -198,7 +208,7 @@ uint32_t EmCollisionSweepAndPrune::SharedUpperBound(eSAPAxis axis, const SAPKey&
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         const SAPEndPoint& point = points[mid];
-        if (key < SAPKey{point.m_fValue, m_boxes[point.GetIndex()].m_iStamp[point.IsMax()][axis]})
+        if (key < SAPKey{point.m_fValue, m_boxKeys[point.GetIndex()].m_iStamp[point.IsMax()][axis]})
             hi = mid;
         else
             lo = mid + 1;
@@ -206,12 +216,12 @@ uint32_t EmCollisionSweepAndPrune::SharedUpperBound(eSAPAxis axis, const SAPKey&
     return lo;
 }
 
-void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, const SAPBox& box, const SAPKey& from, const SAPKey& to)
+void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, uint32_t handle, const SAPKey& from, const SAPKey& to)
 {
+    const SAPBox& box = m_boxes[handle];
     const bool up = from < to;
     const SAPKey& lo = up ? from : to;
     const SAPKey& hi = up ? to : from;
-    m_passing.Start(up);
     const uint64_t mayPair = m_pairGroupMasks[box.m_uPairGroup] & m_presentGroups;
     for (uint64_t groups = mayPair & m_apartGroups & ~Bit(box.m_uPairGroup); groups != 0; groups &= groups - 1) {
         SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][axis];
@@ -219,30 +229,45 @@ void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, const SAPBox& box, co
         m_passing.AddRun(points.Data(), points.UpperBound(lo), points.UpperBound(hi));
     }
     if (box.m_bApart && (mayPair & ~m_apartGroups) != 0)
-        m_passing.AddSharedRun(m_endPoints[axis].Data(), m_boxes.begin(), axis, SharedUpperBound(axis, lo),
+        m_passing.AddSharedRun(m_endPoints[axis].Data(), m_boxKeys.begin(), axis, SharedUpperBound(axis, lo),
                                SharedUpperBound(axis, hi));
 }
 
-// A move up ends above the equal values, a move down below them, so its
-// stamp is the newest of its direction.
-void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value)
+// A box kept apart rewrites its own entry and meets the others' end points
+// from the runs alone.
+void EmCollisionSweepAndPrune::MoveApart(eSAPAxis axis, uint32_t handle, bool isMax, const SAPKey& from,
+                                         const SAPKey& to)
 {
-    SAPBox& box = m_boxes[handle];
-    const float old = box.m_fValue[isMax][axis];
+    const SAPBox& box = m_boxes[handle];
+    StartPassing(axis, handle, from, to);
+    m_groupEndPoints[box.m_uPairGroup][axis].Set((isMax ? box.m_pMax : box.m_pMin)[axis], to);
+    const bool up = from < to;
+    SAPEndPoint passed;
+    while (m_passing.Take(passed))
+        Pass(axis, handle, isMax, isMax == up, passed);
+}
+
+// Inline: most calls find the end point where it was and sort nothing. A
+// move up ends above the equal values, a move down below them, so its stamp
+// is the newest of its direction.
+inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value)
+{
+    SAPBoxKeys& keys = m_boxKeys.begin()[handle];
+    const float old = keys.m_fValue[isMax][axis];
     const bool up = value > old;
     if (!up && !(value < old))
         return;
-    const SAPKey from = box.Key(isMax, axis);
+    const SAPKey from = keys.Key(isMax, axis);
     const SAPKey to{value, up ? ++m_iUpStamp : --m_iDownStamp};
-    box.SetKey(isMax, axis, to);
-    StartPassing(axis, box, from, to);
+    keys.SetKey(isMax, axis, to);
+    m_passing.Start(up);
+    SAPBox& box = m_boxes.begin()[handle];
     if (box.m_bApart) {
-        m_groupEndPoints[box.m_uPairGroup][axis].Set(box.Position(isMax, axis), to);
-        SAPEndPoint passed;
-        while (m_passing.Take(passed))
-            Pass(axis, handle, isMax, isMax == up, passed);
+        MoveApart(axis, handle, isMax, from, to);
         return;
     }
+    if ((m_pairGroupMasks[box.m_uPairGroup] & PresentApartGroups()) != 0)
+        StartPassing(axis, handle, from, to);
     SAPEndPointArray& points = m_endPoints[axis];
     const uint32_t position = box.Position(isMax, axis);
     points[position].m_fValue = value;
@@ -278,10 +303,12 @@ float EmCollisionSweepAndPrune::ValueAboveAll(eSAPAxis axis) const
 uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* object)
 {
     uint32_t handle;
-    if (!m_boxesUsed.IsEmpty())
+    if (!m_boxesUsed.IsEmpty()) {
         handle = m_boxesUsed.Pop();
-    else
+    } else {
         handle = m_boxes.PushBack(SAPBox{});
+        m_boxKeys.PushBack(SAPBoxKeys{});
+    }
     const uint32_t group = PairGroupOf(object);
     SAPBox& added = m_boxes[handle];
     added.m_pUserData = object;
@@ -293,8 +320,8 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
         const auto axis = static_cast<eSAPAxis>(k);
         const SAPKey min{ValueAboveAll(axis), ++m_iUpStamp};
         const SAPKey max{min.m_fValue + 1.0f, ++m_iUpStamp};
-        added.SetKey(false, k, min);
-        added.SetKey(true, k, max);
+        m_boxKeys[handle].SetKey(false, k, min);
+        m_boxKeys[handle].SetKey(true, k, max);
         if (added.m_bApart) {
             added.m_pMin[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, false, min);
             added.m_pMax[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, true, max);
@@ -371,7 +398,7 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
         const SAPEndPointArray& shared = m_endPoints[k];
         const uint32_t at = shared.LowerBound(queryMax[k]);
         if (at < shared.Size())
-            consider(k, SAPKey{shared[at].m_fValue, m_boxes[shared[at].GetIndex()].m_iStamp[shared[at].IsMax()][k]});
+            consider(k, SAPKey{shared[at].m_fValue, m_boxKeys[shared[at].GetIndex()].m_iStamp[shared[at].IsMax()][k]});
         for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
             SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][k];
             points.Sort(m_boxes.begin(), static_cast<eSAPAxis>(k));
@@ -380,15 +407,15 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
                 consider(k, points[found].Key());
         }
     }
-    auto overlapsYZ = [&](const SAPBox& box) {
+    auto overlapsYZ = [&](const SAPBoxKeys& keys) {
         for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k)
-            if (box.m_fValue[1][k] < queryMin[k] || (anyAtMax[k] && firstAtMax[k] < box.Key(false, k)))
+            if (keys.m_fValue[1][k] < queryMin[k] || (anyAtMax[k] && firstAtMax[k] < keys.Key(false, k)))
                 return false;
         return true;
     };
     auto collidable = [&](uint32_t index) {
         const SAPBox& box = m_boxes[index];
-        return overlapsYZ(box) && box.m_pUserData != nullptr &&
+        return overlapsYZ(m_boxKeys[index]) && box.m_pUserData != nullptr &&
                box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
     };
     // Boxes that begin and end below the query's X range are added by their
@@ -398,7 +425,7 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
     const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
     m_passing.Start(true);
     const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
-    m_passing.AddSharedRun(xs.Data(), m_boxes.begin(), eSAP_XAxis, 0, xs.LowerBound(queryMax[eSAP_XAxis]));
+    m_passing.AddSharedRun(xs.Data(), m_boxKeys.begin(), eSAP_XAxis, 0, xs.LowerBound(queryMax[eSAP_XAxis]));
     for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
         const uint32_t group = std::countr_zero(groups);
         if (onlyOwnPairs && (m_pairGroupKeys[group].m_uSAPType & EmSAPObject::kSAPCollisionObject) == 0)

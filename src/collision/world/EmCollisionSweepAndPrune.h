@@ -134,22 +134,26 @@ public:
     // Boxes in use kept apart from the shared arrays.
     uint32_t GetNumBoxesApart() const;
     // The bounds the broad phase holds for a box in use.
-    float GetMin(uint32_t handle, eSAPAxis axis) const { return m_boxes[handle].m_fValue[0][axis]; }
-    float GetMax(uint32_t handle, eSAPAxis axis) const { return m_boxes[handle].m_fValue[1][axis]; }
+    float GetMin(uint32_t handle, eSAPAxis axis) const { return m_boxKeys[handle].m_fValue[0][axis]; }
+    float GetMax(uint32_t handle, eSAPAxis axis) const { return m_boxKeys[handle].m_fValue[1][axis]; }
 
 private:
     friend class SAPEndPointArray;
 
     bool IsInUse(uint32_t handle) const;
-    // Whether the boxes overlap on the two axes other than `axis`.
+    // Whether the boxes overlap on the two axes other than `axis`: by their
+    // positions in the shared arrays, or by their keys where either is kept
+    // apart.
     static bool OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis);
+    bool OverlapByKeys(uint32_t a, uint32_t b, eSAPAxis axis) const;
     bool MayPair(const SAPBox& boxA, const SAPBox& boxB) const
     {
         return (m_pairGroupMasks[boxA.m_uPairGroup] >> boxB.m_uPairGroup & 1u) != 0;
     }
-    // The moving end point of box `a` (a maximum or not) passing `passed`:
-    // a maximum and a minimum of boxes that may pair gain their pair when
-    // `gains` and the boxes overlap on the other axes, and lose it otherwise.
+    // The moving end point of box `a` (a maximum or not) passing `passed`,
+    // one of them kept apart: a maximum and a minimum of boxes that may pair
+    // gain their pair when `gains` and the boxes overlap on the other axes,
+    // and lose it otherwise.
     void Pass(eSAPAxis axis, uint32_t a, bool movingMax, bool gains, SAPEndPoint passed)
     {
         const uint32_t b = passed.GetIndex();
@@ -157,7 +161,7 @@ private:
             return;
         if (!gains)
             m_pPairAddInterface->RemovePair(a, b, m_boxes[a].m_pUserData, m_boxes[b].m_pUserData);
-        else if (OverlapOnOtherAxes(m_boxes[a], m_boxes[b], axis))
+        else if (OverlapByKeys(a, b, axis))
             m_pPairAddInterface->AddPair(a, b, m_boxes[a].m_pUserData, m_boxes[b].m_pUserData);
     }
     // The group of `object`'s key, made (and asked of the interface against
@@ -165,10 +169,10 @@ private:
     uint32_t PairGroupOf(const EmSAPObject* object);
     // Moves one end point of a box to `value`, reporting its pairs.
     void MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value);
-    // Readies m_passing with the end points of the arrays apart from the
-    // shared one that the moving end point of `box` passes between keys
-    // `from` and `to`.
-    void StartPassing(eSAPAxis axis, const SAPBox& box, const SAPKey& from, const SAPKey& to);
+    void MoveApart(eSAPAxis axis, uint32_t handle, bool isMax, const SAPKey& from, const SAPKey& to);
+    // Adds to m_passing the end points outside the array of the moving end
+    // point of `box` that it passes between keys `from` and `to`.
+    void StartPassing(eSAPAxis axis, uint32_t handle, const SAPKey& from, const SAPKey& to);
     // The first position of the shared array whose key is above `key`.
     uint32_t SharedUpperBound(eSAPAxis axis, const SAPKey& key) const;
     // The value of an end point appended above every other on `axis`.
@@ -177,6 +181,7 @@ private:
 
     EmCollisionPairManager m_pairManager;
     BktVector<SAPBox> m_boxes;
+    BktVector<SAPBoxKeys> m_boxKeys; // by box index
     EmCollisionSimpleStack m_boxesUsed;
     SAPEndPointArray m_endPoints[eSAP_NUM_AXES];
     EmCollisionSAPPairAddInterface m_defaultAddInterface;

@@ -48,24 +48,30 @@ struct SAPKeyedEndPoint {
 };
 
 // A box of the broad phase: where its end points stand in each axis array
-// (the shared arrays, or its group's own), and their keys.
+// (the shared arrays, or its group's own).
 struct SAPBox {
-    SAPKey Key(bool isMax, uint32_t axis) const { return SAPKey{m_fValue[isMax][axis], m_iStamp[isMax][axis]}; }
-    void SetKey(bool isMax, uint32_t axis, const SAPKey& key)
-    {
-        m_fValue[isMax][axis] = key.m_fValue;
-        m_iStamp[isMax][axis] = key.m_iStamp;
-    }
     uint32_t& Position(bool isMax, uint32_t axis) { return (isMax ? m_pMax : m_pMin)[axis]; }
 
     uint32_t m_pMin[eSAP_NUM_AXES];
     uint32_t m_pMax[eSAP_NUM_AXES];
-    float m_fValue[2][eSAP_NUM_AXES]; // [isMax][axis]
-    int64_t m_iStamp[2][eSAP_NUM_AXES];
     EmSAPObject* m_pUserData;
     bool m_bInUse; // false once removed, until the index is handed out again
     // In its group's own arrays rather than the shared ones: its key never
     // pairs with itself.
     bool m_bApart;
     uint32_t m_uPairGroup; // the boxes of its object's key
+};
+
+// The keys of a box's end points, kept beside the boxes so that the swaps,
+// which touch only positions, stay in fewer cache lines.
+struct SAPBoxKeys {
+    SAPKey Key(bool isMax, uint32_t axis) const { return SAPKey{m_fValue[isMax][axis], m_iStamp[isMax][axis]}; }
+    void SetKey(bool isMax, uint32_t axis, const SAPKey& key)
+    {
+        m_fValue[isMax][axis] = key.m_fValue;
+        m_iStamp[isMax][axis] = key.m_iStamp;
+    }
+
+    float m_fValue[2][eSAP_NUM_AXES]; // [isMax][axis]
+    int64_t m_iStamp[2][eSAP_NUM_AXES];
 };

@@ -7,10 +7,10 @@ void SAPPassedEndPoints::AddRun(const SAPKeyedEndPoint* points, uint32_t first, 
     Add(Run{points, nullptr, nullptr, 0, 0, 0, {}}, first, stop);
 }
 
-void SAPPassedEndPoints::AddSharedRun(const SAPEndPoint* points, const SAPBox* boxes, eSAPAxis axis, uint32_t first,
+void SAPPassedEndPoints::AddSharedRun(const SAPEndPoint* points, const SAPBoxKeys* keys, eSAPAxis axis, uint32_t first,
                                       uint32_t stop)
 {
-    Add(Run{nullptr, points, boxes, axis, 0, 0, {}}, first, stop);
+    Add(Run{nullptr, points, keys, axis, 0, 0, {}}, first, stop);
 }
 
 void SAPPassedEndPoints::Add(const Run& run, uint32_t first, uint32_t stop)
@@ -31,7 +31,7 @@ void SAPPassedEndPoints::ReadKey(Run& run) const
         return;
     }
     const SAPEndPoint& point = run.m_pShared[run.m_uPosition];
-    run.m_key = SAPKey{point.m_fValue, run.m_pBoxes[point.GetIndex()].m_iStamp[point.IsMax()][run.m_uAxis]};
+    run.m_key = SAPKey{point.m_fValue, run.m_pKeys[point.GetIndex()].m_iStamp[point.IsMax()][run.m_uAxis]};
 }
 
 uint32_t SAPPassedEndPoints::Best() const

@@ -18,8 +18,8 @@ public:
     }
     // Adds positions `first` up to before `stop` of a group's own array.
     void AddRun(const SAPKeyedEndPoint* points, uint32_t first, uint32_t stop);
-    // The same of the shared array of `axis`, whose stamps the boxes hold.
-    void AddSharedRun(const SAPEndPoint* points, const SAPBox* boxes, eSAPAxis axis, uint32_t first, uint32_t stop);
+    // The same of the shared array of `axis`, whose stamps `keys` hold.
+    void AddSharedRun(const SAPEndPoint* points, const SAPBoxKeys* keys, eSAPAxis axis, uint32_t first, uint32_t stop);
     bool IsEmpty() const { return m_uNumRuns == 0; }
     // Takes the next end point met, if it is met before one at `limit`.
     bool TakeBefore(const SAPKey& limit, SAPEndPoint& out);
@@ -30,7 +30,7 @@ private:
     struct Run {
         const SAPKeyedEndPoint* m_pOwn; // null for the shared array
         const SAPEndPoint* m_pShared;
-        const SAPBox* m_pBoxes;
+        const SAPBoxKeys* m_pKeys;
         uint32_t m_uAxis;
         uint32_t m_uPosition; // the end point met next
         uint32_t m_uLeft;     // end points left, that one included
