@@ -519,11 +519,12 @@ std::vector<std::pair<uint32_t, uint32_t>> InSlotOrder(EmCollisionPairManager& t
 
 // Three hundred items, sixty probes and twenty crates in one spot, on a
 // quarter-unit grid so that end points often tie, moving about while two
-// racers drive through, come and go, and items are removed and added: the
-// items and probes are kept apart from the shared axes, yet every pair forms
-// with the same events, in the same order, as when every box stays in one
-// set of axes, and a query fills its table in the same order.
-TEST(SweepAndPruneInterface, BoxesKeptApartPairAsInOneSetOfAxes)
+// racers drive through, come and go, and items and probes are removed and
+// added: the groups of items and of probes leave the shared axes when they
+// pass 40 boxes and come back below 20, yet every pair forms with the same
+// events, in the same order, as when every box stays in one set of axes,
+// and a query fills its table in the same order.
+TEST(SweepAndPruneInterface, GroupsMovingApartAndBackPairAsInOneSetOfAxes)
 {
     std::mt19937 random(2061);
     std::uniform_int_distribution<int> cell(-4, 4);
@@ -532,38 +533,36 @@ TEST(SweepAndPruneInterface, BoxesKeptApartPairAsInOneSetOfAxes)
     std::vector<std::unique_ptr<KindObject>> objects;
     std::vector<EmAABB> boxes;
     constexpr uint32_t kItems = 300, kProbes = 60, kCrates = 20, kRacers = 2;
-    for (uint32_t i = 0; i < kItems + kProbes + kCrates + kRacers; ++i) {
-        const uint32_t kind = i < kItems ? 100 : i < kItems + kProbes ? 60 : i < kItems + kProbes + kCrates ? 50 : 1;
+    constexpr uint32_t kFirstProbe = kItems, kFirstCrate = kItems + kProbes, kFirstRacer = kFirstCrate + kCrates;
+    for (uint32_t i = 0; i < kFirstRacer + kRacers; ++i) {
+        const uint32_t kind = i < kFirstProbe ? 100 : i < kFirstCrate ? 60 : i < kFirstRacer ? 50 : 1;
         objects.push_back(std::make_unique<KindObject>(kind));
         const float x = grid(cell(random)), y = grid(cell(random)), z = grid(cell(random));
         const float size = kind == 1 ? 1.5f : kind == 60 ? 0.0f : 0.5f;
         boxes.push_back(Box(x, y, z, x + size, y + size, z + size));
     }
-    const uint32_t firstRacer = kItems + kProbes + kCrates;
     RacerRule filtering(true), reporting(false);
-    EmCollisionSweepAndPrune told(&filtering), untold(&reporting);
+    EmCollisionSweepAndPrune told(&filtering, SAPApartLimits{40, 20}), untold(&reporting);
+    std::vector<bool> live(boxes.size(), false);
     auto add = [&](uint32_t i) {
         // Probes enter as zero boxes at the origin, as rays do.
         const EmAABB* box = objects[i]->m_uKind == 60 ? nullptr : &boxes[i];
         ASSERT_EQ(told.AddObject(box, objects[i].get()), i);
         ASSERT_EQ(untold.AddObject(box, objects[i].get()), i);
+        live[i] = true;
     };
     auto remove = [&](uint32_t i) {
         told.RemoveObject(i);
         untold.RemoveObject(i);
+        live[i] = false;
     };
-    std::vector<bool> live(boxes.size(), false);
-    for (uint32_t i = 0; i < firstRacer; ++i) {
-        add(i);
-        live[i] = true;
-    }
     auto moveAll = [&](int steps) {
         for (int s = 0; s < steps; ++s) {
             for (uint32_t i = 0; i < boxes.size(); ++i) {
                 if (!live[i])
                     continue;
                 // Racers cross the spot in big steps, the rest drift.
-                const float scale = i >= firstRacer ? 4.0f : 1.0f;
+                const float scale = i >= kFirstRacer ? 4.0f : 1.0f;
                 const KoVector3 d(scale * grid(step(random)), grid(step(random)), scale * grid(step(random)));
                 boxes[i].m_WorldMin += d;
                 boxes[i].m_WorldMax += d;
@@ -572,21 +571,23 @@ TEST(SweepAndPruneInterface, BoxesKeptApartPairAsInOneSetOfAxes)
             }
         }
     };
-    auto expectSame = [&](uint32_t shared) {
+    auto count = [&](uint32_t first, uint32_t stop) {
+        return static_cast<uint32_t>(std::count(live.begin() + first, live.begin() + stop, true));
+    };
+    // Items and probes apart or not, as their groups should be.
+    auto expectSame = [&](bool itemsApart, bool probesApart) {
         EXPECT_EQ(filtering.m_events, reporting.m_events);
         EXPECT_EQ(InSlotOrder(told.GetPairManager()), InSlotOrder(untold.GetPairManager()));
-        ExpectConsistent(told, shared);
-        uint32_t apart = 0;
+        const uint32_t apart =
+            (itemsApart ? count(0, kFirstProbe) : 0) + (probesApart ? count(kFirstProbe, kFirstCrate) : 0);
+        EXPECT_EQ(told.GetNumBoxesApart(), apart);
+        ExpectConsistent(told, count(0, boxes.size()) - apart);
         for (uint32_t i = 0; i < boxes.size(); ++i) {
-            apart += live[i] && i < kItems + kProbes ? 1 : 0;
-            if (live[i]) {
-                for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-                    EXPECT_EQ(told.GetMin(i, static_cast<eSAPAxis>(k)), untold.GetMin(i, static_cast<eSAPAxis>(k)));
-                    EXPECT_EQ(told.GetMax(i, static_cast<eSAPAxis>(k)), untold.GetMax(i, static_cast<eSAPAxis>(k)));
-                }
+            for (uint32_t k = 0; live[i] && k < eSAP_NUM_AXES; ++k) {
+                EXPECT_EQ(told.GetMin(i, static_cast<eSAPAxis>(k)), untold.GetMin(i, static_cast<eSAPAxis>(k)));
+                EXPECT_EQ(told.GetMax(i, static_cast<eSAPAxis>(k)), untold.GetMax(i, static_cast<eSAPAxis>(k)));
             }
         }
-        EXPECT_EQ(told.GetNumBoxesApart(), apart);
         for (const EmAABB& query : {Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f), Box(0, 0, 0, 0, 0, 0)}) {
             EmCollisionPairManager foundTold, foundUntold;
             told.GetIndividualPairs(foundTold, query, 0);
@@ -594,50 +595,65 @@ TEST(SweepAndPruneInterface, BoxesKeptApartPairAsInOneSetOfAxes)
             EXPECT_EQ(InSlotOrder(foundTold), InSlotOrder(foundUntold));
         }
     };
-    moveAll(10);
-    expectSame(kCrates);
-
-    for (uint32_t i = firstRacer; i < boxes.size(); ++i) {
+    for (uint32_t i = 0; i < kFirstRacer; ++i)
         add(i);
-        live[i] = true;
-    }
     moveAll(10);
-    expectSame(kCrates + kRacers);
+    expectSame(true, true);
+    EXPECT_GT(Pairs(told).size(), 0u); // crates with crates, probes with items
+
+    for (uint32_t i = kFirstRacer; i < boxes.size(); ++i)
+        add(i);
+    moveAll(10);
+    expectSame(true, true);
     bool racerWithItem = false;
     bool probeWithItem = false;
     for (const auto& [a, b] : Pairs(told)) {
-        racerWithItem = racerWithItem || (b >= firstRacer && a < kItems);
-        probeWithItem = probeWithItem || (a < kItems && b >= kItems && b < kItems + kProbes);
+        racerWithItem = racerWithItem || (b >= kFirstRacer && a < kFirstProbe);
+        probeWithItem = probeWithItem || (a < kFirstProbe && b >= kFirstProbe && b < kFirstCrate);
     }
     EXPECT_TRUE(racerWithItem);
     EXPECT_TRUE(probeWithItem);
 
-    // Items come and go while the racers drive; the freed handles are
-    // handed out again, the last freed first.
+    // The items fall to 19 and rejoin the shared axes, then the probes to
+    // 15, which ends the keys; each step drives the racers on.
     std::vector<uint32_t> removed;
-    for (uint32_t i = 0; i < kItems; i += 7) {
-        remove(i);
-        live[i] = false;
-        removed.push_back(i);
+    for (uint32_t i = 0; i < kFirstProbe; ++i) {
+        if (i % 16 != 0) {
+            remove(i);
+            removed.push_back(i);
+        }
     }
     moveAll(5);
-    for (uint32_t n = 0; n < removed.size() / 2; ++n) {
-        const uint32_t i = removed[removed.size() - 1 - n];
-        add(i);
-        live[i] = true;
+    expectSame(false, true);
+    for (uint32_t i = kFirstProbe; i < kFirstCrate; i += 4) {
+        for (uint32_t j = i; j < i + 3; ++j) {
+            remove(j);
+            removed.push_back(j);
+        }
     }
     moveAll(5);
-    expectSame(kCrates + kRacers);
+    expectSame(false, false);
 
-    remove(firstRacer);
-    live[firstRacer] = false;
+    // Brought back, the last freed first: the probes pass 40 and leave the
+    // shared axes again, and so do the items.
+    while (!removed.empty()) {
+        add(removed.back());
+        removed.pop_back();
+        if (removed.size() == 270) { // every probe back, 30 items
+            moveAll(2);
+            expectSame(false, true);
+        }
+    }
     moveAll(5);
-    expectSame(kCrates + kRacers - 1);
+    expectSame(true, true);
 
-    for (uint32_t i = boxes.size(); i-- > 0;) {
+    remove(kFirstRacer);
+    moveAll(5);
+    expectSame(true, true);
+
+    for (uint32_t i = boxes.size(); i-- > 0;)
         if (live[i])
             remove(i);
-    }
     EXPECT_EQ(filtering.m_events, reporting.m_events);
     EXPECT_EQ(told.GetPairManager().GetNumPairs(), 0u);
     EXPECT_EQ(told.GetNumBoxesApart(), 0u);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kFirstEndPointCapacity = 128;
 constexpr uint16_t kQueryId = 0xFFFF;
+constexpr float kAboveAll = std::numeric_limits<float>::infinity();
 
 float Component(const KoVector3& v, eSAPAxis axis)
 {
@@ -73,40 +74,28 @@ uint32_t SAPEndPointArray::LowerBound(float value) const
     return lo;
 }
 
-void SAPEndPointArray::SortUp(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
-                              EmCollisionSAPPairAddInterface* iface)
-{
-    Sort<true>(position, sap, axis, iface);
-}
-
-void SAPEndPointArray::SortDown(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
-                                EmCollisionSAPPairAddInterface* iface)
-{
-    Sort<false>(position, sap, axis, iface);
-}
-
 // Going up, a maximum passing a minimum starts an overlap and a minimum
 // passing a maximum ends one; going down the roles swap. Equal values pass
 // each other, so touching boxes overlap. A box's own end points passing
-// each other are no pair, nor are boxes that may never pair. The end points
-// of the groups kept apart that lie between come in key order before each
-// neighbour. Each end point passed shifts one place towards where the moving
-// one was, so the moving end point and its recorded position are written
-// once, at the end (the overlap test reads only the other axes).
-template <bool kUp>
+// each other are no pair, nor are boxes that may never pair. Keyed, the end
+// points of the groups kept apart that lie between come in key order before
+// each neighbour. Each end point passed shifts one place towards where the
+// moving one was, so the moving end point and its recorded position are
+// written once, at the end (the overlap test reads only the other axes).
+template <bool kUp, bool kKeyed>
 void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
                             EmCollisionSAPPairAddInterface* iface)
 {
     SAPBox* boxes = sap.m_boxes.begin();
     SAPEndPoint* points = m_data.begin();
-    SAPPassedEndPoints& apart = sap.m_passing;
     const uint32_t last = kUp ? m_data.Size() - 1 : 0;
     const SAPEndPoint moving = points[position];
     const uint32_t a = moving.GetIndex();
     const bool movingMax = moving.IsMax();
     const bool gains = movingMax == kUp;
-    const bool anyApart = !apart.IsEmpty();
-    SAPEndPoint passed;
+    [[maybe_unused]] SAPPassedEndPoints* apart = kKeyed ? &sap.m_pKeyed->m_passing : nullptr;
+    [[maybe_unused]] const bool anyApart = kKeyed && !apart->IsEmpty();
+    [[maybe_unused]] SAPEndPoint passed;
     while (position != last) {
         const uint32_t neighbourPosition = kUp ? position + 1 : position - 1;
         const SAPEndPoint neighbour = points[neighbourPosition];
@@ -114,10 +103,12 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
             break;
         const uint32_t b = neighbour.GetIndex();
         const bool passedMax = neighbour.IsMax();
-        if (anyApart) {
-            const SAPKey limit{neighbour.m_fValue, sap.m_boxKeys[b].m_iStamp[passedMax][axis]};
-            while (apart.TakeBefore(limit, passed))
-                sap.Pass(axis, a, movingMax, gains, passed);
+        if constexpr (kKeyed) {
+            if (anyApart) {
+                const SAPKey limit{neighbour.m_fValue, sap.m_pKeyed->m_boxKeys[b].m_iStamp[passedMax][axis]};
+                while (apart->TakeBefore(limit, passed))
+                    sap.Pass(axis, a, movingMax, gains, passed);
+            }
         }
         if (passedMax != movingMax && a != b && sap.MayPair(boxes[a], boxes[b])) {
             if (!gains)
@@ -131,21 +122,24 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
     }
     points[position] = moving;
     (movingMax ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
-    while (anyApart && apart.Take(passed))
-        sap.Pass(axis, a, movingMax, gains, passed);
+    if constexpr (kKeyed)
+        while (anyApart && apart->Take(passed))
+            sap.Pass(axis, a, movingMax, gains, passed);
 }
 
-EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface)
-    : m_pPairAddInterface(iface != nullptr ? iface : &m_defaultAddInterface)
+EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface, SAPApartLimits limits)
+    : m_pPairAddInterface(iface != nullptr ? iface : &m_defaultAddInterface), m_limits(limits)
 {
+    KART_ASSERT(limits.m_uBackBelow <= limits.m_uApartFrom);
     m_pPairAddInterface->m_pPairManager = &m_pairManager;
     m_boxes.Reserve(kReservedBoxes);
-    m_boxKeys.Reserve(kReservedBoxes);
     m_boxesUsed.Reserve(kReservedFreeIndices);
     m_pairManager.GrowTo(kReservedPairs);
     for (SAPEndPointArray& axis : m_endPoints)
         axis.Reserve(kReservedEndPoints);
 }
+
+EmCollisionSweepAndPrune::~EmCollisionSweepAndPrune() = default;
 
 bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
@@ -159,8 +153,8 @@ bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPB
 
 bool EmCollisionSweepAndPrune::OverlapByKeys(uint32_t a, uint32_t b, eSAPAxis axis) const
 {
-    const SAPBoxKeys& keysA = m_boxKeys[a];
-    const SAPBoxKeys& keysB = m_boxKeys[b];
+    const SAPBoxKeys& keysA = m_pKeyed->m_boxKeys[a];
+    const SAPBoxKeys& keysB = m_pKeyed->m_boxKeys[b];
     for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
         const uint32_t k = (axis + step) % eSAP_NUM_AXES;
         if (keysA.Key(true, k) < keysB.Key(false, k) || keysB.Key(true, k) < keysA.Key(false, k))
@@ -188,8 +182,6 @@ uint32_t EmCollisionSweepAndPrune::PairGroupOf(const EmSAPObject* object)
             m_pairGroupMasks[group] |= Bit(added);
         }
     }
-    if ((m_pairGroupMasks[added] & Bit(added)) == 0)
-        m_apartGroups |= Bit(added);
     return added;
 }
 
@@ -200,15 +192,28 @@ bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
     return inUse;
 }
 
+float EmCollisionSweepAndPrune::ValueOf(uint32_t handle, bool isMax, eSAPAxis axis) const
+{
+    const SAPBox& box = m_boxes[handle];
+    const uint32_t position = (isMax ? box.m_pMax : box.m_pMin)[axis];
+    if (box.m_bApart)
+        return m_pKeyed->m_groupEndPoints[box.m_uPairGroup][axis][position].m_point.m_fValue;
+    return m_endPoints[axis][position].m_fValue;
+}
+
+SAPKey EmCollisionSweepAndPrune::SharedKey(eSAPAxis axis, uint32_t position) const
+{
+    const SAPEndPoint& point = m_endPoints[axis][position];
+    return SAPKey{point.m_fValue, m_pKeyed->m_boxKeys[point.GetIndex()].m_iStamp[point.IsMax()][axis]};
+}
+
 uint32_t EmCollisionSweepAndPrune::SharedUpperBound(eSAPAxis axis, const SAPKey& key) const
 {
-    const SAPEndPointArray& points = m_endPoints[axis];
     uint32_t lo = 0;
-    uint32_t hi = points.Size();
+    uint32_t hi = m_endPoints[axis].Size();
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        const SAPEndPoint& point = points[mid];
-        if (key < SAPKey{point.m_fValue, m_boxKeys[point.GetIndex()].m_iStamp[point.IsMax()][axis]})
+        if (key < SharedKey(axis, mid))
             hi = mid;
         else
             lo = mid + 1;
@@ -224,13 +229,13 @@ void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, uint32_t handle, cons
     const SAPKey& hi = up ? to : from;
     const uint64_t mayPair = m_pairGroupMasks[box.m_uPairGroup] & m_presentGroups;
     for (uint64_t groups = mayPair & m_apartGroups & ~Bit(box.m_uPairGroup); groups != 0; groups &= groups - 1) {
-        SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][axis];
+        SAPGroupEndPoints& points = m_pKeyed->m_groupEndPoints[std::countr_zero(groups)][axis];
         points.Sort(m_boxes.begin(), axis);
-        m_passing.AddRun(points.Data(), points.UpperBound(lo), points.UpperBound(hi));
+        m_pKeyed->m_passing.AddRun(points.Data(), points.UpperBound(lo), points.UpperBound(hi));
     }
     if (box.m_bApart && (mayPair & ~m_apartGroups) != 0)
-        m_passing.AddSharedRun(m_endPoints[axis].Data(), m_boxKeys.begin(), axis, SharedUpperBound(axis, lo),
-                               SharedUpperBound(axis, hi));
+        m_pKeyed->m_passing.AddSharedRun(m_endPoints[axis].Data(), m_pKeyed->m_boxKeys.begin(), axis, SharedUpperBound(axis, lo),
+                                 SharedUpperBound(axis, hi));
 }
 
 // A box kept apart rewrites its own entry and meets the others' end points
@@ -240,94 +245,93 @@ void EmCollisionSweepAndPrune::MoveApart(eSAPAxis axis, uint32_t handle, bool is
 {
     const SAPBox& box = m_boxes[handle];
     StartPassing(axis, handle, from, to);
-    m_groupEndPoints[box.m_uPairGroup][axis].Set((isMax ? box.m_pMax : box.m_pMin)[axis], to);
+    m_pKeyed->m_groupEndPoints[box.m_uPairGroup][axis].Set((isMax ? box.m_pMax : box.m_pMin)[axis], to);
     const bool up = from < to;
     SAPEndPoint passed;
-    while (m_passing.Take(passed))
+    while (m_pKeyed->m_passing.Take(passed))
         Pass(axis, handle, isMax, isMax == up, passed);
 }
 
-// Inline: most calls find the end point where it was and sort nothing. A
-// move up ends above the equal values, a move down below them, so its stamp
-// is the newest of its direction.
-inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value)
+// Inline: most calls find the end point where it was and sort nothing.
+inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
 {
-    SAPBoxKeys& keys = m_boxKeys.begin()[handle];
+    SAPEndPointArray& points = m_endPoints[axis];
+    const float old = points[position].m_fValue;
+    points[position].m_fValue = value;
+    if (value < old)
+        points.Sort<false, false>(position, *this, axis, m_pPairAddInterface);
+    else if (value > old)
+        points.Sort<true, false>(position, *this, axis, m_pPairAddInterface);
+}
+
+// A move up ends above the equal values, a move down below them, so its
+// stamp is the newest of its direction.
+void EmCollisionSweepAndPrune::MoveKeyed(eSAPAxis axis, uint32_t handle, bool isMax, float value)
+{
+    SAPBoxKeys& keys = m_pKeyed->m_boxKeys.begin()[handle];
     const float old = keys.m_fValue[isMax][axis];
     const bool up = value > old;
     if (!up && !(value < old))
         return;
     const SAPKey from = keys.Key(isMax, axis);
-    const SAPKey to{value, up ? ++m_iUpStamp : --m_iDownStamp};
+    const SAPKey to{value, up ? ++m_pKeyed->m_iUpStamp : --m_pKeyed->m_iDownStamp};
     keys.SetKey(isMax, axis, to);
-    m_passing.Start(up);
+    m_pKeyed->m_passing.Start(up);
     SAPBox& box = m_boxes.begin()[handle];
     if (box.m_bApart) {
         MoveApart(axis, handle, isMax, from, to);
         return;
     }
-    if ((m_pairGroupMasks[box.m_uPairGroup] & PresentApartGroups()) != 0)
+    if ((m_pairGroupMasks[box.m_uPairGroup] & m_apartGroups) != 0)
         StartPassing(axis, handle, from, to);
     SAPEndPointArray& points = m_endPoints[axis];
     const uint32_t position = box.Position(isMax, axis);
     points[position].m_fValue = value;
     if (up)
-        points.SortUp(position, *this, axis, m_pPairAddInterface);
+        points.Sort<true, true>(position, *this, axis, m_pPairAddInterface);
     else
-        points.SortDown(position, *this, axis, m_pPairAddInterface);
+        points.Sort<false, true>(position, *this, axis, m_pPairAddInterface);
 }
 
 uint32_t EmCollisionSweepAndPrune::GetNumBoxesApart() const
 {
     uint32_t boxes = 0;
-    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1)
+    for (uint64_t groups = m_apartGroups; groups != 0; groups &= groups - 1)
         boxes += m_groupBoxes[std::countr_zero(groups)];
     return boxes;
 }
 
-float EmCollisionSweepAndPrune::ValueAboveAll(eSAPAxis axis) const
-{
-    const SAPEndPointArray& shared = m_endPoints[axis];
-    bool any = shared.Size() != 0;
-    float highest = any ? shared[shared.Size() - 1].m_fValue : 0.0f;
-    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
-        const SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][axis];
-        if (points.Size() == 0)
-            continue;
-        highest = any ? std::max(highest, points.Highest()) : points.Highest();
-        any = true;
-    }
-    return any ? highest + 1.0f : 0.0f;
-}
-
+// Keyed, the new end points take keys above every other (infinity and the
+// newest stamps, the minimum below the maximum), as the values above all
+// of the shared arrays would place them.
 uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* object)
 {
     uint32_t handle;
-    if (!m_boxesUsed.IsEmpty()) {
+    if (!m_boxesUsed.IsEmpty())
         handle = m_boxesUsed.Pop();
-    } else {
+    else
         handle = m_boxes.PushBack(SAPBox{});
-        m_boxKeys.PushBack(SAPBoxKeys{});
-    }
     const uint32_t group = PairGroupOf(object);
     SAPBox& added = m_boxes[handle];
     added.m_pUserData = object;
     added.m_bInUse = true;
     added.m_uPairGroup = group;
     added.m_bApart = (m_apartGroups & Bit(group)) != 0;
-    // Each end point lies above every other, the maximum above the minimum.
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        const auto axis = static_cast<eSAPAxis>(k);
-        const SAPKey min{ValueAboveAll(axis), ++m_iUpStamp};
-        const SAPKey max{min.m_fValue + 1.0f, ++m_iUpStamp};
-        m_boxKeys[handle].SetKey(false, k, min);
-        m_boxKeys[handle].SetKey(true, k, max);
-        if (added.m_bApart) {
-            added.m_pMin[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, false, min);
-            added.m_pMax[k] = m_groupEndPoints[group][k].AppendAboveAll(handle, true, max);
-        } else {
-            added.m_pMin[k] = m_endPoints[k].Append(handle, false, min.m_fValue);
-            added.m_pMax[k] = m_endPoints[k].Append(handle, true, max.m_fValue);
+    if (!IsKeyed()) {
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            added.m_pMin[k] = m_endPoints[k].AppendAboveAll(handle, false);
+            added.m_pMax[k] = m_endPoints[k].AppendAboveAll(handle, true);
+        }
+    } else {
+        while (m_pKeyed->m_boxKeys.Size() <= handle)
+            m_pKeyed->m_boxKeys.PushBack(SAPBoxKeys{});
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            for (const bool isMax : {false, true}) {
+                const SAPKey key{kAboveAll, ++m_pKeyed->m_iUpStamp};
+                m_pKeyed->m_boxKeys[handle].SetKey(isMax, k, key);
+                added.Position(isMax, k) = added.m_bApart ? m_pKeyed->m_groupEndPoints[group][k].Append(handle, isMax, key)
+                                                          : m_endPoints[k].Append(handle, isMax, key.m_fValue);
+            }
         }
     }
     if (m_groupBoxes[group]++ == 0)
@@ -336,6 +340,9 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
     zero.m_WorldMin = KoVector3(0.0f, 0.0f, 0.0f);
     zero.m_WorldMax = KoVector3(0.0f, 0.0f, 0.0f);
     UpdateObject(box != nullptr ? *box : zero, handle);
+    const bool selfless = (m_pairGroupMasks[group] & Bit(group)) == 0;
+    if (selfless && !added.m_bApart && m_groupBoxes[group] >= m_limits.m_uApartFrom)
+        SetApart(group);
     return handle;
 }
 
@@ -343,10 +350,18 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
 {
     if (!IsInUse(handle) || !IsPlacable(box))
         return;
+    if (IsKeyed()) {
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            const auto axis = static_cast<eSAPAxis>(k);
+            MoveKeyed(axis, handle, false, Component(box.m_WorldMin, axis));
+            MoveKeyed(axis, handle, true, Component(box.m_WorldMax, axis));
+        }
+        return;
+    }
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
-        MoveEndPoint(axis, handle, false, Component(box.m_WorldMin, axis));
-        MoveEndPoint(axis, handle, true, Component(box.m_WorldMax, axis));
+        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], Component(box.m_WorldMin, axis));
+        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], Component(box.m_WorldMax, axis));
     }
 }
 
@@ -358,28 +373,118 @@ void EmCollisionSweepAndPrune::RemoveObject(uint32_t handle)
     if (!IsInUse(handle))
         return;
     m_boxesUsed.Push(handle);
-    constexpr float kAboveAll = std::numeric_limits<float>::infinity();
     SAPBox& removed = m_boxes[handle];
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
+        SAPEndPointArray& points = m_endPoints[k];
         for (const bool isMax : {true, false}) {
-            MoveEndPoint(axis, handle, isMax, kAboveAll);
+            if (!IsKeyed()) {
+                MoveEndPoint(axis, removed.Position(isMax, k), points.ValueAboveAll());
+                points.DropLast();
+                continue;
+            }
+            MoveKeyed(axis, handle, isMax, kAboveAll);
             if (removed.m_bApart)
-                m_groupEndPoints[removed.m_uPairGroup][k].Remove(removed.Position(isMax, k), m_boxes.begin(), axis);
+                m_pKeyed->m_groupEndPoints[removed.m_uPairGroup][k].Remove(removed.Position(isMax, k), m_boxes.begin(), axis);
             else
-                m_endPoints[k].DropLast();
+                points.DropLast();
         }
     }
     removed.m_bInUse = false;
-    if (--m_groupBoxes[removed.m_uPairGroup] == 0)
-        m_presentGroups &= ~Bit(removed.m_uPairGroup);
+    const uint32_t group = removed.m_uPairGroup;
+    if (--m_groupBoxes[group] == 0)
+        m_presentGroups &= ~Bit(group);
+    if ((m_apartGroups & Bit(group)) != 0 && m_groupBoxes[group] < m_limits.m_uBackBelow)
+        Rejoin(group);
 }
 
-// The walk goes through the end points of every array in key order, as
-// through one array. Groups kept apart that are not collision objects add
+void EmCollisionSweepAndPrune::KeyByPosition()
+{
+    m_pKeyed = std::make_unique<SAPKeyedState>();
+    m_pKeyed->m_boxKeys.Reserve(m_boxes.Size());
+    while (m_pKeyed->m_boxKeys.Size() < m_boxes.Size())
+        m_pKeyed->m_boxKeys.PushBack(SAPBoxKeys{});
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        const SAPEndPointArray& points = m_endPoints[k];
+        for (uint32_t position = 0; position < points.Size(); ++position)
+            m_pKeyed->m_boxKeys[points[position].GetIndex()].SetKey(points[position].IsMax(), k,
+                                                          SAPKey{points[position].m_fValue, position});
+    }
+    m_pKeyed->m_iUpStamp = m_endPoints[eSAP_XAxis].Size();
+    m_pKeyed->m_iDownStamp = 0;
+}
+
+void EmCollisionSweepAndPrune::MarkApart(uint32_t group, bool apart)
+{
+    for (SAPBox& box : m_boxes)
+        if (box.m_bInUse && box.m_uPairGroup == group)
+            box.m_bApart = apart;
+    m_apartGroups = apart ? m_apartGroups | Bit(group) : m_apartGroups & ~Bit(group);
+}
+
+// The group's end points are taken out in the shared arrays' order, which is
+// their key order, so its own arrays start sorted.
+void EmCollisionSweepAndPrune::SetApart(uint32_t group)
+{
+    if (!IsKeyed())
+        KeyByPosition();
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        SAPEndPointArray& shared = m_endPoints[k];
+        SAPGroupEndPoints& own = m_pKeyed->m_groupEndPoints[group][k];
+        uint32_t kept = 0;
+        for (uint32_t position = 0; position < shared.Size(); ++position) {
+            const SAPEndPoint point = shared[position];
+            const uint32_t index = point.GetIndex();
+            SAPBox& box = m_boxes[index];
+            if (box.m_uPairGroup == group) {
+                box.Position(point.IsMax(), k) = own.Append(index, point.IsMax(), m_pKeyed->m_boxKeys[index].Key(point.IsMax(), k));
+            } else {
+                shared[kept] = point;
+                box.Position(point.IsMax(), k) = kept++;
+            }
+        }
+        while (shared.Size() > kept)
+            shared.DropLast();
+    }
+    MarkApart(group, true);
+}
+
+// The group's arrays and the shared ones are merged by key from the top
+// down, so the end points below the group's lowest keep their positions.
+void EmCollisionSweepAndPrune::Rejoin(uint32_t group)
+{
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        const auto axis = static_cast<eSAPAxis>(k);
+        SAPEndPointArray& shared = m_endPoints[k];
+        SAPGroupEndPoints& own = m_pKeyed->m_groupEndPoints[group][k];
+        own.Sort(m_boxes.begin(), axis);
+        uint32_t fromShared = shared.Size();
+        for (uint32_t n = 0; n < own.Size(); ++n)
+            shared.Append(0, false, 0.0f);
+        uint32_t to = shared.Size();
+        for (uint32_t fromOwn = own.Size(); fromOwn > 0;) {
+            const bool takeShared = fromShared > 0 && own[fromOwn - 1].Key() < SharedKey(axis, fromShared - 1);
+            const SAPEndPoint point = takeShared ? shared[--fromShared] : own[--fromOwn].m_point;
+            shared[--to] = point;
+            m_boxes[point.GetIndex()].Position(point.IsMax(), k) = to;
+        }
+    }
+    for (SAPGroupEndPoints& own : m_pKeyed->m_groupEndPoints[group])
+        own.Clear();
+    MarkApart(group, false);
+    if (!IsKeyed())
+        m_pKeyed.reset();
+}
+
+// Keyed, the walk goes through the end points of every array in key order,
+// as through one array. Groups kept apart that are not collision objects add
 // nothing, and have nothing to remove from a table that starts empty.
 void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, const EmAABB& query, unsigned)
 {
+    if (!IsKeyed()) {
+        GetSharedPairs(out, query);
+        return;
+    }
     float queryMin[eSAP_NUM_AXES];
     float queryMax[eSAP_NUM_AXES];
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
@@ -395,13 +500,13 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
         anyAtMax[k] = true;
     };
     for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k) {
-        const SAPEndPointArray& shared = m_endPoints[k];
-        const uint32_t at = shared.LowerBound(queryMax[k]);
-        if (at < shared.Size())
-            consider(k, SAPKey{shared[at].m_fValue, m_boxKeys[shared[at].GetIndex()].m_iStamp[shared[at].IsMax()][k]});
-        for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
-            SAPGroupEndPoints& points = m_groupEndPoints[std::countr_zero(groups)][k];
-            points.Sort(m_boxes.begin(), static_cast<eSAPAxis>(k));
+        const auto axis = static_cast<eSAPAxis>(k);
+        const uint32_t at = m_endPoints[k].LowerBound(queryMax[k]);
+        if (at < m_endPoints[k].Size())
+            consider(k, SharedKey(axis, at));
+        for (uint64_t groups = m_apartGroups; groups != 0; groups &= groups - 1) {
+            SAPGroupEndPoints& points = m_pKeyed->m_groupEndPoints[std::countr_zero(groups)][k];
+            points.Sort(m_boxes.begin(), axis);
             const uint32_t found = points.LowerBound(queryMax[k]);
             if (found < points.Size())
                 consider(k, points[found].Key());
@@ -415,27 +520,26 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
     };
     auto collidable = [&](uint32_t index) {
         const SAPBox& box = m_boxes[index];
-        return overlapsYZ(m_boxKeys[index]) && box.m_pUserData != nullptr &&
+        return overlapsYZ(m_pKeyed->m_boxKeys[index]) && box.m_pUserData != nullptr &&
                box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
     };
-    // Boxes that begin and end below the query's X range are added by their
-    // minimum and removed again by their maximum. Only a minimum adds, so
-    // when the table starts empty and every index has an id of its own, a
-    // maximum has a pair to remove only if its box is collidable.
+    // As in the shared walk, a maximum has a pair to remove only if its box
+    // is collidable when the table starts empty.
     const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
-    m_passing.Start(true);
+    SAPPassedEndPoints& walk = m_pKeyed->m_passing;
+    walk.Start(true);
     const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
-    m_passing.AddSharedRun(xs.Data(), m_boxKeys.begin(), eSAP_XAxis, 0, xs.LowerBound(queryMax[eSAP_XAxis]));
-    for (uint64_t groups = PresentApartGroups(); groups != 0; groups &= groups - 1) {
+    walk.AddSharedRun(xs.Data(), m_pKeyed->m_boxKeys.begin(), eSAP_XAxis, 0, xs.LowerBound(queryMax[eSAP_XAxis]));
+    for (uint64_t groups = m_apartGroups; groups != 0; groups &= groups - 1) {
         const uint32_t group = std::countr_zero(groups);
         if (onlyOwnPairs && (m_pairGroupKeys[group].m_uSAPType & EmSAPObject::kSAPCollisionObject) == 0)
             continue;
-        SAPGroupEndPoints& points = m_groupEndPoints[group][eSAP_XAxis];
+        SAPGroupEndPoints& points = m_pKeyed->m_groupEndPoints[group][eSAP_XAxis];
         points.Sort(m_boxes.begin(), eSAP_XAxis);
-        m_passing.AddRun(points.Data(), 0, points.LowerBound(queryMax[eSAP_XAxis]));
+        walk.AddRun(points.Data(), 0, points.LowerBound(queryMax[eSAP_XAxis]));
     }
     SAPEndPoint point;
-    while (m_passing.Take(point)) {
+    while (walk.Take(point)) {
         const uint32_t index = point.GetIndex();
         const bool below = point.m_fValue < queryMin[eSAP_XAxis];
         if (!below || !point.IsMax()) {
@@ -445,4 +549,44 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
             out.RemovePair(static_cast<uint16_t>(index), kQueryId, nullptr);
         }
     }
+}
+
+void EmCollisionSweepAndPrune::GetSharedPairs(EmCollisionPairManager& out, const EmAABB& query)
+{
+    uint32_t lbMin[eSAP_NUM_AXES];
+    uint32_t lbMax[eSAP_NUM_AXES];
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        lbMin[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMin, static_cast<eSAPAxis>(k)));
+        lbMax[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMax, static_cast<eSAPAxis>(k)));
+    }
+    auto overlapsYZ = [&](const SAPBox& box) {
+        for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k)
+            if (box.m_pMax[k] < lbMin[k] || lbMax[k] < box.m_pMin[k])
+                return false;
+        return true;
+    };
+    auto collidable = [&](uint32_t index) {
+        const SAPBox& box = m_boxes[index];
+        return overlapsYZ(box) && box.m_pUserData != nullptr &&
+               box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
+    };
+    auto addIfCollidable = [&](uint32_t index) {
+        if (collidable(index))
+            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, m_boxes[index].m_pUserData, nullptr);
+    };
+    // Boxes that begin and end below the query's X range are added by their
+    // minimum and removed again by their maximum. Only a minimum adds, so
+    // when the table starts empty and every index has an id of its own, a
+    // maximum has a pair to remove only if its box is collidable.
+    const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
+    const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
+    for (uint32_t position = 0; position < lbMin[eSAP_XAxis]; ++position) {
+        const SAPEndPoint& point = xs[position];
+        if (!point.IsMax())
+            addIfCollidable(point.GetIndex());
+        else if (!onlyOwnPairs || collidable(point.GetIndex()))
+            out.RemovePair(static_cast<uint16_t>(point.GetIndex()), kQueryId, nullptr);
+    }
+    for (uint32_t position = lbMin[eSAP_XAxis]; position < lbMax[eSAP_XAxis]; ++position)
+        addIfCollidable(xs[position].GetIndex());
 }

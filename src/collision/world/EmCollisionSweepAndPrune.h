@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "collision/body/BktVector.h"
 #include "collision/world/EmCollisionPairManager.h"
@@ -12,6 +13,7 @@
 struct EmAABB;
 class EmSAPObject;
 class EmCollisionSweepAndPrune;
+struct SAPKeyedState;
 
 // What an interface reads to decide whether two objects may ever be
 // paired; it never changes while an object is in the broad phase.
@@ -45,19 +47,20 @@ public:
 // The end points of every box on one axis, sorted by value.
 class SAPEndPointArray {
 public:
-
-    // Moves the end point at `position` towards higher positions while its
-    // value is at least the next one's, reporting the pairs it gains and
-    // loses to `iface`, together with those of the end points outside this
-    // array that it passes. SortDown is its mirror.
-    void SortUp(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
-                EmCollisionSAPPairAddInterface* iface);
-    void SortDown(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
-                  EmCollisionSAPPairAddInterface* iface);
+    // Moves the end point at `position` towards higher positions (kUp) or
+    // lower ones while it has not passed its neighbour's value, reporting
+    // the pairs it gains and loses to `iface`. Keyed, it also meets the end
+    // points outside this array that the broad phase has lined up to pass.
+    template <bool kUp, bool kKeyed>
+    void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface);
 
     // Appends an end point at `value`, which is at least the last one's,
     // and returns its position.
     uint32_t Append(uint32_t index, bool isMax, float value);
+    // Appends an end point above every other (the last value plus 1, or 0)
+    // and returns its position.
+    uint32_t AppendAboveAll(uint32_t index, bool isMax) { return Append(index, isMax, ValueAboveAll()); }
+    float ValueAboveAll() const { return Size() == 0 ? 0.0f : m_data[Size() - 1].m_fValue + 1.0f; }
     void DropLast() { m_data.PopBack(); }
     void Reserve(uint32_t capacity) { m_data.Reserve(capacity); }
     // The first position whose value is at least `value`.
@@ -69,12 +72,18 @@ public:
     const SAPEndPoint* Data() const { return m_data.begin(); }
 
 private:
-    template <bool kUp>
-    void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface);
-
     // Grows from 0 to 128 end points, then doubles.
     BktVector<SAPEndPoint> m_data;
 };
+
+// When a group of a key that never pairs with itself leaves the shared
+// arrays, and when it comes back: a gap between the two keeps a group whose
+// count hovers round one from moving to and fro. Box ids are 16 bits wide.
+struct SAPApartLimits {
+    uint16_t m_uApartFrom = 256; // boxes of the group
+    uint16_t m_uBackBelow = 128;
+};
+
 
 // A three-axis sweep-and-prune broad phase. Each box is kept as six end
 // points in three sorted arrays; a moved box's end points are carried to
@@ -84,16 +93,17 @@ private:
 // number of end points crossed. Boxes are named by their index (the handle);
 // freed indices are reused, most recently freed first.
 //
-// The boxes of a key that never pairs with itself (items, rays) are kept
-// apart, in their group's own arrays, so however many stand in one spot
-// they pass nothing of each other. Every end point carries a key that orders
-// it as the neighbour swaps would among all end points (SAPKey); a moving
-// end point meets those of the other arrays it may pair with by a search
-// for its old and new keys, merged with its own array's in key order, so
-// the pairs found and the order they are reported in are those of keeping
-// every box in one set of arrays. A group's arrays are sorted only when a
-// box of another group reads them, so boxes nothing present may pair with
-// cost one write a move.
+// Boxes of a key that never pairs with itself (items, rays) would pass each
+// other for nothing; once such a group holds many boxes it is kept apart, in
+// its own arrays, so however many stand in one spot they pass nothing of
+// each other. While any group is apart, every end point carries a key that
+// orders it as the neighbour swaps would among all end points (SAPKey); a
+// moving end point meets those of the other arrays it may pair with by a
+// search for its old and new keys, merged with its own array's in key
+// order, so the pairs found and the order they are reported in are those of
+// keeping every box in one set of arrays. A group's arrays are sorted only
+// when a box of another group reads them. With no group apart (a race's few
+// items and wheel rays) none of this runs: no keys, no searches.
 class EmCollisionSweepAndPrune {
 public:
     // Room reserved up front so that a race does not reallocate.
@@ -109,8 +119,8 @@ public:
     // Pair events go to `iface`, or to a default interface that keeps them
     // in this broad phase's pair table; either way the interface's pair
     // table becomes this one's.
-    explicit EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface);
-    ~EmCollisionSweepAndPrune() = default;
+    explicit EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface, SAPApartLimits limits = {});
+    ~EmCollisionSweepAndPrune();
     EmCollisionSweepAndPrune(const EmCollisionSweepAndPrune&) = delete;
     EmCollisionSweepAndPrune& operator=(const EmCollisionSweepAndPrune&) = delete;
 
@@ -134,13 +144,15 @@ public:
     // Boxes in use kept apart from the shared arrays.
     uint32_t GetNumBoxesApart() const;
     // The bounds the broad phase holds for a box in use.
-    float GetMin(uint32_t handle, eSAPAxis axis) const { return m_boxKeys[handle].m_fValue[0][axis]; }
-    float GetMax(uint32_t handle, eSAPAxis axis) const { return m_boxKeys[handle].m_fValue[1][axis]; }
+    float GetMin(uint32_t handle, eSAPAxis axis) const { return ValueOf(handle, false, axis); }
+    float GetMax(uint32_t handle, eSAPAxis axis) const { return ValueOf(handle, true, axis); }
 
 private:
     friend class SAPEndPointArray;
 
     bool IsInUse(uint32_t handle) const;
+    bool IsKeyed() const { return m_apartGroups != 0; }
+    float ValueOf(uint32_t handle, bool isMax, eSAPAxis axis) const;
     // Whether the boxes overlap on the two axes other than `axis`: by their
     // positions in the shared arrays, or by their keys where either is kept
     // apart.
@@ -167,21 +179,33 @@ private:
     // The group of `object`'s key, made (and asked of the interface against
     // every other group) the first time the key is seen.
     uint32_t PairGroupOf(const EmSAPObject* object);
-    // Moves one end point of a box to `value`, reporting its pairs.
-    void MoveEndPoint(eSAPAxis axis, uint32_t handle, bool isMax, float value);
+    // Writes `value` to the shared end point at `position` and sorts it into
+    // place: a move while no group is apart.
+    void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
+    // Moves one end point of a box to `value` while groups are apart, giving
+    // it its new key.
+    void MoveKeyed(eSAPAxis axis, uint32_t handle, bool isMax, float value);
     void MoveApart(eSAPAxis axis, uint32_t handle, bool isMax, const SAPKey& from, const SAPKey& to);
     // Adds to m_passing the end points outside the array of the moving end
     // point of `box` that it passes between keys `from` and `to`.
     void StartPassing(eSAPAxis axis, uint32_t handle, const SAPKey& from, const SAPKey& to);
+    SAPKey SharedKey(eSAPAxis axis, uint32_t position) const;
+    // The query with no group apart: a walk of the shared X array.
+    void GetSharedPairs(EmCollisionPairManager& out, const EmAABB& query);
     // The first position of the shared array whose key is above `key`.
     uint32_t SharedUpperBound(eSAPAxis axis, const SAPKey& key) const;
-    // The value of an end point appended above every other on `axis`.
-    float ValueAboveAll(eSAPAxis axis) const;
-    uint64_t PresentApartGroups() const { return m_presentGroups & m_apartGroups; }
+    // Moves a group's end points out of the shared arrays into its own, and
+    // back, each keeping its place in the order of all end points; no pair
+    // changes.
+    void SetApart(uint32_t group);
+    void Rejoin(uint32_t group);
+    // Gives every end point the key of its place in the shared arrays, as
+    // the first group leaves them.
+    void KeyByPosition();
+    void MarkApart(uint32_t group, bool apart);
 
     EmCollisionPairManager m_pairManager;
     BktVector<SAPBox> m_boxes;
-    BktVector<SAPBoxKeys> m_boxKeys; // by box index
     EmCollisionSimpleStack m_boxesUsed;
     SAPEndPointArray m_endPoints[eSAP_NUM_AXES];
     EmCollisionSAPPairAddInterface m_defaultAddInterface;
@@ -191,11 +215,20 @@ private:
     uint64_t m_pairGroupMasks[kMaxPairGroups] = {~uint64_t{0}};
     uint32_t m_uNumPairGroups = 1;
     uint32_t m_groupBoxes[kMaxPairGroups] = {};
+    SAPApartLimits m_limits;
     uint64_t m_presentGroups = 0; // groups with a box
-    uint64_t m_apartGroups = 0;   // groups that never pair with themselves
-    SAPGroupEndPoints m_groupEndPoints[kMaxPairGroups][eSAP_NUM_AXES];
+    uint64_t m_apartGroups = 0;   // groups kept in their own arrays
+    std::unique_ptr<SAPKeyedState> m_pKeyed;
+};
+
+// What the broad phase keeps only while a group is apart: every end point's
+// key (by box index), each group's own arrays, one an axis, and the runs a
+// move passes outside its own array.
+struct SAPKeyedState {
+    BktVector<SAPBoxKeys> m_boxKeys;
+    SAPGroupEndPoints m_groupEndPoints[EmCollisionSweepAndPrune::kMaxPairGroups][eSAP_NUM_AXES];
+    SAPPassedEndPoints m_passing;
     // The last stamps handed out: moves up count up, moves down count down.
     int64_t m_iUpStamp = 0;
     int64_t m_iDownStamp = 0;
-    SAPPassedEndPoints m_passing;
 };

@@ -15,7 +15,7 @@ bool KeyLess(const SAPKeyedEndPoint& a, const SAPKeyedEndPoint& b)
 
 } // namespace
 
-uint32_t SAPGroupEndPoints::AppendAboveAll(uint32_t index, bool isMax, const SAPKey& key)
+uint32_t SAPGroupEndPoints::Append(uint32_t index, bool isMax, const SAPKey& key)
 {
     return m_data.PushBack(SAPKeyedEndPoint{SAPEndPoint::Make(index, isMax, key.m_fValue), key.m_iStamp});
 }
@@ -58,14 +58,6 @@ void SAPGroupEndPoints::Sort(SAPBox* boxes, eSAPAxis axis)
     for (uint32_t position = 0; position < count; ++position)
         boxes[points[position].m_point.GetIndex()].Position(points[position].m_point.IsMax(), axis) = position;
     m_bSorted = true;
-}
-
-float SAPGroupEndPoints::Highest() const
-{
-    float highest = m_data[0].m_point.m_fValue;
-    for (const SAPKeyedEndPoint& point : m_data)
-        highest = std::max(highest, point.m_point.m_fValue);
-    return highest;
 }
 
 uint32_t SAPGroupEndPoints::UpperBound(const SAPKey& key) const

@@ -13,7 +13,7 @@ class SAPGroupEndPoints {
 public:
     // Appends an end point whose key lies above every other; the array
     // stays in order. Returns its position.
-    uint32_t AppendAboveAll(uint32_t index, bool isMax, const SAPKey& key);
+    uint32_t Append(uint32_t index, bool isMax, const SAPKey& key);
     void Set(uint32_t position, const SAPKey& key)
     {
         m_data[position].m_point.m_fValue = key.m_fValue;
@@ -25,8 +25,12 @@ public:
     void Remove(uint32_t position, SAPBox* boxes, eSAPAxis axis);
     // Puts the array in key order, recording the new positions on `axis`.
     void Sort(SAPBox* boxes, eSAPAxis axis);
-    // The highest value held (the array need not be in order).
-    float Highest() const;
+    // Forgets the end points and frees the room they took.
+    void Clear()
+    {
+        m_data.Clear();
+        m_bSorted = true;
+    }
     // On a sorted array: the first position whose key is above `key`, and
     // the first whose value is at least `value`.
     uint32_t UpperBound(const SAPKey& key) const;
