@@ -1,7 +1,8 @@
 // Many items in one place: 1,000 to 3,000 item bodies (spheres of physics type 4 that
 // collide with racers only, as the game's rockets and mines) with their
 // ground rays, in the collision world over a ground object, either all
-// within a metre of one spot or spread 3 m apart, with no racer or with four
+// within a metre of one spot in the middle of the field or spread 3 m apart
+// over it, with no racer or with four
 // racers driving round in a circle through the middle of them. Each
 // iteration is one physics step of them: every item moves a little, casts
 // its ground ray, the racers drive on and the world runs its collision
@@ -30,6 +31,7 @@ constexpr uint32_t kTouchesRacers = 0x2;
 // The items' ground and travel rays take the track and walls only.
 constexpr uint32_t kItemRayTypes = 0x20000801u | 0x60000001u;
 constexpr uint32_t kRacerType = 0x2;
+constexpr float kSpreadSpacing = 3.0f;
 constexpr float kRacerCircle = 2.0f;      // metres round the middle
 constexpr float kRacerStep = 0.4f / 2.0f; // radians a step: 20 m/s at 50 steps a second
 
@@ -41,7 +43,10 @@ KoMatrix44 At(const KoVector3& p)
 }
 
 // The world with the ground, `items` items placed `spacing` apart on a
-// square grid (0: all within a metre of the origin) and `racers` racers.
+// square grid (0: all within a metre of the middle of the field they cover
+// 3 m apart) and `racers` racers. The spot is not the ground's centre: a ray
+// cast straight down that costs the ground's ray test about 13 % more,
+// which is no cost of the clustering.
 class ItemCluster {
 public:
     ItemCluster(float spacing, int items, int racers)
@@ -61,8 +66,11 @@ public:
         std::mt19937 random(11);
         std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(items))));
+        const float middle = 0.5f * static_cast<float>(side - 1) * kSpreadSpacing;
+        const float start = spacing == 0.0f ? middle : 0.0f;
         for (int i = 0; i < items; ++i) {
-            const KoVector3 p((i % side) * spacing + jitter(random), 0.5f, (i / side) * spacing + jitter(random));
+            const KoVector3 p(start + (i % side) * spacing + jitter(random), 0.5f,
+                              start + (i / side) * spacing + jitter(random));
             m_positions.push_back(p);
             auto object = std::make_unique<EmCollisionObject>(m_item.get());
             object->SetShape(new EmCollShapeSphere(0.4f));
@@ -75,7 +83,7 @@ public:
             ray->AddToSweepAndPrune(&m_world);
             m_rays.push_back(std::move(ray));
         }
-        m_middle = KoVector3(0.5f * (side - 1) * spacing, 0.5f, 0.5f * (side - 1) * spacing);
+        m_middle = KoVector3(middle, 0.5f, middle);
         m_racer->m_uPhysObjectType = kRacerType;
         m_racer->m_uPhysCollideTypesFlag = 0x1 | kRacerType | kItemType;
         for (int i = 0; i < racers; ++i) {

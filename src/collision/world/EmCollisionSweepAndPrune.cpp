@@ -207,18 +207,15 @@ SAPKey EmCollisionSweepAndPrune::SharedKey(eSAPAxis axis, uint32_t position) con
     return SAPKey{point.m_fValue, m_pKeyed->m_boxKeys[point.GetIndex()].m_iStamp[point.IsMax()][axis]};
 }
 
+// By value first, which reads only the array; stamps are read only among
+// end points of the key's own value.
 uint32_t EmCollisionSweepAndPrune::SharedUpperBound(eSAPAxis axis, const SAPKey& key) const
 {
-    uint32_t lo = 0;
-    uint32_t hi = m_endPoints[axis].Size();
-    while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (key < SharedKey(axis, mid))
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    const SAPEndPointArray& points = m_endPoints[axis];
+    uint32_t position = points.LowerBound(key.m_fValue);
+    while (position < points.Size() && points[position].m_fValue == key.m_fValue && !(key < SharedKey(axis, position)))
+        ++position;
+    return position;
 }
 
 void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, uint32_t handle, const SAPKey& from, const SAPKey& to)

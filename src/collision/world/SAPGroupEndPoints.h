@@ -29,7 +29,9 @@ public:
     void Clear()
     {
         m_data.Clear();
+        m_scratch.Clear();
         m_bSorted = true;
+        m_bSortedWhole = false;
     }
     // On a sorted array: the first position whose key is above `key`, and
     // the first whose value is at least `value`.
@@ -41,6 +43,11 @@ public:
     const SAPKeyedEndPoint* Data() const { return m_data.begin(); }
 
 private:
+    // Puts the array in value order, keeping the order of equal values.
+    void SortByValue();
+
     BktVector<SAPKeyedEndPoint> m_data;
+    BktVector<SAPKeyedEndPoint> m_scratch; // room for the sort by value
     bool m_bSorted = true;
+    bool m_bSortedWhole = false; // the last sort gave up on insertion
 };
