@@ -77,7 +77,14 @@ void SAPGroupEndPoints::Sort(SAPBox* boxes, eSAPAxis axis)
     m_bSortedWhole = !InsertionSort(points, count, budget);
     if (m_bSortedWhole) {
         SortByValue();
-        InsertionSort(points, count, UINT64_MAX); // equal values, by stamp
+        // Runs of equal values, by stamp (a run can be a whole swarm's
+        // floor).
+        for (uint32_t first = 0, stop = 1; first < count; first = stop++) {
+            while (stop < count && points[stop].m_point.m_fValue == points[first].m_point.m_fValue)
+                ++stop;
+            if (stop - first > 1)
+                std::sort(points + first, points + stop, KeyLess);
+        }
     }
     for (uint32_t position = 0; position < count; ++position)
         boxes[points[position].m_point.GetIndex()].Position(points[position].m_point.IsMax(), axis) = position;
