@@ -84,7 +84,6 @@ struct SAPApartLimits {
     uint16_t m_uBackBelow = 128;
 };
 
-
 // A three-axis sweep-and-prune broad phase. Each box is kept as six end
 // points in three sorted arrays; a moved box's end points are carried to
 // their new places by neighbour swaps, and the maximum of one box crossing
