@@ -230,9 +230,14 @@ void EmCollisionSweepAndPrune::StartPassing(eSAPAxis axis, uint32_t handle, cons
         points.Sort(m_boxes.begin(), axis);
         m_pKeyed->m_passing.AddRun(points.Data(), points.UpperBound(lo), points.UpperBound(hi));
     }
-    if (box.m_bApart && (mayPair & ~m_apartGroups) != 0)
-        m_pKeyed->m_passing.AddSharedRun(m_endPoints[axis].Data(), m_pKeyed->m_boxKeys.begin(), axis, SharedUpperBound(axis, lo),
-                                 SharedUpperBound(axis, hi));
+    if (!box.m_bApart || (mayPair & ~m_apartGroups) == 0)
+        return;
+    // Most moves pass no shared end point: one search tells.
+    const SAPEndPointArray& shared = m_endPoints[axis];
+    const uint32_t first = SharedUpperBound(axis, lo);
+    if (first < shared.Size() && shared[first].m_fValue <= hi.m_fValue)
+        m_pKeyed->m_passing.AddSharedRun(shared.Data(), m_pKeyed->m_boxKeys.begin(), axis, first,
+                                         SharedUpperBound(axis, hi));
 }
 
 // A box kept apart rewrites its own entry and meets the others' end points
