@@ -1,12 +1,16 @@
 #include "platform/gl/GLContext.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sched.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/HostOptions.h"
 #include "platform/os/HostMemoryScope.h"
 
 namespace host_gl {
@@ -20,6 +24,30 @@ struct Context {
 
 Context s_context;
 
+// The rasteriser allocates and frees megabyte buffers (a scene's bins, a
+// frame's copies) on every flush. Left to the C library, they are mapped and
+// unmapped, or trimmed off the heap, each time, and every page of them is
+// faulted in again: a fifth of a race frame's processor time went to it. Held
+// on the heap, they are reused as they are.
+void KeepDriverBuffers()
+{
+    constexpr int kMappedFrom = 32 << 20; // the C library's largest threshold
+    constexpr int kTrimmedFrom = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    mallopt(M_TRIM_THRESHOLD, kTrimmedFrom);
+}
+
+// The processors this process may run on, as the driver's thread count.
+std::array<char, 16> ProcessorsToRunOn()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%d", count);
+    return text;
+}
+
 bool Fail(char* error, size_t size, const char* why)
 {
     std::snprintf(error, size, "%s", why);
@@ -32,13 +60,17 @@ bool Fail(char* error, size_t size, const char* why)
 bool CreateContext(char* error, size_t errorSize)
 {
     const host_memory::HostScope driver;
-    // Mesa's software rasteriser draws on the calling thread: its worker
-    // threads cost more than they give here, as every copy out of the frame
-    // waits for them and a race frame copies about ten times (a race ran in
-    // two thirds of the wall time and half the processor time without them).
-    // A choice already in the environment stands; the driver reads it as it
-    // loads.
-    setenv("LP_NUM_THREADS", "0", 0);
+    // A run without a window counts throughput: the software rasteriser then
+    // draws on the calling thread, as its worker threads cost more than they
+    // give there (every copy out of the frame waits for them and a race frame
+    // copies about ten times: a race ran in two thirds of the wall time and
+    // half the processor time without them). A window paces its frames to
+    // the retrace: there a frame's drawing takes every processor the program
+    // may use, so that a frame whose thread shares its core with other work
+    // still makes its retrace. A choice already in the environment stands;
+    // the driver reads it as it loads.
+    setenv("LP_NUM_THREADS", host_options::Get().window ? ProcessorsToRunOn().data() : "0", 0);
+    KeepDriverBuffers();
     // The loader stops the program when it finds no EGL library; look first.
     void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr)
