@@ -186,13 +186,15 @@ void DispResetCopyClear() { GXSetCopyClear(BackgroundColour, GX_MAX_Z24); }
 
 void WiiSwapBuffers()
 {
-    // One and a half field periods.
+    // One and a half field periods, from retrace to retrace: the host's own
+    // work after a retrace (the copy, the window's picture) and a late
+    // wake-up are no part of the frame's time.
     const OSTime threshold = WiiIsPal() ? 30 : 25;
     VIWaitForRetrace();
-    const OSTime elapsed = OSTicksToMilliseconds(OSGetTime() - s_lastVsync);
+    const OSTime elapsed = OSTicksToMilliseconds(host_vi::GetRetraceTime() - s_lastVsync);
     if (g_bForce30 && elapsed < threshold)
         VIWaitForRetrace();
-    s_lastVsync = OSGetTime();
+    s_lastVsync = host_vi::GetRetraceTime();
 }
 
 void SetTEVForSingleColour(GXColor colour, int blendMode)

@@ -27,10 +27,7 @@ OSTime OSGetTime()
 {
     if (s_mode.load(std::memory_order_relaxed) == host_clock::Mode::Virtual)
         return s_virtualTime.load(std::memory_order_relaxed);
-    const int64_t ns =
-        (MonotonicNs() - s_realStartNs.load(std::memory_order_relaxed)) * s_rate.load(std::memory_order_relaxed);
-    // Split to keep ns * rate inside 64 bits for centuries of uptime.
-    return host_clock::kStartTime + ns / 1000000000 * OS_TIMER_CLOCK + ns % 1000000000 * OS_TIMER_CLOCK / 1000000000;
+    return host_clock::RealTimeAt(MonotonicNs());
 }
 
 OSTick OSGetTick() { return static_cast<OSTick>(OSGetTime()); }
@@ -47,6 +44,14 @@ void SetMode(Mode mode, uint32_t realTimeRate)
 }
 
 Mode GetMode() { return s_mode.load(std::memory_order_relaxed); }
+
+OSTime RealTimeAt(int64_t monotonicNs)
+{
+    const int64_t ns =
+        (monotonicNs - s_realStartNs.load(std::memory_order_relaxed)) * s_rate.load(std::memory_order_relaxed);
+    // Split to keep ns * rate inside 64 bits for centuries of uptime.
+    return kStartTime + ns / 1000000000 * OS_TIMER_CLOCK + ns % 1000000000 * OS_TIMER_CLOCK / 1000000000;
+}
 
 uint32_t GetRealTimeRate() { return s_rate.load(std::memory_order_relaxed); }
 

@@ -43,6 +43,10 @@ Mode GetMode();
 // mode). Sleeps and retraces of the host follow it.
 uint32_t GetRealTimeRate();
 
+// Real time: what the time base reads at the host's monotonic clock time
+// `monotonicNs` (CLOCK_MONOTONIC, in nanoseconds).
+OSTime RealTimeAt(int64_t monotonicNs);
+
 // Virtual mode: moves time on by `ticks` (>= 0). Real time: does nothing,
 // since the host clock moves by itself.
 void Advance(OSTime ticks);

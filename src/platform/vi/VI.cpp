@@ -28,6 +28,7 @@ struct VideoState {
     // Virtual mode: sub-tick remainder of the frame period, in 1/kFrameTicksPerSecond ticks.
     int64_t tickRemainder = 0;
     host_vi::RetraceSchedule realTime;
+    OSTime retraceTime = 0;
 };
 
 constinit VideoState s_vi;
@@ -48,8 +49,9 @@ int64_t MonotonicNs()
     return (static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec) * host_clock::GetRealTimeRate();
 }
 
-void Retrace()
+void Retrace(OSTime when)
 {
+    s_vi.retraceTime = when;
     s_vi.shown = s_vi.flushed;
     const uint32_t count = ++s_retraceCount;
     if (s_vi.observer != nullptr)
@@ -70,13 +72,15 @@ void WaitRealFrame()
 {
     const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(MonotonicNs(), FrameTicks());
     for (int64_t i = 0; i < plan.overdue; ++i)
-        Retrace();
+        Retrace(OSGetTime());
     const int64_t wait = (plan.dueNs - MonotonicNs()) / host_clock::GetRealTimeRate();
     if (wait > 0) {
         timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
         while (nanosleep(&ts, &ts) != 0) {
         }
     }
+    // A wake-up the host delivered late leaves the retrace where it fell.
+    Retrace(host_clock::RealTimeAt(plan.dueNs / host_clock::GetRealTimeRate()));
 }
 
 } // namespace
@@ -124,11 +128,12 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback)
 
 void VIWaitForRetrace()
 {
-    if (host_clock::GetMode() == host_clock::Mode::Virtual)
+    if (host_clock::GetMode() == host_clock::Mode::Virtual) {
         AdvanceVirtualFrame();
-    else
+        Retrace(OSGetTime());
+    } else {
         WaitRealFrame();
-    Retrace();
+    }
     host_poll::RunAll();
 }
 
@@ -139,6 +144,8 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
 uint32_t GetRetraceCount() { return s_retraceCount.load(); }
+
+OSTime GetRetraceTime() { return s_vi.retraceTime; }
 
 const GXRenderModeObj* GetMode() { return s_vi.configured ? &s_vi.mode : nullptr; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/gx/GXRenderMode.h"
+#include "platform/os/OSClock.h"
 #include "platform/vi/VITypes.h"
 
 // The video interface. It keeps the configured mode, the frame buffer being
@@ -64,6 +65,15 @@ struct Shown {
 Shown GetShown();
 
 uint32_t GetRetraceCount();
+
+// The time base at the retrace the last wait waited for: when it fell due,
+// not when the host got to it. On the console the retrace interrupted
+// whatever ran; here its callbacks, the copy they ask for and the window's
+// picture run after the wait, and a wake-up may come late, so the clock read
+// after the wait runs ahead of the retrace by all of that. (Retraces that a
+// late wait finds already past are delivered at once, and read the clock
+// then.)
+OSTime GetRetraceTime();
 
 // The mode VIConfigure made active; null before.
 const GXRenderModeObj* GetMode();

@@ -167,6 +167,40 @@ TEST_F(VITest, RealTimeRetracesFollowTheHostClock)
     EXPECT_GE(host_vi::GetRetraceCount(), 3u);
 }
 
+// The retrace's time is when it fell due: the host's work after it (here a
+// slow post-retrace callback) does not move it, on either clock.
+TEST_F(VITest, ARetracesTimeIsWhenItFellDue)
+{
+    constexpr OSTime kSlowCallback = OSMillisecondsToTicks(12);
+    VISetPostRetraceCallback([](uint32_t) {
+        if (host_clock::GetMode() == host_clock::Mode::RealTime)
+            OSSleepTicks(kSlowCallback);
+    });
+    VIWaitForRetrace();
+    EXPECT_EQ(host_vi::GetRetraceTime(), OSGetTime()); // the virtual clock stands still between waits
+
+    host_clock::SetMode(host_clock::Mode::RealTime);
+    const OSTime startedBefore = OSGetTime();
+    VIInit(); // the schedule's retrace 0
+    const OSTime startedAfter = OSGetTime();
+    VISetPostRetraceCallback([](uint32_t) { OSSleepTicks(kSlowCallback); });
+    for (int i = 0; i < 3; ++i) {
+        const OSTime before = OSGetTime();
+        VIWaitForRetrace();
+        const OSTime retrace = host_vi::GetRetraceTime();
+        EXPECT_GE(retrace, before);
+        EXPECT_LE(retrace, OSGetTime() - kSlowCallback);
+    }
+    // However late the waits returned, the last retrace fell a whole number
+    // of frame periods after the schedule's start (give or take the clock
+    // reads' microsecond).
+    const OSTime onSchedule = OSNanosecondsToTicks(host_vi::GetRetraceCount() * 1001000000000LL / 60000);
+    const OSTime microsecond = OSMicrosecondsToTicks(1);
+    EXPECT_GE(host_vi::GetRetraceTime() - startedBefore, onSchedule - microsecond);
+    EXPECT_LE(host_vi::GetRetraceTime() - startedAfter, onSchedule + microsecond);
+    VISetPostRetraceCallback(nullptr);
+}
+
 struct OverscanCase {
     const GXRenderModeObj* mode;
     uint16_t ver;
