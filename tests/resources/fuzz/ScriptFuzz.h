@@ -297,10 +297,4 @@ inline void MoveOffset(uint8_t* data, size_t size, uint32_t seed, bool package)
         StoreBE32(data + f.at, stored);
 }
 
-// What each script fuzzer defines (ScriptFuzzMain.cpp runs them): whether its
-// inputs are packages, and the load of one input in place, `stored` being the
-// input as it came.
-extern const bool kInputIsPackage;
-void Load(uint8_t* bytes, uint32_t size, const uint8_t* stored);
-
 } // namespace script_fuzz

@@ -10,9 +10,12 @@
 
 #include "ScriptFuzz.h"
 
-const bool script_fuzz::kInputIsPackage = false;
+namespace script_fuzz {
+namespace {
 
-void script_fuzz::Load(uint8_t* bytes, uint32_t size, const uint8_t* stored)
+constexpr bool kInputIsPackage = false;
+
+void Load(uint8_t* bytes, uint32_t size, const uint8_t* stored)
 {
     auto* image = reinterpret_cast<VrnScriptVM_ScriptBinaryHeader*>(bytes);
     if (!VrnScriptVM::RelocateScript(image, size)) {
@@ -39,3 +42,8 @@ void script_fuzz::Load(uint8_t* bytes, uint32_t size, const uint8_t* stored)
     if (!VrnScriptVM::RelocateScript(image, size) || std::memcmp(bytes, relocated.data(), size) != 0)
         Finding("a second relocation changed the image");
 }
+
+} // namespace
+} // namespace script_fuzz
+
+#include "ScriptFuzzMain.h"

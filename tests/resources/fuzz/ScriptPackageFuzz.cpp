@@ -11,9 +11,12 @@
 #include "scripthost/core/KoScriptManager.h"
 #include "scripthost/core/VrnScriptPackage.h"
 
-const bool script_fuzz::kInputIsPackage = true;
+namespace script_fuzz {
+namespace {
 
-void script_fuzz::Load(uint8_t* p, uint32_t size, const uint8_t* stored)
+constexpr bool kInputIsPackage = true;
+
+void Load(uint8_t* p, uint32_t size, const uint8_t* stored)
 {
     KoScriptManager manager;
     const auto* header = reinterpret_cast<const VrnScriptPackageHeader*>(p);
@@ -52,3 +55,8 @@ void script_fuzz::Load(uint8_t* p, uint32_t size, const uint8_t* stored)
     if (manager.GetScriptCount() != 0)
         Finding("scripts left behind by unregistering");
 }
+
+} // namespace
+} // namespace script_fuzz
+
+#include "ScriptFuzzMain.h"

@@ -1,6 +1,11 @@
-// The libFuzzer entry points of both script fuzzers: each input is placed in
-// the arena and handed to the fuzzer's Load; one mutation in three lays an
-// offset over another part, the others are libFuzzer's own.
+// The libFuzzer entry points of both script fuzzers, included by each after
+// its own script_fuzz::kInputIsPackage (whether its inputs are packages) and
+// script_fuzz::Load (the load of one input in place, `stored` being the input
+// as it came): each input is placed in the arena and handed to Load; one
+// mutation in three lays an offset over another part, the others are
+// libFuzzer's own.
+#pragma once
+
 #include <cstddef>
 #include <cstdint>
 
