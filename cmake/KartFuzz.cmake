@@ -16,15 +16,19 @@
 #
 # Each instrumented program links the game libraries again, tens of
 # megabytes a link: so the targets are not programs of their own but
-# libraries of one program, kart_fuzz, whose entry points the build renames
-# after the target (<name>_TestOneInput, _Initialize, _CustomMutator); bin/
-# holds a link named after each target, and the program runs the target it
-# was started as. The seed writers likewise are libraries of kart_fuzz_seeds
-# (their main renamed <writer>_main), which runs the writer its first
-# argument names. Targets with a mutator of their own make a program of
-# their own, kart_fuzz_mutating: libFuzzer changes its defaults for every
-# target of a program that defines one (it no longer grows the inputs
-# gradually). Seed writers that put global new in the game heaps make
+# libraries of one program per test folder, kart_fuzz_<folder>, whose entry
+# points the build renames after the target (<name>_TestOneInput,
+# _Initialize, _CustomMutator); bin/ holds a link named after each target,
+# and the program runs the target it was started as. Not one program for
+# all: libFuzzer scans and clears every coverage counter of the program
+# after each input, and the whole game's counters made the targets of a
+# small library run a fifth of their inputs. The targets of a folder mostly
+# test one library. Targets with a mutator of their own make a program of
+# their own (kart_fuzz_<folder>_mutating): libFuzzer changes its defaults for
+# every target of a program that defines one (it no longer grows the inputs
+# gradually). The seed writers, which run once, are libraries of one program,
+# kart_fuzz_seeds (their main renamed <writer>_main), which runs the writer
+# its first argument names; those that put global new in the game heaps make
 # kart_fuzz_seeds_in_heaps.
 
 if(KART_FUZZ)
@@ -56,19 +60,18 @@ if(KART_FUZZ)
   function(kart_write_fuzz_programs)
     # Global new and delete go to the game heaps, as in the game: objects the
     # loaders make must lie in the arena.
-    foreach(program kart_fuzz kart_fuzz_mutating)
+    get_property(programs GLOBAL PROPERTY KART_FUZZ_PROGRAMS)
+    foreach(program IN LISTS programs)
       kart_fuzz_program(${program} FuzzTargets.cpp kart_global_new)
-      if(TARGET ${program})
-        target_link_options(${program} PRIVATE -fsanitize=fuzzer)
-        if(program STREQUAL kart_fuzz_mutating)
-          target_compile_definitions(${program} PRIVATE KART_FUZZ_MUTATING)
-        endif()
-        get_property(names GLOBAL PROPERTY KART_FUZZ_PROGRAM_${program})
-        foreach(name IN LISTS names)
-          add_custom_command(TARGET ${program} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -E create_symlink ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
-        endforeach()
+      target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+      if(program MATCHES "_mutating$")
+        target_compile_definitions(${program} PRIVATE KART_FUZZ_MUTATING)
       endif()
+      get_property(names GLOBAL PROPERTY KART_FUZZ_PROGRAM_${program})
+      foreach(name IN LISTS names)
+        add_custom_command(TARGET ${program} POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -E create_symlink ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
+      endforeach()
     endforeach()
     kart_fuzz_program(kart_fuzz_seeds SeedWriters.cpp)
     kart_fuzz_program(kart_fuzz_seeds_in_heaps SeedWriters.cpp kart_global_new)
@@ -97,9 +100,15 @@ function(kart_add_fuzz_target name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE LLVMFuzzerTestOneInput=${name}_TestOneInput
     LLVMFuzzerInitialize=${name}_Initialize LLVMFuzzerCustomMutator=${name}_CustomMutator)
-  set(program kart_fuzz)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" folder ${folder})
+  set(program kart_fuzz_${folder})
   if(ARG_MUTATOR)
-    set(program kart_fuzz_mutating)
+    string(APPEND program _mutating)
+  endif()
+  get_property(programs GLOBAL PROPERTY KART_FUZZ_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY KART_FUZZ_PROGRAMS ${program})
   endif()
   set_property(GLOBAL APPEND PROPERTY KART_FUZZ_PROGRAM_${program} ${name})
 

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifdef KART_FUZZ_MUTATING
-// Only in the program of the targets that mutate their inputs themselves:
+// Only in the programs of the targets that mutate their inputs themselves:
 // libFuzzer stops growing the inputs gradually in a program that defines a
 // mutator, which the other targets rely on.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
