@@ -19,6 +19,13 @@ namespace {
 constexpr GLsizei kEfbWidth = GX_EFB_MAX_WIDTH;
 constexpr GLsizei kEfbHeight = GX_EFB_MAX_HEIGHT;
 constexpr GLsizeiptr kStreamBytes = 8 << 20;
+// The most vertices of a list sent as one draw. The rasteriser shades a
+// draw's vertices into a block it allocates and frees per draw, about 230
+// bytes a vertex; past 128 KiB such a block is memory the kernel maps and
+// clears anew each time (a few thousand pages a frame for a large strip of
+// quads), below it the allocator keeps it. A multiple of 6: whole triangles,
+// lines and quads.
+constexpr GLsizei kListChunk = 480;
 
 GLenum Primitive(GXPrimitive type)
 {
@@ -688,8 +695,14 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
             for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
                 *out++ = m_decoded[q + corner];
     glUnmapNamedBuffer(m_vertexBuffer);
-    m_batchFirsts.push_back(first);
-    m_batchCounts.push_back(static_cast<GLsizei>(drawnCount));
+    // Lists go in pieces, each the same triangles in the same order; strips
+    // and fans go whole, as each of their primitives shares the ones before.
+    const bool list = mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS;
+    const GLsizei chunk = list ? kListChunk : static_cast<GLsizei>(drawnCount);
+    for (GLsizei done = 0; done < static_cast<GLsizei>(drawnCount); done += chunk) {
+        m_batchFirsts.push_back(first + done);
+        m_batchCounts.push_back(std::min(chunk, static_cast<GLsizei>(drawnCount) - done));
+    }
 }
 
 void GLRenderer::Flush()
