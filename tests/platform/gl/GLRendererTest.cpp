@@ -175,6 +175,47 @@ TEST_F(GLDrawTest, DrawsInARowKeepTheirOwnStripsAndSettings)
     ExpectNear(Pixel(15, 60), Rgba{255, 255, 0, 255}, 0, "the strip after the matrix moved");
 }
 
+// A long list goes to the rasteriser in pieces: every quad of one draw of
+// hundreds lands, in order, the last one over the earlier ones it covers.
+TEST_F(GLDrawTest, AllTheQuadsOfOneLongDrawLandInOrder)
+{
+    constexpr int kColumns = 20, kRows = 15, kCell = 16;
+    // One colour a quad, in steps the frame's six bits a channel keep.
+    const auto colour = [](int i) {
+        return GXColor{static_cast<uint8_t>(i % 64 * 4), static_cast<uint8_t>(i / 64 * 40 + 20), 200, 255};
+    };
+    const auto corner = [](float x, float y, GXColor c) {
+        GXPosition3f32(x, y, -0.5f);
+        GXColor4u8(c.r, c.g, c.b, c.a);
+        GXTexCoord2f32(0.0f, 0.0f);
+    };
+    const auto quad = [&corner](float x0, float y0, float x1, float y1, GXColor c) {
+        corner(x0, y0, c);
+        corner(x1, y0, c);
+        corner(x1, y1, c);
+        corner(x0, y1, c);
+    };
+    // The last quad, a band down the left edge, covers the first column's
+    // quads, the first's and the last row's among them.
+    const GXColor last{255, 255, 255, 255};
+    GXBegin(GX_QUADS, GX_VTXFMT0, (kColumns * kRows + 1) * 4);
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const float x = static_cast<float>(i % kColumns * kCell), y = static_cast<float>(i / kColumns * kCell);
+        quad(x, y, x + kCell, y + kCell, colour(i));
+    }
+    quad(2.0f, 0.0f, 6.0f, kRows * kCell, last);
+    GXEnd();
+
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const GXColor c = colour(i);
+        const auto x = static_cast<uint16_t>(i % kColumns * kCell + kCell / 2);
+        const auto y = static_cast<uint16_t>(i / kColumns * kCell + kCell / 2);
+        ExpectNear(Pixel(x, y), Rgba{c.r, c.g, c.b, 255}, 4, "the middle of quad " + std::to_string(i));
+    }
+    ExpectNear(Pixel(3, 1), Rgba{255, 255, 255, 255}, 0, "the last quad over the first");
+    ExpectNear(Pixel(3, kRows * kCell - 2), Rgba{255, 255, 255, 255}, 0, "the last quad over the last row's first");
+}
+
 // The chip takes faces whose corners run clockwise as the viewer sees them
 // as the front ones.
 TEST_F(GLDrawTest, CullingTakesClockwiseFacesAsFront)
