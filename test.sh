@@ -29,13 +29,30 @@ status=0
 # One test more than there are cores: the online tests spend most of their
 # run waiting on consoles that keep real time, and the extra one keeps the
 # cores busy meanwhile.
-ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$(($(nproc) + 1))" || status=$?
+jobs=$(($(nproc) + 1))
+logs=$dir/Testing/Temporary/LastTest.log
+if [ "$dir" = build-sanitize ]; then
+  # The online races (label realtime) keep real time, and sanitized they need
+  # most of two cores: one at a time from the start, at this script's
+  # priority, in a ctest of their own (whose log is kept in their folder),
+  # while every other test program runs beside them at the lowest priority
+  # and takes the rest.
+  ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -L realtime > "$dir/realtime.out" 2>&1 &
+  realtime=$!
+  nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
+  wait "$realtime" || status=$?
+  cat "$dir/realtime.out"
+  logs="$logs $dir/tests/online/Testing/Temporary/LastTest.log"
+else
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" || status=$?
+fi
 # A case that started and neither passed nor was skipped failed, crashes
 # included; a program that failed outside its cases counts as one.
-log=$dir/Testing/Temporary/LastTest.log
-started=$(grep -c '^\[ RUN      \]' "$log" || true)
-passed=$(grep -c '^\[       OK \]' "$log" || true)
-skipped=$(grep -c '^\[  SKIPPED \] .* ([0-9]* ms)$' "$log" || true)
+# shellcheck disable=SC2086 # the logs are paths without spaces
+count() { cat $logs | grep -c "$1" || true; }
+started=$(count '^\[ RUN      \]')
+passed=$(count '^\[       OK \]')
+skipped=$(count '^\[  SKIPPED \] .* ([0-9]* ms)$')
 failed=$((started - passed - skipped))
 [ "$status" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
 echo "cases: $passed passed, $failed failed, $skipped skipped"

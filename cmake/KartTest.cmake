@@ -1,4 +1,4 @@
-# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...] [SPLIT SUITE...] [WHOLE SUITE...] [REALTIME])
+# kart_add_test_program(<name> SOURCES ... LIBS ... [LAUNCHER ...] [SPLIT SUITE...] [WHOLE SUITE...])
 # One GoogleTest program per subsystem, one ctest test per program: the whole
 # program runs in one process, and a failure's output names its test cases.
 # SPLIT names suites whose cases each run as a ctest test of their own,
@@ -6,13 +6,6 @@
 # run the whole game for minutes would otherwise keep one core busy while
 # the others idle. WHOLE names suites that run as one ctest test each,
 # <name>.<suite>: their cases share the game runs the suite makes once.
-#
-# REALTIME marks a program whose game runs keep real time (consoles racing
-# each other through the service). Under the sanitizers every other program
-# runs at the lowest priority (nice 19), so that a real-time one, started
-# first, takes the processor time it needs the moment it needs it while the
-# others, long and bound only by the processor, use the rest: on two cores
-# the real-time runs then no longer wait alone at the end.
 #
 # Every test program allocates through the game heaps, as the game does:
 # global new and delete go to the main heap (kart_global_new), and a check at
@@ -98,7 +91,7 @@ endif()
 # The online races come first: long in wall time only, waiting on consoles
 # that keep real time, one after another they fill the extra test slot
 # (test.sh) from the start while the others keep the cores busy (under the
-# sanitizers at a higher priority than the others: REALTIME below).
+# sanitizers in a ctest of their own beside the others: test.sh).
 set(kart_long_tests online_race_join_drop online_race online_race_abandon app_tests audio_tests
     online_leaderboard_restart online_tests online_match kart_modes_tests memory_tests collision_tests race_tests
     control_tests)
@@ -110,7 +103,7 @@ add_custom_target(test_programs)
 
 # LAUNCHER: a command the program runs under (a virtual display, say).
 function(kart_add_test_program name)
-  cmake_parse_arguments(ARG "REALTIME" "" "SOURCES;LIBS;LAUNCHER;SPLIT;WHOLE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;SPLIT;WHOLE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   add_dependencies(test_programs ${name})
   target_link_libraries(${name} PRIVATE kart_test_flags ${ARG_LIBS} kart_global_new kart_test_heap_check
@@ -123,24 +116,18 @@ function(kart_add_test_program name)
   if(rank GREATER_EQUAL 0)
     math(EXPR cost "100 - ${rank}")
   endif()
-  set(nice "")
-  if(KART_SANITIZE AND NOT ARG_REALTIME)
-    set(nice nice -n 19)
-    # What the split cases are run under (GoogleTest's discovery reads it).
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${nice}")
-  endif()
   if(ARG_SPLIT OR ARG_WHOLE)
     if(ARG_LAUNCHER)
       message(FATAL_ERROR "kart_add_test_program(${name}): SPLIT and WHOLE run the program without a launcher")
     endif()
     foreach(suite IN LISTS ARG_WHOLE)
-      add_test(NAME ${name}.${suite} COMMAND ${nice} $<TARGET_FILE:${name}> --gtest_filter=${suite}.*)
+      add_test(NAME ${name}.${suite} COMMAND $<TARGET_FILE:${name}> --gtest_filter=${suite}.*)
       set_tests_properties(${name}.${suite} PROPERTIES COST ${cost})
     endforeach()
     set(apart ${ARG_SPLIT} ${ARG_WHOLE})
     list(TRANSFORM apart APPEND ".*")
     list(JOIN apart ":" apart)
-    add_test(NAME ${name} COMMAND ${nice} $<TARGET_FILE:${name}> --gtest_filter=-${apart})
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_filter=-${apart})
     if(ARG_SPLIT)
       list(TRANSFORM ARG_SPLIT APPEND ".*")
       list(JOIN ARG_SPLIT ":" split)
@@ -149,7 +136,7 @@ function(kart_add_test_program name)
                            PROPERTIES COST ${cost})
     endif()
   else()
-    add_test(NAME ${name} COMMAND ${nice} ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
   endif()
   set_tests_properties(${name} PROPERTIES COST ${cost})
 endfunction()
