@@ -20,11 +20,11 @@ constexpr GLsizei kEfbWidth = GX_EFB_MAX_WIDTH;
 constexpr GLsizei kEfbHeight = GX_EFB_MAX_HEIGHT;
 constexpr GLsizeiptr kStreamBytes = 8 << 20;
 // The most vertices of a list sent as one draw. The rasteriser shades a
-// draw's vertices into a block it allocates and frees per draw, about 230
-// bytes a vertex; past 128 KiB such a block is memory the kernel maps and
-// clears anew each time (a few thousand pages a frame for a large strip of
-// quads), below it the allocator keeps it. A multiple of 6: whole triangles,
-// lines and quads.
+// draw's vertices, up to 4,096 at a time, into a block it allocates and
+// frees each time, about 230 bytes a vertex; past 128 KiB such a block is
+// memory the kernel maps and clears anew (700 pages for a strip of 2,000
+// quads), below it the allocator keeps it. A multiple of 6: whole
+// triangles, lines and quads.
 constexpr GLsizei kListChunk = 480;
 
 GLenum Primitive(GXPrimitive type)
