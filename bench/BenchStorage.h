@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,7 +17,11 @@ public:
     BenchStorage()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kart-bench-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make the temporary folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+            std::abort();
+        }
+        m_path = pattern;
     }
     ~BenchStorage()
     {

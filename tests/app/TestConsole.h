@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "../TempDirectory.h"
 #include "DiscIdentity.h"
 #include "foundation/DebugTTY.h"
 #include "platform/dvd/DVD.h"
@@ -31,8 +30,7 @@ public:
 
     explicit TestConsole(const Setup& setup)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-app-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
+        m_path = kart_test::MakeTempDirectory("kart-app");
         const std::string id = setup.discId;
         EXPECT_TRUE(WriteDiscIdentity(m_path.c_str(), id.substr(0, 4).c_str(), id.substr(4).c_str()));
         EXPECT_EQ(host_dvd::SetRoot(m_path.c_str()), host_dvd::RootStatus::Ok);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../TempDirectory.h"
 #include "platform/host/HostPoll.h"
 #include "platform/nand/NAND.h"
 
@@ -21,8 +20,7 @@ class TestStorage {
 public:
     TestStorage()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-nand-XXXXXX").string();
-        m_root = mkdtemp(pattern.data());
+        m_root = kart_test::MakeTempDirectory("kart-nand");
         EXPECT_TRUE(host_nand::SetRoot(m_root.c_str()));
         host_nand::SetQuota(host_nand::kNoQuota);
         EXPECT_EQ(NANDInit(), kNANDResultOk);

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
+#include "../TempDirectory.h"
 
 // A fresh directory under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -13,8 +13,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-platform-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
+        m_path = kart_test::MakeTempDirectory("kart-platform");
     }
     ~TempDir()
     {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "../TempDirectory.h"
 #include "foundation/DebugTTY.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSClock.h"
@@ -21,8 +20,7 @@ class TestDisc {
 public:
     TestDisc()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kart-resources-XXXXXX").string();
-        m_top = mkdtemp(pattern.data());
+        m_top = kart_test::MakeTempDirectory("kart-resources");
         m_path = m_top + "/disc";
         std::filesystem::create_directories(m_path);
         Write("disc.id", std::string("TEST00\n"));

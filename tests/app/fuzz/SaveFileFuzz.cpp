@@ -5,8 +5,6 @@
 // bit 2 adds one. The load must end idle or in its error state, never write
 // the file, accept only a file whose header and sums hold, and a file it
 // accepts must pass the save data's reader.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../TempDirectory.h"
 #include "SaveFileBuilder.h"
 #include "SaveImageBuilder.h"
 #include "app/save/SaveBanner.h"
@@ -62,8 +61,7 @@ std::vector<uint8_t> ReadFile(const std::string& name)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_activeTTYOutputTypes = 0;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kart-save-fuzz-XXXXXX").string();
-    const std::string root = mkdtemp(pattern.data());
+    const std::string root = kart_test::MakeTempDirectory("kart-save-fuzz");
     Check(host_nand::SetRoot(root.c_str()) && NANDInit() == kNANDResultOk);
     char home[kNANDMaxPath];
     NANDGetHomeDir(home);

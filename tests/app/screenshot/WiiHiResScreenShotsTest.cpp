@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../TempDirectory.h"
 #include "../TestConsole.h"
 #include "app/KoApplication.h"
 #include "app/display/WiiDisplay.h"
@@ -36,8 +36,7 @@ class WiiHiResScreenShotsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "kart-shots-XXXXXX").string();
-        m_dir = mkdtemp(pattern.data());
+        m_dir = kart_test::MakeTempDirectory("kart-shots");
         m_saved = fs::current_path();
         fs::current_path(m_dir);
         m_mode = WiiRenderMode::ms_Info;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "../../TempDirectory.h"
 #include "AudioFileHooks.h"
 #include "DSPEncoder.h"
 #include "Speech.h"
@@ -255,8 +256,7 @@ class Disc {
 public:
     Disc()
     {
-        char pattern[] = "/tmp/kart-audio-fuzz-XXXXXX";
-        m_root = mkdtemp(pattern);
+        m_root = kart_test::MakeTempDirectory("kart-audio-fuzz");
         std::ofstream(m_root / "disc.id") << "FUZZ00\n";
         host_dvd::SetRoot(m_root.c_str());
         XoSetGameHooks({nullptr, nullptr, Temporary, Release, TranslateAudioFileToItself, nullptr, nullptr, nullptr});
