@@ -12,6 +12,7 @@
 #include "platform/dwc/DWCHost.h"
 #include "platform/os/OSClock.h"
 #include "platform/os/OSReport.h"
+#include "platform/os/OSThread.h"
 
 wfcCtx* wfcContext = nullptr;
 
@@ -141,15 +142,12 @@ void wfcExit()
     comSetCancel(true);
     ctx->TerminatePrm.Cmd = WFC_CMD_TERMINATE;
     Post(*ctx, &ctx->TerminatePrm, OS_MESSAGE_BLOCK);
-    for (int32_t waited = 0; !OSIsThreadTerminated(&ctx->ThreadHnd) && waited < kExitWaitMs; ++waited)
-        comDelay(1);
-    if (!OSIsThreadTerminated(&ctx->ThreadHnd)) {
+    if (!host_thread::JoinWithin(&ctx->ThreadHnd, kExitWaitMs, nullptr)) {
         // Its memory stays: freeing what a running thread uses would be worse
         // than keeping 1 MB until the program ends.
         net_printf("*** wfcExit(): the worker did not end in %d ms\n", kExitWaitMs);
         return;
     }
-    OSJoinThread(&ctx->ThreadHnd, nullptr);
     wfcContext = nullptr;
     msgDestroy(ctx->MsgSend);
     msgDestroy(ctx->MsgRecv);

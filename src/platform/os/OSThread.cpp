@@ -153,6 +153,25 @@ namespace host_thread {
 
 int32_t ReadyThreads() { return s_ready.load(); }
 
+bool JoinWithin(OSThread* thread, int32_t milliseconds, void** result)
+{
+    const OSThread::State state = thread->state.load();
+    if (thread->joined || (state != OSThread::State::Running && state != OSThread::State::Terminated))
+        return false;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t ns = deadline.tv_nsec + int64_t{milliseconds} * 1000000;
+    deadline.tv_sec += static_cast<time_t>(ns / 1000000000);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000);
+    const WaitScope waiting;
+    if (pthread_clockjoin_np(thread->handle, nullptr, CLOCK_MONOTONIC, &deadline) != 0)
+        return false;
+    thread->joined = true;
+    if (result != nullptr)
+        *result = thread->result;
+    return true;
+}
+
 WaitScope::WaitScope()
     : m_counted(Started())
 {

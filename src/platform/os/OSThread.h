@@ -65,6 +65,11 @@ namespace host_thread {
 // of the layer's blocking calls.
 int32_t ReadyThreads();
 
+// Waits at most `milliseconds` of host time for `thread` to end, then joins
+// it as OSJoinThread does. False when it has not ended by then (it stays
+// joinable), was never started or was joined before.
+bool JoinWithin(OSThread* thread, int32_t milliseconds, void** result);
+
 // Marks the calling thread as waiting in a blocking call of the layer for
 // the scope's lifetime.
 class WaitScope {

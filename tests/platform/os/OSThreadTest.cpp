@@ -40,6 +40,38 @@ TEST(OSThread, RunsOnlyOnceResumedAndHandsBackItsResult)
     EXPECT_FALSE(OSJoinThread(&thread, nullptr));
 }
 
+std::atomic<bool> s_release{false};
+
+void* WaitForRelease(void* argument)
+{
+    while (!s_release.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return argument;
+}
+
+// The bounded join: a thread still running is left joinable when the time
+// is up, and joined with its result once it has ended.
+TEST(OSThread, JoinWithinGivesUpOnARunningThreadAndJoinsAnEndedOne)
+{
+    s_release = false;
+    OSThread thread;
+    int token = 0;
+    ASSERT_TRUE(OSCreateThread(&thread, WaitForRelease, &token, nullptr, 4096, 10, 0));
+    EXPECT_FALSE(host_thread::JoinWithin(&thread, 5, nullptr)); // never started
+
+    OSResumeThread(&thread);
+    EXPECT_FALSE(host_thread::JoinWithin(&thread, 5, nullptr));
+    EXPECT_FALSE(OSIsThreadTerminated(&thread));
+
+    s_release = true;
+    void* result = nullptr;
+    ASSERT_TRUE(host_thread::JoinWithin(&thread, 60000, &result));
+    EXPECT_EQ(result, &token);
+    EXPECT_TRUE(OSIsThreadTerminated(&thread));
+    EXPECT_FALSE(host_thread::JoinWithin(&thread, 5, nullptr)); // joined before
+    EXPECT_FALSE(OSJoinThread(&thread, nullptr));
+}
+
 TEST(OSThread, PriorityOutsideTheConsoleRangeIsRefused)
 {
     OSThread thread;
