@@ -68,6 +68,20 @@ void* Run(void* argument)
     return nullptr;
 }
 
+// Started by the layer and not joined yet.
+bool Joinable(const OSThread& thread)
+{
+    const OSThread::State state = thread.state.load();
+    return !thread.joined && (state == OSThread::State::Running || state == OSThread::State::Terminated);
+}
+
+void MarkJoined(OSThread& thread, void** result)
+{
+    thread.joined = true;
+    if (result != nullptr)
+        *result = thread.result;
+}
+
 } // namespace
 
 bool OSCreateThread(OSThread* thread, OSThreadFunction function, void* argument, void* /*stackTop*/,
@@ -120,13 +134,10 @@ int32_t OSSuspendThread(OSThread* thread)
 
 bool OSJoinThread(OSThread* thread, void** result)
 {
-    const OSThread::State state = thread->state.load();
-    if (thread->joined || (state != OSThread::State::Running && state != OSThread::State::Terminated))
+    if (!Joinable(*thread))
         return false;
     pthread_join(thread->handle, nullptr);
-    thread->joined = true;
-    if (result != nullptr)
-        *result = thread->result;
+    MarkJoined(*thread, result);
     return true;
 }
 
@@ -155,8 +166,7 @@ int32_t ReadyThreads() { return s_ready.load(); }
 
 bool JoinWithin(OSThread* thread, int32_t milliseconds, void** result)
 {
-    const OSThread::State state = thread->state.load();
-    if (thread->joined || (state != OSThread::State::Running && state != OSThread::State::Terminated))
+    if (!Joinable(*thread))
         return false;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -166,9 +176,7 @@ bool JoinWithin(OSThread* thread, int32_t milliseconds, void** result)
     const WaitScope waiting;
     if (pthread_clockjoin_np(thread->handle, nullptr, CLOCK_MONOTONIC, &deadline) != 0)
         return false;
-    thread->joined = true;
-    if (result != nullptr)
-        *result = thread->result;
+    MarkJoined(*thread, result);
     return true;
 }
 
