@@ -124,13 +124,17 @@ void Stop()
                          static_cast<unsigned long long>(counts.silent),
                          static_cast<unsigned long long>(counts.dropped));
     }
-    Window().Close();
-    Sdl().Quit();
+    if (Window().Close())
+        Sdl().Quit();
+    else if (SystemChannel())
+        std::fprintf(stderr, "Window: the display server did not answer; the window is left open until the program ends\n");
     s_running = false;
 }
 
 bool Running() { return s_running; }
 
 SDL_Window* NativeWindow() { return s_running ? Window().Window() : nullptr; }
+
+bool WaitShown() { return s_running && Window().WaitShown(); }
 
 } // namespace host_window

@@ -8,8 +8,8 @@ struct SDL_Window;
 
 // Playing in a window (--window): the window shows every presented frame,
 // the keyboard, the mouse and the game pads play the console's controllers,
-// and the mix plays on the host's sound device. Each retrace poll shows the
-// frame and reads the controllers; closing the window presses POWER. The
+// and the mix plays on the host's sound device. Each retrace poll hands the
+// frame to the window's own thread and reads the controllers; closing the window presses POWER. The
 // game's layers never know whether a window is there.
 namespace host_window {
 
@@ -24,5 +24,8 @@ bool Running();
 // Tests: the window, to read back what it shows and to send it events; null
 // when none is open.
 SDL_Window* NativeWindow();
+// Tests: waits (at most two seconds) until the window shows the frame of the
+// last retrace; the window draws on a thread of its own.
+bool WaitShown();
 
 } // namespace host_window

@@ -91,6 +91,7 @@ TEST_F(HostWindowTest, TheShownFrameFillsTheWindowWithTheTelevisionsShape)
     VISetBlack(false);
     VIFlush();
     VIWaitForRetrace();
+    ASSERT_TRUE(host_window::WaitShown());
 
     // 4:3 in 800 x 480: a 640-wide picture between bars of 80.
     SDL_Surface* shown = SDL_GetWindowSurface(m_window);
@@ -109,6 +110,7 @@ TEST_F(HostWindowTest, TheShownFrameFillsTheWindowWithTheTelevisionsShape)
     wide.aspectRatio = kSCAspect16x9;
     host_sc::Set(wide);
     VIWaitForRetrace();
+    ASSERT_TRUE(host_window::WaitShown());
     shown = SDL_GetWindowSurface(m_window);
     EXPECT_TRUE(isRed(PixelAt(shown, 5, 240)));
     EXPECT_EQ(PixelAt(shown, 5, 5), 0u);
@@ -118,6 +120,7 @@ TEST_F(HostWindowTest, TheShownFrameFillsTheWindowWithTheTelevisionsShape)
     VISetBlack(true);
     VIFlush();
     VIWaitForRetrace();
+    ASSERT_TRUE(host_window::WaitShown());
     EXPECT_EQ(PixelAt(SDL_GetWindowSurface(m_window), 400, 240), 0u);
 }
 
@@ -197,6 +200,7 @@ TEST(HostWindowRun, ClosingTheGamesWindowEndsTheRunWithExitZero)
         SDL_Window* window = host_window::NativeWindow();
         if (window == nullptr || count != 60)
             return;
+        host_window::WaitShown();
         SDL_Surface* shown = SDL_GetWindowSurface(window);
         for (int32_t y = 0; y < shown->h; y += 2)
             for (int32_t x = 0; x < shown->w; x += 2)
