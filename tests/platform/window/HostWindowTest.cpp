@@ -124,6 +124,34 @@ TEST_F(HostWindowTest, TheShownFrameFillsTheWindowWithTheTelevisionsShape)
     EXPECT_EQ(PixelAt(SDL_GetWindowSurface(m_window), 400, 240), 0u);
 }
 
+// The game hands frames over faster than a slow display server takes them:
+// whichever the window's thread skips, it ends on the newest.
+TEST_F(HostWindowTest, TheWindowCatchesUpWithTheNewestFrame)
+{
+    VIConfigure(&GXNtsc480IntDf);
+    const uint32_t colours[] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu};
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t colour : colours) {
+        const std::vector<uint32_t> line(640, colour);
+        std::vector<uint8_t>& xfb = frames.emplace_back(640 * 480 * host_vi::kXfbPixelBytes);
+        for (uint32_t y = 0; y < 480; ++y)
+            host_vi::XfbEncodeLine(line.data(), 640, xfb.data() + y * 640 * host_vi::kXfbPixelBytes);
+    }
+    VISetBlack(false);
+    for (int round = 0; round < 25; ++round) {
+        for (std::vector<uint8_t>& xfb : frames) {
+            VISetNextFrameBuffer(xfb.data());
+            VIFlush();
+            VIWaitForRetrace();
+        }
+    }
+    ASSERT_TRUE(host_window::WaitShown());
+    const uint32_t shown = PixelAt(SDL_GetWindowSurface(m_window), 400, 240);
+    EXPECT_GT(shown >> 16, 0xF0u) << std::hex << shown;
+    EXPECT_GT((shown >> 8) & 0xFF, 0xF0u) << std::hex << shown;
+    EXPECT_GT(shown & 0xFF, 0xF0u) << std::hex << shown;
+}
+
 // What the virtual pad was last told to rumble (low frequency motor).
 int s_rumble = -1;
 
