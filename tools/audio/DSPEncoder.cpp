@@ -95,13 +95,21 @@ std::array<std::array<int16_t, 2>, kPairs> FitPairs(const std::vector<int16_t>& 
                                        {-0.5, 0.0},
                                        {1.95, -0.98}}};
     std::vector<int> owner(frames, 0);
+    // Each frame's error under each pair, worked out again only for the
+    // pairs the last round moved: the same numbers, compared in the same
+    // order. Once no pair moves, every later round would repeat this one.
+    std::vector<std::array<double, kPairs>> errors(frames);
+    std::array<bool, kPairs> moved;
+    moved.fill(true);
     for (int round = 0; round < kFitRounds; ++round) {
         for (size_t f = 0; f < frames; ++f) {
             double best = std::numeric_limits<double>::max();
             for (int p = 0; p < kPairs; ++p) {
-                const double e = PredictionError(pcm, f, pairs[static_cast<size_t>(p)]);
-                if (e < best) {
-                    best = e;
+                const auto pair = static_cast<size_t>(p);
+                if (moved[pair])
+                    errors[f][pair] = PredictionError(pcm, f, pairs[pair]);
+                if (errors[f][pair] < best) {
+                    best = errors[f][pair];
                     owner[f] = p;
                 }
             }
@@ -112,9 +120,16 @@ std::array<std::array<int16_t, 2>, kPairs> FitPairs(const std::vector<int16_t>& 
             sums[static_cast<size_t>(owner[f])].Add(moments[f]);
             used[static_cast<size_t>(owner[f])] = true;
         }
-        for (size_t p = 1; p < kPairs; ++p) // pair 0 stays "no prediction" for silence and attacks
-            if (used[p])
-                pairs[p] = sums[p].Solve();
+        moved.fill(false);
+        for (size_t p = 1; p < kPairs; ++p) { // pair 0 stays "no prediction" for silence and attacks
+            if (!used[p])
+                continue;
+            const Pair fitted = sums[p].Solve();
+            moved[p] = std::memcmp(&fitted, &pairs[p], sizeof(Pair)) != 0;
+            pairs[p] = fitted;
+        }
+        if (std::find(moved.begin(), moved.end(), true) == moved.end())
+            break;
     }
     std::array<std::array<int16_t, 2>, kPairs> fixed{};
     for (size_t p = 0; p < kPairs; ++p) {
@@ -122,6 +137,20 @@ std::array<std::array<int16_t, 2>, kPairs> FitPairs(const std::vector<int16_t>& 
         fixed[p][1] = static_cast<int16_t>(std::lround(pairs[p].c2 * kCoefOne));
     }
     return fixed;
+}
+
+// std::lround for the encoder's steps (finite, far below 2^52), without a
+// library call per sample: what truncation leaves is exact, so halves go
+// away from zero as lround takes them.
+long RoundHalfAway(double v)
+{
+    auto n = static_cast<long>(v);
+    const double fraction = v - static_cast<double>(n);
+    if (fraction >= 0.5)
+        ++n;
+    else if (fraction <= -0.5)
+        --n;
+    return n;
 }
 
 struct FrameCode {
@@ -141,11 +170,13 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
     FrameCode code;
     code.predScale = predScale;
     const int pair = predScale >> 4;
-    const int scale = predScale & 0xF;
+    // Scaling by a power of two is exact: the same quotient as dividing by
+    // the step, without a division in the chain from sample to sample.
+    const double perStep = std::ldexp(1.0, -(predScale & 0xF));
     for (size_t i = 0; i < kDSPSamplesPerFrame; ++i) {
         const double target = i < count ? input[i] : 0.0;
         const double predicted = (static_cast<double>(coef[2 * pair]) * yn1 + static_cast<double>(coef[2 * pair + 1]) * yn2) / kCoefOne;
-        long n = std::lround((target - predicted) / std::ldexp(1.0, scale));
+        long n = RoundHalfAway((target - predicted) * perStep);
         n = n < -8 ? -8 : (n > 7 ? 7 : n);
         code.nibbles[i] = static_cast<uint8_t>(n & 0xF);
         const int16_t decoded = DSPDecodeSample(code.nibbles[i], predScale, coef, yn1, yn2);
