@@ -1,0 +1,28 @@
+# cmake -DFROM=<regular build> -DTO=<disc folder> -DSOURCE=<source tree> -P TakeDisc.cmake
+# Brings the regular build's sample disc up to date and makes TO the same
+# files, byte for byte: what differs is copied, what the disc no longer holds
+# is removed.
+cmake_minimum_required(VERSION 3.21) # file(COPY_FILE)
+file(STRINGS "${FROM}/CMakeCache.txt" home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+string(REPLACE "CMAKE_HOME_DIRECTORY:INTERNAL=" "" home "${home}")
+if(NOT home STREQUAL SOURCE)
+  message(FATAL_ERROR "KART_DISC_FROM: ${FROM} is not a build of ${SOURCE}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${FROM}" --target sample_disc
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "KART_DISC_FROM: the sample disc of ${FROM} could not be brought up to date:\n${output}")
+endif()
+
+file(GLOB_RECURSE files RELATIVE "${FROM}/disc" "${FROM}/disc/*")
+file(GLOB_RECURSE held RELATIVE "${TO}" "${TO}/*")
+foreach(file IN LISTS held)
+  if(NOT file IN_LIST files)
+    file(REMOVE "${TO}/${file}")
+  endif()
+endforeach()
+foreach(file IN LISTS files)
+  get_filename_component(folder "${TO}/${file}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${FROM}/disc/${file}" "${TO}/${file}" ONLY_IF_DIFFERENT)
+endforeach()
