@@ -27,4 +27,6 @@ while [ $# -gt 0 ]; do
   shift
 done
 cmake -S "$root" -B "$root/$dir" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$root/$dir" "${target[@]}"
+# One build of a folder at a time (a sanitizer build that takes this one's
+# disc builds it too); a build that waits longer than 20 minutes gives up.
+flock -w 1200 "$root/$dir/.build-lock" cmake --build "$root/$dir" "${target[@]}"

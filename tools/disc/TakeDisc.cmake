@@ -8,7 +8,8 @@ string(REPLACE "CMAKE_HOME_DIRECTORY:INTERNAL=" "" home "${home}")
 if(NOT home STREQUAL SOURCE)
   message(FATAL_ERROR "KART_DISC_FROM: ${FROM} is not a build of ${SOURCE}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${FROM}" --target sample_disc
+# Under the lock that scripts/build.sh holds while it builds that folder.
+execute_process(COMMAND flock -w 1200 "${FROM}/.build-lock" "${CMAKE_COMMAND}" --build "${FROM}" --target sample_disc
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "KART_DISC_FROM: the sample disc of ${FROM} could not be brought up to date:\n${output}")

@@ -111,24 +111,29 @@ public:
             *pad = ((data + a - 1) & ~(a - 1)) - data;
             return need + *pad <= b.size;
         };
+        // Plain iterators and the ends read once: the walk is most of the
+        // trace's time in the unoptimised sanitizer build.
         uint32_t pad = 0;
-        auto it = m_blocks.end();
+        const auto first = m_blocks.begin();
+        const auto last = m_blocks.end();
+        auto it = last;
         if (high) {
-            for (auto r = m_blocks.rbegin(); r != m_blocks.rend(); ++r) {
-                if (fits(std::prev(r.base()), &pad)) {
-                    it = std::prev(r.base());
+            for (auto b = last; b != first;) {
+                --b;
+                if (fits(b, &pad)) {
+                    it = b;
                     break;
                 }
             }
         } else {
-            for (auto f = m_blocks.begin(); f != m_blocks.end(); ++f) {
-                if (fits(f, &pad)) {
-                    it = f;
+            for (auto b = first; b != last; ++b) {
+                if (fits(b, &pad)) {
+                    it = b;
                     break;
                 }
             }
         }
-        if (it == m_blocks.end())
+        if (it == last)
             return 0;
         if (a == 0 && high && pad != 0) {
             // Carved from the top; the free block keeps the rest.
