@@ -26,7 +26,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# One build of a folder at a time, configuring included (a sanitizer build
+# that takes this one's disc builds it too); a build that waits longer than
+# 20 minutes gives up.
+mkdir -p "$root/$dir"
+exec 9>> "$root/$dir/.build-lock"
+flock -w 1200 9 || { echo "scripts/build.sh: $dir is still being built elsewhere" >&2; exit 1; }
 cmake -S "$root" -B "$root/$dir" -G Ninja "${options[@]}" >/dev/null
-# One build of a folder at a time (a sanitizer build that takes this one's
-# disc builds it too); a build that waits longer than 20 minutes gives up.
-flock -w 1200 "$root/$dir/.build-lock" cmake --build "$root/$dir" "${target[@]}"
+cmake --build "$root/$dir" "${target[@]}"

@@ -3,6 +3,17 @@
 # files, byte for byte: what differs is copied, what the disc no longer holds
 # is removed.
 cmake_minimum_required(VERSION 3.21) # file(COPY_FILE)
+# Beside a regular build that has not configured yet (CI starts both at
+# once), it waits up to ten minutes for it.
+foreach(second RANGE 600)
+  if(EXISTS "${FROM}/CMakeCache.txt")
+    break()
+  endif()
+  execute_process(COMMAND sleep 1)
+endforeach()
+if(NOT EXISTS "${FROM}/CMakeCache.txt")
+  message(FATAL_ERROR "KART_DISC_FROM: ${FROM} holds no build")
+endif()
 file(STRINGS "${FROM}/CMakeCache.txt" home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
 string(REPLACE "CMAKE_HOME_DIRECTORY:INTERNAL=" "" home "${home}")
 if(NOT home STREQUAL SOURCE)
