@@ -63,14 +63,19 @@ struct Moments {
 double Sample(const std::vector<int16_t>& pcm, long index) { return index >= 0 ? pcm[static_cast<size_t>(index)] : 0.0; }
 
 // Squared error of predicting frame `f` with `pair` from the input itself.
+// Each sample is read once, the two before it carried along.
 double PredictionError(const std::vector<int16_t>& pcm, size_t f, const Pair& pair)
 {
     double error = 0.0;
     const size_t start = f * kDSPSamplesPerFrame;
+    double x1 = Sample(pcm, static_cast<long>(start) - 1);
+    double x2 = Sample(pcm, static_cast<long>(start) - 2);
     for (size_t i = start; i < start + kDSPSamplesPerFrame && i < pcm.size(); ++i) {
-        const auto n = static_cast<long>(i);
-        const double e = pcm[i] - pair.c1 * Sample(pcm, n - 1) - pair.c2 * Sample(pcm, n - 2);
+        const double x0 = pcm[i];
+        const double e = x0 - pair.c1 * x1 - pair.c2 * x2;
         error += e * e;
+        x2 = x1;
+        x1 = x0;
     }
     return error;
 }
@@ -169,22 +174,31 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
 {
     FrameCode code;
     code.predScale = predScale;
-    const int pair = predScale >> 4;
+    // The pair's coefficients and the step read once: the loop is the
+    // encoder's time, and the sanitizers check every read.
+    const int scale = predScale & 0xF;
+    const int16_t c1 = coef[2 * (predScale >> 4)];
+    const int16_t c2 = coef[2 * (predScale >> 4) + 1];
     // Scaling by a power of two is exact: the same quotient as dividing by
     // the step, without a division in the chain from sample to sample.
-    const double perStep = std::ldexp(1.0, -(predScale & 0xF));
+    const double perStep = std::ldexp(1.0, -scale);
+    double error = 0.0;
     for (size_t i = 0; i < kDSPSamplesPerFrame; ++i) {
         const double target = i < count ? input[i] : 0.0;
-        const double predicted = (static_cast<double>(coef[2 * pair]) * yn1 + static_cast<double>(coef[2 * pair + 1]) * yn2) / kCoefOne;
+        const double predicted = (static_cast<double>(c1) * yn1 + static_cast<double>(c2) * yn2) / kCoefOne;
         long n = RoundHalfAway((target - predicted) * perStep);
         n = n < -8 ? -8 : (n > 7 ? 7 : n);
-        code.nibbles[i] = static_cast<uint8_t>(n & 0xF);
-        const int16_t decoded = DSPDecodeSample(code.nibbles[i], predScale, coef, yn1, yn2);
+        const auto nibble = static_cast<uint8_t>(n & 0xF);
+        code.nibbles[i] = nibble;
+        const int16_t decoded = DSPDecodeSample(nibble, scale, c1, c2, yn1, yn2);
         if (i < count)
-            code.error += (target - decoded) * (target - decoded);
-        if (code.error >= limit)
+            error += (target - decoded) * (target - decoded);
+        if (error >= limit) {
+            code.error = error;
             return code;
+        }
     }
+    code.error = error;
     code.yn1 = yn1;
     code.yn2 = yn2;
     return code;

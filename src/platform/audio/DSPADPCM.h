@@ -61,16 +61,19 @@ inline constexpr uint32_t DSPSampleNibble(uint32_t index)
 // moves the history on:
 //   sample = clamp16((n * 2^scale * 2048 + c1 * yn1 + c2 * yn2 + 1024) >> 11)
 // Inline: the mixer decodes every input sample of every voice through it.
-inline int16_t DSPDecodeSample(int32_t nibble, uint8_t predScale, const int16_t coef[16], int16_t& yn1, int16_t& yn2)
+// The pair's two coefficients given: an encoder tries many codes with one.
+inline int16_t DSPDecodeSample(int32_t nibble, int32_t scale, int16_t c1, int16_t c2, int16_t& yn1, int16_t& yn2)
 {
     const int32_t n = nibble >= 8 ? nibble - 16 : nibble;
-    const uint32_t pair = (predScale >> 4) & 7;
-    const int32_t scale = predScale & 0xF;
-    const int64_t sum = (int64_t{n} << scale) * 2048 + int64_t{coef[2 * pair]} * yn1 + int64_t{coef[2 * pair + 1]} * yn2 +
-                        1024;
+    const int64_t sum = (int64_t{n} << scale) * 2048 + int64_t{c1} * yn1 + int64_t{c2} * yn2 + 1024;
     int64_t sample = sum >> 11;
     sample = sample < -32768 ? -32768 : (sample > 32767 ? 32767 : sample);
     yn2 = yn1;
     yn1 = static_cast<int16_t>(sample);
     return yn1;
+}
+inline int16_t DSPDecodeSample(int32_t nibble, uint8_t predScale, const int16_t coef[16], int16_t& yn1, int16_t& yn2)
+{
+    const uint32_t pair = (predScale >> 4) & 7;
+    return DSPDecodeSample(nibble, predScale & 0xF, coef[2 * pair], coef[2 * pair + 1], yn1, yn2);
 }
