@@ -474,12 +474,17 @@ bool UnsignedBinary(VrnScriptMathOperatorID id, L a, R b, VrnScriptVM::VMStackEl
 
 } // namespace
 
-script_operators::BinaryResult script_operators::UnsignedOrNullBinary(VrnScriptMathOperatorID id,
-                                                                       VrnScriptVM::VMStackElement l, uint8_t lt,
-                                                                       VrnScriptVM::VMStackElement r, uint8_t rt)
+script_operators::BinaryResult script_operators::MixedBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement l,
+                                                              uint8_t lt, VrnScriptVM::VMStackElement r, uint8_t rt)
 {
     BinaryResult result{l, lt};
     switch (TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt))) {
+    case TypePair(SCVT_INT, SCVT_FLOAT):
+        result.ok = FloatBinary(id, static_cast<float>(l.vali), r.valf, result.value, result.type);
+        return result;
+    case TypePair(SCVT_FLOAT, SCVT_INT):
+        result.ok = FloatBinary(id, l.valf, static_cast<float>(r.vali), result.value, result.type);
+        return result;
     case TypePair(SCVT_INT, SCVT_UINT):
         result.ok = UnsignedBinary(id, l.vali, r.valu, result.value, result.type);
         return result;

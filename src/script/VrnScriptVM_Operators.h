@@ -163,20 +163,20 @@ constexpr uint32_t TypePair(VrnScriptVarType left, VrnScriptVarType right) { ret
     return true;
 }
 
-// Binary operator `id` on operands that are not two ints or an int or float
-// pair, as the routine tables give it: for ints and unsigned ints mixed or
-// unsigned alone, and for the equality of a null with a number or a null.
-// Out of line, so that the inlined int path stays small; `ok` false where
-// the routine table must decide. The result comes back by value, in
-// registers: operands passed by reference would pin every caller's operands
-// to memory.
+// Binary operator `id` on operands that are not two ints or two floats, as
+// the routine tables give it: for an int and a float (promoted to floats),
+// ints and unsigned ints mixed or unsigned alone, and the equality of a
+// null with a number or a null. Out of line, so that the inlined paths stay
+// small; `ok` false where the routine table must decide. The result comes
+// back by value, in registers: operands passed by reference would pin every
+// caller's operands to memory.
 struct BinaryResult {
     VrnScriptVM::VMStackElement value;
     uint8_t type = SCVT_NULL;
     bool ok = false;
 };
-BinaryResult UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement l, uint8_t lt,
-                                  VrnScriptVM::VMStackElement r, uint8_t rt);
+BinaryResult MixedBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement l, uint8_t lt,
+                         VrnScriptVM::VMStackElement r, uint8_t rt);
 
 // Binary operator `id` on the left operand `l` (type `lt`) and the right
 // operand `r` (type `rt`), written over the left operand and its type, for
@@ -188,22 +188,14 @@ BinaryResult UnsignedOrNullBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMSta
     const uint32_t pair = TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt));
     if (pair == TypePair(SCVT_INT, SCVT_INT)) [[likely]]
         return IntBinary(id, l.vali, r.vali, l);
-    float a;
-    float b;
-    switch (pair) {
-    case TypePair(SCVT_FLOAT, SCVT_FLOAT): a = l.valf; b = r.valf; break;
-    case TypePair(SCVT_INT, SCVT_FLOAT): a = static_cast<float>(l.vali); b = r.valf; break;
-    case TypePair(SCVT_FLOAT, SCVT_INT): a = l.valf; b = static_cast<float>(r.vali); break;
-    default: {
-        const BinaryResult result = UnsignedOrNullBinary(id, l, lt, r, rt);
-        if (!result.ok)
-            return false;
-        l = result.value;
-        lt = result.type;
-        return true;
-    }
-    }
-    return FloatBinary(id, a, b, l, lt);
+    if (pair == TypePair(SCVT_FLOAT, SCVT_FLOAT))
+        return FloatBinary(id, l.valf, r.valf, l, lt);
+    const BinaryResult result = MixedBinary(id, l, lt, r, rt);
+    if (!result.ok)
+        return false;
+    l = result.value;
+    lt = result.type;
+    return true;
 }
 
 // Unary operator `id` on an int or float operand, in place; false where the
