@@ -48,6 +48,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LKAS, "LKAS", ARITHMETIC)         \
     X(LLKAU, "LLKAU", ARITHMETIC)       \
     X(LLKOI, "LLKOI", NONE)             \
+    X(LLILCJ, "LLILCJ", COMPARISON)     \
     X(LLMA, "LLMA", ARITHMETIC)         \
     X(LLCJ, "LLCJ", COMPARISON)         \
     X(LKCJ, "LKCJ", COMPARISON)         \

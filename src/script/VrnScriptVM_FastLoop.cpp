@@ -682,20 +682,18 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
 #define VRN_SUPER_LABEL(name, i) &&L_##name##_##i,
 #define VRN_FAMILY_LABELS(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_LABEL, name)
     // The bytes after kDispatchSkip, which the copy never holds, skip too.
-#define VRN_SKIP8 &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip, &&L_skip,
     static void* const kDispatch[] = {
         VRN_SCRIPT_OPCODES(VRN_LABEL, VRN_OPERATOR_LABEL)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
         &&L_skip,
-        VRN_SKIP8 VRN_SKIP8
+        &&L_skip, &&L_skip, &&L_skip, &&L_skip
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 17);
+    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 5);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
 #undef VRN_FAMILY_LABELS
-#undef VRN_SKIP8
 #define VRN_CASE(name) L_##name:
 #define VRN_NEXT() goto* kDispatch[*pc++]
 #else
@@ -1358,6 +1356,21 @@ dispatch:
             goto superFallback;                                           \
         VRN_SUPER_PUSH_ELEMENT(c, ct, k, kt, 4);                          \
     }
+    // L L I L C J: an element of a local array or map compared with a
+    // local, and the jump on it, as in `while (a[i] < p)`; the element is
+    // never pushed, so it takes no reference.
+#define VRN_DO_LLILCJ(i)                                                  \
+    {                                                                     \
+        VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
+        VRN_SUPER_LOCAL(k, kt, pc[2], 1);                                 \
+        VRN_SUPER_LOCAL(y, yt, pc[5], 1);                                 \
+        if (!VRN_ROOM(2))                                                 \
+            goto superFallback;                                           \
+        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
+        const VMStackElement e = element != nullptr ? element->m_data : VMStackElement(); \
+        const auto et = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
+        VRN_SUPER_COMPARE_JUMP(i, e, et, y, yt, 8, 10, (void)0, goto superFallback); \
+    }
     // L L K O I: an element of a local array or map under a local op a
     // constant, as in `a[i + 1]`; the operator read as the step runs.
 #define VRN_DO_LLKOI(i)                                                   \
@@ -1557,6 +1570,7 @@ dispatch:
 #undef VRN_DO_CJ
 #undef VRN_DO_LLI
 #undef VRN_DO_LLKOI
+#undef VRN_DO_LLILCJ
 #undef VRN_DO_LLLIUS
 #undef VRN_SUPER_PUSH_ELEMENT
 #undef VRN_SUPER_ELEMENT

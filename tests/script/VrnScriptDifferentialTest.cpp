@@ -573,6 +573,22 @@ remove(big, "b");
 var slots3 = fx(big) + 100 * fx(small) + 10000 * fx(late);
 setX(big, 16);
 var slots4 = fx(big) + 100 * big["h"] + 10000 * fx(late);
+// An element compared with a local and the jump on it, over int, float,
+// null and text elements, keys out of range, a map and no collection.
+function below(a, p) {
+    var b = a;
+    var q = p;
+    var n = 0;
+    for (i in 0 .. 6) {
+        if (b[i] < q) { n = n + 1; }
+        if (b[i] >= q) { n = n + 10; }
+        if (b[i] != q) { n = n + 100; }
+        if (b[i] == q) { n = n + 1000; }
+    }
+    return n;
+}
+var belows = [below([1, 2.5, null, "x", 2, 7], 2), below([1, 2.5, null], 2.5), below({0: 1, 3: 5.5, "k": 2}, 1.5),
+              below([3, 1, 2], "t"), below(7, 1)];
 )",
         // Products added to or taken from the value below them, and
         // elements under a local op a constant, over ints, floats, texts,
