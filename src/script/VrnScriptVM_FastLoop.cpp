@@ -180,6 +180,13 @@ VMStackElement WordElement(uint32_t v)
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
+// The same out of line, for the steps with a copy per operator, whose maps
+// are rarer than their arrays.
+[[gnu::noinline]] const VMValue* OutOfLineMapData(VMStackElement m, VMStackElement key, uint8_t keyType)
+{
+    return MapData(m, *SlotView(key, keyType));
+}
+
 // The same for a store: null also where the map is read-only or lacks the
 // key.
 [[gnu::always_inline]] inline VMValue* StoredMapData(VMStackElement m, const VMValue& key)
@@ -1366,7 +1373,16 @@ dispatch:
         VRN_SUPER_LOCAL(y, yt, pc[5], 1);                                 \
         if (!VRN_ROOM(2))                                                 \
             goto superFallback;                                           \
-        VRN_SUPER_ELEMENT(element, c, ct, k, kt);                         \
+        const VMValue* element = nullptr;                                 \
+        if (ct == SCVT_SARRAY && kt == SCVT_INT) {                        \
+            const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + c.valu); \
+            if (k.vali >= 0 && k.vali < a_->size)                         \
+                element = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + k.vali; \
+        } else if (ct == SCVT_MAP && kt != kFrameWordType) {              \
+            element = OutOfLineMapData(c, k, kt);                         \
+        } else {                                                          \
+            goto superFallback;                                           \
+        }                                                                 \
         const VMStackElement e = element != nullptr ? element->m_data : VMStackElement(); \
         const auto et = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         VRN_SUPER_COMPARE_JUMP(i, e, et, y, yt, 8, 10, (void)0, goto superFallback); \
