@@ -137,7 +137,7 @@ constexpr FamilyRow kFamilies[] = {
 // Where the text of a superinstruction that has one starts, from its start.
 uint32_t TextAt(uint8_t family)
 {
-    if (family == kLTI)
+    if (family == kLTI || family == kLTILLMOTX)
         return 3;
     return family == kTX ? 1 : 0;
 }

@@ -58,6 +58,7 @@ inline constexpr uint32_t kNumComparisons = static_cast<uint32_t>(std::size(kCom
     X(LKA, "LKA", ARITHMETIC)           \
     X(PKA, "PKA", ARITHMETIC)           \
     X(LLLIUS, "LLLIUS", NONE)           \
+    X(LTILLMOTX, "LTILLMOTX", NONE)     \
     X(LTI, "LTI", NONE)                 \
     X(LLX, "LLX", NONE)                 \
     X(LLI, "LLI", NONE)                 \

@@ -694,9 +694,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_LABELS)
         &&L_end,
         &&L_skip,
-        &&L_skip, &&L_skip, &&L_skip, &&L_skip
+        &&L_skip, &&L_skip, &&L_skip
     };
-    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 5);
+    static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 4);
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1532,6 +1532,47 @@ dispatch:
         VRN_DEC_REF(old, oldType);                                        \
         VRN_NEXT();                                                       \
     }
+    // L T I L L M O T X: a field of a local map under a constant text, op a
+    // product of two locals, stored under a constant text into a local map
+    // that holds that key, as in `b["vx"] = b["vx"] - dx * m`, for number
+    // fields; the operator read as the step runs. The store's text is the
+    // row of the T X step that starts there; where that step lost its row,
+    // the instructions go one by one.
+#define VRN_DO_LTILLMOTX(i)                                               \
+    {                                                                     \
+        VRN_SUPER_LOCAL(c, ct, pc[0], 0);                                 \
+        TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
+        const uint8_t* product = pc + 4 + row.length; /* the first L */   \
+        if (ct != SCVT_MAP || product[6] != kTX || !VRN_ROOM(3))          \
+            goto superFallback;                                           \
+        VRN_SUPER_LOCAL(x, xt, product[1], 1);                            \
+        VRN_SUPER_LOCAL(y, yt, product[3], 2);                            \
+        TextRow& storeRow = VRN_TEXT_ROW(product + 7);                    \
+        const uint8_t* store = product + 8 + storeRow.length; /* the SET_LOCAL_INDEXED */ \
+        const ptrdiff_t into = sp + 2 - static_cast<int16_t>(LoadBE16(store + 2)); \
+        if (!IsSlot(into, sp) || types[into] != SCVT_MAP)                 \
+            goto superFallback;                                           \
+        const VMValue* field;                                             \
+        VRN_FIELD(row, c, field, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
+        if (field == nullptr)                                             \
+            goto superFallback;                                           \
+        VMStackElement v = field->m_data;                                 \
+        auto vt = static_cast<uint8_t>(field->m_type);                    \
+        VRN_SUPER_OPERATE(OPID_MUL, x, xt, y, yt);                        \
+        VRN_SUPER_OPERATE(static_cast<VrnScriptMathOperatorID>(VRN_ORIGINAL()[product + 5 - code] - BC_OPID_START), v, vt, x, xt); \
+        const VMStackElement m = stack[into];                             \
+        VMValue* element;                                                 \
+        VRN_FIELD(storeRow, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(product + 7), SCVT_CONSTSTRING), storeRow.hash, &storeRow.sameText, &storeRow.slot, &lasting_)); \
+        if (element == nullptr)                                           \
+            goto superFallback;                                           \
+        const VMStackElement old = element->m_data;                       \
+        const auto oldType = static_cast<uint8_t>(element->m_type);       \
+        element->m_data = v;                                              \
+        element->m_type = static_cast<VrnScriptVarType>(vt);              \
+        pc = store + 4;                                                   \
+        VRN_DEC_REF(old, oldType);                                        \
+        VRN_NEXT();                                                       \
+    }
     // L L M A: the top and a product of two locals, as in `s + x * y`.
 #define VRN_DO_LLMA(i)                                                    \
     {                                                                     \
@@ -1594,6 +1635,7 @@ dispatch:
 #undef VRN_DO_LTI
 #undef VRN_DO_TX
 #undef VRN_DO_LLMA
+#undef VRN_DO_LTILLMOTX
 #undef VRN_TEXT_ROW
 #undef VRN_TEXT_KEY
 #undef VRN_FIELD

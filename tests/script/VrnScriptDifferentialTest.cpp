@@ -587,6 +587,25 @@ function below(a, p) {
     }
     return n;
 }
+// A field op a product of two locals stored under a text, over ints,
+// floats, texts and null, fields absent where read or stored, two maps and
+// a divisor of zero.
+function update(o, p, x, y) {
+    var a = o;
+    var b = p;
+    var s = x;
+    var t = y;
+    a["v"] = a["v"] - s * t;
+    b["w"] = a["v"] + s * t;
+    a["v"] = b["w"] / (s * t);
+    b["v"] = a["v"] % (s * t);
+    a["new"] = a["v"] * (s * t);
+    return [a, b];
+}
+var updates = [update({"v": 1.5}, {"w": 2, "v": 0}, 2, 0.5), update({"v": 7}, {"w": 1, "v": 1}, 3, 2),
+               update({"v": 7}, {"w": 1, "v": 1}, 0, 2), update({"v": "t"}, {"w": 1, "v": 1}, 1, 1),
+               update({"w": 1}, {"v": 1}, 1, 1), update({"v": 1}, {"w": 1, "v": 2}, null, 1.5),
+               update({"v": 1}, {"v": 2}, 1, 1)];
 var belows = [below([1, 2.5, null, "x", 2, 7], 2), below([1, 2.5, null], 2.5), below({0: 1, 3: 5.5, "k": 2}, 1.5),
               below([3, 1, 2], "t"), below(7, 1)];
 )",
