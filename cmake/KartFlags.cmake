@@ -57,9 +57,14 @@ endif()
 # tests run the same objects, and their own files (test code, marked by
 # kart_test_flags) are neither instrumented nor optimised, which would more
 # than double their compile time for nothing the tests need.
+# The object-size check puts a check and a handler call on every member
+# access before the inliner runs, so that it judges even a vector's += too
+# dear to inline: 910 calls of it stayed calls, and such one-line maths were
+# an eighth of a sanitized race. A higher threshold inlines them again; each
+# check still stands, in the caller.
 if(KART_FUZZ)
   target_compile_options(kart_flags INTERFACE
-    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-fsanitize=fuzzer-no-link;-O2>")
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-fsanitize=fuzzer-no-link;-O2;SHELL:-mllvm -inline-threshold=600>")
 endif()
 
 # Constant evaluation nearly as deep as GCC allows (clang's own limit is
