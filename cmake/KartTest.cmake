@@ -131,9 +131,11 @@ function(kart_add_test_program name)
     if(ARG_SPLIT)
       list(TRANSFORM ARG_SPLIT APPEND ".*")
       list(JOIN ARG_SPLIT ":" split)
-      # Listed when ctest starts, so that the build runs no test program.
+      # Listed when ctest starts, so that the build runs no test program; a
+      # sanitized program started at the lowest priority on a loaded machine
+      # can take longer than the default 5 s to list its cases.
       gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_FILTER ${split} DISCOVERY_MODE PRE_TEST
-                           PROPERTIES COST ${cost})
+                           DISCOVERY_TIMEOUT 120 PROPERTIES COST ${cost})
     endif()
   else()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
