@@ -14,20 +14,13 @@ std::atomic<int64_t> s_realStartNs{0};
 std::atomic<host_clock::Mode> s_mode{host_clock::Mode::Virtual};
 std::atomic<uint32_t> s_rate{1};
 
-int64_t MonotonicNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 } // namespace
 
 OSTime OSGetTime()
 {
     if (s_mode.load(std::memory_order_relaxed) == host_clock::Mode::Virtual)
         return s_virtualTime.load(std::memory_order_relaxed);
-    return host_clock::RealTimeAt(MonotonicNs());
+    return host_clock::RealTimeAt(host_clock::MonotonicNs());
 }
 
 OSTick OSGetTick() { return static_cast<OSTick>(OSGetTime()); }
@@ -44,6 +37,13 @@ void SetMode(Mode mode, uint32_t realTimeRate)
 }
 
 Mode GetMode() { return s_mode.load(std::memory_order_relaxed); }
+
+int64_t MonotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 OSTime RealTimeAt(int64_t monotonicNs)
 {

@@ -43,8 +43,11 @@ Mode GetMode();
 // mode). Sleeps and retraces of the host follow it.
 uint32_t GetRealTimeRate();
 
+// The host's monotonic clock (CLOCK_MONOTONIC), in nanoseconds, at the
+// wall's pace whatever the mode.
+int64_t MonotonicNs();
 // Real time: what the time base reads at the host's monotonic clock time
-// `monotonicNs` (CLOCK_MONOTONIC, in nanoseconds).
+// `monotonicNs` (MonotonicNs()).
 OSTime RealTimeAt(int64_t monotonicNs);
 
 // Virtual mode: moves time on by `ticks` (>= 0). Real time: does nothing,

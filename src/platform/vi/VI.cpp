@@ -42,12 +42,7 @@ bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_D
 int64_t FrameTicks() { return Is50Hz(VIGetTvFormat()) ? 1200 : 1001; }
 
 // The host's monotonic clock at the real-time clock's rate.
-int64_t MonotonicNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec) * host_clock::GetRealTimeRate();
-}
+int64_t ScaledNs() { return host_clock::MonotonicNs() * host_clock::GetRealTimeRate(); }
 
 void Retrace(OSTime when)
 {
@@ -70,10 +65,10 @@ void AdvanceVirtualFrame()
 
 void WaitRealFrame()
 {
-    const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(MonotonicNs(), FrameTicks());
+    const host_vi::RetraceSchedule::Plan plan = s_vi.realTime.Next(ScaledNs(), FrameTicks());
     for (int64_t i = 0; i < plan.overdue; ++i)
         Retrace(OSGetTime());
-    const int64_t wait = (plan.dueNs - MonotonicNs()) / host_clock::GetRealTimeRate();
+    const int64_t wait = (plan.dueNs - ScaledNs()) / host_clock::GetRealTimeRate();
     if (wait > 0) {
         timespec ts{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
         while (nanosleep(&ts, &ts) != 0) {
@@ -94,7 +89,7 @@ void VIInit()
     s_retraceCount = 0;
     s_vi.systemFormat = systemFormat;
     s_vi.observer = observer;
-    s_vi.realTime.Restart(MonotonicNs(), FrameTicks());
+    s_vi.realTime.Restart(ScaledNs(), FrameTicks());
 }
 
 void VIConfigure(const GXRenderModeObj* mode)

@@ -1,12 +1,11 @@
 #include "platform/window/FramePresenter.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "platform/os/HostMemoryScope.h"
+#include "platform/os/OSClock.h"
 #include "platform/vi/VIXfb.h"
 #include "platform/window/SdlLibrary.h"
 
@@ -20,13 +19,6 @@ constexpr std::chrono::seconds kStopLimit{2};
 // The thread's wait for work is bounded too, so that nothing depends on a
 // wake-up alone.
 constexpr std::chrono::milliseconds kIdleWait{100};
-
-int64_t MonotonicNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 } // namespace
 
@@ -110,7 +102,7 @@ void FramePresenter::Run(std::shared_ptr<State> state, std::unique_ptr<Screen> s
 
         Letterbox box{};
         const bool drawn = (!changed || Decode(*screen)) && Draw(*screen, &box);
-        if (drawn && changed && screen->meter.Frame(MonotonicNs()))
+        if (drawn && changed && screen->meter.Frame(host_clock::MonotonicNs()))
             Title(*screen);
 
         lock.lock();
