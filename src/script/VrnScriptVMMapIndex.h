@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
+#include <cstring>
 
 #include "script/VrnScriptHeap.h"
 #include "script/VrnScriptVM.h"
@@ -51,23 +51,25 @@ public:
                 return EntryAt(arena, slot);
         }
     }
-    // The same for a string key, where `sameText` is the arena address of a
-    // text known to equal the key's (0: none): a stored key there, or at the
-    // key's own address, is the key without comparing texts. A compare that
-    // finds the key elsewhere leaves that address in `sameText`. `*at` is
-    // the slot where the key was found last, in this map or another: it is
-    // tried first, and receives the slot where the key is found. Maps filled
-    // with the same keys in the same order hold them in the same slots.
-    [[gnu::always_inline]] Entry* FindText(const VMValue& key, uint32_t hash, uint32_t* sameText, uint32_t* at) const
+    // The same for a string key: `text` is the arena address of its text,
+    // and `sameText` that of a text known to equal it (0: none): a stored
+    // key there, or at `text` itself, is the key without comparing texts. A
+    // compare that finds the key elsewhere leaves that address in
+    // `sameText`. `*at` is the slot where the key was found last, in this
+    // map or another: it is tried first, and receives the slot where the key
+    // is found. Maps filled with the same keys in the same order hold them
+    // in the same slots.
+    [[gnu::always_inline]] Entry* FindText(uint32_t text, uint32_t hash, uint32_t* sameText, uint32_t* at) const
     {
         uint8_t* const arena = host_arena::g_pMappedBase;
+        // A text's hash is neither an int's nor an empty slot's: a slot with
+        // the same hash holds a string key.
         if (*at <= m_mask) {
             const Slot& slot = m_slots[*at];
-            if (slot.hash == hash && slot.entry != 0) {
+            if (slot.hash == hash) {
                 Entry* entry = EntryAt(arena, slot);
-                const VMValue& stored = entry->m_key;
-                if (stored.m_type != SCVT_INT &&
-                    (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText))
+                const uint32_t stored = entry->m_key.m_data.valu;
+                if (stored == text || stored == *sameText)
                     return entry;
             }
         }
@@ -78,28 +80,28 @@ public:
             if (slot.hash != hash)
                 continue;
             Entry* entry = EntryAt(arena, slot);
-            const VMValue& stored = entry->m_key;
-            if (stored.m_type == SCVT_INT)
-                continue;
-            if (stored.m_data.valu == key.m_data.valu || stored.m_data.valu == *sameText) {
+            const uint32_t stored = entry->m_key.m_data.valu;
+            if (stored == text || stored == *sameText) {
                 *at = i;
                 return entry;
             }
-            if (Same(arena, stored, key)) {
-                *sameText = stored.m_data.valu;
+            if (SameText(arena, stored, text)) {
+                *sameText = stored;
                 *at = i;
                 return entry;
             }
         }
     }
 
-    // The hash of a string key with this text.
+    // The hash of a string key with this text. Its top bit is set and an
+    // int's is clear, so that equal hashes mean keys of one kind and a text's
+    // hash is never an empty slot's 0.
     static uint32_t TextHash(const char* text)
     {
         uint32_t h = 2166136261u; // FNV-1a
         for (const char* c = text; *c != '\0'; ++c)
             h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
-        return h;
+        return h | kTextHashBit;
     }
 
     // Adds a new entry; the first whose key it holds makes the index, and
@@ -144,6 +146,7 @@ public:
 
 private:
     static constexpr uint32_t kFirstSlots = 8;
+    static constexpr uint32_t kTextHashBit = 0x80000000u;
 
     // An entry's arena address (0: none) and its key's hash, which spares
     // comparing the texts of other keys met on the way.
@@ -160,35 +163,37 @@ private:
     static Entry* EntryAt(uint8_t* arena, const Slot& slot) { return reinterpret_cast<Entry*>(arena + slot.entry); }
 
     static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
-    // A string key's text, which is never at address 0.
-    static const char* Text(const uint8_t* arena, const VMValue& v)
-    {
-        return reinterpret_cast<const char*>(arena + v.m_data.valu);
-    }
 
     static uint32_t HashOf(const VMValue& key)
     {
         if (key.m_type == SCVT_INT) {
             const uint32_t h = key.m_data.valu * 0x9E3779B1u; // the int's bits mixed
-            return h ^ (h >> 15);
+            return (h ^ (h >> 15)) & ~kTextHashBit;
         }
         return TextHash(Text(key));
     }
 
+    // Whether `stored`, whose hash equals that of `key` (so both are ints or
+    // both strings), is `key`.
     static bool Same(const uint8_t* arena, const VMValue& stored, const VMValue& key)
     {
         if (key.m_type == SCVT_INT)
-            return stored.m_type == SCVT_INT && stored.m_data.vali == key.m_data.vali;
-        if (stored.m_type == SCVT_INT)
-            return false;
+            return stored.m_data.vali == key.m_data.vali;
+        return SameText(arena, stored.m_data.valu, key.m_data.valu);
+    }
+
+    // Whether the texts at arena addresses `a` and `b`, never 0, are equal;
+    // out of line, as the look-ups inlined in the interpreter rarely need it.
+    [[gnu::noinline]] static bool SameText(const uint8_t* arena, uint32_t a, uint32_t b)
+    {
         // Keys are short names: compared here rather than through a call.
-        const char* a = Text(arena, stored);
-        const char* b = Text(arena, key);
-        while (*a != '\0' && *a == *b) {
-            ++a;
-            ++b;
+        const char* x = reinterpret_cast<const char*>(arena + a);
+        const char* y = reinterpret_cast<const char*>(arena + b);
+        while (*x != '\0' && *x == *y) {
+            ++x;
+            ++y;
         }
-        return *a == *b;
+        return *x == *y;
     }
 
     static void Place(Slot* slots, uint32_t mask, const Slot& slot)
@@ -207,9 +212,9 @@ private:
         void* block = VrnScriptAlloc(size * static_cast<uint32_t>(sizeof(Slot)), nullptr);
         if (block == nullptr)
             return false;
+        // Empty slots are all zero bytes.
+        std::memset(block, 0, size * sizeof(Slot));
         auto* slots = static_cast<Slot*>(block);
-        for (uint32_t i = 0; i < size; ++i)
-            new (&slots[i]) Slot;
         if (m_slots != nullptr) {
             for (uint32_t i = 0; i <= m_mask; ++i)
                 if (m_slots[i].entry != 0)

@@ -65,17 +65,17 @@ struct RuntimeMap {
     return *indexed ? map->index.Find(key) : nullptr;
 }
 
-// The entry of map `e` under a constant string key whose TextHash is
-// `hash`, when the map is a run-time map with a complete index, which
-// `indexed` tells; `sameText` and `at` as for VrnScriptVMMapIndex::FindText.
-// Without such an index the caller asks VrnScriptVMMapTypeHandler.
-[[gnu::always_inline]] inline Element* FindIndexedText(VrnScriptVM::VMStackElement e, const VrnScriptVM::VMValue& key,
-                                                       uint32_t hash, uint32_t* sameText, uint32_t* at,
-                                                       bool* indexed)
+// The entry of map `e` under a constant string key, the text at arena
+// address `text` whose TextHash is `hash`, when the map is a run-time map
+// with a complete index, which `indexed` tells; `sameText` and `at` as for
+// VrnScriptVMMapIndex::FindText. Without such an index the caller asks
+// VrnScriptVMMapTypeHandler.
+[[gnu::always_inline]] inline Element* FindIndexedText(VrnScriptVM::VMStackElement e, uint32_t text, uint32_t hash,
+                                                       uint32_t* sameText, uint32_t* at, bool* indexed)
 {
     auto* map = Map(e);
     *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && map->index.IsComplete();
-    return *indexed ? map->index.FindText(key, hash, sameText, at) : nullptr;
+    return *indexed ? map->index.FindText(text, hash, sameText, at) : nullptr;
 }
 
 } // namespace script_map

@@ -198,27 +198,28 @@ VMStackElement WordElement(uint32_t v)
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
-// The data of map `m` under a constant text key of hash `hash`, or null:
-// through the map's index where it has a complete one (then `lasting`),
-// else through its handler; `sameText` and `at` as for
-// VrnScriptVMMapIndex::FindText.
-[[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, const VMValue& key, uint32_t hash,
+// The data of map `m` under a constant text key, the text at `text` of hash
+// `hash`, or null: through the map's index where it has a complete one
+// (then `lasting`), else through its handler; `sameText` and `at` as for
+// VrnScriptVMMapIndex::FindText. The key is made a value only for the
+// handler.
+[[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, VMStackElement text, uint32_t hash,
                                                        uint32_t* sameText, uint32_t* at, bool* lasting)
 {
-    const script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, at, lasting);
+    const script_map::Element* entry = script_map::FindIndexedText(m, text.valu, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::Lookup(m, key);
+        return VrnScriptVMMapTypeHandler::Lookup(m, *SlotView(text, SCVT_CONSTSTRING));
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
 // The same for a store: null also where the map is read-only or lacks the
 // key.
-[[gnu::always_inline]] inline VMValue* StoredField(VMStackElement m, const VMValue& key, uint32_t hash,
+[[gnu::always_inline]] inline VMValue* StoredField(VMStackElement m, VMStackElement text, uint32_t hash,
                                                    uint32_t* sameText, uint32_t* at, bool* lasting)
 {
-    script_map::Element* entry = script_map::FindIndexedText(m, key, hash, sameText, at, lasting);
+    script_map::Element* entry = script_map::FindIndexedText(m, text.valu, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::StoredData(m, key);
+        return VrnScriptVMMapTypeHandler::StoredData(m, *SlotView(text, SCVT_CONSTSTRING));
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
@@ -1500,7 +1501,7 @@ dispatch:
             goto superFallback;                                           \
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
+        VRN_FIELD(row, c, element, FieldData(c, VRN_TEXT_KEY(pc + 2), row.hash, &row.sameText, &row.slot, &lasting_)); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1520,7 +1521,7 @@ dispatch:
             goto superFallback;                                           \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(pc), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
+        VRN_FIELD(row, m, element, StoredField(m, VRN_TEXT_KEY(pc), row.hash, &row.sameText, &row.slot, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
@@ -1553,7 +1554,7 @@ dispatch:
         if (!IsSlot(into, sp) || types[into] != SCVT_MAP)                 \
             goto superFallback;                                           \
         const VMValue* field;                                             \
-        VRN_FIELD(row, c, field, FieldData(c, *SlotView(VRN_TEXT_KEY(pc + 2), SCVT_CONSTSTRING), row.hash, &row.sameText, &row.slot, &lasting_)); \
+        VRN_FIELD(row, c, field, FieldData(c, VRN_TEXT_KEY(pc + 2), row.hash, &row.sameText, &row.slot, &lasting_)); \
         if (field == nullptr)                                             \
             goto superFallback;                                           \
         VMStackElement v = field->m_data;                                 \
@@ -1562,7 +1563,7 @@ dispatch:
         VRN_SUPER_OPERATE(static_cast<VrnScriptMathOperatorID>(VRN_ORIGINAL()[product + 5 - code] - BC_OPID_START), v, vt, x, xt); \
         const VMStackElement m = stack[into];                             \
         VMValue* element;                                                 \
-        VRN_FIELD(storeRow, m, element, StoredField(m, *SlotView(VRN_TEXT_KEY(product + 7), SCVT_CONSTSTRING), storeRow.hash, &storeRow.sameText, &storeRow.slot, &lasting_)); \
+        VRN_FIELD(storeRow, m, element, StoredField(m, VRN_TEXT_KEY(product + 7), storeRow.hash, &storeRow.sameText, &storeRow.slot, &lasting_)); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
