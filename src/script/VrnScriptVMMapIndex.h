@@ -63,15 +63,13 @@ public:
     {
         uint8_t* const arena = host_arena::g_pMappedBase;
         // A text's hash is neither an int's nor an empty slot's: a slot with
-        // the same hash holds a string key.
-        if (*at <= m_mask) {
-            const Slot& slot = m_slots[*at];
-            if (slot.hash == hash) {
-                Entry* entry = EntryAt(arena, slot);
-                const uint32_t stored = entry->m_key.m_data.valu;
-                if (stored == text || stored == *sameText)
-                    return entry;
-            }
+        // the same hash holds a string key. A slot past a smaller map's end
+        // is taken within it, where the checks refuse whatever else is there.
+        if (const Slot& slot = m_slots[*at & m_mask]; slot.hash == hash) {
+            Entry* entry = EntryAt(arena, slot);
+            const uint32_t stored = entry->m_key.m_data.valu;
+            if (stored == text || stored == *sameText)
+                return entry;
         }
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
