@@ -198,17 +198,31 @@ VMStackElement WordElement(uint32_t v)
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
+// The data of map `m` under the constant text at `text` through the map's
+// handler, for maps without a complete index; out of line, as the key
+// value it makes would take room in the interpreter's frame.
+[[gnu::noinline]] const VMValue* HandlerFieldData(VMStackElement m, VMStackElement text)
+{
+    return VrnScriptVMMapTypeHandler::Lookup(m, *SlotView(text, SCVT_CONSTSTRING));
+}
+
+// The same for a store: null also where the map is read-only or lacks the
+// key.
+[[gnu::noinline]] VMValue* HandlerStoredField(VMStackElement m, VMStackElement text)
+{
+    return VrnScriptVMMapTypeHandler::StoredData(m, *SlotView(text, SCVT_CONSTSTRING));
+}
+
 // The data of map `m` under a constant text key, the text at `text` of hash
 // `hash`, or null: through the map's index where it has a complete one
 // (then `lasting`), else through its handler; `sameText` and `at` as for
-// VrnScriptVMMapIndex::FindText. The key is made a value only for the
-// handler.
+// VrnScriptVMMapIndex::FindText.
 [[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, VMStackElement text, uint32_t hash,
                                                        uint32_t* sameText, uint32_t* at, bool* lasting)
 {
     const script_map::Element* entry = script_map::FindIndexedText(m, text.valu, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::Lookup(m, *SlotView(text, SCVT_CONSTSTRING));
+        return HandlerFieldData(m, text);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
@@ -219,7 +233,7 @@ VMStackElement WordElement(uint32_t v)
 {
     script_map::Element* entry = script_map::FindIndexedText(m, text.valu, hash, sameText, at, lasting);
     if (!*lasting) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::StoredData(m, *SlotView(text, SCVT_CONSTSTRING));
+        return HandlerStoredField(m, text);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
