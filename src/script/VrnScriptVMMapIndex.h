@@ -184,7 +184,7 @@ private:
     // out of line, as the look-ups inlined in the interpreter rarely need it.
     [[gnu::noinline]] static bool SameText(const uint8_t* arena, uint32_t a, uint32_t b)
     {
-        // Keys are short names: compared here rather than through a call.
+        // Keys are short names: compared byte by byte, not by the library.
         const char* x = reinterpret_cast<const char*>(arena + a);
         const char* y = reinterpret_cast<const char*>(arena + b);
         while (*x != '\0' && *x == *y) {
