@@ -85,17 +85,37 @@ else()
   target_precompile_headers(kart_test_heap_check PRIVATE ${kart_test_headers})
 endif()
 
-# The programs that run longest, longest first: ctest starts them first (a
-# fresh build has no timings of its own), so that the short ones fill the
-# other cores meanwhile instead of one long program running alone at the end.
-# The online races come first: long in wall time only, waiting on consoles
-# that keep real time, one after another they fill the extra test slot
-# (test.sh) from the start while the others keep the cores busy (under the
-# sanitizers in a ctest of their own beside the others: test.sh).
-set(kart_long_tests online_race_join_drop online_race online_race_abandon app_tests audio_tests
-    online_leaderboard_restart online_tests online_match kart_modes_tests memory_tests collision_tests race_tests
+# The ctest entries that run longest, longest first: ctest starts them first
+# (a fresh build has no timings of its own), so that the short ones fill the
+# other cores meanwhile instead of one long entry running alone at the end.
+# An entry is a program, a program's WHOLE suite (<name>.<suite>) or one of
+# its SPLIT cases (<name>.<suite>.<case>); a program alone stands for the
+# rest of it. The online races come first: long in wall time only, waiting
+# on consoles that keep real time, one after another they fill the extra
+# test slot (test.sh) from the start while the others keep the cores busy
+# (under the sanitizers in a ctest of their own beside the others: test.sh).
+# The rest are ranked by their processor time under the sanitizers, where the
+# whole-game entries are the run's critical path (docs/PERFORMANCE.md).
+set(kart_long_tests online_race_join_drop online_race online_race_abandon
+    app_tests.SampleMissions app_tests
+    app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
+    kart_modes_tests app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt
+    app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad app_tests.KartRace.SplitScreenKartsKeepTheirPaint
+    audio_tests online_leaderboard_restart online_tests online_match memory_tests collision_tests race_tests
     control_tests)
 include(GoogleTest)
+
+# kart_test_cost(<entry> <variable>): the COST of a ctest entry, by its rank
+# in kart_long_tests, or `default` when it is not ranked.
+function(kart_test_cost entry default variable)
+  list(FIND kart_long_tests ${entry} rank)
+  if(rank GREATER_EQUAL 0)
+    math(EXPR cost "100 - ${rank}")
+  else()
+    set(cost ${default})
+  endif()
+  set(${variable} ${cost} PARENT_SCOPE)
+endfunction()
 
 # `test_programs` builds every test program and what they run (the sanitizer
 # build builds only this and the fuzz targets).
@@ -111,31 +131,44 @@ function(kart_add_test_program name)
   if(kart_test_pch)
     target_precompile_headers(${name} REUSE_FROM kart_test_heap_check)
   endif()
-  set(cost 0)
-  list(FIND kart_long_tests ${name} rank)
-  if(rank GREATER_EQUAL 0)
-    math(EXPR cost "100 - ${rank}")
-  endif()
+  kart_test_cost(${name} 0 cost)
   if(ARG_SPLIT OR ARG_WHOLE)
     if(ARG_LAUNCHER)
       message(FATAL_ERROR "kart_add_test_program(${name}): SPLIT and WHOLE run the program without a launcher")
     endif()
     foreach(suite IN LISTS ARG_WHOLE)
       add_test(NAME ${name}.${suite} COMMAND $<TARGET_FILE:${name}> --gtest_filter=${suite}.*)
-      set_tests_properties(${name}.${suite} PROPERTIES COST ${cost})
+      kart_test_cost(${name}.${suite} ${cost} suite_cost)
+      set_tests_properties(${name}.${suite} PROPERTIES COST ${suite_cost})
     endforeach()
     set(apart ${ARG_SPLIT} ${ARG_WHOLE})
     list(TRANSFORM apart APPEND ".*")
     list(JOIN apart ":" apart)
     add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}> --gtest_filter=-${apart})
     if(ARG_SPLIT)
+      # The ranked cases get their costs once ctest has listed them, from a
+      # file read after the list; an unranked case, still a whole-game run,
+      # comes after the ranked entries and before the programs of quick
+      # unit tests.
+      set(costs "")
+      foreach(entry IN LISTS kart_long_tests)
+        foreach(suite IN LISTS ARG_SPLIT)
+          string(FIND "${entry}" "${name}.${suite}." at)
+          if(at EQUAL 0)
+            kart_test_cost(${entry} 1 entry_cost)
+            string(APPEND costs "set_tests_properties(${entry} PROPERTIES COST ${entry_cost})\n")
+          endif()
+        endforeach()
+      endforeach()
       list(TRANSFORM ARG_SPLIT APPEND ".*")
       list(JOIN ARG_SPLIT ":" split)
       # Listed when ctest starts, so that the build runs no test program; a
       # sanitized program started at the lowest priority on a loaded machine
       # can take longer than the default 5 s to list its cases.
       gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_FILTER ${split} DISCOVERY_MODE PRE_TEST
-                           DISCOVERY_TIMEOUT 120 PROPERTIES COST ${cost})
+                           DISCOVERY_TIMEOUT 120 PROPERTIES COST 1)
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake "${costs}")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
     endif()
   else()
     add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
