@@ -97,15 +97,16 @@ endif()
 # The rest are ranked by their processor time under the sanitizers, where the
 # whole-game entries are the run's critical path (docs/PERFORMANCE.md).
 set(kart_long_tests online_race_join_drop online_race online_race_abandon
-    app_tests.SampleMissions app_tests
-    app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
-    kart_modes_tests app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt
-    app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad app_tests.KartRace.SplitScreenKartsKeepTheirPaint
-    audio_tests online_leaderboard_restart online_tests online_match memory_tests collision_tests race_tests
-    control_tests)
+    app_tests.SampleMissions app_tests app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
+    app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras kart_modes_tests
+    app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt audio_tests
+    app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad online_leaderboard_restart online_tests
+    online_match memory_tests app_tests.KartRace.SplitScreenKartsKeepTheirPaint specialmoves_tests
+    app_tests.KartRace.TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults
+    app_tests.KartRace.TheRacersSoundListsLoadAndTheirClipsAndDriversSound collision_tests race_tests control_tests)
 include(GoogleTest)
 
-# kart_test_cost(<entry> <variable>): the COST of a ctest entry, by its rank
+# kart_test_cost(<entry> <default> <variable>): the COST of a ctest entry, by its rank
 # in kart_long_tests, or `default` when it is not ranked.
 function(kart_test_cost entry default variable)
   list(FIND kart_long_tests ${entry} rank)
