@@ -106,8 +106,8 @@ set(kart_long_tests online_race_join_drop online_race online_race_abandon
     app_tests.KartRace.TheRacersSoundListsLoadAndTheirClipsAndDriversSound collision_tests race_tests control_tests)
 include(GoogleTest)
 
-# kart_test_cost(<entry> <default> <variable>): the COST of a ctest entry, by its rank
-# in kart_long_tests, or `default` when it is not ranked.
+# kart_test_cost(<entry> <default> <variable>): the COST of a ctest entry,
+# by its rank in kart_long_tests, or <default> when it is not ranked.
 function(kart_test_cost entry default variable)
   list(FIND kart_long_tests ${entry} rank)
   if(rank GREATER_EQUAL 0)
