@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gx/GXRenderMode.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/os/HostAllocator.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
@@ -23,6 +24,25 @@ struct Writer {
 
 constinit Writer s_writer{};
 std::vector<uint8_t, host_memory::HostAllocator<uint8_t>> s_pixels;
+
+// A frame is copied at the retrace after it ends and shown from the one
+// after that: at thirty frames a second the frame that starts 3 or 4
+// retraces before a written one is the one it shows. Frames that start
+// within these many retraces of a written one are drawn, so that one a
+// little longer is drawn too.
+constexpr uint32_t kRetracesDrawnAhead = 6;
+
+// Whether the frame that starts now is to be drawn: it is copied at a later
+// retrace and shown from the one after that.
+bool FrameWanted()
+{
+    const uint32_t every = s_writer.every;
+    if (every == 0)
+        return false;
+    const uint64_t now = host_vi::GetRetraceCount();
+    const uint64_t written = (now + 2 + every - 1) / every * every;
+    return written - now <= kRetracesDrawnAhead;
+}
 
 void Observe(uint32_t retraceCount)
 {
@@ -42,6 +62,12 @@ void Observe(uint32_t retraceCount)
     }
     char path[4200];
     std::snprintf(path, sizeof path, "%s/frame_%06u.png", w.directory, retraceCount);
+    if (!host_gx::LastDisplayCopyExact()) {
+        // A frame that lasted longer than those drawn ahead: from here on
+        // every frame is drawn.
+        std::fprintf(stderr, "Video: %s shows a frame that was not drawn; every frame is drawn from now on\n", path);
+        host_gx::SetFrameWanted(nullptr);
+    }
     if (WritePng(path, s_pixels.data(), width, height)) {
         ++w.written;
     } else if (!w.failed) {
@@ -60,15 +86,18 @@ void StartFrameWriter(const char* directory, uint32_t every)
     s_writer.written = 0;
     s_writer.failed = false;
     host_vi::SetRetraceObserver(Observe);
+    host_gx::SetFrameWanted(FrameWanted);
 }
 
 void StopFrameWriter()
 {
     host_vi::SetRetraceObserver(nullptr);
+    host_gx::SetFrameWanted(nullptr);
     s_writer.every = 0;
 }
 
 uint32_t FramesWritten() { return s_writer.written; }
+
 
 bool WritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t height)
 {

@@ -6,6 +6,7 @@
 #include "platform/gl/FrameWriter.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLRenderer.h"
+#include "platform/gx/GXUnseenFrames.h"
 
 namespace host_video {
 
@@ -18,6 +19,9 @@ host_gl::GLRenderer& Renderer()
     static host_gl::GLRenderer renderer;
     return renderer;
 }
+
+// Until a window shows them, no frame is seen without pictures written.
+bool NoFrame() { return false; }
 
 } // namespace
 
@@ -35,6 +39,8 @@ bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error,
     host_gx::SetRenderer(&Renderer());
     if (frameOutDirectory != nullptr)
         host_gl::StartFrameWriter(frameOutDirectory, frameOutEvery);
+    else
+        host_gx::SetFrameWanted(NoFrame);
     if ((g_activeTTYOutputTypes & tty::kSystem) != 0)
         std::fprintf(stderr, "Video: drawing through OpenGL on %s\n", host_gl::RendererName());
     s_running = true;
@@ -46,6 +52,7 @@ void Stop()
     if (!s_running)
         return;
     host_gl::StopFrameWriter();
+    host_gx::SetFrameWanted(nullptr);
     host_gx::SetRenderer(nullptr);
     Renderer().Stop();
     host_gl::DestroyContext();

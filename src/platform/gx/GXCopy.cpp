@@ -11,6 +11,7 @@
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXRenderer.h"
 #include "platform/gx/GXTexFormat.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/os/OSReport.h"
 #include "platform/vi/VIXfb.h"
 
@@ -110,8 +111,12 @@ void Clear(const Rect& r)
 {
     const host_gx::State& s = host_gx::LiveView();
     const uint32_t colour = StoredColour(s.copyClearColour, s.pixelFormat);
-    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr)
-        renderer->Clear(r, colour, s.copyClearZ);
+    if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr) {
+        if (host_gx::FrameRasterised())
+            renderer->Clear(r, colour, s.copyClearZ);
+        else
+            host_gx::unseen::KeepClear(r, colour, s.copyClearZ);
+    }
     host_gx::efb::Clear(r, colour, s.copyClearZ);
 }
 
@@ -363,8 +368,9 @@ void GXCopyDisp(void* dest, GXBool clear)
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.copies;
     stats.lastCopy = {dest, s.copySource, s.copyDestWidth, lines, clear != GX_FALSE};
-    // Only a renderer gives the frame pixels worth showing.
-    if (host_gx::GetRenderer() != nullptr) {
+    // Only a renderer gives the frame pixels worth showing, and only when it
+    // drew them.
+    if (host_gx::GetRenderer() != nullptr && host_gx::FrameRasterised()) {
         Fetch(s.copySource, false);
         WriteDisplayCopy(s, static_cast<uint8_t*>(dest), lines);
     }
@@ -372,6 +378,7 @@ void GXCopyDisp(void* dest, GXBool clear)
         s_copyObserver.display(stats.lastCopy);
     if (clear != GX_FALSE)
         Clear(s.copySource);
+    host_gx::unseen::DisplayCopied();
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)
@@ -417,6 +424,8 @@ void GXCopyTex(void* dest, GXBool clear)
     const uint32_t stride = host_gx::TileCount(s.texCopyWidth, f->tileWidth);
     auto* out = static_cast<uint8_t*>(dest);
     const bool depth = DepthFormat(s.texCopyFormat);
+    const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
+    host_gx::unseen::HandOver(source, ToArenaAddress(dest), bytes);
     Fetch(source, depth);
     // Whole tiles: a destination is at most 1024 texels wide.
     Pixel texels[1024 + 8];
@@ -452,7 +461,6 @@ void GXCopyTex(void* dest, GXBool clear)
         }
     }
 
-    const uint32_t bytes = ((tilesY - 1) * stride + tilesX) * f->tileBytes;
     host_gx::Stats& stats = host_gx::MutableStats();
     ++stats.texCopies;
     stats.lastTexCopy = {dest, source, s.texCopyFormat, bytes, clear != GX_FALSE};
@@ -470,6 +478,7 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* colour)
     OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
     if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
         return;
+    host_gx::unseen::HandOverAll();
     FetchAll();
     const uint32_t rgba = host_gx::efb::Read(x, y).rgba;
     uint32_t alpha = rgba & 0xFF;
@@ -486,6 +495,7 @@ void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
     OS_ASSERT(x < GX_EFB_MAX_WIDTH && y < GX_EFB_MAX_HEIGHT);
     if (x >= GX_EFB_MAX_WIDTH || y >= GX_EFB_MAX_HEIGHT)
         return;
+    host_gx::unseen::HandOverAll();
     FetchAll();
     *z = host_gx::efb::Read(x, y).z;
 }

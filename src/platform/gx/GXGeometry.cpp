@@ -5,6 +5,7 @@
 #include "platform/ArenaPtr.h"
 #include "platform/gx/GXCommand.h"
 #include "platform/gx/GXRenderer.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/gx/GXVertex.h"
 #include "platform/os/HostAllocator.h"
 #include "platform/os/OSReport.h"
@@ -89,6 +90,10 @@ void Record(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, c
     if (s_sink != nullptr)
         Record(s, type, format, count, data);
     if (host_gx::Renderer* renderer = host_gx::GetRenderer(); renderer != nullptr && count != 0) {
+        if (!host_gx::FrameRasterised()) {
+            host_gx::unseen::KeepDraw(s, type, format, count, data);
+            return;
+        }
         renderer->Draw(s, type, format, count, data);
         host_gx::FrameBufferDrawn();
     }

@@ -4,6 +4,7 @@
 #include "platform/ArenaPtr.h"
 #include "platform/gx/GXCommand.h"
 #include "platform/gx/GXRenderer.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/gx/GXTexFormat.h"
 #include "platform/os/OSReport.h"
 
@@ -80,6 +81,8 @@ bool InvalidateTexAll(State& s)
     if (&s != &LiveView())
         return true;
     ++MutableStats().texInvalidations;
+    // Texels may have changed under draws not yet handed over.
+    unseen::HandOverAll();
     if (Renderer* renderer = GetRenderer(); renderer != nullptr)
         renderer->TexturesInvalidated();
     return true;

@@ -5,6 +5,7 @@
 
 #include "platform/DebugChannels.h"
 #include "platform/audio/AI.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/host/HostPoll.h"
 #include "platform/os/HostMemoryScope.h"
 #include "platform/os/OSReset.h"
@@ -105,6 +106,8 @@ bool Start(const WindowSettings& settings, char* error, size_t errorSize)
     }
     StartSound();
     host_poll::Register(Poll);
+    // The window shows every frame: each is drawn.
+    host_gx::SetFrameWanted(nullptr);
     s_running = true;
     return true;
 }

@@ -1,0 +1,183 @@
+#include "platform/gx/GXUnseenFrames.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gx/GX.h"
+#include "platform/gx/GXCommand.h"
+#include "platform/gx/GXVertex.h"
+#include "platform/os/HostAllocator.h"
+
+namespace host_gx {
+
+namespace {
+
+template <typename T>
+using HostVector = std::vector<T, host_memory::HostAllocator<T>>;
+
+// A draw or a clear the renderer has not been handed yet. A draw's pixels
+// lie inside its scissor, a clear's inside its rectangle.
+struct Kept {
+    Rect area;
+    bool draw;
+    GXPrimitive type;
+    GXVtxFmt format;
+    uint16_t count;
+    uint32_t state;    // index into s_states
+    uint64_t vertices; // offset into s_vertices
+    uint32_t rgba, z;  // a clear's
+};
+
+constinit FrameWanted s_wanted = nullptr;
+constinit bool s_rasterised = true;
+constinit bool s_lastExact = true;
+HostVector<Kept> s_kept;
+// The settings the kept draws were made with, one per settings generation.
+HostVector<State> s_states;
+constinit uint64_t s_stateGeneration = 0;
+HostVector<uint8_t> s_vertices;
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    const uint32_t left = std::min(a.left, b.left);
+    const uint32_t top = std::min(a.top, b.top);
+    const uint32_t right = std::max(a.left + a.width, b.left + b.width);
+    const uint32_t bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Whether the kept draw samples a texture whose texels start in the range.
+bool Reads(const Kept& k, uint32_t address, uint32_t bytes)
+{
+    if (!k.draw || bytes == 0)
+        return false;
+    const State& s = s_states[k.state];
+    const auto inside = [&s, address, bytes](uint32_t map) {
+        const uint32_t image = map < GX_MAX_TEXMAP ? s.texMaps[map].object.image : 0;
+        return map < GX_MAX_TEXMAP && image >= address && image - address < bytes;
+    };
+    for (uint32_t i = 0; i < s.numTevStages; ++i)
+        if ((s.tevStages[i].map & GX_TEX_DISABLE) == 0 && inside(s.tevStages[i].map))
+            return true;
+    for (uint32_t i = 0; i < s.numIndStages; ++i)
+        if (inside(s.indStages[i].map))
+            return true;
+    return false;
+}
+
+void Issue(Renderer& renderer, const Kept& k)
+{
+    if (k.draw) {
+        renderer.Draw(s_states[k.state], k.type, k.format, k.count, s_vertices.data() + k.vertices);
+        FrameBufferDrawn();
+    } else {
+        renderer.Clear(k.area, k.rgba, k.z);
+    }
+}
+
+void Forget()
+{
+    s_kept.clear();
+    s_states.clear();
+    s_vertices.clear();
+    s_stateGeneration = 0;
+}
+
+} // namespace
+
+void SetFrameWanted(FrameWanted wanted)
+{
+    unseen::HandOverAll();
+    s_wanted = wanted;
+    s_rasterised = true;
+    s_lastExact = true;
+}
+
+bool FrameRasterised() { return s_rasterised; }
+
+bool LastDisplayCopyExact() { return s_lastExact; }
+
+namespace unseen {
+
+void KeepDraw(const State& s, GXPrimitive type, GXVtxFmt format, uint16_t count, const uint8_t* vertices)
+{
+    // Settings of no kind move the generation: a kept state stands while it
+    // does not move.
+    const uint64_t generation = GXGetSettingsGeneration();
+    if (s_states.empty() || generation != s_stateGeneration || &s != &LiveView()) {
+        s_states.push_back(s);
+        s_stateGeneration = &s == &LiveView() ? generation : 0;
+    }
+    const uint64_t bytes = uint64_t{count} * VertexBytes(s, format);
+    const uint64_t at = s_vertices.size();
+    s_vertices.resize(at + bytes);
+    std::memcpy(s_vertices.data() + at, vertices, bytes);
+    s_kept.push_back({s.scissor, true, type, format, count, static_cast<uint32_t>(s_states.size() - 1), at, 0, 0});
+}
+
+void KeepClear(const Rect& r, uint32_t rgba, uint32_t z)
+{
+    s_kept.push_back({r, false, GX_POINTS, GX_VTXFMT0, 0, 0, 0, rgba, z});
+}
+
+void HandOver(const Rect& source, uint32_t address, uint32_t bytes)
+{
+    Renderer* renderer = GetRenderer();
+    if (s_kept.empty() || renderer == nullptr)
+        return;
+    // From the last kept back: what touches the pixels needed, or reads the
+    // texels about to change, is needed, and so are the pixels it touches
+    // (an earlier one under them must be drawn before it).
+    HostVector<bool> needed(s_kept.size(), false);
+    Rect pixels = source;
+    bool any = false;
+    for (size_t i = s_kept.size(); i-- > 0;) {
+        const Kept& k = s_kept[i];
+        if ((pixels.width != 0 && Overlap(k.area, pixels)) || Reads(k, address, bytes)) {
+            needed[i] = true;
+            pixels = pixels.width == 0 ? k.area : Union(pixels, k.area);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    size_t left = 0;
+    for (size_t i = 0; i < s_kept.size(); ++i) {
+        if (needed[i])
+            Issue(*renderer, s_kept[i]);
+        else
+            s_kept[left++] = s_kept[i];
+    }
+    s_kept.resize(left);
+}
+
+void HandOverAll()
+{
+    if (Renderer* renderer = GetRenderer(); renderer != nullptr)
+        for (const Kept& k : s_kept)
+            Issue(*renderer, k);
+    Forget();
+}
+
+void DisplayCopied()
+{
+    // What was kept draws nothing anyone sees; the clears still bring the
+    // renderer's buffer to what the game left in it.
+    if (Renderer* renderer = GetRenderer(); renderer != nullptr)
+        for (const Kept& k : s_kept)
+            if (!k.draw)
+                Issue(*renderer, k);
+    Forget();
+    s_lastExact = s_rasterised;
+    s_rasterised = s_wanted == nullptr || s_wanted();
+}
+
+} // namespace unseen
+
+} // namespace host_gx
