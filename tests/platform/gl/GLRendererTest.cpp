@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/DebugChannels.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXRenderMode.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
 
@@ -843,6 +845,112 @@ TEST_F(GLDrawTest, TexturesUnusedForAFewFramesAreLetGo)
     ExpectNear(Pixel(204, 204), Rgba{255, 0, 0, 255}, 4, "still drawn");
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
+// A frame nobody sees is not drawn, yet a later frame that is seen reads its
+// texture copies: they must hold what drawing the frame gives them, whatever
+// order its draws, copies and clears came in.
+class UnseenFrameTest : public GLDrawTest {
+protected:
+    void TearDown() override { host_gx::SetFrameWanted(nullptr); }
+
+    static bool Wanted() { return s_wanted; }
+
+    // A frame of draws and copies, shown or not as `drawn` says, then a
+    // shown frame that draws its three textures; the shown frame's display
+    // copy.
+    std::vector<uint8_t> Scene(bool drawn)
+    {
+        GameBuffer first(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0));
+        GameBuffer drawnFromFirst(GXGetTexBufferSize(32, 32, GX_TF_RGBA8, GX_FALSE, 0));
+        GameBuffer layered(GXGetTexBufferSize(60, 32, GX_TF_RGB565, GX_FALSE, 0));
+        host_gx::SetFrameWanted(Wanted);
+        s_wanted = drawn;
+        ClearFrame(kBackground);
+        const std::vector<uint8_t> before(m_xfb.data(), m_xfb.data() + m_xfb.size());
+
+        // A texture of the frame, then a draw that reads it before the same
+        // texels are copied again: that draw sees the first copy. Each
+        // draw's scissor holds only its own pixels.
+        GXSetScissor(0, 0, 32, 32);
+        Quad(0.0f, 0.0f, 32.0f, 32.0f, GXColor{255, 0, 0, 255});
+        Quad(8.0f, 8.0f, 24.0f, 24.0f, GXColor{0, 0, 255, 255});
+        Copy(first, 0, 0, 32, GX_TF_RGB565);
+        GXTexObj object;
+        GXInitTexObj(&object, first.data(), 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        UseTexture(object, GX_REPLACE);
+        GXSetScissor(64, 0, 32, 32);
+        Quad(64.0f, 0.0f, 96.0f, 32.0f, GXColor{0, 0, 0, 255});
+        Untextured();
+        GXSetScissor(0, 0, 32, 32);
+        Quad(0.0f, 0.0f, 16.0f, 16.0f, GXColor{0, 255, 0, 255});
+        Copy(first, 0, 0, 32, GX_TF_RGB565);
+        Copy(drawnFromFirst, 64, 0, 32, GX_TF_RGBA8);
+
+        // Two draws whose scissors overlap: a copy of the second's pixels
+        // alone, then of both, sees the second over the first.
+        GXSetScissor(100, 0, 40, 32);
+        Quad(100.0f, 0.0f, 140.0f, 32.0f, GXColor{255, 255, 0, 255});
+        GXSetScissor(120, 0, 40, 32);
+        Quad(100.0f, 0.0f, 160.0f, 32.0f, GXColor{0, 255, 255, 255});
+        GXSetScissor(0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+        GameBuffer scratch(GXGetTexBufferSize(8, 32, GX_TF_RGB565, GX_FALSE, 0));
+        Copy(scratch, 150, 0, 8, GX_TF_RGB565);
+        Copy(layered, 100, 0, 60, GX_TF_RGB565);
+        s_wanted = true;
+        ClearFrame(kBackground);
+        if (!drawn) {
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), m_xfb.data()))
+                << "a frame not drawn leaves the shown buffer as it was";
+        }
+
+        struct Drawn {
+            GameBuffer& texels;
+            uint16_t width;
+            GXTexFmt format;
+            float x;
+        };
+        for (const Drawn& d : {Drawn{first, 32, GX_TF_RGB565, 0.0f}, Drawn{drawnFromFirst, 32, GX_TF_RGBA8, 64.0f},
+                               Drawn{layered, 60, GX_TF_RGB565, 128.0f}}) {
+            GXTexObj shown;
+            GXInitTexObj(&shown, d.texels.data(), d.width, 32, d.format, GX_CLAMP, GX_CLAMP, GX_FALSE);
+            UseTexture(shown, GX_REPLACE);
+            Quad(d.x, 100.0f, d.x + d.width, 132.0f, GXColor{0, 0, 0, 255});
+        }
+        Untextured();
+        GXSetDispCopySrc(0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT);
+        GXCopyDisp(m_xfb.data(), GX_FALSE);
+        return {m_xfb.data(), m_xfb.data() + m_xfb.size()};
+    }
+
+    static void Copy(GameBuffer& to, uint16_t left, uint16_t top, uint16_t width, GXTexFmt format)
+    {
+        GXSetTexCopySrc(left, top, width, 32);
+        GXSetTexCopyDst(width, 32, format, GX_FALSE);
+        GXCopyTex(to.data(), GX_FALSE);
+    }
+
+    static void Untextured()
+    {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    }
+
+    static inline bool s_wanted = true;
+};
+
+TEST_F(UnseenFrameTest, ASeenFrameReadsTheTexturesOfAFrameNotDrawnAsIfItHadBeen)
+{
+    const std::vector<uint8_t> whole = Scene(true);
+    EXPECT_TRUE(Scene(false) == whole) << "the shown frame's picture differs";
+    // What the shown frame draws from each texture, so that the pictures
+    // compared hold the copies: the first copy's green corner over red, the
+    // draw of the copy before it (blue middle), the second of the two
+    // overlapping draws over the first.
+    ExpectNear(Pixel(4, 104), Rgba{0, 255, 0, 255}, 8, "the texture copied twice");
+    ExpectNear(Pixel(80, 116), Rgba{0, 0, 255, 255}, 8, "drawn from the first copy");
+    ExpectNear(Pixel(128 + 5, 116), Rgba{255, 255, 0, 255}, 8, "the first of the overlapping draws");
+    ExpectNear(Pixel(128 + 30, 116), Rgba{0, 255, 255, 255}, 8, "the second over the first");
 }
 
 TEST_F(GLDrawTest, ADisplayListDrawsWhatTheCallsDraw)
