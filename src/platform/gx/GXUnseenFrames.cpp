@@ -168,13 +168,17 @@ void HandOverAll()
 void DisplayCopied()
 {
     // What was kept draws nothing anyone sees; the clears still bring the
-    // renderer's buffer to what the game left in it.
-    if (Renderer* renderer = GetRenderer(); renderer != nullptr)
-        for (const Kept& k : s_kept)
-            if (!k.draw)
-                Issue(*renderer, k);
+    // renderer's buffer to what the game left in it. The copy holds its
+    // frame when nothing was left undrawn.
+    bool dropped = false;
+    Renderer* renderer = GetRenderer();
+    for (const Kept& k : s_kept) {
+        dropped = dropped || k.draw;
+        if (!k.draw && renderer != nullptr)
+            Issue(*renderer, k);
+    }
     Forget();
-    s_lastExact = s_rasterised;
+    s_lastExact = s_rasterised || !dropped;
     s_rasterised = s_wanted == nullptr || s_wanted();
 }
 

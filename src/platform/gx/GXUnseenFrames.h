@@ -25,7 +25,7 @@ void SetFrameWanted(FrameWanted wanted);
 bool FrameRasterised();
 
 // Whether the last display copy holds the frame it copies (false when that
-// frame was not drawn).
+// frame was not drawn and had draws).
 bool LastDisplayCopyExact();
 
 namespace unseen {
