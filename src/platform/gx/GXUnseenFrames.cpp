@@ -1,8 +1,10 @@
 #include "platform/gx/GXUnseenFrames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/ArenaPtr.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXCommand.h"
 #include "platform/gx/GXVertex.h"
@@ -28,6 +30,18 @@ struct Kept {
     uint32_t rgba, z;  // a clear's
 };
 
+// Texels a texture copy wrote over while a kept draw that reads them waited:
+// the bytes as that draw would have read them, put back while it is handed
+// over.
+struct Saved {
+    uint32_t address, bytes;
+    uint64_t at; // offset into s_savedBytes
+};
+struct Restore {
+    size_t draw; // index into s_kept
+    uint32_t saved;
+};
+
 constinit FrameWanted s_wanted = nullptr;
 constinit bool s_rasterised = true;
 constinit bool s_lastExact = true;
@@ -36,6 +50,9 @@ HostVector<Kept> s_kept;
 HostVector<State> s_states;
 constinit uint64_t s_stateGeneration = 0;
 HostVector<uint8_t> s_vertices;
+HostVector<Saved> s_saved;
+HostVector<uint8_t> s_savedBytes;
+HostVector<Restore> s_restores;
 
 bool Overlap(const Rect& a, const Rect& b)
 {
@@ -71,14 +88,39 @@ bool Reads(const Kept& k, uint32_t address, uint32_t bytes)
     return false;
 }
 
-void Issue(Renderer& renderer, const Kept& k)
+// Swaps the saved texels with what game memory holds at their address.
+void Swap(const Saved& saved)
 {
-    if (k.draw) {
-        renderer.Draw(s_states[k.state], k.type, k.format, k.count, s_vertices.data() + k.vertices);
-        FrameBufferDrawn();
-    } else {
+    auto* memory = static_cast<uint8_t*>(FromArenaAddress(saved.address));
+    std::swap_ranges(memory, memory + saved.bytes, s_savedBytes.data() + saved.at);
+}
+
+// Issues kept item `index`, with the texels it read put back around a draw
+// (the renderer takes texels from game memory as an invalidation tells it
+// to, and issues its waiting draws first).
+void Issue(Renderer& renderer, size_t index)
+{
+    const Kept& k = s_kept[index];
+    if (!k.draw) {
         renderer.Clear(k.area, k.rgba, k.z);
+        return;
     }
+    bool restored = false;
+    for (const Restore& r : s_restores)
+        if (r.draw == index) {
+            Swap(s_saved[r.saved]);
+            restored = true;
+        }
+    if (restored)
+        renderer.TexturesInvalidated();
+    renderer.Draw(s_states[k.state], k.type, k.format, k.count, s_vertices.data() + k.vertices);
+    FrameBufferDrawn();
+    if (!restored)
+        return;
+    for (size_t i = s_restores.size(); i-- > 0;)
+        if (s_restores[i].draw == index)
+            Swap(s_saved[s_restores[i].saved]);
+    renderer.TexturesInvalidated();
 }
 
 void Forget()
@@ -86,6 +128,9 @@ void Forget()
     s_kept.clear();
     s_states.clear();
     s_vertices.clear();
+    s_saved.clear();
+    s_savedBytes.clear();
+    s_restores.clear();
     s_stateGeneration = 0;
 }
 
@@ -131,37 +176,60 @@ void HandOver(const Rect& source, uint32_t address, uint32_t bytes)
     Renderer* renderer = GetRenderer();
     if (s_kept.empty() || renderer == nullptr)
         return;
-    // From the last kept back: what touches the pixels needed, or reads the
-    // texels about to change, is needed, and so are the pixels it touches
-    // (an earlier one under them must be drawn before it).
+    // From the last kept back: what touches the pixels needed is needed, and
+    // so are the pixels it touches (an earlier one under them must be drawn
+    // before it).
     HostVector<bool> needed(s_kept.size(), false);
     Rect pixels = source;
     bool any = false;
     for (size_t i = s_kept.size(); i-- > 0;) {
-        const Kept& k = s_kept[i];
-        if ((pixels.width != 0 && Overlap(k.area, pixels)) || Reads(k, address, bytes)) {
+        if (Overlap(s_kept[i].area, pixels)) {
             needed[i] = true;
-            pixels = pixels.width == 0 ? k.area : Union(pixels, k.area);
+            pixels = Union(pixels, s_kept[i].area);
             any = true;
         }
     }
-    if (!any)
-        return;
-    size_t left = 0;
-    for (size_t i = 0; i < s_kept.size(); ++i) {
-        if (needed[i])
-            Issue(*renderer, s_kept[i]);
-        else
-            s_kept[left++] = s_kept[i];
+    if (any) {
+        // Restores name kept items by index: those handed over are gone.
+        HostVector<size_t> moved(s_kept.size(), 0);
+        size_t left = 0;
+        for (size_t i = 0; i < s_kept.size(); ++i) {
+            if (needed[i])
+                Issue(*renderer, i);
+            else
+                moved[i] = left, s_kept[left++] = s_kept[i];
+        }
+        std::erase_if(s_restores, [&needed](const Restore& r) { return needed[r.draw]; });
+        for (Restore& r : s_restores)
+            r.draw = moved[r.draw];
+        s_kept.resize(left);
     }
-    s_kept.resize(left);
+    // The draws left that read the texels about to be written read them as
+    // they are now.
+    int32_t saved = -1;
+    for (size_t i = 0; i < s_kept.size(); ++i) {
+        if (!Reads(s_kept[i], address, bytes))
+            continue;
+        const auto same = [i, address](const Restore& r) {
+            return r.draw == i && s_saved[r.saved].address == address;
+        };
+        if (std::any_of(s_restores.begin(), s_restores.end(), same))
+            continue; // it read what an earlier copy wrote over
+        if (saved < 0) {
+            saved = static_cast<int32_t>(s_saved.size());
+            const auto* memory = static_cast<const uint8_t*>(FromArenaAddress(address));
+            s_saved.push_back({address, bytes, s_savedBytes.size()});
+            s_savedBytes.insert(s_savedBytes.end(), memory, memory + bytes);
+        }
+        s_restores.push_back({i, static_cast<uint32_t>(saved)});
+    }
 }
 
 void HandOverAll()
 {
     if (Renderer* renderer = GetRenderer(); renderer != nullptr)
-        for (const Kept& k : s_kept)
-            Issue(*renderer, k);
+        for (size_t i = 0; i < s_kept.size(); ++i)
+            Issue(*renderer, i);
     Forget();
 }
 
@@ -172,10 +240,10 @@ void DisplayCopied()
     // frame when nothing was left undrawn.
     bool dropped = false;
     Renderer* renderer = GetRenderer();
-    for (const Kept& k : s_kept) {
-        dropped = dropped || k.draw;
-        if (!k.draw && renderer != nullptr)
-            Issue(*renderer, k);
+    for (size_t i = 0; i < s_kept.size(); ++i) {
+        dropped = dropped || s_kept[i].draw;
+        if (!s_kept[i].draw && renderer != nullptr)
+            Issue(*renderer, i);
     }
     Forget();
     s_lastExact = s_rasterised || !dropped;
