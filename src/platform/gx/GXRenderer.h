@@ -7,7 +7,8 @@
 // A back end that rasterises what the graphics module is sent (the host's
 // OpenGL one, chosen with --video gl). The module stays the owner of the
 // state, the display lists and the modelled embedded frame buffer: it hands
-// the back end every primitive and every clear, tells it which texture memory
+// the back end every primitive and every clear (of a frame nobody sees, only
+// those its copies need: GXUnseenFrames.h), tells it which texture memory
 // changed, and asks it for pixels before a copy or a peek reads the model.
 // Without a back end (the default) nothing is rasterised.
 namespace host_gx {
