@@ -194,10 +194,12 @@ void HandOver(const Rect& source, uint32_t address, uint32_t bytes)
         HostVector<size_t> moved(s_kept.size(), 0);
         size_t left = 0;
         for (size_t i = 0; i < s_kept.size(); ++i) {
-            if (needed[i])
+            if (needed[i]) {
                 Issue(*renderer, i);
-            else
-                moved[i] = left, s_kept[left++] = s_kept[i];
+                continue;
+            }
+            moved[i] = left;
+            s_kept[left++] = s_kept[i];
         }
         std::erase_if(s_restores, [&needed](const Restore& r) { return needed[r.draw]; });
         for (Restore& r : s_restores)
