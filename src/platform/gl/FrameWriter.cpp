@@ -98,7 +98,6 @@ void StopFrameWriter()
 
 uint32_t FramesWritten() { return s_writer.written; }
 
-
 bool WritePng(const char* path, const uint8_t* rgb, uint32_t width, uint32_t height)
 {
     png_image image{};

@@ -5,8 +5,8 @@
 // Pictures of what the screen shows: at every `every`th retrace the external
 // frame buffer the video interface presents is decoded and written as
 // DIR/frame_NNNNNN.png (NNNNNN the retrace count); a blanked screen or one
-// with no buffer writes a black frame. Only the frames those pictures show,
-// and the few before each that they read from, are drawn.
+// with no buffer writes a black frame. Only the frames those pictures show
+// are drawn (GXUnseenFrames.h).
 namespace host_gl {
 
 void StartFrameWriter(const char* directory, uint32_t every);

@@ -20,7 +20,7 @@ host_gl::GLRenderer& Renderer()
     return renderer;
 }
 
-// Until a window shows them, no frame is seen without pictures written.
+// With no pictures written no frame is seen, until a window shows them.
 bool NoFrame() { return false; }
 
 } // namespace

@@ -7,8 +7,7 @@
 // rasterised) or gl (primitives drawn through OpenGL, so copies and peeks
 // read real pixels), and --frame-out, which writes presented frames as
 // pictures and needs gl. Only the frames someone sees are drawn: those the
-// pictures show (and the few before each that they read from), or every
-// frame once a window shows them.
+// pictures show, or every frame once a window shows them.
 namespace host_video {
 
 // Starts the gl back end: the context, the renderer, and the frame writer
