@@ -45,6 +45,8 @@ struct Restore {
 constinit FrameWanted s_wanted = nullptr;
 constinit bool s_rasterised = true;
 constinit bool s_lastExact = true;
+// Draws of the frame being built were dropped when the answer changed.
+constinit bool s_droppedDraws = false;
 HostVector<Kept> s_kept;
 // The settings the kept draws were made with, one per settings generation.
 HostVector<State> s_states;
@@ -138,10 +140,12 @@ void Forget()
 
 void SetFrameWanted(FrameWanted wanted)
 {
-    unseen::HandOverAll();
+    // What the frame kept reads game memory that need not outlive the change
+    // (a run that ends): it is dropped, and the frame's display copy says so.
+    s_droppedDraws = s_droppedDraws || std::any_of(s_kept.begin(), s_kept.end(), [](const Kept& k) { return k.draw; });
+    Forget();
     s_wanted = wanted;
     s_rasterised = true;
-    s_lastExact = true;
 }
 
 bool FrameRasterised() { return s_rasterised; }
@@ -240,7 +244,8 @@ void DisplayCopied()
     // What was kept draws nothing anyone sees; the clears still bring the
     // renderer's buffer to what the game left in it. The copy holds its
     // frame when nothing was left undrawn.
-    bool dropped = false;
+    bool dropped = s_droppedDraws;
+    s_droppedDraws = false;
     Renderer* renderer = GetRenderer();
     for (size_t i = 0; i < s_kept.size(); ++i) {
         dropped = dropped || s_kept[i].draw;

@@ -18,14 +18,16 @@
 namespace host_gx {
 
 // Whether the frame that starts now, after a display copy, is to be drawn.
+// Setting it drops what the frame being built kept: the rest of that frame
+// is drawn, and its display copy is not exact.
 using FrameWanted = bool (*)();
 void SetFrameWanted(FrameWanted wanted);
 
 // Whether the frame being built is rasterised as it is built.
 bool FrameRasterised();
 
-// Whether the last display copy holds the frame it copies (false when that
-// frame was not drawn and had draws).
+// Whether the last display copy holds the frame it copies (false when draws
+// of that frame were not drawn).
 bool LastDisplayCopyExact();
 
 namespace unseen {
