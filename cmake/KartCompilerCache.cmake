@@ -15,7 +15,10 @@
 option(KART_CCACHE "Compile through ccache when it is installed" ON)
 find_program(KART_CCACHE_PROGRAM ccache)
 if(KART_CCACHE AND KART_CCACHE_PROGRAM)
-  set(launcher ${CMAKE_COMMAND} -E env
+  # env, not `cmake -E env`: starting CMake cost more than the cache hit
+  # it wrapped.
+  find_program(KART_ENV_PROGRAM env REQUIRED)
+  set(launcher ${KART_ENV_PROGRAM}
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
       CCACHE_DEPEND=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
