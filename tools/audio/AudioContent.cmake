@@ -16,13 +16,10 @@ file(GLOB_RECURSE KART_AUDIO_SCRIPTS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CON
 set(KART_AUDIO_INDEXES)
 foreach(script ${KART_AUDIO_SCRIPTS})
   string(REGEX REPLACE "\\.lines$" "" stem ${script})
-  get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
   set(out ${KART_AUDIO_DISC}/${stem}.bnk)
   set(index ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${stem}.bnk.index)
-  get_filename_component(indexFolder ${index} DIRECTORY)
   add_custom_command(
     OUTPUT ${out} ${index}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${indexFolder}
     COMMAND kartaudio bank ${KART_AUDIO_CONTENT}/${script} ${out} ${index}
     DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${script}
     COMMENT "Audio bank ${stem}")
@@ -37,7 +34,6 @@ endforeach()
 file(GLOB_RECURSE KART_AUDIO_NAMES CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.names)
 foreach(script ${KART_AUDIO_NAMES})
   string(REGEX REPLACE "\\.names$" "" stem ${script})
-  get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
   get_filename_component(subfolder ${stem} DIRECTORY)
   set(template ${KART_AUDIO_CONTENT}/${stem}.xml.in)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KART_AUDIO_CONTENT}/${script})
@@ -47,10 +43,8 @@ foreach(script ${KART_AUDIO_NAMES})
     set(out ${KART_AUDIO_DISC}/${subfolder}/${racer}_vo.bnk)
     set(index ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${subfolder}/${racer}_vo.bnk.index)
     set(description ${KART_AUDIO_DISC}/${subfolder}/${racer}_vo.xml)
-    get_filename_component(indexFolder ${index} DIRECTORY)
     add_custom_command(
       OUTPUT ${out} ${index}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${indexFolder}
       COMMAND kartaudio bank ${KART_AUDIO_CONTENT}/${script} ${out} ${index} --racer ${racer}
       DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${script}
       COMMENT "Audio bank ${subfolder}/${racer}_vo")
@@ -66,10 +60,8 @@ endforeach()
 file(GLOB_RECURSE KART_AUDIO_DESCRIPTIONS CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.xml)
 foreach(description ${KART_AUDIO_DESCRIPTIONS})
   set(out ${KART_AUDIO_DISC}/${description})
-  get_filename_component(folder ${out} DIRECTORY)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND kartaudio describe ${KART_AUDIO_CONTENT}/${description} ${out} ${KART_AUDIO_INDEXES}
     DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${description} ${KART_AUDIO_INDEXES}
     COMMENT "Audio description ${description}")
@@ -90,9 +82,7 @@ endforeach()
 file(GLOB_RECURSE KART_AUDIO_RECIPES CONFIGURE_DEPENDS RELATIVE ${KART_AUDIO_CONTENT} ${KART_AUDIO_CONTENT}/*.recipe)
 foreach(recipe ${KART_AUDIO_RECIPES})
   string(REGEX REPLACE "\\.recipe$" "" stem ${recipe})
-  get_filename_component(folder ${KART_AUDIO_DISC}/${stem} DIRECTORY)
   set(wav ${CMAKE_CURRENT_BINARY_DIR}/AudioContent/${stem}.wav)
-  get_filename_component(wavFolder ${wav} DIRECTORY)
   file(STRINGS ${KART_AUDIO_CONTENT}/${recipe} loopLines REGEX "^[ \t]*loop[ \t]*(#.*)?$")
   file(STRINGS ${KART_AUDIO_CONTENT}/${recipe} streamLines REGEX "^[ \t]*stream[ \t]*(#.*)?$")
   set(loop)
@@ -105,7 +95,7 @@ foreach(recipe ${KART_AUDIO_RECIPES})
   endif()
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${wavFolder}
+    BYPRODUCTS ${wav}
     COMMAND kartaudio synth ${KART_AUDIO_CONTENT}/${recipe} ${wav}
     COMMAND kartaudio encode ${wav} ${out} ${loop}
     DEPENDS kartaudio ${KART_AUDIO_CONTENT}/${recipe}

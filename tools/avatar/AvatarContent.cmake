@@ -2,7 +2,6 @@
 set(KART_MII_DIR ${KART_DISC_DIR}/Resource/System/Mii)
 add_custom_command(
   OUTPUT ${KART_MII_DIR}/RFLRes01.arc
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_MII_DIR}
   COMMAND kartarc avatars ${KART_MII_DIR}/RFLRes01.arc
   DEPENDS kartarc
   COMMENT "Avatar archive")

@@ -19,7 +19,6 @@ foreach(folder ${KART_SCRIPT_FOLDERS})
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
     add_custom_command(
       OUTPUT ${assembly}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${package}
       COMMAND vrnc ${relative} ${assembly}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       DEPENDS vrnc ${source}
@@ -29,7 +28,6 @@ foreach(folder ${KART_SCRIPT_FOLDERS})
   set(out ${KART_DISC_DIR}/Scripts/${package}.sbn)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Scripts
     COMMAND vrnasm -p ${out} ${assemblies}
     DEPENDS vrnasm ${assemblies}
     COMMENT "Script package ${package}")

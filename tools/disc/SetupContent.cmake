@@ -16,7 +16,6 @@ foreach(table ${KART_TABLES})
   set(out ${KART_DISC_DIR}/Resource/${table}.dat)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource
     COMMAND kartexcel ${out} ${KART_SHEETS_${table}}
     DEPENDS kartexcel ${KART_SHEETS_${table}}
     COMMENT "Tuning table ${table}")

@@ -19,7 +19,6 @@ foreach(folder IN ITEMS "models:Items" "models/racers:Racers" "models/traffic:Tr
     set(out ${KART_DISC_DIR}/${disc_dir}/${stem}.vif)
     add_custom_command(
       OUTPUT ${out} ${KART_DISC_DIR}/${disc_dir}/${stem}.vig
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/${disc_dir}
       COMMAND kartmodel ${source} ${out}
       DEPENDS kartmodel ${source}
       COMMENT "Model ${disc_dir}/${stem}")

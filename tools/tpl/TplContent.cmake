@@ -5,7 +5,6 @@
 set(KART_HOME_DIR ${KART_DISC_DIR}/Resource/System/HomeButton2)
 add_custom_command(
   OUTPUT ${KART_HOME_DIR}/homeBtnIcon.tpl
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_HOME_DIR}
   COMMAND karttpl home-icon ${KART_HOME_DIR}/homeBtnIcon.tpl
   DEPENDS karttpl
   COMMENT "HOME menu icon")
@@ -15,7 +14,6 @@ foreach(source ${home_files})
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${KART_HOME_DIR}/${name}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_HOME_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${KART_HOME_DIR}/${name}
     DEPENDS ${source}
     COMMENT "HOME menu ${name}")

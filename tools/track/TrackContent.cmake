@@ -13,7 +13,6 @@ foreach(description ${KART_TRACK_DESCRIPTIONS})
   set(out ${KART_DISC_DIR}/Tracks/${name})
   add_custom_command(
     OUTPUT ${out}.zif ${out}.zig ${out}.vif ${out}.vig
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Tracks
     COMMAND kartnav ${description} ${out}.zif
     COMMAND kartnav ${description} ${out}.vif
     DEPENDS kartnav ${description}
@@ -38,7 +37,6 @@ foreach(description ${KART_TRACK_EDITOR_FILES})
   set(out ${KART_DISC_DIR}/Resource/TSOData/${name}.tso)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource/TSOData
     COMMAND kartnav ${description} ${out}
     DEPENDS kartnav ${description}
     COMMENT "Track editor file ${name}.tso")

@@ -24,7 +24,6 @@ foreach(source ${KART_UI_SOURCES})
   endif()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KART_DISC_DIR}/Resource/VornToolResources
     COMMAND kartui ${KART_UI_GLYPHS} ${form} ${source} ${base} EN
     DEPENDS kartui ${source}
     COMMENT "UI set ${name}")
