@@ -27,6 +27,13 @@ endif()
 # particular order of the static libraries.
 add_link_options(-fuse-ld=lld)
 
+# Thin static libraries: an archive names its objects instead of holding a
+# copy of them, which every build of a library wrote again.
+foreach(language C CXX)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qc --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> q --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Debug information, in the build types that carry it: line tables only by
 # default, which is what failure, sanitizer and profiler stack traces need;
 # full debug information was a sixth of the main build's compile time and a
