@@ -70,7 +70,7 @@ if(KART_FUZZ)
       get_property(names GLOBAL PROPERTY KART_FUZZ_PROGRAM_${program})
       foreach(name IN LISTS names)
         add_custom_command(TARGET ${program} POST_BUILD
-          COMMAND ${CMAKE_COMMAND} -E create_symlink ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
+          COMMAND ln -sfn ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
       endforeach()
     endforeach()
     kart_fuzz_program(kart_fuzz_seeds SeedWriters.cpp)
@@ -138,11 +138,13 @@ function(kart_add_fuzz_target name)
         list(APPEND inputs ${argument})
       endif()
     endforeach()
+    # The system's own small commands: a CMake process for each cost more
+    # than many of the writers' runs.
     add_custom_command(OUTPUT ${out}.stamp
-      COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+      COMMAND rm -rf ${out}
+      COMMAND mkdir ${out}
       COMMAND ${seeds} ${writer} ${out} ${ARG_SEED_ARGS}
-      COMMAND ${CMAKE_COMMAND} -E touch ${out}.stamp
+      COMMAND touch ${out}.stamp
       DEPENDS ${seeds} ${inputs}
       VERBATIM)
     add_custom_target(${name}_corpus DEPENDS ${out}.stamp)
