@@ -3,7 +3,9 @@
 # libFuzzer, the sanitizers, -O1; each is declared beside its subsystem's
 # tests, see cmake/KartFuzz.cmake) and runs them all at once for a bounded
 # time, sharing the cores:
-#   tests/resources/fuzz/run.sh [SECONDS]
+#   tests/resources/fuzz/run.sh [--built] [SECONDS]
+# --built runs the targets as they are built, without building them first (a
+# build of the test programs in the same folder may go on beside).
 # SECONDS (default 60) is the wall time of the whole run. Only libFuzzer's own
 # lines are kept (the targets' standard error is closed): a target's whole log
 # when it fails, its closing statistics otherwise. A crashing input is kept in
@@ -11,9 +13,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 dir=$root/build-sanitize
+build=1
+if [ "${1:-}" = --built ]; then
+  build=0
+  shift
+fi
 seconds=${1:-60}
-"$root/scripts/install-deps.sh" --clang
-"$root/scripts/build.sh" build-sanitize --sanitize --target fuzz
+if [ "$build" = 1 ]; then
+  "$root/scripts/install-deps.sh" --clang
+  "$root/scripts/build.sh" build-sanitize --sanitize --target fuzz
+fi
 
 mapfile -t targets < "$dir/fuzz-targets.txt"
 echo "fuzzing ${#targets[@]} targets at once for $seconds s"
