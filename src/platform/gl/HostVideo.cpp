@@ -20,9 +20,6 @@ host_gl::GLRenderer& Renderer()
     return renderer;
 }
 
-// With no pictures written no frame is seen, until a window shows them.
-bool NoFrame() { return false; }
-
 } // namespace
 
 bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error, size_t errorSize)
@@ -39,8 +36,6 @@ bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error,
     host_gx::SetRenderer(&Renderer());
     if (frameOutDirectory != nullptr)
         host_gl::StartFrameWriter(frameOutDirectory, frameOutEvery);
-    else
-        host_gx::SetFrameWanted(NoFrame);
     if ((g_activeTTYOutputTypes & tty::kSystem) != 0)
         std::fprintf(stderr, "Video: drawing through OpenGL on %s\n", host_gl::RendererName());
     s_running = true;

@@ -6,8 +6,9 @@
 // The host's video back end, chosen with --video: none (nothing is
 // rasterised) or gl (primitives drawn through OpenGL, so copies and peeks
 // read real pixels), and --frame-out, which writes presented frames as
-// pictures and needs gl. Only the frames someone sees are drawn: those the
-// pictures show, or every frame once a window shows them.
+// pictures and needs gl. With pictures and no window only the frames they
+// show are drawn; otherwise every frame is (a screen grab over the
+// developer's link may read any of them).
 namespace host_video {
 
 // Starts the gl back end: the context, the renderer, and the frame writer

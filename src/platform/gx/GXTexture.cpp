@@ -4,8 +4,8 @@
 #include "platform/ArenaPtr.h"
 #include "platform/gx/GXCommand.h"
 #include "platform/gx/GXRenderer.h"
-#include "platform/gx/GXUnseenFrames.h"
 #include "platform/gx/GXTexFormat.h"
+#include "platform/gx/GXUnseenFrames.h"
 #include "platform/os/OSReport.h"
 
 namespace {

@@ -277,7 +277,7 @@ constexpr OptionRow kOptionRows[] = {
     {"--online", "ADDR:PORT", "where the online service (kartd) listens (127.0.0.1:47610 by default)", OnlineService},
     {"--online-keys", "FILE", "the online key file (game_key=, ranking_key=), readable by its owner only",
      [](const char*, const char* v, Options* o, Errors&) { return (o->onlineKeys = v), true; }},
-    {"--video", "none|gl", "none (the default) draws nothing; gl draws through OpenGL (EGL, no display) the frames seen",
+    {"--video", "none|gl", "none (the default) draws nothing; gl draws through OpenGL (EGL, no display), with --frame-out the frames written",
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kVideos, n, v, &o->video, e); }},
     {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",
      FrameOut},
