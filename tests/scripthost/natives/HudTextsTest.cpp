@@ -47,6 +47,7 @@ TEST(HudTexts, DigitsArePickedFromAZeroFilledPrint)
         {7, 2, 3, '7'},      // "007"
         {7, 0, 3, '0'},
         {4567, 3, 3, '7'},   // a longer print than three digits is read as printed
+        {45678, 4, 3, '8'},
         {123, 5, 5, '0'},    // positions outside the print give "0"
         {123, -1, 5, '0'},
         {7, 3, 3, '0'},
@@ -79,10 +80,16 @@ TEST(HudTexts, TimesShowHundredthsHoursOrMillisecondsAndNoLapTime)
         c.format(c.time, text, sizeof text);
         EXPECT_STREQ(text, c.text) << c.time;
     }
-    // A small buffer is never overrun.
-    char small[4] = {'#', '#', '#', '#'};
-    VM::HudLapTimeToString(kNoRaceTime, small, sizeof small);
-    EXPECT_STREQ(small, "--'");
+    // A small buffer is never overrun: each text is cut to fit.
+    for (const Case& c : cases) {
+        char small[5] = {'#', '#', '#', '#', '#'};
+        c.format(c.time, small, 4);
+        EXPECT_EQ(std::string(small, 4), std::string(c.text).substr(0, 3) + '\0') << c.time;
+        EXPECT_EQ(small[4], '#');
+    }
+    char untouched = '#';
+    VM::HudTimeToString(0, &untouched, 0);
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST(HudTexts, RacerNamesAreTextWithTheIndexPutIn)

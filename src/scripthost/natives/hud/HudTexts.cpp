@@ -1,5 +1,6 @@
 #include "scripthost/natives/hud/HudTexts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,6 +13,39 @@ namespace VM {
 namespace {
 
 constexpr int32_t kLargestDigitNumber = 99999;
+// The digits of any 32-bit number, and a time text's three fields of them
+// with their separators.
+constexpr uint32_t kMaxDecimalDigits = 10;
+constexpr uint32_t kTimeTextLength = 3 * kMaxDecimalDigits + 2;
+
+// Writes `value` in decimal, zero-filled to `width` digits (1 to 10), as
+// "%0*u" prints it, and returns the end: the HUD asks for its numbers every
+// frame, and a format parse costs far more than the digits.
+char* PutDecimal(char* out, uint32_t value, uint32_t width)
+{
+    char reversed[kMaxDecimalDigits];
+    uint32_t n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (uint32_t i = n; i < width; ++i)
+        *out++ = '0';
+    while (n > 0)
+        *out++ = reversed[--n];
+    return out;
+}
+
+// Copies the text from `text` to `end` into `out` of `size` bytes, cut to
+// fit and terminated, as snprintf would.
+void CopyCut(char* out, size_t size, const char* text, const char* end)
+{
+    if (size == 0)
+        return;
+    const size_t length = std::min(static_cast<size_t>(end - text), size - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
 
 struct TutorialToken {
     const char* token; // the text after the opening brace, closing brace included
@@ -48,32 +82,53 @@ uint8_t Glyph(const char* text, const TutorialToken (&table)[N])
 void HudTimeToString(uint32_t frames, char* out, size_t size)
 {
     const SplitTime t = SplitRaceTime(frames);
-    std::snprintf(out, size, "%02u:%02u:%02u", t.minutes, t.seconds, t.milliseconds / 10);
+    char text[kTimeTextLength];
+    char* end = PutDecimal(text, t.minutes, 2);
+    *end++ = ':';
+    end = PutDecimal(end, t.seconds, 2);
+    *end++ = ':';
+    end = PutDecimal(end, t.milliseconds / 10, 2);
+    CopyCut(out, size, text, end);
 }
 
 void HudTimeToHMSString(uint32_t frames, char* out, size_t size)
 {
     const uint32_t seconds = frames / LogicRate();
-    std::snprintf(out, size, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    char text[kTimeTextLength];
+    char* end = PutDecimal(text, seconds / 3600, 1);
+    *end++ = ':';
+    end = PutDecimal(end, seconds / 60 % 60, 2);
+    *end++ = ':';
+    end = PutDecimal(end, seconds % 60, 2);
+    CopyCut(out, size, text, end);
 }
 
 void HudLapTimeToString(uint32_t time, char* out, size_t size)
 {
+    char text[kTimeTextLength];
+    char* end = text;
     if (time == kNoRaceTime) {
-        std::snprintf(out, size, "--'--'--");
-        return;
+        for (const char* c = "--'--'--"; *c != '\0'; ++c)
+            *end++ = *c;
+    } else {
+        const SplitTime t = SplitLapTime(time);
+        end = PutDecimal(end, t.minutes, 2);
+        *end++ = ':';
+        end = PutDecimal(end, t.seconds, 2);
+        *end++ = ':';
+        end = PutDecimal(end, t.milliseconds, 3);
     }
-    const SplitTime t = SplitLapTime(time);
-    std::snprintf(out, size, "%02u:%02u:%03u", t.minutes, t.seconds, t.milliseconds);
+    CopyCut(out, size, text, end);
 }
 
 char HudDigit(int32_t number, int32_t position, int digits)
 {
-    if (number <= 0 || number >= kLargestDigitNumber)
+    if (number <= 0 || number >= kLargestDigitNumber || position < 0)
         return '0';
-    char print[8];
-    const int length = std::snprintf(print, sizeof print, "%0*d", digits, number);
-    return position >= 0 && position < length ? print[position] : '0';
+    char print[kMaxDecimalDigits];
+    const auto width = static_cast<uint32_t>(std::clamp(digits, 1, static_cast<int>(kMaxDecimalDigits)));
+    const char* end = PutDecimal(print, static_cast<uint32_t>(number), width);
+    return position < end - print ? print[position] : '0';
 }
 
 void HudRacerName(const char* displayName, size_t nameSize, uint32_t racerIndex, char* out, size_t size)
