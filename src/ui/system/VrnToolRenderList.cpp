@@ -9,6 +9,29 @@ namespace {
 // Above this layer (unsigned) objects go to the back queue.
 constexpr uint32_t kFrontLayerLimit = 200;
 
+// What the drawing order reads of an object, read once where a sort meets
+// the object in two comparisons.
+struct OrderKey {
+    explicit OrderKey(CObjectEntry* object)
+        : layer(static_cast<uint32_t>(object->GetLayer())), z(object->GetZPosition()),
+          hash(object->m_pobject_header->hash)
+    {
+    }
+
+    uint32_t layer;
+    float z;
+    uint32_t hash;
+};
+
+bool Before(const OrderKey& a, const OrderKey& b)
+{
+    if (a.layer != b.layer)
+        return a.layer > b.layer;
+    if (a.z != b.z)
+        return a.z > b.z;
+    return a.hash < b.hash;
+}
+
 } // namespace
 
 QUEUE_ID VrnToolRenderList::QueueOf(const CObjectEntry* object)
@@ -18,15 +41,7 @@ QUEUE_ID VrnToolRenderList::QueueOf(const CObjectEntry* object)
 
 bool VrnToolRenderList::ComesBefore(CObjectEntry* a, CObjectEntry* b)
 {
-    const auto la = static_cast<uint32_t>(a->GetLayer());
-    const auto lb = static_cast<uint32_t>(b->GetLayer());
-    if (la != lb)
-        return la > lb;
-    const float za = a->GetZPosition();
-    const float zb = b->GetZPosition();
-    if (za != zb)
-        return za > zb;
-    return a->m_pobject_header->hash < b->m_pobject_header->hash;
+    return Before(OrderKey(a), OrderKey(b));
 }
 
 void VrnToolRenderList::AddObject(CObjectEntry* object)
@@ -56,16 +71,21 @@ void VrnToolRenderList::Sort(QUEUE_ID queue_id)
     CObjectList& queue = m_RenderLists[queue_id];
     if (queue.m_size < 2)
         return;
+    // Most frames find the queue in order: each object's key is read once
+    // on the walk, and again only where an object moves back past it.
     CObjectListNode* a = queue.m_pStart;
+    OrderKey keyA(a->m_pObject);
     while (a->m_pNext != nullptr) {
         CObjectListNode* b = a->m_pNext;
-        if (!ComesBefore(b->m_pObject, a->m_pObject)) {
+        const OrderKey keyB(b->m_pObject);
+        if (!Before(keyB, keyA)) {
             a = b;
+            keyA = keyB;
             continue;
         }
         queue.Remove(b);
         CObjectListNode* before = a;
-        while (before->m_pPrev != nullptr && ComesBefore(b->m_pObject, before->m_pPrev->m_pObject))
+        while (before->m_pPrev != nullptr && Before(keyB, OrderKey(before->m_pPrev->m_pObject)))
             before = before->m_pPrev;
         queue.InsertBefore(b, before);
     }
