@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include "platform/os/OSReport.h"
+
 namespace {
+
+std::atomic<int> s_asserts{0};
+void CountAssert(const char*, const char*, int) { ++s_asserts; }
 
 TEST(OSMutex, TheOwnerMayTakeItAgainOthersMayNot)
 {
@@ -30,6 +36,27 @@ TEST(OSMutex, TheOwnerMayTakeItAgainOthersMayNot)
     EXPECT_FALSE(otherTries()); // still held once
     OSUnlockMutex(&mutex);
     EXPECT_TRUE(otherTries());
+}
+
+TEST(OSMutex, AnUnlockByAThreadThatDoesNotHoldItIsRefused)
+{
+    OSMutex mutex;
+    OSInitMutex(&mutex);
+    const OSAssertHandler previous = OSSetAssertHandler(CountAssert);
+    s_asserts = 0;
+    OSUnlockMutex(&mutex); // held by nobody
+    OSLockMutex(&mutex);
+    std::thread other([&] { OSUnlockMutex(&mutex); });
+    other.join();
+    OSSetAssertHandler(previous);
+    EXPECT_EQ(s_asserts, 2);
+    // Still held once, by this thread alone.
+    EXPECT_EQ(mutex.count, 1);
+    bool otherGot = true;
+    std::thread tries([&] { otherGot = OSTryLockMutex(&mutex); });
+    tries.join();
+    EXPECT_FALSE(otherGot);
+    OSUnlockMutex(&mutex);
 }
 
 TEST(OSMutex, CountingUnderContentionLosesNothing)
