@@ -61,6 +61,10 @@ bool s_dropped = false;
 uint64_t s_acquired[kRecords]; // acquisition order, for ties when dropping
 Playback s_playback[kRecords];
 AXVPB* s_voices[AX_MAX_VOICES];
+// Bit v: s_voices[v] holds a voice. A frame visits only those, a few of the
+// 64 slots.
+uint64_t s_boundSlots = 0;
+static_assert(AX_MAX_VOICES <= 64);
 uint64_t s_acquisitions = 0;
 uint32_t s_mode = AX_MODE_STEREO;
 uint32_t s_compressor = 0;
@@ -857,9 +861,11 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     // Unheard, the voices only move along: the effects on the auxiliary
     // buses have nothing to work on.
     const bool heard = host_ai::IsHeard();
-    for (AXVPB* voice : s_voices)
-        if (voice != nullptr && voice->pb.state == AX_PB_STATE_RUN)
+    for (uint64_t slots = s_boundSlots; slots != 0; slots &= slots - 1) {
+        AXVPB* voice = s_voices[std::countr_zero(slots)];
+        if (voice->pb.state == AX_PB_STATE_RUN)
             MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix, heard);
+    }
     if (heard)
         ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
@@ -932,6 +938,7 @@ void AXInit()
     s_dropped = false;
     for (AXVPB*& voice : s_voices)
         voice = nullptr;
+    s_boundSlots = 0;
     s_mode = AX_MODE_STEREO;
     s_compressor = 0;
     s_compression.Reset();
@@ -1002,6 +1009,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userCon
     s_recordState[record] = Record::Bound;
     s_acquired[record] = s_acquisitions++;
     s_voices[v] = &voice;
+    s_boundSlots |= uint64_t{1} << v;
     return &voice;
 }
 
@@ -1011,8 +1019,10 @@ void AXFreeVoice(AXVPB* voice)
     if (voice == nullptr || voice < s_records || voice >= s_records + kRecords)
         return;
     const uint32_t record = RecordIndex(voice);
-    if (s_recordState[record] == Record::Bound)
+    if (s_recordState[record] == Record::Bound) {
         s_voices[voice->index] = nullptr;
+        s_boundSlots &= ~(uint64_t{1} << voice->index);
+    }
     // A dropped voice given up before its callback ran needs no callback.
     s_recordState[record] = Record::Free;
     voice->index = kAXNoVoice;
