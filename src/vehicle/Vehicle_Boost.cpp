@@ -22,6 +22,9 @@ constexpr uint32_t kBoostInvulnerable = 0x1;
 // The controller's rumble slots of a boost and of a mini-boost's charge.
 constexpr int32_t kBoostRumbleSlot = 2;
 constexpr uint32_t kBuildUpRumbleSlot = 3;
+// Asked every step for every racer: the setting's name is hashed when the
+// program is built, not on each ask.
+constexpr uint32_t kDisableMiniBoost = Hash("DisableMiniBoost");
 
 // The sound of a mini-boost charged to `level`.
 uint32_t ChargeSoundEvent(int32_t level)
@@ -43,7 +46,7 @@ void Vehicle::UpdateEngineBoost()
     const bool pressed = m_pControlData != nullptr && m_pControlData->GetAccelerator() > vehicle_maths::kEpsilon;
     engine.m_eBoostButtonState = engine.m_bClutchLockOn && pressed ? kBOOST_BUTTON_HELD : kBOOST_BUTTON_OFF;
 
-    if (g_GameSettings.Get(Hash("DisableMiniBoost")).get<int>() == 0) {
+    if (g_GameSettings.Get(kDisableMiniBoost).get<int>() == 0) {
         if (m_eDriftState != kNoDrift && m_bOnGround)
             engine.m_afMiniBoostScore[BKTCarEngine::kMiniBoost_Drift] +=
                 dt / p.fMiniBoost_DriftChargeTime * (1.0f + kOppositeLockCharge * m_fDriftOppositeLock.GetAbs());

@@ -36,6 +36,9 @@ constexpr float kEndSpeed = 0.03125f;
 // The travel direction snaps to the travel once they part by more than
 // this cosine.
 constexpr float kTravelSnap = 1.0f - 1.0f / 128.0f;
+// Asked every step for every racer: the setting's name is hashed when the
+// program is built, not on each ask.
+constexpr uint32_t kDisableDrifting = Hash("DisableDrifting");
 
 bool SameSign(float a, float b) { return (a > 0.0f && b > 0.0f) || (a < 0.0f && b < 0.0f); }
 
@@ -43,7 +46,7 @@ bool SameSign(float a, float b) { return (a > 0.0f && b > 0.0f) || (a < 0.0f && 
 
 void Vehicle::UpdateDrifting()
 {
-    if (g_GameSettings.Get(Hash("DisableDrifting")).get<int>() == 1 || m_pVehicleParams == nullptr ||
+    if (g_GameSettings.Get(kDisableDrifting).get<int>() == 1 || m_pVehicleParams == nullptr ||
         m_pOnWheelsParams == nullptr)
         return;
     RacerBody& racer = *m_pRacer;
