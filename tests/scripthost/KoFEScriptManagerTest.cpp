@@ -118,6 +118,40 @@ TEST_F(FEScriptManagerTest, AQueueOfThreeMessagesIsFifteenValues)
     EXPECT_FALSE(FE::GetMessageQueue(Hash("idle"), queue)); // read once
 }
 
+// Reading frees entries anywhere in the dispatch box; what stays after
+// them, and what later fills the freed ones, is still read.
+TEST_F(FEScriptManagerTest, MessagesLeftPastFreedEntriesAreStillRead)
+{
+    Load({{"a", kIdleScript}, {"b", kIdleScript}});
+    Start("a");
+    Start("b");
+    const auto values = [](uint32_t target) {
+        std::vector<int> read;
+        VMValue queue;
+        if (FE::GetMessageQueue(target, queue))
+            for (int i = 3; i < VrnScriptVMArrayTypeHandler::GetSize(queue); i += 5)
+                read.push_back(VrnScriptVMArrayTypeHandler::Get(queue, i)->get<int>());
+        return read;
+    };
+    FE::AddMessage(0, Hash("a"), 1, Int(1), 0);
+    FE::AddMessage(0, Hash("a"), 2, Int(2), 0);
+    FE::AddMessage(0, Hash("b"), 3, Int(3), 0);
+    Update();
+    EXPECT_EQ(values(Hash("a")), (std::vector<int>{1, 2})); // the first two entries freed
+    Update();
+    EXPECT_EQ(values(Hash("b")), std::vector<int>{3});
+    FE::AddMessage(0, Hash("a"), 4, Int(4), 0);
+    Update();
+    EXPECT_EQ(values(Hash("a")), std::vector<int>{4});
+    FE::AddMessage(0, Hash("b"), 5, Int(5), 0);
+    FE::AddMessage(0, Hash("b"), 6, Int(6), 0);
+    FE::AddMessage(0, Hash("b"), 7, Int(7), 0);
+    FE::AddMessage(0, Hash("b"), 8, Int(8), 0);
+    Update();
+    EXPECT_EQ(values(Hash("b")), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_TRUE(values(Hash("a")).empty());
+}
+
 TEST_F(FEScriptManagerTest, TwoSlotsOfOneScriptEndTogether)
 {
     Load({{"twice", std::string(kIdleScript) + kExitPrints}});

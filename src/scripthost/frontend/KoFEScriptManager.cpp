@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <span>
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -20,6 +21,7 @@ sMachineSlot* KoFEScriptManager::pScriptMachineList[kNumSlots] = {};
 KoFEMessage KoFEScriptManager::messagePostBox[kNumMessages];
 uint32_t KoFEScriptManager::pendingMessages = 0;
 KoFEMessage KoFEScriptManager::messageDispatcher[kNumMessages];
+uint32_t KoFEScriptManager::dispatcherEnd = 0;
 sDirectoryEntry KoFEScriptManager::m_DirectoryEntry[kNumDirectoryEntries];
 uint32_t KoFEScriptManager::m_uNumEntries = 0;
 uint32_t KoFEScriptManager::m_uCurrentEntry = 0;
@@ -84,6 +86,7 @@ void KoFEScriptManager::Init()
         Clear(messageDispatcher[i]);
     }
     pendingMessages = 0;
+    dispatcherEnd = 0;
     scriptManager = new KoScriptManager;
     ScriptObject::SetScriptManager(scriptManager);
     SetScriptPackageHooks({RegisterLoadedPackage, UnregisterUnloadedPackage, GetScript});
@@ -106,6 +109,7 @@ void KoFEScriptManager::Shutdown()
         Clear(messageDispatcher[i]);
     }
     pendingMessages = 0;
+    dispatcherEnd = 0;
     for (sMachineSlot*& slot : pScriptMachineList)
         slot = nullptr;
     delete[] scriptMachines;
@@ -132,15 +136,16 @@ bool KoFEScriptManager::AddMessage(uint32_t sender, uint32_t target, uint32_t me
 
 bool KoFEScriptManager::GetMessageQueue(uint32_t target, VMValue& out)
 {
+    const std::span<KoFEMessage> entries(messageDispatcher, dispatcherEnd);
     int count = 0;
-    for (const KoFEMessage& m : messageDispatcher)
+    for (const KoFEMessage& m : entries)
         if (m.messageHash != 0 && (m.targetHash == 0 || m.targetHash == target))
             ++count;
     VMValue queue;
     if (count == 0 || !VrnScriptVMArrayTypeHandler::CreateArray(&queue, 5 * count))
         return false;
     int i = 0;
-    for (KoFEMessage& m : messageDispatcher) {
+    for (KoFEMessage& m : entries) {
         if (m.messageHash == 0 || (m.targetHash != 0 && m.targetHash != target))
             continue;
         VMValue field;
@@ -260,8 +265,10 @@ void KoFEScriptManager::UpdateScripts()
     for (uint32_t i = 0; i < pendingMessages; ++i) {
         while (dispatcher < kNumMessages && messageDispatcher[dispatcher].messageHash != 0)
             ++dispatcher;
-        if (dispatcher < kNumMessages)
+        if (dispatcher < kNumMessages) {
             messageDispatcher[dispatcher++] = messagePostBox[i];
+            dispatcherEnd = std::max(dispatcherEnd, dispatcher);
+        }
         Clear(messagePostBox[i]);
     }
     pendingMessages = 0;
@@ -279,9 +286,11 @@ void KoFEScriptManager::UpdateScripts()
             EndSlot(*slot);
     }
 
-    for (KoFEMessage& m : messageDispatcher)
+    for (KoFEMessage& m : std::span(messageDispatcher, dispatcherEnd))
         if (m.targetHash == 0)
             Clear(m);
+    while (dispatcherEnd > 0 && messageDispatcher[dispatcherEnd - 1].messageHash == 0)
+        --dispatcherEnd;
 }
 
 void KoFEScriptManager::UpdateBackgroundScripts()

@@ -155,6 +155,9 @@ public:
     static KoFEMessage messagePostBox[kNumMessages];
     static uint32_t pendingMessages;
     static KoFEMessage messageDispatcher[kNumMessages];
+    // Every dispatcher entry from here on is free: the scripts ask for their
+    // messages many times a frame, and most frames have few or none.
+    static uint32_t dispatcherEnd;
     static sDirectoryEntry m_DirectoryEntry[kNumDirectoryEntries];
     static uint32_t m_uNumEntries;
     static uint32_t m_uCurrentEntry;
