@@ -20,6 +20,10 @@ float Component(const KoVector3& v, eSAPAxis axis)
     return axis == eSAP_XAxis ? v.x : axis == eSAP_YAxis ? v.y : v.z;
 }
 
+// The two axes other than each: the overlap tests run for nearly every pair
+// event, where a remainder by three costs more than the test.
+constexpr uint32_t kOtherAxes[eSAP_NUM_AXES][2] = {{1, 2}, {2, 0}, {0, 1}};
+
 uint64_t Bit(uint32_t group)
 {
     return uint64_t{1} << group;
@@ -143,8 +147,7 @@ EmCollisionSweepAndPrune::~EmCollisionSweepAndPrune() = default;
 
 bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
-    for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
-        const uint32_t k = (axis + step) % eSAP_NUM_AXES;
+    for (const uint32_t k : kOtherAxes[axis]) {
         if (boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k])
             return false;
     }
@@ -155,8 +158,7 @@ bool EmCollisionSweepAndPrune::OverlapByKeys(uint32_t a, uint32_t b, eSAPAxis ax
 {
     const SAPBoxKeys& keysA = m_pKeyed->m_boxKeys[a];
     const SAPBoxKeys& keysB = m_pKeyed->m_boxKeys[b];
-    for (uint32_t step = 1; step < eSAP_NUM_AXES; ++step) {
-        const uint32_t k = (axis + step) % eSAP_NUM_AXES;
+    for (const uint32_t k : kOtherAxes[axis]) {
         if (keysA.Key(true, k) < keysB.Key(false, k) || keysB.Key(true, k) < keysA.Key(false, k))
             return false;
     }
