@@ -462,6 +462,25 @@ TEST_F(SaveSystemTest, TheStorageHoldsThePowerLockUntilIdleOrError)
 
 // kartsave check lists every field the game's reader normalises on the way
 // in, by name and stored byte, and none of a clean file.
+// The checksums' sum of big-endian words, against one word at a time, over
+// lengths that end inside a word and runs long enough to fill its lanes.
+TEST(SaveChecksumTest, WholeBigEndianWordsAreAdded)
+{
+    Bytes bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + i / 251);
+    const auto oneByOne = [&](uint32_t sum, uint32_t n) {
+        for (uint32_t i = 0; i + 4 <= n; i += 4)
+            sum += uint32_t{bytes[i]} << 24 | uint32_t{bytes[i + 1]} << 16 | uint32_t{bytes[i + 2]} << 8 | bytes[i + 3];
+        return sum;
+    };
+    for (uint32_t n : {0u, 3u, 4u, 7u, 8u, 12u, 2047u, 2048u, 2052u, 4100u, 5000u})
+        EXPECT_EQ(AddSaveWords(17, bytes.data(), n), oneByOne(17, n)) << n;
+    // Bytes of 0xFF fill every place's sum: n words of 0xFFFFFFFF add -n.
+    const Bytes full(4 * 1000, 0xFF);
+    EXPECT_EQ(AddSaveWords(0, full.data(), 4 * 1000), 0u - 1000u);
+}
+
 TEST(SaveFileCheckTest, ListsEachFieldTheReaderNormalises)
 {
     std::string clean;
