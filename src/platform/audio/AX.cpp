@@ -817,13 +817,19 @@ void PushRemote(const FrameMix& mix)
     const uint32_t over = std::max(s_remoteCount + AX_RMT_SAMPLES_PER_FRAME, kRemoteRing) - kRemoteRing;
     s_remoteStart = (s_remoteStart + over) % kRemoteRing;
     s_remoteCount -= over;
+    if (!mix.remoteUsed) {
+        // Silence, most frames: the frame's samples are at most two runs of the ring.
+        const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
+        const uint32_t first = std::min(AX_RMT_SAMPLES_PER_FRAME, kRemoteRing - at);
+        for (int16_t(&ring)[kRemoteRing] : s_remote) {
+            std::fill_n(ring + at, first, int16_t{0});
+            std::fill_n(ring, AX_RMT_SAMPLES_PER_FRAME - first, int16_t{0});
+        }
+        s_remoteCount += AX_RMT_SAMPLES_PER_FRAME;
+        return;
+    }
     for (uint32_t j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
         const uint32_t at = (s_remoteStart + s_remoteCount + j) % kRemoteRing;
-        if (!mix.remoteUsed) {
-            for (uint32_t r = 0; r < AX_REMOTES; ++r)
-                s_remote[r][at] = 0;
-            continue;
-        }
         const uint32_t lo = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
         const uint32_t hi = (j + 1) * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;
         for (uint32_t r = 0; r < AX_REMOTES; ++r) {
