@@ -29,15 +29,15 @@ uint64_t Bit(uint32_t group)
     return uint64_t{1} << group;
 }
 
+bool IsPlacable(float lo, float hi) { return std::isfinite(lo) && std::isfinite(hi) && lo <= hi; }
+
+// Every box of a race moves every step: its axes are read as written, not
+// looked up by number.
 bool IsPlacable(const EmAABB& box)
 {
-    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-        const float lo = Component(box.m_WorldMin, static_cast<eSAPAxis>(k));
-        const float hi = Component(box.m_WorldMax, static_cast<eSAPAxis>(k));
-        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
-            return false;
-    }
-    return true;
+    const KoVector3& lo = box.m_WorldMin;
+    const KoVector3& hi = box.m_WorldMax;
+    return IsPlacable(lo.x, hi.x) && IsPlacable(lo.y, hi.y) && IsPlacable(lo.z, hi.z);
 }
 
 } // namespace
@@ -362,10 +362,12 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
         }
         return;
     }
+    const float mins[eSAP_NUM_AXES] = {box.m_WorldMin.x, box.m_WorldMin.y, box.m_WorldMin.z};
+    const float maxs[eSAP_NUM_AXES] = {box.m_WorldMax.x, box.m_WorldMax.y, box.m_WorldMax.z};
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
-        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], Component(box.m_WorldMin, axis));
-        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], Component(box.m_WorldMax, axis));
+        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], mins[k]);
+        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], maxs[k]);
     }
 }
 
