@@ -106,8 +106,8 @@ bool OSTryLockMutex(OSMutex* mutex)
 
 void OSInitCond(OSCond* cond) { cond->sequence.store(0, std::memory_order_relaxed); }
 
-// The count is read while the mutex is held: a signal given once the mutex
-// is let go moves it, and the sleep then returns at once.
+// The signals' count is taken while the mutex is still held: a signal
+// given after it is let go moves the count, and the sleep returns at once.
 void OSWaitCond(OSCond* cond, OSMutex* mutex)
 {
     const void* self = Self();
