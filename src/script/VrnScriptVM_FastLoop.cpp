@@ -369,6 +369,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
     ptrdiff_t capacity = 0;
     VMStackElement* stack = nullptr;
     uint8_t* types = nullptr;
+#if VRN_SCRIPT_COMPUTED_GOTO
+    VMStackElement handed; // an int a superinstruction hands to the step after it
+#endif
 #define VRN_SAVE()                                  \
     do {                                            \
         m_script.m_pCurrentPtr = VRN_ORIGINAL() + (pc - code); \
@@ -712,6 +715,9 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
         &&L_skip, &&L_skip, &&L_skip
     };
     static_assert(std::size(kDispatch) == 256 && kDispatchSkip == 256 - 4);
+#define VRN_INT_STORED_AFTER_LABEL(name, i) &&L_intStoredAfter_##i,
+    static void* const kIntStoredAfter[] = {VRN_EACH_ARITHMETIC(VRN_INT_STORED_AFTER_LABEL, _)};
+#undef VRN_INT_STORED_AFTER_LABEL
 #undef VRN_LABEL
 #undef VRN_OPERATOR_LABEL
 #undef VRN_SUPER_LABEL
@@ -1260,7 +1266,8 @@ dispatch:
             VRN_NEXT();                                                   \
         VRN_SUPER_COMPARE_JUMP(i, stack[a], types[a], stack[b], types[b], 6, 8, (void)0, VRN_NEXT()); \
     }
-    // L L K A U: a local plus a local op a constant, as in `s + i * 3`.
+    // L L K A U: a local plus a local op a constant, as in `s + i * 3`; an
+    // int sum that a K A S step stores goes to that step's tail below.
 #define VRN_DO_LLKAU(i)                                                   \
     {                                                                     \
         VRN_SUPER_LOCAL(s, st, pc[0], 0);                                 \
@@ -1270,7 +1277,13 @@ dispatch:
             goto superFallback;                                           \
         VRN_SUPER_OPERATE(VRN_ARITHMETIC(i), l, lt, r, rt);               \
         VRN_SUPER_OPERATE(OPID_PLUS, s, st, l, lt);                       \
-        VRN_SUPER_PUSH_RESULT(s, st, 7);                                  \
+        pc += 7;                                                          \
+        if (const uint32_t then = *pc - kKAS; st == SCVT_INT && then < kNumArithmetic) { \
+            handed = s;                                                   \
+            goto* kIntStoredAfter[then];                                  \
+        }                                                                 \
+        VRN_PUSH(s, st);                                                  \
+        VRN_NEXT();                                                       \
     }
     // K A S: local = top op constant.
 #define VRN_DO_KAS(i)                                                     \
@@ -1626,6 +1639,29 @@ dispatch:
     VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
 #undef VRN_SUPER_CASE
 #undef VRN_FAMILY_CASES
+    // K A S at pc on the int `handed` that a step has just made, as if
+    // pushed: with the step before it, `s = s + i * 3 - 1` in one step, the
+    // sum never stored on the stack. A store over a counted value, into a
+    // slot that is no local, or a division by zero pushes the int for the
+    // K A S step to take on its own.
+#define VRN_INT_STORED_AFTER(name, i)                                     \
+    L_intStoredAfter_##i : {                                              \
+        const ptrdiff_t slot = sp + 1 - pc[4];                            \
+        if (!IsSlot(slot, sp) || types[slot] >= SCVT_STRING)              \
+            goto pushHanded;                                              \
+        VMStackElement v = handed;                                        \
+        if (!IntBinary(VRN_ARITHMETIC(i), v.vali, static_cast<int8_t>(pc[1]), v)) \
+            goto pushHanded;                                              \
+        stack[slot] = v;                                                  \
+        types[slot] = SCVT_INT;                                           \
+        pc += 5;                                                          \
+        VRN_NEXT();                                                       \
+    }
+    VRN_EACH_ARITHMETIC(VRN_INT_STORED_AFTER, _)
+#undef VRN_INT_STORED_AFTER
+pushHanded:
+    VRN_PUSH(handed, SCVT_INT);
+    VRN_NEXT();
 #undef VRN_DO_LKAS
 #undef VRN_DO_LKUSLLCJ
 #undef VRN_DO_LLKAU

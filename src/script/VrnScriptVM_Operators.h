@@ -185,10 +185,11 @@ BinaryResult MixedBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement
 [[gnu::always_inline]] inline bool FastBinary(VrnScriptMathOperatorID id, VrnScriptVM::VMStackElement& l, uint8_t& lt,
                                               VrnScriptVM::VMStackElement r, uint8_t rt)
 {
-    const uint32_t pair = TypePair(static_cast<VrnScriptVarType>(lt), static_cast<VrnScriptVarType>(rt));
-    if (pair == TypePair(SCVT_INT, SCVT_INT)) [[likely]]
+    // Each operand's type tested on its own, not as a pair: where one is a
+    // constant or an int the step has just made, its test folds away.
+    if (__builtin_expect(lt == SCVT_INT && rt == SCVT_INT, 1))
         return IntBinary(id, l.vali, r.vali, l);
-    if (pair == TypePair(SCVT_FLOAT, SCVT_FLOAT))
+    if (lt == SCVT_FLOAT && rt == SCVT_FLOAT)
         return FloatBinary(id, l.valf, r.valf, l, lt);
     const BinaryResult result = MixedBinary(id, l, lt, r, rt);
     if (!result.ok)

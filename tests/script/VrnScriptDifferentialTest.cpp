@@ -647,6 +647,39 @@ return got;
 }
 var result = mixed();
 )",
+        // A local plus a local op a constant, then a constant step stored
+        // into a local (`s = (s + i * 3) op c`), for every operator of that
+        // step, over ints that wrap, a float, divisors of zero and locals
+        // that hold a counted text, an array and a map when stored into.
+        R"(
+function steps() {
+var s = 5;
+var u = 1.5;
+var t = "t" + 1;
+var a = [1];
+var m = {"k": 1};
+var z = 0;
+var got = [];
+for (i in 0 .. 12) {
+    s = s + i * 3 - 1;
+    s = (s + i * 100) * 127;
+    s = (s + i * 7) / 3;
+    s = (s + i * 5) % 11;
+    s = (s + i * 2) + 100;
+    s = (s + (i - 2)) & 127;
+    s = (s + (i | 3)) | 64;
+    z = (s + i * 2) / 0;
+    z = (s + i * 2) % 0;
+    t = s + i * 3 - 1;
+    a = (s + i * 2) * 2;
+    m = (s + i / 2) - 7;
+    u = u + i * 2 - 1;
+    got[i] = [s, u, t, a, m, z];
+}
+return got;
+}
+var result = steps();
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
@@ -668,9 +701,55 @@ var result = mixed();
         ScriptImage wideImage(wide.image);
         ASSERT_TRUE(compactImage.Relocate());
         ASSERT_TRUE(wideImage.Relocate());
+        // What a run leaves in the script heap (a reference never
+        // released) must not depend on the path either.
+        const uint32_t before = ScriptHeapUsed();
         const std::vector<std::string> expected = RunProgram(compactImage, true);
+        const uint32_t left = ScriptHeapUsed() - before;
         EXPECT_EQ(RunProgram(compactImage, false), expected) << source;
+        EXPECT_EQ(ScriptHeapUsed() - before, 2 * left) << source;
         EXPECT_EQ(RunProgram(wideImage, false), expected) << source;
+        EXPECT_EQ(ScriptHeapUsed() - before, 3 * left) << source;
+    }
+}
+
+// `s = s + i * 3 - 1` stored into every kind of slot an unchecked image may
+// name: the sum's own, locals, the frame's words, an argument, the caller's
+// slots and none at all; the fast paths store where the instructions one by
+// one would, and refuse what they refuse.
+TEST(ScriptFastPaths, ASumStoredByAConstantStepGoesWhereTheStepsOneByOneSendIt)
+{
+    for (const int into : {1, 2, 3, 4, 5, 6, 7, 9, 40}) {
+        const std::string program = ".unchecked\n.stack 64\n"
+                                    "    PUSH_NULL\n"
+                                    "    PUSH_INT_C 4\n"
+                                    "    CALL_SCRIPT_FUNCTION 1 f\n"
+                                    "    YIELD\n"
+                                    "    PUSH_INT_C 0\n"
+                                    "    RETURN_SCRIPT_FUNCTION\n"
+                                    ".function f\n"
+                                    "    PUSH_INT_C 7\n"
+                                    "    PUSH_PARAM_CO 1\n"
+                                    "    PUSH_LOCAL_CO 2\n"
+                                    "    PUSH_LOCAL_CO 2\n"
+                                    "    PUSH_INT_C 3\n"
+                                    "    OPID_MUL\n"
+                                    "    OPID_PLUS\n"
+                                    "    PUSH_INT_C 1\n"
+                                    "    OPID_MINUS\n"
+                                    "    SET_LOCAL_CO " +
+                                    std::to_string(into) +
+                                    "\n"
+                                    "    PUSH_LOCAL_CO 2\n"
+                                    "    YIELD\n"
+                                    "    PUSH_LOCAL_CO 1\n"
+                                    "    RETURN_SCRIPT_FUNCTION\n";
+        const VrnScriptAssembly a = VrnScriptAssemble(program);
+        ASSERT_TRUE(a.ok) << a.error;
+        ScriptImage image(a.image);
+        ASSERT_TRUE(image.Relocate());
+        const std::vector<std::string> general = RunProgram(image, true);
+        EXPECT_EQ(RunProgram(image, false), general) << "into " << into;
     }
 }
 
