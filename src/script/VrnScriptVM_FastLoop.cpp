@@ -1634,11 +1634,6 @@ dispatch:
         VRN_PUSH_COPY(fp + n);                                            \
         VRN_NEXT();                                                       \
     }
-#define VRN_SUPER_CASE(name, i) L_##name##_##i : VRN_DO_##name(i)
-#define VRN_FAMILY_CASES(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_CASE, name)
-    VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
-#undef VRN_SUPER_CASE
-#undef VRN_FAMILY_CASES
     // K A S at pc on the int `handed` that a step has just made, as if
     // pushed: with the step before it, `s = s + i * 3 - 1` in one step, the
     // sum never stored on the stack. A store over a counted value, into a
@@ -1662,6 +1657,11 @@ dispatch:
 pushHanded:
     VRN_PUSH(handed, SCVT_INT);
     VRN_NEXT();
+#define VRN_SUPER_CASE(name, i) L_##name##_##i : VRN_DO_##name(i)
+#define VRN_FAMILY_CASES(name, pattern, kind) VRN_EACH_##kind(VRN_SUPER_CASE, name)
+    VRN_SCRIPT_SUPERINSTRUCTIONS(VRN_FAMILY_CASES)
+#undef VRN_SUPER_CASE
+#undef VRN_FAMILY_CASES
 #undef VRN_DO_LKAS
 #undef VRN_DO_LKUSLLCJ
 #undef VRN_DO_LLKAU
