@@ -1638,7 +1638,7 @@ dispatch:
     // pushed: with the step before it, `s = s + i * 3 - 1` in one step, the
     // sum never stored on the stack. A store over a counted value, into a
     // slot that is no local, or a division by zero pushes the int for the
-    // K A S step to take on its own.
+    // K A S step to take on its own (the step before made sure of the room).
 #define VRN_INT_STORED_AFTER(name, i)                                     \
     L_intStoredAfter_##i : {                                              \
         const ptrdiff_t slot = sp + 1 - pc[4];                            \
