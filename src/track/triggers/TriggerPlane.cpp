@@ -39,13 +39,15 @@ bool TriggerPlane::Hit(const KoVector3& p, const KoVector3& q)
 {
     m_bForwards = false;
     SetHit(false);
-    for (int i = 0; i < 4; ++i)
-        if (m_Vertices[i] == m_Vertices[(i + 1) % 4])
-            return false;
+    // Almost every test is a step that stays on one side: that is the
+    // cheaper refusal, so it comes before the check for a degenerate plane.
     const float dp = m_Normal.DotProduct(p - m_Vertices[0]).v;
     const float dq = m_Normal.DotProduct(q - m_Vertices[0]).v;
     if (!((dq >= 0.0f && dp < 0.0f) || (dp >= 0.0f && dq < 0.0f)))
         return false;
+    for (int i = 0; i < 4; ++i)
+        if (m_Vertices[i] == m_Vertices[(i + 1) % 4])
+            return false;
     // N.(p - q) is dp - dq, which a crossing never makes 0.
     const KoVector3 crossing = p - (p - q) * KoFloatInVec(dp / (dp - dq));
     bool inside = true;
