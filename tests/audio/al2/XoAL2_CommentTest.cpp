@@ -66,6 +66,7 @@ TEST_F(XoAL2_CommentTest, TheProbabilityIsAChanceOutOf256)
 
 TEST_F(XoAL2_CommentTest, ATriggerTooSoonWaitsOnlyWhenItWillStillMatter)
 {
+    Make("idle", {line2.GetHash()}); // never triggered: the walk must pass it
     XoAL2_Comment& comment = Make("overtake", {line1.GetHash()});
     comment.SetMinTimeBetweenTriggers(5000);
     manager.Start();

@@ -142,7 +142,12 @@ uint32_t XoAL2_CommentManager::Update(uint32_t elapsedMs)
     }
     if (!m_ExternalAudioCue && m_AudioCue != nullptr)
         m_AudioCue->Update(elapsedMs);
-    for (int32_t i = 0; i < m_List.GetNumItems(); ++i)
-        m_List.get(i)->Update(elapsedMs);
+    // Hundreds of comments a frame, nearly all waiting untriggered; an update
+    // only queues a comment's lines on the cue and never adds or removes
+    // comments, so the count is read once and each flag before the call.
+    const int32_t count = m_List.GetNumItems();
+    for (int32_t i = 0; i < count; ++i)
+        if (XoAL2_Comment* comment = m_List.get(i); comment->IsTriggered())
+            comment->Update(elapsedMs);
     return 0;
 }
