@@ -1,5 +1,6 @@
 #include "app/KoApplication.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/ChunkHandlers.h"
@@ -715,12 +716,26 @@ VrnInputManager& KoApplication::Input()
     return *input;
 }
 
+// Formatting a rate costs a float conversion each frame; the text of one
+// of the last two rates is kept instead.
+const char* KoApplication::FrameRateText()
+{
+    for (const KeptRateText& kept : m_FrameRateTexts)
+        if (kept.rate == m_fLastFrameRate)
+            return kept.text;
+    KeptRateText& made = m_FrameRateTexts[m_uOlderFrameRateText];
+    m_uOlderFrameRateText ^= 1;
+    std::snprintf(made.text, sizeof made.text, "%02.2f", static_cast<double>(m_fLastFrameRate));
+    made.rate = m_fLastFrameRate;
+    return made.text;
+}
+
 void KoApplication::PrintFrameRate()
 {
     if (const uint32_t ms = m_platform.GetTimeDiff(); ms != 0)
         m_fLastFrameRate = 1000.0f / static_cast<float>(ms);
     if (s_bShowFps)
-        KoDebugPrint(2, 0, "%02.2f", m_fLastFrameRate);
+        KoDebugPrint(2, 0, "%s", FrameRateText());
     if (s_bShowUpdateTime)
         KoDebugPrint(2, 1, "%02.2f", m_fLoopInterpolationAsFloat);
 }

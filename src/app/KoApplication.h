@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
@@ -159,6 +160,7 @@ private:
     // allowed and pending (grey when not); the frame rate and update time.
     void PrintSoftResetState() const;
     void PrintFrameRate();
+    const char* FrameRateText();
     // What both render paths prepare before drawing.
     void PrepareForRendering();
     // One view of the frame: its camera, the scene's services, the alpha
@@ -178,6 +180,14 @@ private:
     // in the same millisecond as the one before (or with the clock held)
     // keeps showing it.
     float m_fLastFrameRate = 0.0f;
+    // The texts of the last two rates shown: a 59.94 Hz display measured
+    // in whole milliseconds alternates between two.
+    struct KeptRateText {
+        float rate = std::numeric_limits<float>::quiet_NaN();
+        char text[16] = {};
+    };
+    KeptRateText m_FrameRateTexts[2];
+    uint32_t m_uOlderFrameRateText = 0;
     uint32_t m_SoftResetReason = kSoftResetReasonNone;
     uint32_t m_SoftResetDelayTimer = 0;
     eSoftResetStatus m_SoftResetStatus = kRESETSTATUS_CLEAR;

@@ -162,6 +162,15 @@ TEST_F(KoApplicationTest, FrameRateTextKeepsTheLastRateWhenNoTimePassed)
     EXPECT_EQ(TakeFirstDebugLine(), "50.00");
     UpdateAfter(40);
     EXPECT_EQ(TakeFirstDebugLine(), "25.00");
+    // Rates that come back, alternate or pass through three values each
+    // show their own text.
+    const std::pair<uint32_t, const char*> frames[] = {{20, "50.00"}, {40, "25.00"}, {20, "50.00"}, {16, "62.50"},
+                                                       {17, "58.82"}, {16, "62.50"}, {17, "58.82"}, {40, "25.00"},
+                                                       {16, "62.50"}, {3, "333.33"}};
+    for (const auto& [ms, text] : frames) {
+        UpdateAfter(ms);
+        EXPECT_EQ(TakeFirstDebugLine(), text) << ms << " ms";
+    }
 }
 
 TEST_F(KoApplicationTest, RenderBracketsTheFrameInItsDesignedOrder)
