@@ -71,4 +71,18 @@ TEST_F(Trail, WithoutAShapeOrAMaterialNothingIsKeptOrDrawn)
     EXPECT_EQ(m_trail.NumRings(), 1);
 }
 
+TEST(TrailShape, AShapeWhoseRingStoreWouldPassTheIntRangeIsRefused)
+{
+    // Four points in 0x40000001 rings: with ints, 4 vertices.
+    TrailShapeExtruder trail;
+    ASSERT_TRUE(trail.Initialize(nullptr, 0x40000001));
+    const KoVector3 points[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    trail.SetExtrusionShape(4, points, points);
+    EXPECT_EQ(trail.m_iNumPoints, 0);
+    EXPECT_EQ(trail.m_pRenderPoints, nullptr);
+    trail.Update(At(0), 1.0f);
+    trail.Update(At(1), 1.0f);
+    EXPECT_EQ(trail.NumRings(), 0);
+}
+
 } // namespace

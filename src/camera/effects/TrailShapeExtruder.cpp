@@ -43,7 +43,10 @@ bool TrailShapeExtruder::Initialize(KoRenderMaterial* pMaterial, int capacity)
 void TrailShapeExtruder::SetExtrusionShape(int iNumPoints, const KoVector3* pPoints, const KoVector3* pNormals)
 {
     FreeShape();
-    if (iNumPoints <= 0 || m_iMaxItemsInTrailBuffer <= 0)
+    // The lengths come from the tuning tables: a ring store past the int
+    // range would wrap to a small one that the rings then overrun.
+    const int64_t vertices = static_cast<int64_t>(iNumPoints) * m_iMaxItemsInTrailBuffer;
+    if (iNumPoints <= 0 || m_iMaxItemsInTrailBuffer <= 0 || vertices > std::numeric_limits<int>::max())
         return;
     m_iNumPoints = iNumPoints;
     m_pPoints = new KoVector3[iNumPoints];
@@ -52,9 +55,10 @@ void TrailShapeExtruder::SetExtrusionShape(int iNumPoints, const KoVector3* pPoi
         m_pPoints[i] = pPoints[i];
         m_pNormals[i] = pNormals[i];
     }
-    const int vertices = iNumPoints * m_iMaxItemsInTrailBuffer;
-    m_pRenderPoints = new KoVector3[vertices];
-    m_pRenderTexCoords = new float[vertices];
+    // Counted in 32 bits, the stores' sizes in bytes cannot overflow.
+    const auto count = static_cast<uint32_t>(vertices);
+    m_pRenderPoints = new KoVector3[count];
+    m_pRenderTexCoords = new float[count];
     m_bNextTrailIsNew = true;
 }
 
