@@ -333,7 +333,7 @@ void RacerInfo::Render() const
     int row = 10;
     const uint32_t laps = m_uNumLaps != 0 ? std::min(m_uNumLaps - 1, 15u) : 0;
     for (uint32_t lap = 1; lap <= laps; ++lap, ++row) {
-        char label[16];
+        char label[sizeof "Lap 4294967295   "];
         std::snprintf(label, sizeof label, "Lap %u   ", lap);
         RaceHandler::PrintLapTime(label, GetLapTime(lap), kColumn, row);
     }

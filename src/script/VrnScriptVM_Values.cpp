@@ -303,7 +303,7 @@ VMValue VrnScriptVM::PopString()
             if (h->Convert(v.m_data, SCVT_STRING, &converted) && IsStringType(converted.m_type))
                 return converted;
         }
-        break;
+        return NewScriptString("", 0);
     }
     return NewScriptString(text, static_cast<uint32_t>(length));
 }

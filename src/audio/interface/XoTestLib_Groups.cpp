@@ -58,7 +58,9 @@ void XoTestLib::CrossFadeStep(XoAL2_Noise* noise, uint32_t firstStep, uint32_t e
 bool XoTestLib::DuplicateGroup(XoTestLib_TestType type)
 {
     m_NoiseDuplicate = Duplicate(m_NoiseForAdvance);
-    XoOutput("State: %s_Duplicate: %s !!\n", GetTestText(type), m_NoiseDuplicate != nullptr ? "Succeeded" : "Failed");
+    const char* name = GetTestText(type);
+    XoOutput("State: %s_Duplicate: %s !!\n", name != nullptr ? name : "?",
+             m_NoiseDuplicate != nullptr ? "Succeeded" : "Failed");
     return m_NoiseDuplicate != nullptr;
 }
 

@@ -103,21 +103,28 @@ inline void SetBoneDefault(KoAnimationDest& d, uint32_t channel, const KoRenderT
     BoneDefaults(tree).Set(d, channel, bone);
 }
 
-// The fields of a texture transform a UV channel owns.
-inline float* UVFields(KoTextureTransform& t, uint32_t channel)
-{
-    return channel == kAnimTranslation ? &t.PosU : channel == kAnimRotation ? &t.Angle : &t.ScaleU;
-}
-
+// Writes one UV channel's decoded components into the fields of a texture
+// transform it owns, each by name: the compilers' bounds checks know the
+// fields apart.
 inline void SetUVChannel(KoTextureTransform& t, uint32_t channel, const float* v)
 {
-    std::memcpy(UVFields(t, channel), v, 4 * UVComponents(channel));
+    if (channel == kAnimTranslation) {
+        t.PosU = v[0];
+        t.PosV = v[1];
+    } else if (channel == kAnimRotation) {
+        t.Angle = v[0];
+    } else {
+        t.ScaleU = v[0];
+        t.ScaleV = v[1];
+    }
 }
 
 inline void SetUVDefault(KoTextureTransform& t, uint32_t channel, const KoRenderTree& tree, uint32_t uvBone)
 {
-    KoTextureTransform defaults = tree.m_pDefaultTextureTrans.get()[uvBone];
-    SetUVChannel(t, channel, UVFields(defaults, channel));
+    const KoTextureTransform& d = tree.m_pDefaultTextureTrans.get()[uvBone];
+    const float position[] = {d.PosU, d.PosV};
+    const float scale[] = {d.ScaleU, d.ScaleV};
+    SetUVChannel(t, channel, channel == kAnimTranslation ? position : channel == kAnimRotation ? &d.Angle : scale);
 }
 
 } // namespace KoAnimDecode
