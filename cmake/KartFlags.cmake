@@ -22,10 +22,44 @@ else()
   target_compile_options(kart_flags INTERFACE -faligned-new=8)
 endif()
 
+# The release build of the game program (scripts/build.sh --release) is
+# built twice in one folder: instrumented (KART_PROFILE=generate), then, once
+# training runs have left their counts beside the objects, optimised with
+# them and again, as a whole, at the link (use). A local function's counts
+# are found by its source path as its unity batch names it, which holds the
+# build folder: so the two stages cannot use two folders.
+set(KART_PROFILE "" CACHE STRING "Profile-guided stage of a release build: generate, use, or empty for none")
+if(NOT KART_PROFILE STREQUAL "" AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(FATAL_ERROR "KART_PROFILE takes GCC's options: the release build is GCC's")
+endif()
+if(KART_PROFILE STREQUAL "generate")
+  # Atomic counters: threads beside the game's count too. (The compiler
+  # cache takes no compile with this option or with -fprofile-partial-training
+  # below: a release build compiles the program twice, every time.)
+  target_compile_options(kart_flags INTERFACE -fprofile-generate -fprofile-update=prefer-atomic)
+  target_link_options(kart_flags INTERFACE -fprofile-generate)
+elseif(KART_PROFILE STREQUAL "use")
+  # Code the training never ran is optimised as usual rather than for size;
+  # the build-time tools, whose counts the training run does not keep, have
+  # none.
+  target_compile_options(kart_flags INTERFACE -fprofile-use -fprofile-partial-training -Wno-missing-profile -flto=auto)
+  # The link compiles the program again, and warns again.
+  target_link_options(kart_flags INTERFACE -flto=auto -Wall -Wextra -Werror)
+  # The archives' symbol tables must list what the link-time objects define.
+  set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+elseif(NOT KART_PROFILE STREQUAL "")
+  message(FATAL_ERROR "KART_PROFILE is generate, use or empty, not \"${KART_PROFILE}\"")
+endif()
+
 # Every program links with lld, under either compiler: it links the test
 # programs several times faster than the default linker and needs no
-# particular order of the static libraries.
-add_link_options(-fuse-ld=lld)
+# particular order of the static libraries. lld cannot run GCC's link-time
+# optimisation, which the BFD linker does through GCC's plugin.
+if(KART_PROFILE STREQUAL "use")
+  add_link_options(-fuse-ld=bfd)
+else()
+  add_link_options(-fuse-ld=lld)
+endif()
 
 # Thin static libraries: an archive names its objects instead of holding a
 # copy of them, which every build of a library wrote again.

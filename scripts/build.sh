@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/build.sh BUILD_DIR [--sanitize] [--disc-from BUILD] [--target TARGET] [cmake options...]:
+# scripts/build.sh BUILD_DIR [--sanitize | --release] [--disc-from BUILD] [--target TARGET] [cmake options...]:
 # configures (once) and builds everything, or TARGET.
 # --sanitize: the sanitizer build, one configuration for the sanitizer tests
 # and the fuzz targets alike (both build the same objects): clang, which builds
@@ -9,11 +9,19 @@
 # --disc-from BUILD: the build takes the sample disc of the regular build in
 # BUILD (brought up to date first) instead of writing its own; the setting
 # stays with the build folder.
+# --release: the game program alone, optimised for the main job: built
+# instrumented, run on training (the menus of content/input/menu.input and a
+# race of another seed than the main job's, so that the counts do not fit
+# that one run), then built again with those counts and link-time
+# optimisation (cmake/KartFlags.cmake, KART_PROFILE). The training runs on
+# the folder's sample disc: with --disc-from it is the regular build's
+# rather than one written by instrumented writers.
 set -euo pipefail
 dir=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 options=()
 target=()
+release=0
 while [ $# -gt 0 ]; do
   case $1 in
     --sanitize)
@@ -22,6 +30,7 @@ while [ $# -gt 0 ]; do
       [ ${#target[@]} -eq 0 ] && target=(--target test_programs fuzz) ;;
     --disc-from) options+=("-DKART_DISC_FROM=$root/$2"); shift ;;
     --target) target=(--target "$2"); shift ;;
+    --release) release=1 ;;
     *) options+=("$1") ;;
   esac
   shift
@@ -32,5 +41,36 @@ done
 mkdir -p "$root/$dir"
 exec 9>> "$root/$dir/.build-lock"
 flock -w 1200 9 || { echo "scripts/build.sh: $dir is still being built elsewhere" >&2; exit 1; }
+if [ $release -eq 1 ]; then
+  out=$root/$dir
+  # Nothing changed since the last release build finished: it stands.
+  if grep -qx 'KART_PROFILE:STRING=use' "$out/CMakeCache.txt" 2> /dev/null &&
+     ninja -C "$out" -n kart | grep -q '^ninja: no work to do'; then
+    exit 0
+  fi
+  cmake -S "$root" -B "$out" -G Ninja -DKART_TESTS=OFF -DKART_BENCH=OFF -DKART_PROFILE=generate "${options[@]}" >/dev/null
+  cmake --build "$out" --target kart sample_disc
+  # Counts add up from run to run: only this training's are kept.
+  find "$out" -name '*.gcda' -delete
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/race" "$work/menus"
+  echo "Training the game program"
+  if ! { "$out/bin/kart" --disc "$out/disc" --nand "$work/race" --frames 6000 -mode race -autotest 1 -seed 2 \
+           -tty system -tty game -tty script &&
+         "$out/bin/kart" --disc "$out/disc" --nand "$work/menus" --frames 5100 \
+           --input "$root/content/input/menu.input" -tty script; } > "$work/log" 2>&1; then
+    tail -n 20 "$work/log" >&2
+    echo "scripts/build.sh: the training run failed" >&2
+    exit 1
+  fi
+  if [ -z "$(find "$out" -name '*.gcda' -print -quit)" ]; then
+    echo "scripts/build.sh: the training left no counts" >&2
+    exit 1
+  fi
+  cmake -S "$root" -B "$out" -DKART_PROFILE=use >/dev/null
+  cmake --build "$out" --target kart
+  exit
+fi
 cmake -S "$root" -B "$root/$dir" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$root/$dir" "${target[@]}"
