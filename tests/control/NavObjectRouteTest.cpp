@@ -95,6 +95,13 @@ TEST_F(NavObjectRouteTest, TheTargetFollowsTheRouteByTrackDistance)
     }
 }
 
+TEST_F(NavObjectRouteTest, AnEmptyRouteGivesTheRacerItselfAndNoSide)
+{
+    KoVector3 side(9.0f, 9.0f, 9.0f);
+    ExpectNear(route.GetSteeringTarget(At(1, 2), 10.0f, &side), At(1, 2));
+    ExpectNear(side, KoVector3(0.0f));
+}
+
 // Points and the wanted distance at one track distance: the earlier point,
 // where the interpolation would divide 0 by 0.
 TEST_F(NavObjectRouteTest, PointsAtTheWantedDistanceGiveTheEarlierOne)

@@ -119,8 +119,13 @@ bool NavObjectRoute::Add(NavObjectRouteNode::eRouteNodeType type, const KoVector
 
 KoVector3 NavObjectRoute::GetSteeringTarget(const KoVector3& position, float trackDist, KoVector3* side) const
 {
-    if (m_pStart == nullptr)
+    // No route: the racer steers at itself, with no side to lean along
+    // (the caller reads the side whatever the route).
+    if (m_pStart == nullptr) {
+        if (side != nullptr)
+            *side = KoVector3(0.0f);
         return position;
+    }
     // Across measures are taken in the first point's across direction.
     const KoVector3 across = m_pStart->m_vSide;
     float lo = -kOpenWindow, hi = kOpenWindow;
