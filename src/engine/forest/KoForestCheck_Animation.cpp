@@ -35,7 +35,7 @@ bool KoForestChecker::Animation(uint32_t at, const KoTreeCounts& counts)
         // look-ups give no animation for it.
         return ClaimRecord(at, 4, Kind::Animation) != Claim::Refused;
     }
-    uint32_t h[6];
+    uint32_t h[6] = {};
     if (m_image.dataSize - at < kHeaderBytes)
         return Fail("animation outside the image", at);
     for (uint32_t i = 0; i < 6; ++i)
