@@ -32,6 +32,14 @@ set(KART_PROFILE "" CACHE STRING "Profile-guided stage of a release build: gener
 if(NOT KART_PROFILE STREQUAL "" AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "KART_PROFILE takes GCC's options: the release build is GCC's")
 endif()
+if(NOT KART_PROFILE STREQUAL "")
+  # -O3's further inlining, unrolling and vectorising, guided by the counts
+  # to the code that runs, take about a tenth more off the main job than -O2
+  # with the same counts. Both stages and the link compile alike, or the
+  # counts would not fit the code.
+  target_compile_options(kart_flags INTERFACE -O3)
+  target_link_options(kart_flags INTERFACE -O3)
+endif()
 if(KART_PROFILE STREQUAL "generate")
   # Atomic counters: threads beside the game's count too. (The compiler
   # cache takes no compile with this option or with -fprofile-partial-training
