@@ -39,6 +39,14 @@ if(NOT KART_PROFILE STREQUAL "")
   # counts would not fit the code.
   target_compile_options(kart_flags INTERFACE -O3)
   target_link_options(kart_flags INTERFACE -O3)
+  # The warnings that follow values through inlined code (bounds, sizes,
+  # unset values) depend on what the counts and the link inline, and they
+  # change whenever the code or the training does: the tests' builds hold
+  # the code to them, here they are shown and do not stop the build.
+  set(kart_flow_warnings -Wno-error=array-bounds -Wno-error=stringop-overread -Wno-error=stringop-overflow
+      -Wno-error=maybe-uninitialized -Wno-error=restrict -Wno-error=free-nonheap-object)
+  target_compile_options(kart_flags INTERFACE ${kart_flow_warnings})
+  target_link_options(kart_flags INTERFACE ${kart_flow_warnings})
 endif()
 if(KART_PROFILE STREQUAL "generate")
   # Atomic counters: threads beside the game's count too. (The compiler
@@ -52,7 +60,7 @@ elseif(KART_PROFILE STREQUAL "use")
   # none.
   target_compile_options(kart_flags INTERFACE -fprofile-use -fprofile-partial-training -Wno-missing-profile -flto=auto)
   # The link compiles the program again, and warns again.
-  target_link_options(kart_flags INTERFACE -flto=auto -Wall -Wextra -Werror)
+  target_link_options(kart_flags INTERFACE -flto=auto -Wall -Wextra -Werror ${kart_flow_warnings})
   # The archives' symbol tables must list what the link-time objects define.
   set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
 elseif(NOT KART_PROFILE STREQUAL "")
