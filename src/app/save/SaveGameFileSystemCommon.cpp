@@ -363,12 +363,15 @@ bool SaveGameFileSystemCommon::RebuildImage(SaveImageRebuild& rebuild, uint32_t 
             }
             if (rebuild.source == nullptr)
                 rebuild.source = static_cast<uint8_t*>(mem::malloc(kSaveImageSize));
-            if (rebuild.source == nullptr) {
-                DebugTTYPrint(tty::kSystem, "SaveGame: no memory to store the live save data\n");
-                rebuild.step = 4;
-                return true;
-            }
-            WriteSaveImage(*m_Image.pSourceData, rebuild.source);
+            if (rebuild.source != nullptr)
+                WriteSaveImage(*m_Image.pSourceData, rebuild.source);
+        }
+        // Checked at every slice, not only the first: a rebuild carried on
+        // without its stored form has nothing to copy.
+        if (rebuild.source == nullptr) {
+            DebugTTYPrint(tty::kSystem, "SaveGame: no memory to store the live save data\n");
+            rebuild.step = 4;
+            return true;
         }
         const uint32_t n = rebuild.offset < size ? std::min(size - rebuild.offset, slice) : 0;
         std::memcpy(m_Image.pData + rebuild.offset, rebuild.source + rebuild.offset, n);
