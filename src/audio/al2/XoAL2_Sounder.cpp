@@ -266,8 +266,16 @@ uint32_t XoAL2_Sounder::Stop()
 
 uint32_t XoAL2_Sounder::Update(uint32_t elapsedMs)
 {
-    if (m_Channel != nullptr || m_Streamer != nullptr || IsWaitingForRange())
-        XoAL2_Noise::Update(elapsedMs);
+    // Most sounders hold nothing and wait for nothing, most frames: they
+    // return before the work of one that holds a channel or stream sets up.
+    if (m_Channel == nullptr && m_Streamer == nullptr && !IsWaitingForRange())
+        return 0;
+    return UpdateHeld(elapsedMs);
+}
+
+uint32_t XoAL2_Sounder::UpdateHeld(uint32_t elapsedMs)
+{
+    XoAL2_Noise::Update(elapsedMs);
     const bool started = GetStatus() == XoAL2_Noise_Status_Started;
     if (m_Channel != nullptr && started && IsIdle(*m_Channel) && Stop() != 0)
         return 1;

@@ -97,6 +97,9 @@ private:
         float pan;
     };
 
+    // Update's work for a sounder that holds something or waits for range;
+    // out of line, so that the others' update stays a few instructions.
+    [[gnu::noinline]] uint32_t UpdateHeld(uint32_t elapsedMs);
     StartValues DrawStartValues() const;
     uint32_t AllocateStreamer();
     uint32_t AllocateChannel();
