@@ -706,12 +706,15 @@ template <uint32_t Windows>
 
 // One frame of a voice: it takes its inputs and moves on; its samples are
 // worked out only when the frame's mix is heard and the voice feeds a send.
-void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix, bool heard)
+// A copy for a mix nobody hears keeps that frame, which only moves the
+// voice on, short.
+template <bool Heard>
+void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
-    if (heard || !play.primed)
+    if (Heard || !play.primed)
         Settle(memory, voice, play);
     if (!play.primed) {
         play.s0 = NextSample(memory, voice, play);
@@ -724,7 +727,7 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     int32_t* targets[kBuses * kBusChannels + AX_REMOTES];
     uint16_t gains[kBuses * kBusChannels + AX_REMOTES];
     uint32_t sends = 0;
-    const bool silent = !heard || (pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0);
+    const bool silent = !Heard || (pb.ve.currentVolume == 0 && pb.ve.currentDelta <= 0);
     for (uint32_t b = 0; b < kBuses && !silent; ++b) {
         for (uint32_t c = 0; c < kBusChannels; ++c) {
             const Send& send = kSends[b][c];
@@ -757,7 +760,7 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
     const bool keep = sends > 0;
     if (keep)
         TakeInputs<true>(memory, voice, play, taken, inputs + 2);
-    else if (heard)
+    else if (Heard)
         TakeInputs<false>(memory, voice, play, taken, inputs + 2);
     else
         TakeUnheard(memory, voice, play, taken, inputs + 2);
@@ -867,11 +870,17 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     // Unheard, the voices only move along: the effects on the auxiliary
     // buses have nothing to work on.
     const bool heard = host_ai::IsHeard();
-    for (uint64_t slots = s_boundSlots; slots != 0; slots &= slots - 1) {
-        AXVPB* voice = s_voices[std::countr_zero(slots)];
-        if (voice->pb.state == AX_PB_STATE_RUN)
-            MixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix, heard);
-    }
+    const auto mixVoices = [&](auto mixVoice) {
+        for (uint64_t slots = s_boundSlots; slots != 0; slots &= slots - 1) {
+            AXVPB* voice = s_voices[std::countr_zero(slots)];
+            if (voice->pb.state == AX_PB_STATE_RUN)
+                mixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix);
+        }
+    };
+    if (heard)
+        mixVoices(MixVoice<true>);
+    else
+        mixVoices(MixVoice<false>);
     if (heard)
         ReturnAuxBuses(mix);
     const auto& main = mix.bus[kMain];
