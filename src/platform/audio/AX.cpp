@@ -470,6 +470,19 @@ bool SkipUndecoded(const GameMemory& memory, AXPB& pb, uint32_t count)
     const uint32_t end = pb.addr.endAddress;
     if (end % kDSPNibblesPerFrame < 2)
         return false;
+    // The usual step: from a sample to one before the end address.
+    if (address % kDSPNibblesPerFrame >= 2) {
+        const uint64_t lastIndex = SampleIndex(address) + count - 1;
+        if (count > 0 && lastIndex < SampleIndex(end)) {
+            const uint64_t last = SampleAddress(lastIndex);
+            if (address / 2 < kGuardBytes || last / 2 >= memory.size)
+                return false;
+            if (last / kDSPNibblesPerFrame != address / kDSPNibblesPerFrame)
+                pb.adpcm.pred_scale = memory.base[last / kDSPNibblesPerFrame * kDSPFrameBytes];
+            pb.addr.currentAddress = static_cast<uint32_t>(last + 1);
+            return true;
+        }
+    }
     while (count > 0) {
         const uint32_t inFrame = address % kDSPNibblesPerFrame;
         const uint32_t first = inFrame < 2 ? address - inFrame + 2 : address; // past a header to read

@@ -386,12 +386,20 @@ TEST_F(AXTest, AVoiceThatPointsOutsideGameMemoryStopsSilently)
 {
     AXVPB* voice = AXAcquireVoice(10, nullptr, nullptr);
     const uint32_t outside = host_arena::GetLayout().size * 2;
-    const AXPBADDR addrs[] = {{0, kDSPFormatADPCM, 2, 100, 2}, {1, kDSPFormatADPCM, outside, outside + 100, outside}};
-    for (const AXPBADDR& addr : addrs) {
-        AXSetVoiceAddr(voice, &addr);
-        AXSetVoiceState(voice, AX_PB_STATE_RUN);
-        RunUntil(host_ax::FramesRendered() * kFrame + kFrame);
-        EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP);
+    // Before game memory, past it, and running off its end from its last
+    // frame (whatever bytes lie there).
+    const AXPBADDR addrs[] = {{0, kDSPFormatADPCM, 2, 100, 2},
+                              {1, kDSPFormatADPCM, outside, outside + 100, outside},
+                              {0, kDSPFormatADPCM, 0, outside + 200, outside - kDSPNibblesPerFrame + 2}};
+    // Heard, and unheard, where a voice moves on without reading its samples.
+    for (const bool heard : {true, false}) {
+        host_ai::SetObserver(heard ? Capture : nullptr);
+        for (const AXPBADDR& addr : addrs) {
+            AXSetVoiceAddr(voice, &addr);
+            AXSetVoiceState(voice, AX_PB_STATE_RUN);
+            RunUntil(host_ax::FramesRendered() * kFrame + kFrame);
+            EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP) << (heard ? "heard" : "unheard");
+        }
     }
     EXPECT_EQ(NonZeroLeft(), 0u);
 }
