@@ -92,6 +92,13 @@ public:
             d.scale = m_scales[bone].Get();
     }
 
+    void SetAll(KoAnimationDest& d, uint32_t bone) const
+    {
+        d.translation = m_translations[bone].Get();
+        d.rotation = KoQuaternion(m_rotations[bone].Get());
+        d.scale = m_scales[bone].Get();
+    }
+
 private:
     const KoVector4Image* m_translations;
     const KoVector4Image* m_rotations;

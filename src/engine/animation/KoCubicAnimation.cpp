@@ -170,14 +170,19 @@ void KoCubicAnimationBase<K, I, kParams, P, Param>::HandleGetPose(KoAnimationDes
     const auto bones = static_cast<uint32_t>(m_noBones);
     for (uint32_t b = 0; b < bones; ++b) {
         const uint32_t group = MaskBits(l.mask, 4 * b, 4);
-        const bool boneDefaults = (group & 7) != 0 ? getDefaults || resetDefaults : getDefaults;
-        for (uint32_t channel : kBoneChannels) {
-            if ((group & channel) != 0) {
-                C::Sample(c, BoneComponents(channel), at, v);
-                SetBoneChannel(pPoses[b], channel, v);
-                c.Skip(BoneComponents(channel));
-            } else if (boneDefaults) {
-                defaults.Set(pPoses[b], channel, b);
+        if ((group & 7) == 0) {
+            // Most bones of a clip do not move: the whole rest pose at once.
+            if (getDefaults)
+                defaults.SetAll(pPoses[b], b);
+        } else {
+            for (uint32_t channel : kBoneChannels) {
+                if ((group & channel) != 0) {
+                    C::Sample(c, BoneComponents(channel), at, v);
+                    SetBoneChannel(pPoses[b], channel, v);
+                    c.Skip(BoneComponents(channel));
+                } else if (getDefaults || resetDefaults) {
+                    defaults.Set(pPoses[b], channel, b);
+                }
             }
         }
         if ((group & kAnimVisibility) != 0) {
