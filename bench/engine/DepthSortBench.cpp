@@ -2,7 +2,7 @@
 // merge sort above) beside std::stable_sort of the same keys in an array, for
 // 10, 100 and 1000 queued draws. Each run starts from the order the draws
 // were queued in and computes the distances, as a frame does. The particle
-// sort's benchmarks (ParticleSortBench.cpp) run in the same program. The
+// sort's benchmarks (ParticleBench.cpp) run in the same program. The
 // tables at the end give the ratios ours / the standard library's.
 #include <benchmark/benchmark.h>
 

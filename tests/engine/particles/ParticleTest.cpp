@@ -133,6 +133,35 @@ TEST_F(ParticleTest, AMissedFrameDropsTheParticles)
     EXPECT_EQ(KoEmitterInstance::ms_spaceLeft, 3000);
 }
 
+// Survivors are copied to the ring's write position in order, round the
+// ring's end when they meet it, and the one that dies leaves no gap.
+TEST_F(ParticleTest, SurvivorsWrapRoundTheRingInOrder)
+{
+    ASSERT_TRUE(KoEmitterInstance::Init(4));
+    Data().m_lifeMin = Data().m_lifeMax = 1.0f;
+    SetEmitRate(Data(), 30.0f); // three in a step of 0.1
+    InstancePtr fx = MakeFx();
+    KoEmitterInstance& e = EmitterOf(*fx);
+    Step(*fx, 0.1f);
+    ASSERT_EQ(e.m_uNumParticles, 3u);
+    ASSERT_EQ(KoEmitterInstance::ms_ringBufferPos, 3);
+    e.m_RunTimeControls.m_fRate = 0.0f;
+    const std::vector<KoParticle*> before = Particles(e);
+    for (uint32_t i = 0; i < 3; ++i) {
+        before[i]->Position = KoVector4(10.0f * static_cast<float>(i + 1), 0.0f, 0.0f, 1.0f);
+        before[i]->Velocity = KoVector4(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    before[1]->Age = KoParticle::kDead;
+    Step(*fx, 0.1f);
+    EXPECT_EQ(e.m_myBufferOffset, 3);
+    ASSERT_EQ(e.m_uNumParticles, 2u);
+    EXPECT_EQ(&KoEmitterInstance::Slot(3), Particles(e)[0]);
+    EXPECT_EQ(&KoEmitterInstance::Slot(0), Particles(e)[1]);
+    EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(3).Position.x, 10.1f);
+    EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(0).Position.x, 30.1f);
+    EXPECT_EQ(KoEmitterInstance::ms_spaceLeft, 2);
+}
+
 TEST_F(ParticleTest, EvenBirthsSpreadOverTheStep)
 {
     Data().m_flags = KoEmitterInstance::kFlagEvenBirths;

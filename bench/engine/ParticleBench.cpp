@@ -1,6 +1,7 @@
 // The particle depth sort (keys and four byte histograms in one pass, then
 // four radix passes) beside std::stable_sort of the same keys, for 100, 1000
-// and 3000 particles of one emitter spread in front of the free camera.
+// and 3000 particles of one emitter spread in front of the free camera; and
+// the emitter's update of as many particles that live on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/camera/KoCameraHooks.h"
 #include "engine/forest/KoRenderForest.h"
 #include "engine/particles/KoEmitterInstance.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "foundation/VornHash.h"
@@ -124,7 +126,26 @@ void BM_ParticleStableSort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Each update ages and moves the particles (without life they never die)
+// and copies them on to the ring's write position, which walks round the
+// ring and over its end.
+void BM_ParticleUpdate(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    const Scene scene(count);
+    KoEmitterInstance& emitter = scene.Emitter();
+    emitter.m_uLastUpdateFrame = KoGlobalRenderState::ms_iParticleUpdateFrame;
+    for (auto _ : state) {
+        ++KoGlobalRenderState::ms_iParticleUpdateFrame;
+        emitter.Update(1.0f / 60.0f);
+    }
+    if (emitter.m_uNumParticles != static_cast<uint32_t>(count))
+        state.SkipWithError("the particles did not live on");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 } // namespace
 
 BENCHMARK(BM_ParticleSort)->Arg(100)->Arg(1000)->Arg(3000);
 BENCHMARK(BM_ParticleStableSort)->Arg(100)->Arg(1000)->Arg(3000);
+BENCHMARK(BM_ParticleUpdate)->Arg(100)->Arg(1000)->Arg(2000);
