@@ -234,6 +234,20 @@ TEST_F(GadgetSlotHarbour, OnlyTheControllingConsoleUsesAndGives)
     RacerGadgets::ClearGadgets(remote);
     EXPECT_TRUE(RacerGadgets::AddGadgets(remote, kRocketSingle, 0, 0.25f, true));
     EXPECT_EQ(remote.m_uGadgetTypeHash, 0u);
+    // Its buttons, pressed or held through a launch, act on its own console.
+    RacerGadgets::OnReceiveEventItemPickup(remote, kMine3Shot, 0);
+    ControlData& c = Buttons(remote);
+    SetButton(c, ControlData::BUTTON_FIRE, ControlData::BUTTON_STATE_PRESSED);
+    GadgetStep(remote);
+    EXPECT_EQ(remote.m_fSuperLaunchHoldTime, 0.0f);
+    remote.m_fSuperLaunchHoldTime = 0.02f;
+    SetButton(c, ControlData::BUTTON_FIRE, ControlData::BUTTON_STATE_HELD);
+    for (int step = 0; step < 20; ++step)
+        GadgetStep(remote);
+    SetButton(c, ControlData::BUTTON_FIRE, ControlData::BUTTON_STATE_OFF);
+    EXPECT_EQ(remote.m_fSuperLaunchHoldTime, 0.02f);
+    EXPECT_EQ(remote.m_iGadgetAmmoCount, 3);
+    RacerGadgets::ClearGadgets(remote);
 
     Racer& traffic = RacerAt(2);
     RacerGadgets::AddGadgets(traffic, kMineSingle, 0, 0.25f, true);

@@ -105,6 +105,38 @@ void ShowGadgetIcon(Racer& racer, uint32_t icon)
         racer.m_pRenderComponent->ShowOverHeadIcon(icon, false);
 }
 
+// A driven racer's fire buttons: the horn without a gadget, a fresh
+// three-shot gadget's held launch, or the gadget fired.
+void FireFromButtons(Racer& racer, const ControlData& c, uint32_t kind, bool allowed, bool press, bool pressAlt)
+{
+    if (kind == 0) {
+        if ((press || pressAlt) && racer.m_pVehicle != nullptr)
+            racer.m_pVehicle->Audio_TriggerHorn();
+    } else if (allowed && IsThreeShot(kind) && racer.m_uGadgetAmmoUsed == 0) {
+        // Held past a third of a second, a fresh three-shot gadget
+        // fires every shot at once; released sooner, one.
+        const auto button = racer.m_bSuperLaunchUsingAltButton ? ControlData::BUTTON_FIRE_BACKWARDS
+                                                                : ControlData::BUTTON_FIRE;
+        if (racer.m_fSuperLaunchHoldTime <= 0.0f && (press || pressAlt)) {
+            racer.m_bSuperLaunchUsingAltButton = !press;
+            racer.m_fSuperLaunchHoldTime = ItemMotion::Dt();
+        } else if (racer.m_fSuperLaunchHoldTime > 0.0f && c.IsButtonReleased(button)) {
+            RacerGadgets::UseCurrentGadget(racer, 0, !racer.m_bSuperLaunchUsingAltButton,
+                                           racer.m_bSuperLaunchUsingAltButton);
+        } else if (racer.m_fSuperLaunchHoldTime > 0.0f && c.IsButtonHeld(button)) {
+            racer.m_fSuperLaunchHoldTime += ItemMotion::Dt();
+            if (racer.m_fSuperLaunchHoldTime > RacerGadgets::kSuperLaunchHold) {
+                racer.m_bUsingSuperLaunch = true;
+                RacerGadgets::UseCurrentGadget(racer, 0, !racer.m_bSuperLaunchUsingAltButton,
+                                               racer.m_bSuperLaunchUsingAltButton);
+            }
+        }
+    } else if (allowed && (press || pressAlt)) {
+        racer.m_bUsingSuperLaunch = false;
+        RacerGadgets::UseCurrentGadget(racer, 0, press, pressAlt);
+    }
+}
+
 } // namespace
 
 bool RacerGadgets::AddGadgets(Racer& racer, uint32_t kind, uint32_t used, float reuse, bool countTowardsRecords)
@@ -204,7 +236,7 @@ void RacerGadgets::UpdateGadgets(Racer& racer)
     const bool allowed = CanFireAtThisTime(racer);
     if (allowed && (kind == kRocketSingle || kind == kRocket3Shot || kind == kScreenFlipSingle))
         UpdateLockOn(racer);
-    if (racer.IsLocalControl() && racer.m_pControl != nullptr) {
+    if (racer.m_pControl != nullptr) {
         const ControlData& c = racer.m_pControl->m_ControlData;
         // The car viewer's gadget button just gave this gadget: that press
         // does not fire it.
@@ -213,31 +245,12 @@ void RacerGadgets::UpdateGadgets(Racer& racer)
                                   RacerToolServices::Get().HasCarViewerJustReceivedItem();
         const bool press = c.IsButtonPressed(ControlData::BUTTON_FIRE) && !justReceived;
         const bool pressAlt = c.IsButtonPressed(ControlData::BUTTON_FIRE_BACKWARDS);
-        if (kind == 0) {
-            if ((press || pressAlt) && racer.m_pVehicle != nullptr)
-                racer.m_pVehicle->Audio_TriggerHorn();
-        } else if (allowed && IsThreeShot(kind) && racer.m_uGadgetAmmoUsed == 0) {
-            // Held past a third of a second, a fresh three-shot gadget
-            // fires every shot at once; released sooner, one.
-            const auto button = racer.m_bSuperLaunchUsingAltButton ? ControlData::BUTTON_FIRE_BACKWARDS
-                                                                    : ControlData::BUTTON_FIRE;
-            if (racer.m_fSuperLaunchHoldTime <= 0.0f && (press || pressAlt)) {
-                racer.m_bSuperLaunchUsingAltButton = !press;
-                racer.m_fSuperLaunchHoldTime = ItemMotion::Dt();
-            } else if (racer.m_fSuperLaunchHoldTime > 0.0f && c.IsButtonReleased(button)) {
-                UseCurrentGadget(racer, 0, !racer.m_bSuperLaunchUsingAltButton, racer.m_bSuperLaunchUsingAltButton);
-            } else if (racer.m_fSuperLaunchHoldTime > 0.0f && c.IsButtonHeld(button)) {
-                racer.m_fSuperLaunchHoldTime += ItemMotion::Dt();
-                if (racer.m_fSuperLaunchHoldTime > kSuperLaunchHold) {
-                    racer.m_bUsingSuperLaunch = true;
-                    UseCurrentGadget(racer, 0, !racer.m_bSuperLaunchUsingAltButton,
-                                     racer.m_bSuperLaunchUsingAltButton);
-                }
-            }
-        } else if (allowed && (press || pressAlt)) {
-            racer.m_bUsingSuperLaunch = false;
-            UseCurrentGadget(racer, 0, press, pressAlt);
-        }
+        // Whether this console drives the racer scans every racer: it is
+        // asked only when a press or a held launch could act.
+        const bool launchHeld = allowed && IsThreeShot(kind) && racer.m_uGadgetAmmoUsed == 0 &&
+                                racer.m_fSuperLaunchHoldTime > 0.0f;
+        if ((press || pressAlt || launchHeld) && racer.IsLocalControl())
+            FireFromButtons(racer, c, kind, allowed, press, pressAlt);
     }
     if (racer.m_uGadgetTypeHash != 0)
         racer.m_fGadgetUseTimeout = std::fmax(racer.m_fGadgetUseTimeout - ItemMotion::Dt(), 0.0f);
