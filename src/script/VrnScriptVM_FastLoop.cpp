@@ -1122,9 +1122,24 @@ dispatch:
     VRN_CASE(BC_CALL_OBJECT_FUNCTION) {
         VRN_NEXT();
     }
-    VRN_CASE(BC_END)
     VRN_CASE(BC_CALL_INDEX_FUNCTION)
-    VRN_CASE(BC_CALL_INDEX_FUNCTION_DBG)
+    VRN_CASE(BC_CALL_INDEX_FUNCTION_DBG) {
+        // Natives are the commonest call: made here, without Step's checks
+        // that only a failed stack or an instruction hook would fail.
+        if (m_stackFailed || m_pInstructionHook != nullptr)
+            goto step;
+        const uint8_t* const start = VRN_ORIGINAL() + (pc - 1 - code);
+        const bool debug = *start == BC_CALL_INDEX_FUNCTION_DBG;
+        pc += debug ? 7 : 3;
+        VRN_SAVE();
+        if (const int done = NativeCall(result, wanted, start, debug); done >= 0)
+            return done;
+        VRN_LOAD();
+        if (pc < code || pc >= VRN_END() || m_stackFailed)
+            goto boundary;
+        VRN_NEXT();
+    }
+    VRN_CASE(BC_END)
     VRN_CASE(BC_CALL_RUNTIME_FUNCTION)
     VRN_CASE(BC_CALL_RUNTIME_FUNCTION_DBG)
     VRN_CASE(BC_YIELD)

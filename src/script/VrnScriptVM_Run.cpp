@@ -203,7 +203,8 @@ int VrnScriptVM::NativeCall(VMValue& result, VrnScriptVarType wanted, const uint
         return 0;
     }
     ReleaseTopSlots(m_sp - first);
-    Push(args.result);
+    PushAdopted(args.result.m_data, args.result.m_type); // the result's reference moves onto the stack
+    args.result.Forget();
     return -1; // go on
 }
 

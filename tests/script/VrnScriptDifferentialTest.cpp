@@ -338,9 +338,11 @@ void IgnoreInstruction(VrnScriptVM*, uint8_t) {}
 
 // Everything one run shows: each entry's or tick's result and the stack
 // after it, the diagnostics and where the run ended.
-std::vector<std::string> RunProgram(ScriptImage& image, bool general)
+std::vector<std::string> RunProgram(ScriptImage& image, bool general,
+                                    void (*native)(TestVM*, VrnScriptVM_IndexFunctionArgs*) = nullptr)
 {
     TestVM vm;
+    vm.m_onNative = native;
     EXPECT_TRUE(vm.RegisterScript(image.Header()));
     if (general)
         vm.m_pInstructionHook = IgnoreInstruction;
@@ -751,6 +753,54 @@ TEST(ScriptFastPaths, ASumStoredByAConstantStepGoesWhereTheStepsOneByOneSendIt)
         const std::vector<std::string> general = RunProgram(image, true);
         EXPECT_EQ(RunProgram(image, false), general) << "into " << into;
     }
+}
+
+// Native 300 gives a counted copy of its text argument, after waiting once
+// when it has a second; native 301 stops the script with twice its int.
+void CopyOrStop(TestVM* vm, VrnScriptVM_IndexFunctionArgs* args)
+{
+    if (args->index == 301) {
+        vm->m_yielded = VrnScriptVM::YT_STOP;
+        args->result = args->pArgValues[0].vali * 2;
+    } else if (args->noArgs == 2 && args->firstTime) {
+        vm->m_yielded = VrnScriptVM::YT_FUNCTION;
+    } else {
+        args->result = const_cast<char*>(static_cast<const char*>(args->pArgValues[0].GetPointer()));
+    }
+}
+
+// Native calls, plain and with their line, waiting, stopping and handing
+// back counted strings on a stack that has to grow for them, leave the same
+// results, stacks and script heap on the fast loop as instruction by
+// instruction.
+TEST(ScriptFastPaths, NativeCallsGiveWhatTheGeneralPathGives)
+{
+    const VrnScriptAssembly a = VrnScriptAssemble(R"(.stack 3
+    PUSH_STRING "ab"
+    PUSH_INT_C 1
+    CALL_INDEX_FUNCTION 2 300
+    PUSH_STRING "c"
+    CALL_INDEX_FUNCTION_DBG 1 300 -1:7
+    PUSH_STRING "d"
+    CALL_INDEX_FUNCTION 1 300
+    YIELD
+    PUSH_INT_C 5
+    CALL_INDEX_FUNCTION_DBG 1 301 -1:11
+    PUSH_INT_C 9
+    RETURN_SCRIPT_FUNCTION
+)");
+    ASSERT_TRUE(a.ok) << a.error;
+    ScriptImage image(a.image);
+    ASSERT_TRUE(image.Relocate());
+    const uint32_t before = ScriptHeapUsed();
+    const std::vector<std::string> general = RunProgram(image, true, CopyOrStop);
+    EXPECT_EQ(ScriptHeapUsed(), before);
+    ASSERT_GE(general.size(), 3u);
+    // Stopped by 301, with each copy on the stack holding one reference.
+    EXPECT_NE(general[2].find("line 11 -> 2:10\n"), std::string::npos) << general[2];
+    EXPECT_NE(general[2].find("5:#1\"ab\"\n5:#1\"c\"\n"), std::string::npos) << general[2];
+    EXPECT_EQ(RunProgram(image, false, CopyOrStop), general);
+    EXPECT_EQ(ScriptHeapUsed(), before);
 }
 
 } // namespace
