@@ -416,17 +416,21 @@ struct KindRule : EmCollisionSAPPairAddInterface {
     {
         if (KindOf(a) == 100 && KindOf(b) == 100)
             ++m_uItemItemEvents;
+        if (!Allows(KindOf(a), KindOf(b)))
+            ++m_uDisallowedEvents;
     }
 
     bool m_bFiltering;
     uint32_t m_uItemItemEvents = 0;
+    uint32_t m_uDisallowedEvents = 0;
 };
 
 // Two hundred items and a few racers within two units of one spot, moving
 // about: told the rule, the broad phase finds exactly the pairs it finds
 // when only its interface applies the rule, without ever reporting two
 // items to each other. Seventy further item kinds overflow the kinds told
-// apart; theirs are checked against everything and still pair correctly.
+// apart; theirs are checked against everything, still pair correctly and
+// are reported only where the rule allows.
 TEST(SweepAndPruneInterface, BoxesThatMayNeverPairAreNotCheckedAndTheRestPairAsBefore)
 {
     std::mt19937 random(206);
@@ -464,7 +468,9 @@ TEST(SweepAndPruneInterface, BoxesThatMayNeverPairAreNotCheckedAndTheRestPairAsB
     EXPECT_EQ(Pairs(told), overlapping);
     EXPECT_GT(overlapping.size(), 0u);
     EXPECT_EQ(filtering.m_uItemItemEvents, 0u);
+    EXPECT_EQ(filtering.m_uDisallowedEvents, 0u);
     EXPECT_GT(reporting.m_uItemItemEvents, 0u);
+    EXPECT_GT(reporting.m_uDisallowedEvents, reporting.m_uItemItemEvents);
     for (uint32_t i = objects.size(); i-- > 0;) {
         told.RemoveObject(i);
         untold.RemoveObject(i);

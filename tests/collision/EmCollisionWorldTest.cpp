@@ -102,6 +102,28 @@ TEST_F(CollisionWorld, ARayLikeObjectsPairsGoToItsOwnList)
     EXPECT_EQ(otherRay.m_pairs.GetNumPairs(), 0u);
 }
 
+// A box with no object pairs with nothing, whatever crosses it: the world
+// never hears of it, and the boxes beside it pair as they would alone.
+TEST_F(CollisionWorld, ABoxWithNoObjectIsNeverPaired)
+{
+    ListeningObject object(EmSAPObject::kSAPCollisionObject), ray(EmSAPObject::kSAPRayLike);
+    EmCollisionSweepAndPrune& sap = m_world.GetSweepAndPrune();
+    const EmAABB box = UnitBox();
+    sap.AddObject(&box, nullptr);
+    const uint32_t hObject = sap.AddObject(&box, &object);
+    const uint32_t hRay = sap.AddObject(&box, &ray);
+    ASSERT_EQ(BroadPhasePairs(), 0u);
+    ASSERT_EQ(ray.m_pairs.GetNumPairs(), 1u);
+    for (const float x : {-3.0f, 0.5f, 4.0f, 0.25f}) {
+        const EmAABB moved = CornerBox(x, 0.0f, 0.0f, x + 1.0f, 1.0f, 1.0f);
+        sap.UpdateObject(moved, hObject);
+        sap.UpdateObject(moved, hRay);
+        EXPECT_EQ(BroadPhasePairs(), 0u) << x;
+        ASSERT_EQ(ray.m_pairs.GetNumPairs(), 1u) << x;
+        EXPECT_EQ(ray.m_pairs.GetPair(0).m_pairId0 + ray.m_pairs.GetPair(0).m_pairId1, hObject + hRay) << x;
+    }
+}
+
 // Only objects that can collide are paired: both must touch the other's
 // type, unless one is a racer's, whose queries read every pair it is in.
 // A ray-like object pairs only with objects its casts may take. A pair

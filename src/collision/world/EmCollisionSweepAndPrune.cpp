@@ -40,6 +40,14 @@ bool IsPlacable(const EmAABB& box)
     return IsPlacable(lo.x, hi.x) && IsPlacable(lo.y, hi.y) && IsPlacable(lo.z, hi.z);
 }
 
+// No object has the key no interface pairs.
+SAPPairKey KeyOf(const EmSAPObject* object)
+{
+    if (object == nullptr)
+        return SAPPairKey{0, 0, 0};
+    return SAPPairKey{object->m_uSAPType, object->GetPairObjectType(), object->GetPairCollideTypes()};
+}
+
 } // namespace
 
 void EmCollisionSAPPairAddInterface::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
@@ -169,7 +177,7 @@ uint32_t EmCollisionSweepAndPrune::PairGroupOf(const EmSAPObject* object)
 {
     if (object == nullptr)
         return kAnyPairGroup;
-    const SAPPairKey key{object->m_uSAPType, object->GetPairObjectType(), object->GetPairCollideTypes()};
+    const SAPPairKey key = KeyOf(object);
     for (uint32_t group = kAnyPairGroup + 1; group < m_uNumPairGroups; ++group)
         if (m_pairGroupKeys[group] == key)
             return group;
@@ -185,6 +193,11 @@ uint32_t EmCollisionSweepAndPrune::PairGroupOf(const EmSAPObject* object)
         }
     }
     return added;
+}
+
+bool EmCollisionSweepAndPrune::KeysMayPair(const SAPBox& boxA, const SAPBox& boxB) const
+{
+    return m_pPairAddInterface->MayPair(KeyOf(boxA.m_pUserData), KeyOf(boxB.m_pUserData));
 }
 
 bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const

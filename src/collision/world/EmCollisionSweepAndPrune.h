@@ -25,8 +25,9 @@ struct SAPPairKey {
     uint32_t m_uCollideTypes;
 };
 
-// Receives the pairs the broad phase gains and loses. This base keeps them
-// in its pair table (ids cut to 16 bits, no user data).
+// Receives the pairs the broad phase gains and loses, only ever of objects
+// whose keys MayPair allows. This base keeps them in its pair table (ids cut
+// to 16 bits, no user data).
 class EmCollisionSAPPairAddInterface {
 public:
     EmCollisionSAPPairAddInterface() = default;
@@ -157,10 +158,15 @@ private:
     // apart.
     static bool OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis);
     bool OverlapByKeys(uint32_t a, uint32_t b, eSAPAxis axis) const;
+    // By the boxes' groups, whose pairing was asked of the interface when
+    // each was made; a box of no group asks it for each pair.
     bool MayPair(const SAPBox& boxA, const SAPBox& boxB) const
     {
-        return (m_pairGroupMasks[boxA.m_uPairGroup] >> boxB.m_uPairGroup & 1u) != 0;
+        if ((m_pairGroupMasks[boxA.m_uPairGroup] >> boxB.m_uPairGroup & 1u) == 0)
+            return false;
+        return (boxA.m_uPairGroup != kAnyPairGroup && boxB.m_uPairGroup != kAnyPairGroup) || KeysMayPair(boxA, boxB);
     }
+    bool KeysMayPair(const SAPBox& boxA, const SAPBox& boxB) const;
     // The moving end point of box `a` (a maximum or not) passing `passed`,
     // one of them kept apart: a maximum and a minimum of boxes that may pair
     // gain their pair when `gains` and the boxes overlap on the other axes,

@@ -15,13 +15,6 @@ EmCollisionWorld* g_pCollisionWorld = nullptr;
 
 namespace {
 
-SAPPairKey KeyOf(const EmSAPObject* o)
-{
-    if (o == nullptr)
-        return SAPPairKey{0, 0, 0};
-    return SAPPairKey{o->m_uSAPType, o->GetPairObjectType(), o->GetPairCollideTypes()};
-}
-
 // Two collision objects whose set-ups do not touch each other never collide
 // (the collision pass skips them), so they need no pair: many items in one
 // place then cost their boxes' passes and no table searches. A set-up never
@@ -67,17 +60,17 @@ bool EmCollisionWorldSAPAddPairs::MayPair(const SAPPairKey& a, const SAPPairKey&
     return rayA ? RayMayTake(a, b) : RayMayTake(b, a);
 }
 
-// The table a pair goes to: the broad phase's for two collision objects,
-// a ray-like object's own list for its pairs; none when they may not pair.
+// The table a pair goes to: a ray-like object's own list for its pairs,
+// the broad phase's for two collision objects. The broad phase reports only
+// pairs MayPair allows, so neither object is null and at most one is
+// ray-like.
 EmCollisionPairManager* EmCollisionWorldSAPAddPairs::TableFor(EmSAPObject* a, EmSAPObject* b) const
 {
-    const SAPPairKey keyA = KeyOf(a);
-    const SAPPairKey keyB = KeyOf(b);
-    if (!MayPair(keyA, keyB))
-        return nullptr;
-    if (!IsRayLike(keyA) && !IsRayLike(keyB))
-        return m_pPairManager;
-    return (IsRayLike(keyA) ? a : b)->GetPairManager();
+    if (a->HasSAPType(EmSAPObject::kSAPRayLike))
+        return a->GetPairManager();
+    if (b->HasSAPType(EmSAPObject::kSAPRayLike))
+        return b->GetPairManager();
+    return m_pPairManager;
 }
 
 void EmCollisionWorldSAPAddPairs::AddPair(uint32_t idA, uint32_t idB, EmSAPObject* a, EmSAPObject* b)
