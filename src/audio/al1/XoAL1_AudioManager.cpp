@@ -562,7 +562,8 @@ uint32_t XoAL1_AudioManager::Update(uint32_t elapsedMs)
     {
         Section section(*this, CS_UpdateItemsList);
         for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i)
-            m_UpdateItems.get(i)->Update(elapsedMs);
+            if (XoAL1_PlaybackItem* item = m_UpdateItems.get(i); !item->IsUpdateDormant())
+                item->Update(elapsedMs);
     }
     if (m_Reverb != nullptr && m_Reverb->Update(elapsedMs) != 0)
         result = 1;

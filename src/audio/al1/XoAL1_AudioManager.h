@@ -162,7 +162,7 @@ public:
     }
 
     // The frame: delayed streamer frees, the listener, groups, channels,
-    // streamers, the update items, then the reverb.
+    // streamers, the update items that are not dormant, then the reverb.
     uint32_t Update(uint32_t elapsedMs) override;
 
     // Registries (XoAL0_Error results).

@@ -133,6 +133,9 @@ public:
     XoAL1_PlaybackItem* GetInstancingParent() const { return m_InstancingParent; }
     void SetInstancingParent(XoAL1_PlaybackItem* parent) { m_InstancingParent = parent; }
     uint16_t AddInstance() { return ++m_instanceCount; }
+    // The item's update would do nothing until its state changes: the
+    // manager's frame passes it by. Only the item itself sets it.
+    bool IsUpdateDormant() const { return m_UpdateDormant; }
     XoAL1_AudioManager* GetAudioManager() const { return m_AudioManager; }
 
 protected:
@@ -144,6 +147,9 @@ protected:
     bool m_PositionVelocityChange = false;
     bool m_PanChange = false;
     bool m_DopplerEnable = false;
+    // Set by an update that found nothing to do; every change that gives
+    // the update work again clears it before the next frame.
+    bool m_UpdateDormant = false;
     uint16_t m_instanceCount = 0;
     XoAL1_PlaybackItem* m_InstancingParent = nullptr;
     XoAL1_AudioManager* m_AudioManager;

@@ -140,8 +140,11 @@ uint32_t XoAL2_Noise::EnableLocationControl(bool enable)
     if (type != XoAL1_ChannelType_3D && type != XoAL1_ChannelType_2DDistance)
         return 1;
     m_LocalData_Noise.m_LocationControlEnable = enable;
-    if (enable)
+    if (enable) {
         m_LocalData_Noise.m_LocationControlNoiseStarted = true;
+        // A stopped noise now waits for range, which its update watches.
+        m_UpdateDormant = false;
+    }
     return 0;
 }
 

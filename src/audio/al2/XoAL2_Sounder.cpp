@@ -140,6 +140,7 @@ uint32_t XoAL2_Sounder::AllocateStreamer()
     }
     m_Streamer = streamer;
     m_PreAllocated = XoAL2_Sounder_PreAlloc_StreamAllocated;
+    m_UpdateDormant = false;
     return 0;
 }
 
@@ -156,6 +157,7 @@ uint32_t XoAL2_Sounder::AllocateChannel()
     channel->SetParentPlaybackItem(this);
     m_Channel = channel;
     m_PreAllocated = XoAL2_Sounder_PreAlloc_ChannelAllocated;
+    m_UpdateDormant = false;
     return 0;
 }
 
@@ -266,10 +268,13 @@ uint32_t XoAL2_Sounder::Stop()
 
 uint32_t XoAL2_Sounder::Update(uint32_t elapsedMs)
 {
-    // Most sounders hold nothing and wait for nothing, most frames: they
-    // return before the work of one that holds a channel or stream sets up.
-    if (m_Channel == nullptr && m_Streamer == nullptr && !IsWaitingForRange())
+    // Most sounders hold nothing and wait for nothing, most frames: the
+    // manager passes them by until a channel, a stream or location control
+    // wakes them.
+    if (m_Channel == nullptr && m_Streamer == nullptr && !IsWaitingForRange()) {
+        m_UpdateDormant = true;
         return 0;
+    }
     return UpdateHeld(elapsedMs);
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "PlayableFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
@@ -25,6 +27,15 @@ protected:
 
     std::vector<std::unique_ptr<XoAL2_Sounder>> sounders;
 };
+
+// Whether the sounder's update has work: a channel or stream held, or
+// location control waiting for the listener to come into range.
+bool HasUpdateWork(const XoAL2_Sounder& sounder)
+{
+    const bool waiting = sounder.IsLocationControlEnabled() && sounder.IsLocationControlWanted() &&
+                         sounder.GetStatus() != XoAL2_Noise_Status_Started;
+    return sounder.GetChannel() != nullptr || sounder.GetStreamer() != nullptr || waiting;
+}
 
 uint32_t InstanceHash(uint32_t root, int index)
 {
@@ -163,6 +174,64 @@ TEST_F(XoAL2_SounderTest, ARepeatTimerRetriggersEveryInterval)
     }
     EXPECT_EQ(startsAt, (std::vector<int>{500, 1000, 1500, 2000}));
     EXPECT_EQ(sounder.GetChannel(), channel) << "a retrigger keeps its channel";
+}
+
+// The manager passes dormant sounders by; each change that gives a sounder's
+// update work must wake it, or its sound never ends, its stream is never
+// given back or it never comes into range.
+TEST_F(XoAL2_SounderTest, ADormantSounderWakesForEveryChangeThatGivesItsUpdateWork)
+{
+    struct Case {
+        const char* name;
+        std::function<void(XoAL2_Sounder&)> wake;
+        std::function<bool(const XoAL2_Sounder&)> updated;
+    };
+    const Case cases[] = {
+        {"a sample that ends",
+         [](XoAL2_Sounder& sounder) { ASSERT_EQ(sounder.Start(), 0u); },
+         [](const XoAL2_Sounder& sounder) {
+             return sounder.GetStatus() == XoAL2_Noise_Status_Stopped && sounder.GetChannel() == nullptr;
+         }},
+        {"a stream whose release was owed",
+         [this](XoAL2_Sounder& sounder) {
+             sounder.SetDataPointer(&stream);
+             ASSERT_EQ(sounder.Start(), 0u);
+             streamer.releaseResult = XoAL0_Error_StreamerIsNotReadyToBeReleasedYet;
+             ASSERT_EQ(sounder.Stop(), 0u);
+             streamer.releaseResult = XoAL0_Error_NoError;
+         },
+         [this](const XoAL2_Sounder& sounder) {
+             return sounder.GetStreamer() == nullptr && streamer.GetStatus() == XoAL1_StreamerStatus_Free;
+         }},
+        {"location control switched on in range",
+         [this](XoAL2_Sounder& sounder) {
+             for (auto& channel : channels)
+                 channel->playing = true; // it sounds on once started
+             ASSERT_EQ(sounder.EnableLocationControl(true), 0u);
+         },
+         [](const XoAL2_Sounder& sounder) {
+             return sounder.GetStatus() == XoAL2_Noise_Status_Started && sounder.GetChannel() != nullptr;
+         }},
+    };
+    m_manager.SetListener({}, {}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XoAL2_Sounder& sounder = Make(c.name);
+        XoAL2_Sounder& bystander = Make((std::string(c.name) + " bystander").c_str());
+        sounder.SetPosition({5.0f, 0.0f, 0.0f}, {});
+        Frame();
+        ASSERT_TRUE(sounder.IsUpdateDormant());
+        c.wake(sounder);
+        for (int frame = 0; frame < 3; ++frame) {
+            Frame();
+            for (const auto& each : sounders)
+                EXPECT_FALSE(each->IsUpdateDormant() && HasUpdateWork(*each))
+                    << "a sounder with work was passed by: " << frame;
+        }
+        EXPECT_TRUE(c.updated(sounder));
+        EXPECT_TRUE(bystander.IsUpdateDormant());
+        sounder.Stop();
+    }
 }
 
 TEST_F(XoAL2_SounderTest, DuplicatesAreNamedAfterTheRootAndMadeOnce)
