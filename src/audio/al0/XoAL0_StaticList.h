@@ -131,6 +131,16 @@ public:
         return get(m_IterateIndex);
     }
 
+    // The place of the first item from `index` (0 or more) on that `pick`
+    // takes, or the count when none does.
+    template <typename Pick>
+    int32_t find_from(int32_t index, Pick pick) const
+    {
+        while (index < m_NumItems && !pick(m_List[index]))
+            ++index;
+        return index;
+    }
+
     T* get(int32_t index) const { return index >= 0 && index < m_MaxItems ? m_List[index] : nullptr; }
     int32_t GetNumItems() const { return m_NumItems; }
     int32_t GetMaxItems() const { return m_MaxItems; }

@@ -561,9 +561,11 @@ uint32_t XoAL1_AudioManager::Update(uint32_t elapsedMs)
     }
     {
         Section section(*this, CS_UpdateItemsList);
-        for (int32_t i = 0; i < m_UpdateItems.GetNumItems(); ++i)
-            if (XoAL1_PlaybackItem* item = m_UpdateItems.get(i); !item->IsUpdateDormant())
-                item->Update(elapsedMs);
+        // The search between updates keeps the list in registers.
+        const auto awake = [](const XoAL1_PlaybackItem* item) { return !item->IsUpdateDormant(); };
+        for (int32_t i = m_UpdateItems.find_from(0, awake); i < m_UpdateItems.GetNumItems();
+             i = m_UpdateItems.find_from(i + 1, awake))
+            m_UpdateItems.get(i)->Update(elapsedMs);
     }
     if (m_Reverb != nullptr && m_Reverb->Update(elapsedMs) != 0)
         result = 1;

@@ -64,6 +64,22 @@ TEST_F(XoAL0_ListTest, RemovingWhileWalkingVisitsEveryRemainingItemOnce)
     EXPECT_EQ(Walk(list), (std::vector<int>{1, 5, 0}));
 }
 
+TEST_F(XoAL0_ListTest, ASearchFromAPlaceFindsTheFirstPickedItemThereOrAfterOrTheCount)
+{
+    int values[5] = {1, 2, 4, 5, 8};
+    XoAL0_StaticList<int> list;
+    list.Create(8); // slots past the count stay empty and unread
+    for (int& v : values)
+        list.add_bottom(&v);
+    const auto odd = [](const int* item) { return *item % 2 != 0; };
+    const struct {
+        int32_t from, expected;
+    } cases[] = {{0, 0}, {1, 3}, {3, 3}, {4, 5}, {5, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(list.find_from(c.from, odd), c.expected) << c.from;
+    EXPECT_EQ(list.find_from(0, [](const int*) { return false; }), 5);
+}
+
 TEST_F(XoAL0_ListTest, AListOfNoCapacityHoldsNothingAndSaysSo)
 {
     int value = 7;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -187,6 +188,65 @@ TEST_F(XoAL1_AudioManagerTest, AnUpdateRunsGroupsChannelsStreamersThenItems)
     m_manager.listenerResult = 5;
     EXPECT_EQ(m_manager.Update(16), 5u);
     EXPECT_EQ(log, std::vector<std::string>{"item"});
+}
+
+// An item that may fall dormant after its update and may wake another
+// during it.
+class SleepyItem : public TestItem {
+public:
+    SleepyItem(const char* name, XoAL1_AudioManager* manager, std::vector<std::string>& log)
+        : TestItem(name, manager), name(name), m_log(log)
+    {
+    }
+    uint32_t Update(uint32_t /*elapsedMs*/) override
+    {
+        m_log.push_back(name);
+        if (wakes != nullptr)
+            wakes->m_UpdateDormant = false;
+        m_UpdateDormant = sleeps;
+        return 0;
+    }
+    const std::string name;
+    bool sleeps = false;
+    SleepyItem* wakes = nullptr;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(XoAL1_AudioManagerTest, DormantItemsArePassedByAndOneWokenLaterInTheWalkIsUpdatedTheSameFrame)
+{
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<SleepyItem>> items;
+    for (const char* name : {"x", "y", "z"}) {
+        items.push_back(std::make_unique<SleepyItem>(name, &m_manager, log));
+        m_manager.AddUpdateItem(items.back().get());
+    }
+    // In the walk's order, which is by hash.
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a->GetHash() < b->GetHash(); });
+    SleepyItem& first = *items[0];
+    SleepyItem& middle = *items[1];
+    SleepyItem& last = *items[2];
+    const auto frame = [&] {
+        log.clear();
+        m_manager.Update(16);
+        return log;
+    };
+    using Names = std::vector<std::string>;
+
+    middle.sleeps = last.sleeps = true;
+    EXPECT_EQ(frame(), (Names{first.name, middle.name, last.name}));
+    EXPECT_EQ(frame(), (Names{first.name}));
+    // Woken by an item before it, the last comes in its turn; woken by the
+    // last, the middle one waits for the next frame, as it would in order.
+    first.wakes = &last;
+    last.wakes = &middle;
+    EXPECT_EQ(frame(), (Names{first.name, last.name}));
+    EXPECT_EQ(frame(), (Names{first.name, middle.name, last.name}));
+    first.wakes = last.wakes = nullptr;
+    EXPECT_EQ(frame(), (Names{first.name, middle.name})) << "woken by the last in the frame before";
+    EXPECT_EQ(frame(), (Names{first.name}));
+    EXPECT_TRUE(middle.IsUpdateDormant() && last.IsUpdateDormant());
 }
 
 TEST_F(XoAL1_AudioManagerTest, StreamersAreHandedOutAndFreedLaterWhenTheyCanBe)
