@@ -14,6 +14,7 @@
 #include "UiTestSet.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
 #include "control/ControlHudHooks.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionRule.h"
@@ -24,6 +25,8 @@
 #include "racer/Racer.h"
 #include "scripthost/natives/hud/CHudMarkers.h"
 #include "scripthost/natives/hud/HudAppHooks.h"
+#include "ui/objects/CTextObject.h"
+#include "ui/objects/ObjectManager.h"
 #include "ui/scenes/SceneManager.h"
 
 namespace {
@@ -261,6 +264,61 @@ TEST_F(HudScriptRaceTest, TheHudScriptStartsTheProgressBarWithTheRace)
     Update(2);
     EXPECT_TRUE(hud->m_bRaceUnderway);
     KoFEScriptManager::KillScript(Hash("hud"));
+}
+
+// The followed racer's lap and place texts follow each change of the lap or
+// the place alone, and come back when it goes back.
+TEST_F(HudScriptRaceTest, TheLapAndPlaceTextsFollowTheRacer)
+{
+    UiTestSet set("keyset k\nkey a frame 0\nfont f sheet s\n"
+                  "object HUD\\LAP_TEXT TEXT keys k font f\nobject HUD\\PLACE_TEXT TEXT keys k font f\n"
+                  "scene HUD objects HUD\\LAP_TEXT HUD\\PLACE_TEXT\n");
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
+    std::ifstream file(std::string(KART_CONTENT_DIR) + "/Scripts/FrontEndScripts/hud.vsc");
+    const std::string source{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Load({{"hud", source}});
+    ASSERT_NE(manager->AddRacer(Hash("blaze"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu), nullptr);
+    ASSERT_NE(manager->AddRacer(Hash("marla"), "STATE_Control_StartingGridAI", 0xFFFFFFFFu), nullptr);
+    manager->SetupRace(false);
+    RaceHandler::SetInitialRaceState(static_cast<uint8_t>(manager->GetNumActiveRacers()));
+    BKTCameraManager::Init();
+    const uint32_t savedPlayers = BKTCameraManager::ms_uNumPlayers;
+    BKTCameraManager::ms_uNumPlayers = 1;
+    BKTCameraManager::ms_pRacerCameras[0]->SetTarget(manager->GetRacer(1));
+    RacerInfo* info = RaceHandler::GetRacerInfo(1u);
+    ASSERT_NE(info, nullptr);
+    info->m_uNumLaps = 4;
+    ASSERT_NE(Start("hud"), nullptr);
+
+    auto shown = [](const char* object) {
+        const CTextObject* text = g_object_manager.GetTextObject(Hash(object));
+        if (text == nullptr || text->m_pStringGenerator == nullptr)
+            return std::string("(none)");
+        unsigned char buffer[32] = {};
+        text->m_pStringGenerator->GenerateString(buffer, sizeof buffer);
+        return std::string(reinterpret_cast<const char*>(buffer));
+    };
+    struct Step {
+        uint32_t lap;
+        uint32_t place;
+        const char* lapText;
+        const char* placeText;
+    };
+    const uint32_t laps = RaceHandler::GetNumLaps();
+    const std::string of = "/" + std::to_string(laps);
+    for (const Step& step : {Step{1, 0, "LAP 1", "1ST"}, Step{1, 1, "LAP 1", "2ND"}, Step{2, 1, "LAP 2", "2ND"},
+                             Step{2, 2, "LAP 2", "3RD"}, Step{1, 0, "LAP 1", "1ST"}}) {
+        info->m_uCurrentLap = step.lap;
+        info->m_uCurrentPosition = step.place;
+        Update(1);
+        EXPECT_EQ(shown("HUD\\LAP_TEXT"), step.lapText + of) << step.lap << " " << step.place;
+        EXPECT_EQ(shown("HUD\\PLACE_TEXT"), step.placeText) << step.lap << " " << step.place;
+    }
+
+    KoFEScriptManager::KillScript(Hash("hud"));
+    BKTCameraManager::ms_pRacerCameras[0]->SetTarget(nullptr);
+    BKTCameraManager::ms_uNumPlayers = savedPlayers;
+    g_scene_manager.KillScene(Hash("HUD"));
 }
 
 } // namespace
