@@ -226,6 +226,11 @@ public:
     void LimitOnWheelsPitch();
     void LimitOnWheelsRoll();
     void CalcOnWheelsCoreTransforms();
+    // Before the body moves, the speed limiter reads only the travel frame's
+    // up and along rows: on the ground those alone are made, and the base
+    // frame and the travel frame's position wait for the frames made after
+    // the move.
+    void CalcOnWheelsTravelRows();
     void UpdateOnWheelsPosition();
     void UpdateOnWheelsRotation();
     void UpdateWheelPositions();

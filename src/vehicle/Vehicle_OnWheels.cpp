@@ -47,6 +47,34 @@ constexpr float kHopGravities = 64.0f;
 bool IsLeft(uint32_t wheel) { return wheel == kWheelFL || wheel == kWheelRL; }
 bool IsFront(uint32_t wheel) { return wheel == kWheelFL || wheel == kWheelFR; }
 
+// On the ground the frame stands on the normal, facing along the body's
+// right turned onto it.
+void GroundFrame(const KoVector3& normal, const KoMatrix44& body, KoVector3& up, KoVector3& forward)
+{
+    up = normal.GetNormalised();
+    forward = body.GetRowX().AsKoVector3().CrossProduct(up).GetNormalised();
+}
+
+// Degenerate wheels or ground: the body's own frame.
+void FiniteOrBody(const KoMatrix44& body, KoVector3& up, KoVector3& forward)
+{
+    if (!IsFinite(up) || !IsFinite(forward)) {
+        up = body.GetRowY().AsKoVector3();
+        forward = body.GetRowZ().AsKoVector3();
+    }
+}
+
+// The travel frame's rotation rows: it follows the drift travel direction
+// along the ground.
+void SetTravelRows(KoMatrix44& travel, const KoVector3& driftDir, const KoVector3& up, const KoVector3& forward)
+{
+    KoVector3 along = driftDir - up * driftDir.DotProduct(up);
+    along = along.GetLengthSquared() > kMinHorizontalSquared * kMinHorizontalSquared ? along.GetNormalised() : forward;
+    travel.SetRowX(up.CrossProduct(along).AsKoVector4V());
+    travel.SetRowY(up.AsKoVector4V());
+    travel.SetRowZ(along.AsKoVector4V());
+}
+
 } // namespace
 
 void Vehicle::InitialiseOnWheels()
@@ -99,7 +127,7 @@ void Vehicle::UpdateOnWheels()
     LimitRotationalSpin();
     LimitOnWheelsPitch();
     LimitOnWheelsRoll();
-    CalcOnWheelsCoreTransforms();
+    CalcOnWheelsTravelRows();
     UpdateVelocity();
     UpdateOnWheelsPosition();
     UpdateOnWheelsRotation();
@@ -234,8 +262,7 @@ void Vehicle::CalcOnWheelsCoreTransforms()
     KoVector3 up;
     KoVector3 forward;
     if (m_bOnGround) {
-        up = m_vGroundNormal.GetNormalised();
-        forward = body.GetRowX().AsKoVector3().CrossProduct(up).GetNormalised();
+        GroundFrame(m_vGroundNormal, body, up, forward);
     } else {
         forward = ((points[kWheelFL] + points[kWheelFR]) - (points[kWheelRL] + points[kWheelRR])).GetNormalised();
         const KoVector3 right =
@@ -243,23 +270,28 @@ void Vehicle::CalcOnWheelsCoreTransforms()
         up = forward.CrossProduct(right).GetNormalised();
         forward = right.CrossProduct(up).GetNormalised();
     }
-    if (!IsFinite(up) || !IsFinite(forward)) {
-        // Degenerate wheels: the body's own frame.
-        up = body.GetRowY().AsKoVector3();
-        forward = body.GetRowZ().AsKoVector3();
-    }
+    FiniteOrBody(body, up, forward);
     m_mBaseTransform.SetRowX(up.CrossProduct(forward).AsKoVector4V());
     m_mBaseTransform.SetRowY(up.AsKoVector4V());
     m_mBaseTransform.SetRowZ(forward.AsKoVector4V());
     m_mBaseTransform.SetTranslation(origin);
-
-    // The travel frame follows the drift travel direction along the ground.
-    KoVector3 travel = m_vDriftTravelDir - up * m_vDriftTravelDir.DotProduct(up);
-    travel = travel.GetLengthSquared() > kMinHorizontalSquared * kMinHorizontalSquared ? travel.GetNormalised() : forward;
-    m_mTravelTransform.SetRowX(up.CrossProduct(travel).AsKoVector4V());
-    m_mTravelTransform.SetRowY(up.AsKoVector4V());
-    m_mTravelTransform.SetRowZ(travel.AsKoVector4V());
+    SetTravelRows(m_mTravelTransform, m_vDriftTravelDir, up, forward);
     m_mTravelTransform.SetTranslation(origin);
+}
+
+void Vehicle::CalcOnWheelsTravelRows()
+{
+    if (!m_bOnGround || m_pOnWheelsParams == nullptr || m_pVehicleParams == nullptr) {
+        CalcOnWheelsCoreTransforms();
+        return;
+    }
+    // On the ground the frame needs no wheel positions.
+    const KoMatrix44& body = m_pRacer->GetWorldTransform();
+    KoVector3 up;
+    KoVector3 forward;
+    GroundFrame(m_vGroundNormal, body, up, forward);
+    FiniteOrBody(body, up, forward);
+    SetTravelRows(m_mTravelTransform, m_vDriftTravelDir, up, forward);
 }
 
 void Vehicle::ApplyOnWheelsSuspensionForces()
