@@ -212,3 +212,47 @@ TEST_F(VehicleTransforms, AnUnusedModeDrawsNoSuspension)
 }
 
 } // namespace
+
+// Before the body moves the speed limiter reads the travel frame's up and
+// along rows; made alone they must be those of the whole frame, including
+// where the ground gives no frame or the drift points straight up.
+TEST_F(VehicleTransforms, TheTravelRowsBeforeTheMoveAreThoseOfTheWholeFrame)
+{
+    KoQuaternion turned;
+    turned.CreateRotation(KoVector3(0.3f, 1.0f, 0.2f).GetNormalised(), 0.7f);
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        bool onGround;
+        KoVector3 normal, drift;
+    } const cases[] = {
+        {"on a bank, drifting", true, {0.2f, 0.9f, -0.3f}, {0.6f, 0.1f, 0.8f}},
+        {"drift along the normal", true, {0.0f, 1.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
+        {"no ground normal", true, {0.0f, 0.0f, 0.0f}, {0.6f, 0.0f, 0.8f}},
+        {"a broken ground normal", true, {nan, 1.0f, 0.0f}, {0.6f, 0.0f, 0.8f}},
+        {"in the air", false, {0.2f, 0.9f, -0.3f}, {0.6f, 0.1f, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        GiveKartWheels(0.2f);
+        Vehicle& v = Make(KoVector3(1.0f, 2.0f, 3.0f), turned);
+        v.m_eMode = kOnWheels;
+        v.m_bOnGround = c.onGround;
+        v.m_vGroundNormal = c.normal;
+        v.m_vDriftTravelDir = c.drift;
+        for (uint32_t i = 0; i < kMaxNumWheels; ++i)
+            v.m_wheel[i].m_fSuspensionPos = 0.02f * static_cast<float>(i);
+        v.CalcOnWheelsCoreTransforms();
+        const KoMatrix44 base = v.m_mBaseTransform;
+        const KoMatrix44 travel = v.m_mTravelTransform;
+        v.m_mBaseTransform = KoMatrix44Constants::g_IDENTITY;
+        v.m_mTravelTransform = KoMatrix44Constants::g_IDENTITY;
+        v.CalcOnWheelsTravelRows();
+        EXPECT_EQ(v.m_mTravelTransform.GetRowY().AsKoVector3(), travel.GetRowY().AsKoVector3()) << c.what;
+        EXPECT_EQ(v.m_mTravelTransform.GetRowZ().AsKoVector3(), travel.GetRowZ().AsKoVector3()) << c.what;
+        if (!c.onGround) {
+            // The whole frame, as nothing in the air is left for later.
+            EXPECT_EQ(v.m_mTravelTransform.GetRowW().AsKoVector3(), travel.GetRowW().AsKoVector3()) << c.what;
+            EXPECT_EQ(v.m_mBaseTransform.GetRowY().AsKoVector3(), base.GetRowY().AsKoVector3()) << c.what;
+        }
+    }
+}
