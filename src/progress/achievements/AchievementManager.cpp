@@ -78,6 +78,16 @@ uint32_t AchievementManager::AddAchievement(Achievement* achievement, const char
 
 Racer* AchievementManager::GetRacerForAchievement(uint32_t user) const
 {
+    if (m_TickRacer.kept && m_TickRacer.user == user)
+        return m_TickRacer.racer;
+    Racer* racer = FindRacer(user);
+    if (m_bTicking)
+        m_TickRacer = {user, racer, true};
+    return racer;
+}
+
+Racer* AchievementManager::FindRacer(uint32_t user)
+{
     const RaceManager* race = RaceManager::s_pInstance;
     if (race == nullptr)
         return nullptr;
@@ -118,12 +128,20 @@ void AchievementManager::UpdateDuringRaceAchievements()
 {
     if (!Achievement::IsRacing())
         return;
+    // Every ticking achievement asks for its racer, and asking them changes
+    // no racer's control or pad: the racer is found once a tick, and
+    // forgotten after an award, whose hook reaches outside the achievements.
+    m_bTicking = true;
     for (uint32_t i = 0; i < m_iNumAchievements; ++i) {
         Achievement& achievement = *m_pAchievementArray[i];
         if (!achievement.m_bDisabled &&
-            achievement.DoesAchievementRequireTickDuringRace() && achievement.IsAchievementComplete())
+            achievement.DoesAchievementRequireTickDuringRace() && achievement.IsAchievementComplete()) {
+            m_TickRacer.kept = false;
             Award(achievement);
+        }
     }
+    m_bTicking = false;
+    m_TickRacer.kept = false;
 }
 
 void AchievementManager::UpdateRaceEndAchievements()

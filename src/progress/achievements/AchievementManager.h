@@ -69,6 +69,7 @@ public:
 
 private:
     void Clear();
+    static Racer* FindRacer(uint32_t user);
     void Award(const Achievement& achievement) const;
     const Achievement* At(uint32_t index) const;
 
@@ -77,6 +78,14 @@ private:
 
     Achievement* m_pAchievementArray[kMaxAchievements] = {};
     uint32_t m_iNumAchievements = 0;
+    // The racer found during the ticking achievements' step; nothing else keeps it.
+    struct KeptRacer {
+        uint32_t user = 0;
+        Racer* racer = nullptr;
+        bool kept = false;
+    };
+    mutable KeptRacer m_TickRacer;
+    bool m_bTicking = false;
     char m_szDisplayText[kMaxAchievements][kDisplayTextSize] = {};
 };
 
