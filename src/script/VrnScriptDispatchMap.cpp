@@ -26,6 +26,13 @@ std::unordered_map<const VrnScriptVM_ScriptBinaryHeader*, Shared>& Maps()
     return maps;
 }
 
+// The copy found last: a run enters the VMs of one image many times in a
+// row (every item of a kind runs the same script), and a hash look-up on
+// every entry costs more than the entry's own work. Cleared when the copy
+// is dropped.
+const VrnScriptVM_ScriptBinaryHeader* g_lastImage = nullptr;
+uint8_t* g_lastCode = nullptr;
+
 // Bytes of the instruction at `pc` (the image check made sure that it fits).
 uint32_t InstructionLength(const uint8_t* code, uint32_t pc, uint32_t size)
 {
@@ -211,13 +218,20 @@ void VrnScriptDispatchMap::Acquire(const VrnScriptVM_ScriptBinaryHeader* image)
 void VrnScriptDispatchMap::Release(const VrnScriptVM_ScriptBinaryHeader* image)
 {
     const auto it = Maps().find(image);
-    if (it != Maps().end() && --it->second.users == 0)
+    if (it != Maps().end() && --it->second.users == 0) {
+        if (g_lastImage == image)
+            g_lastImage = nullptr;
         Maps().erase(it);
+    }
 }
 
 uint8_t* VrnScriptDispatchMap::Of(const VrnScriptVM_ScriptBinaryHeader* image)
 {
+    if (image == g_lastImage)
+        return g_lastCode;
     const auto it = Maps().find(image);
     KART_ASSERT(it != Maps().end());
-    return it->second.code.get();
+    g_lastImage = image;
+    g_lastCode = it->second.code.get();
+    return g_lastCode;
 }

@@ -961,8 +961,9 @@ dispatch:
 #undef VRN_CALL_CASE
     VRN_CASE(BC_RETURN_SCRIPT_FUNCTION)
     VRN_CASE(BC_RETURN_SCRIPT_FUNCTION_DBG) {
-        // Back to a script caller through an intact frame; a return out of
-        // the entry frame and every damaged frame are Step's.
+        // Back to a script caller, or out of the entry frame to the host,
+        // through an intact frame; a value the host wants converted and
+        // every damaged frame are Step's.
         if (fp >= sp || types[fp] != kFrameWordType)
             goto step;
         const int32_t n = stack[fp].vali;
@@ -973,7 +974,36 @@ dispatch:
             goto step;
         const int32_t position = stack[words].vali;
         const int32_t link = stack[words + 1].vali;
-        if (position <= 0 || position >= VRN_END() - code || link < 0 || link >= fp)
+        if (position == 0) {
+            // As Step and EndEntryFrame leave it: the value goes to the
+            // result (the result's old value released first), the frame's
+            // slots are released from the top down, and a script suspended
+            // under the call takes up where it stood.
+            const uint8_t valueType = types[sp - 1];
+            if (valueType == kFrameWordType || (wanted < SCVT_UNKNOWN && valueType != wanted) || link < 0 ||
+                link > static_cast<int32_t>(YT_RUNNING))
+                goto step;
+            int32_t resumeAt = 0;
+            int32_t resumeFp = 0;
+            if (link != YT_FINISHED) {
+                if (types[words + 2] != kFrameWordType || types[words + 3] != kFrameWordType)
+                    goto step;
+                resumeAt = stack[words + 2].vali;
+                resumeFp = stack[words + 3].vali;
+                if (resumeFp < 0 || resumeFp >= fp)
+                    goto step;
+            }
+            VRN_SAVE();
+            result = Pop<VMValue>();
+            if (link != YT_FINISHED) {
+                m_script.m_pCurrentPtr = VRN_ORIGINAL() + resumeAt;
+                m_fp = static_cast<uint16_t>(resumeFp);
+            }
+            m_yielded = static_cast<YieldType>(link);
+            ReleaseTopSlots(m_sp - static_cast<int>(fp));
+            return 1;
+        }
+        if (position < 0 || position >= VRN_END() - code || link < 0 || link >= fp)
             goto step;
         // The returned value leaves the stack with its reference, the
         // frame's slots are released from the top down, and the value goes

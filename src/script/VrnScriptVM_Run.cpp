@@ -724,13 +724,22 @@ int VrnScriptVM::EnterFunctionWithArgs(VMValue& result, VrnScriptVarType wanted,
         return 1;
     if (offset >= m_pScript->scriptBinSize)
         return Fault(result, "call of a function outside the byte code");
+    const uint16_t frame = m_sp;
+    if (args.m_type == SCVT_SARRAY) {
+        // The commonest argument list, read in place: the handler's look-up
+        // would count every element up and down once more on its way.
+        const auto* a = static_cast<const VrnScriptVMArrayData*>(args.m_data.GetPointer());
+        PushFrameWord(a->size);
+        for (int i = 0; i < a->size; ++i)
+            Push(a->pData.get()[i]);
+        return EnterFrame(result, wanted, offset, frame);
+    }
     const VrnScriptVM_TypeHandler* h = GetTypeHandler(args.m_type);
     int n = 0;
     if (h == nullptr || !h->IsCollectionType() || !h->GetCollectionSize(args.m_data, &n) || n < 0) {
         RuntimeError("function arguments are not a collection: called with none\n");
         n = 0;
     }
-    const uint16_t frame = m_sp;
     PushFrameWord(n);
     for (int i = 0; i < n; ++i) {
         VMValue key;
