@@ -49,11 +49,18 @@ void ZeroOf(VMValue& result, VrnScriptVarType wanted)
 
 } // namespace
 
-bool VrnScriptVM::PushFrameWord(int32_t v)
+// Inline: every entry from the host pushes three to five of them, and the
+// push's own copy is kept out of line in this file.
+[[gnu::always_inline]] inline bool VrnScriptVM::PushFrameWord(int32_t v)
 {
     VMStackElement e;
     e.vali = v;
-    return PushAdopted(e, kFrameWordType);
+    if (m_sp + 1 >= m_stackSize) // one slot always stays free above the top
+        return GrowAndPush(e, kFrameWordType);
+    m_pStack[m_sp] = e;
+    m_pTypeStack[m_sp] = static_cast<uint8_t>(kFrameWordType);
+    ++m_sp;
+    return true;
 }
 
 bool VrnScriptVM::FrameWord(int slot, int32_t* v) const
