@@ -993,14 +993,20 @@ dispatch:
                 if (resumeFp < 0 || resumeFp >= fp)
                     goto step;
             }
+            --sp;
             VRN_SAVE();
-            result = Pop<VMValue>();
+            {
+                VMValue value;
+                value.Adopt(stack[sp], static_cast<VrnScriptVarType>(valueType));
+                result = value;
+            }
+            VRN_RELEASE_TOP(sp - fp);
+            VRN_SAVE();
             if (link != YT_FINISHED) {
                 m_script.m_pCurrentPtr = VRN_ORIGINAL() + resumeAt;
                 m_fp = static_cast<uint16_t>(resumeFp);
             }
             m_yielded = static_cast<YieldType>(link);
-            ReleaseTopSlots(m_sp - static_cast<int>(fp));
             return 1;
         }
         if (position < 0 || position >= VRN_END() - code || link < 0 || link >= fp)
