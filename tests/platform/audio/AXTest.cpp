@@ -1,6 +1,7 @@
 #include "platform/audio/AX.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstring>
@@ -391,6 +392,13 @@ TEST_F(AXTest, AVoiceThatPointsOutsideGameMemoryStopsSilently)
     const AXPBADDR addrs[] = {{0, kDSPFormatADPCM, 2, 100, 2},
                               {1, kDSPFormatADPCM, outside, outside + 100, outside},
                               {0, kDSPFormatADPCM, 0, outside + 200, outside - kDSPNibblesPerFrame + 2}};
+    // The heaps may have left the last frame free, which the sanitizer build
+    // marks unreadable; the voice only reads it, as the mixer would.
+    uint8_t* const lastFrame = host_arena::Base() + host_arena::GetLayout().size - kDSPFrameBytes;
+#if defined(__SANITIZE_ADDRESS__)
+    const bool lastFramePoisoned = __asan_region_is_poisoned(lastFrame, kDSPFrameBytes) != nullptr;
+#endif
+    ASAN_UNPOISON_MEMORY_REGION(lastFrame, kDSPFrameBytes);
     // Heard, and unheard, where a voice moves on without reading its samples.
     for (const bool heard : {true, false}) {
         host_ai::SetObserver(heard ? Capture : nullptr);
@@ -401,6 +409,10 @@ TEST_F(AXTest, AVoiceThatPointsOutsideGameMemoryStopsSilently)
             EXPECT_EQ(voice->pb.state, AX_PB_STATE_STOP) << (heard ? "heard" : "unheard");
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    if (lastFramePoisoned)
+        ASAN_POISON_MEMORY_REGION(lastFrame, kDSPFrameBytes);
+#endif
     EXPECT_EQ(NonZeroLeft(), 0u);
 }
 
