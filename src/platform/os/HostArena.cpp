@@ -76,10 +76,11 @@ struct Mapping {
         g_uMappedSize = layout.size;
         // Touching the guard is a null dereference in arena terms.
         mprotect(base, kGuardBytes, PROT_NONE);
-        // The heaps touch tens of MiB within a run's first second: in huge
-        // pages that is a few dozen faults instead of thousands, and fewer
-        // TLB misses after. Where the host has none this changes nothing.
-        madvise(base, layout.size, MADV_HUGEPAGE);
+        // No huge pages: the heaps touch some 2 MiB stretches at a page or two
+        // (block headers, the banks' tops), each of which a huge page clears
+        // whole, and after other programs have run the host compacts memory
+        // to find one at first touch, which costs more than small pages'
+        // faults.
     }
 };
 
