@@ -9,6 +9,7 @@
 #include "audio/al2/XoAL2_Noise.h"
 #include "audio/game/CommentaryManager.h"
 #include "camera/KoCameraManager.h"
+#include "foundation/HashRowIndex.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
 #include "items/Item.h"
@@ -41,7 +42,7 @@ struct SoundActionRow {
     uint8_t slot;
 };
 
-// By hash, for the search.
+// By hash, each once.
 constexpr SoundActionRow kSoundActions[] = {
     {0x002B1533, SoundAct::Start, 6},  {0x0B955BD6, SoundAct::Start, 2},  {0x1BB6F7AC, SoundAct::Stop, 3},
     {0x24D6C12A, SoundAct::Stop, 9},   {0x26E107A2, SoundAct::Start, 3},  {0x2AF22CE0, SoundAct::Stop, 5},
@@ -53,13 +54,10 @@ constexpr SoundActionRow kSoundActions[] = {
     {0xFF08D6CB, SoundAct::Start, 10},
 };
 
-const SoundActionRow* FindSoundAction(uint32_t hash)
-{
-    const auto* end = std::end(kSoundActions);
-    const auto* row = std::lower_bound(std::begin(kSoundActions), end, hash,
-                                       [](const SoundActionRow& r, uint32_t h) { return r.hash < h; });
-    return row != end && row->hash == hash ? row : nullptr;
-}
+// Every action an item's script names is first looked for here.
+constexpr HashRowIndex<SoundActionRow, std::size(kSoundActions), 6> kSoundActionIndex(kSoundActions);
+
+const SoundActionRow* FindSoundAction(uint32_t hash) { return kSoundActionIndex.Find(hash); }
 
 uint16_t NoiseSlotBit(uint32_t slot) { return static_cast<uint16_t>(1u << slot); }
 

@@ -1,10 +1,11 @@
 // The item's script vocabulary: scripts ask an item questions (GetInfo)
 // and make it act (PerformAction) by a 32-bit hash compiled into them, so
-// the values never change. Each table is sorted by hash and searched; a
-// hash it does not hold answers integer 0. Word 0 of the arguments is the
-// item, word 1 the hash, the function's own arguments follow. An argument
-// past the count reads its default, and one of the wrong type reads as
-// its default or as no body: nothing is taken for what it is not.
+// the values never change. Each table is kept in hash order, each hash
+// once, and found through a hashed index; a hash it does not hold answers
+// integer 0. Word 0 of the arguments is the item, word 1 the hash, the
+// function's own arguments follow. An argument past the count reads its
+// default, and one of the wrong type reads as its default or as no body:
+// nothing is taken for what it is not.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "collision/shapes/EmCollShapeInfinte.h"
 #include "collision/world/EmCollisionObject.h"
 #include "engine/debug/KoDebugPrims.h"
+#include "foundation/HashRowIndex.h"
 #include "foundation/maths/KoMatrix44.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -902,16 +904,11 @@ constexpr bool SortedByHash(const Row (&rows)[N])
             return false;
     return true;
 }
-static_assert(SortedByHash(kInfo), "the info table is searched by hash");
-static_assert(SortedByHash(kActions), "the action table is searched by hash");
+static_assert(SortedByHash(kInfo), "the info table holds each hash once, in order");
+static_assert(SortedByHash(kActions), "the action table holds each hash once, in order");
 
-template <typename Row, size_t N>
-const Row* FindRow(const Row (&rows)[N], uint32_t hash)
-{
-    const Row* end = std::end(rows);
-    const Row* row = std::lower_bound(std::begin(rows), end, hash, [](const Row& r, uint32_t h) { return r.hash < h; });
-    return row != end && row->hash == hash ? row : nullptr;
-}
+constexpr HashRowIndex<InfoRow, std::size(kInfo), 7> kInfoIndex(kInfo);
+constexpr HashRowIndex<ActionRow, std::size(kActions), 8> kActionIndex(kActions);
 
 } // namespace
 
@@ -919,7 +916,7 @@ VrnScriptVM::VMValue Item::GetInfo(VrnScriptVM_IndexFunctionArgs* args)
 {
     if (args == nullptr)
         return Int(0);
-    const InfoRow* row = FindRow(kInfo, Word(args, 1));
+    const InfoRow* row = kInfoIndex.Find(Word(args, 1));
     return row != nullptr ? row->answer(*this, args) : Int(0);
 }
 
@@ -932,7 +929,7 @@ int32_t Item::PerformAction(VrnScriptVM_IndexFunctionArgs* args)
         PerformAudioAction(hash, false);
         return 1;
     }
-    if (const ActionRow* row = FindRow(kActions, hash))
+    if (const ActionRow* row = kActionIndex.Find(hash))
         return row->act(*this, args);
     return ms_pModelActionHook != nullptr ? static_cast<int32_t>(ms_pModelActionHook(hash, this)) : 0;
 }
