@@ -455,6 +455,10 @@ private:
     bool EndEntryFrame(bool restoreSuspended);
     void IndexedStore(VMValue* container, int keys);
     int NativeCall(VMValue& result, VrnScriptVarType wanted, const uint8_t* start, bool debug);
+    // A native that stopped the run or asked to be called again: the run's
+    // result from its value; 0.
+    int NativeCallStopped(VMValue& result, VrnScriptVarType wanted, const VMValue& value, int first,
+                          const uint8_t* start);
 
     bool m_stackFailed = false; // a push could not grow the stack
     // Removes the top slot, handing its reference to the caller; false (with

@@ -1161,16 +1161,41 @@ dispatch:
     VRN_CASE(BC_CALL_INDEX_FUNCTION)
     VRN_CASE(BC_CALL_INDEX_FUNCTION_DBG) {
         // Natives are the commonest call: made here, without Step's checks
-        // that only a failed stack or an instruction hook would fail.
+        // that only a failed stack or an instruction hook would fail, and
+        // with the arguments released and the result pushed as the loop
+        // does; NativeCall takes a native's repeated call and a call
+        // without its arguments.
         if (m_stackFailed || m_pInstructionHook != nullptr)
             goto step;
         const uint8_t* const start = VRN_ORIGINAL() + (pc - 1 - code);
         const bool debug = *start == BC_CALL_INDEX_FUNCTION_DBG;
         pc += debug ? 7 : 3;
-        VRN_SAVE();
-        if (const int done = NativeCall(result, wanted, start, debug); done >= 0)
-            return done;
-        VRN_LOAD();
+        const int n = start[1];
+        const ptrdiff_t first = sp - n;
+        if (m_yielded == YT_FUNCTION || first < 0) [[unlikely]] {
+            VRN_SAVE();
+            if (const int done = NativeCall(result, wanted, start, debug); done >= 0)
+                return done;
+            VRN_LOAD();
+        } else {
+            if (debug)
+                location(start + 4);
+            VrnScriptVM_IndexFunctionArgs args;
+            args.index = LoadBE16(start + 2);
+            args.pArgTypes = types + first;
+            args.pArgValues = stack + first;
+            args.noArgs = n;
+            m_yielded = YT_RUNNING;
+            VRN_CALL_OUT(IndexFunctionHandler(&args));
+            if (m_yielded == YT_FUNCTION || m_yielded == YT_STOP) [[unlikely]]
+                return NativeCallStopped(result, wanted, args.result, static_cast<int>(first), start);
+            VRN_RELEASE_TOP(sp - first);
+            if (VRN_ROOM(1))
+                VRN_PUSH(args.result.m_data, static_cast<uint8_t>(args.result.m_type));
+            else
+                VRN_CALL_OUT(PushAdopted(args.result.m_data, args.result.m_type));
+            args.result.Forget(); // its reference moved onto the stack
+        }
         if (pc < code || pc >= VRN_END() || m_stackFailed)
             goto boundary;
         VRN_NEXT();

@@ -195,24 +195,29 @@ int VrnScriptVM::NativeCall(VMValue& result, VrnScriptVarType wanted, const uint
     args.pArgValues = m_pStack + first;
     args.noArgs = n;
     IndexFunctionHandler(&args);
-    if (m_yielded == YT_FUNCTION) {
-        PushUInt(static_cast<uint32_t>(first));
-        m_script.m_pCurrentPtr = start; // the same call again next tick
-    }
-    if (m_yielded == YT_FUNCTION || m_yielded == YT_STOP) {
-        if (wanted >= SCVT_UNKNOWN || args.result.m_type == wanted) {
-            result = args.result;
-        } else {
-            Push(args.result);
-            ConvertTop(wanted);
-            result = Pop<VMValue>();
-        }
-        return 0;
-    }
+    if (m_yielded == YT_FUNCTION || m_yielded == YT_STOP)
+        return NativeCallStopped(result, wanted, args.result, first, start);
     ReleaseTopSlots(m_sp - first);
     PushAdopted(args.result.m_data, args.result.m_type); // the result's reference moves onto the stack
     args.result.Forget();
     return -1; // go on
+}
+
+int VrnScriptVM::NativeCallStopped(VMValue& result, VrnScriptVarType wanted, const VMValue& value, int first,
+                                   const uint8_t* start)
+{
+    if (m_yielded == YT_FUNCTION) {
+        PushUInt(static_cast<uint32_t>(first));
+        m_script.m_pCurrentPtr = start; // the same call again next tick
+    }
+    if (wanted >= SCVT_UNKNOWN || value.m_type == wanted) {
+        result = value;
+    } else {
+        Push(value);
+        ConvertTop(wanted);
+        result = Pop<VMValue>();
+    }
+    return 0;
 }
 
 // Executes the instruction at the program counter: -1 to go on, else the

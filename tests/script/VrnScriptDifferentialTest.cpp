@@ -756,12 +756,15 @@ TEST(ScriptFastPaths, ASumStoredByAConstantStepGoesWhereTheStepsOneByOneSendIt)
 }
 
 // Native 300 gives a counted copy of its text argument, after waiting once
-// when it has a second; native 301 stops the script with twice its int.
+// when it has a second; native 301 stops the script with twice its int;
+// native 302, without arguments, gives a new counted "z".
 void CopyOrStop(TestVM* vm, VrnScriptVM_IndexFunctionArgs* args)
 {
     if (args->index == 301) {
         vm->m_yielded = VrnScriptVM::YT_STOP;
         args->result = args->pArgValues[0].vali * 2;
+    } else if (args->index == 302) {
+        args->result = VrnScriptVM::CreateRefString("z");
     } else if (args->noArgs == 2 && args->firstTime) {
         vm->m_yielded = VrnScriptVM::YT_FUNCTION;
     } else {
@@ -799,6 +802,43 @@ TEST(ScriptFastPaths, NativeCallsGiveWhatTheGeneralPathGives)
     // Stopped by 301, with each copy on the stack holding one reference.
     EXPECT_NE(general[2].find("line 11 -> 2:10\n"), std::string::npos) << general[2];
     EXPECT_NE(general[2].find("5:#1\"ab\"\n5:#1\"c\"\n"), std::string::npos) << general[2];
+    EXPECT_EQ(RunProgram(image, false, CopyOrStop), general);
+    EXPECT_EQ(ScriptHeapUsed(), before);
+}
+
+// Counted arguments released at a native's return: one still held by a
+// local (its count goes down), one held by the call alone (it is freed),
+// two of a repeated call; and a result pushed where the stack has no free
+// slot left above the top.
+TEST(ScriptFastPaths, NativeCallsReleaseCountedArgumentsAsTheGeneralPathDoes)
+{
+    const VrnScriptAssembly a = VrnScriptAssemble(R"(.stack 3
+    CREATE_STRING "w"
+    PUSH_LOCAL_CO 1
+    CALL_INDEX_FUNCTION 1 300
+    CALL_INDEX_FUNCTION_DBG 1 300 -1:4
+    CALL_INDEX_FUNCTION 0 302
+    YIELD
+    PUSH_LOCAL_CO 2
+    PUSH_LOCAL_CO 2
+    CALL_INDEX_FUNCTION 2 300
+    YIELD
+    PUSH_INT_C 9
+    RETURN_SCRIPT_FUNCTION
+)");
+    ASSERT_TRUE(a.ok) << a.error;
+    ScriptImage image(a.image);
+    ASSERT_TRUE(image.Relocate());
+    const uint32_t before = ScriptHeapUsed();
+    const std::vector<std::string> general = RunProgram(image, true, CopyOrStop);
+    EXPECT_EQ(ScriptHeapUsed(), before);
+    ASSERT_GE(general.size(), 3u);
+    // At each wait the string and its last copy hold one reference each,
+    // and "z" is the one yielded.
+    EXPECT_NE(general[0].find("-> 5:#1\"z\"\n"), std::string::npos) << general[0];
+    EXPECT_NE(general[0].find("5:#1\"w\"\n5:#1\"w\"\n"), std::string::npos) << general[0];
+    EXPECT_NE(general[2].find("-> 5:#1\"w\"\n"), std::string::npos) << general[2];
+    EXPECT_NE(general[2].find("5:#1\"w\"\n5:#1\"w\"\n"), std::string::npos) << general[2];
     EXPECT_EQ(RunProgram(image, false, CopyOrStop), general);
     EXPECT_EQ(ScriptHeapUsed(), before);
 }
