@@ -182,6 +182,15 @@ TEST_F(NavQueriesTest, SurfacePointsOfLinksAndRacingLines)
     EXPECT_GT(up.y, 0.8f);
     EXPECT_LT(up.y, 0.95f) << "the up vector leans with the crown";
 
+    // Asking for the directions never moves the point, on either kind of link.
+    for (int link : {0, 1, 2})
+        for (float across : {-0.5f, 0.0f, 0.3f, 0.625f, 1.0f, 1.5f}) {
+            KoVector3 n, s;
+            const KoVector3 bare = Link(link).GetPositionOnSurface(across, nullptr, nullptr);
+            EXPECT_EQ(bare, Link(link).GetPositionOnSurface(across, &n, nullptr)) << link << " " << across;
+            EXPECT_EQ(bare, Link(link).GetPositionOnSurface(across, nullptr, &s)) << link << " " << across;
+        }
+
     // Segment blends, with fractions out of range taken as the middle.
     KoVector3 pos;
     Line(0).GetPositionOnSurface(0, 0.5f, 0.5f, 0.5f, &pos, &normal);

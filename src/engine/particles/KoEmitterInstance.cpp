@@ -150,22 +150,29 @@ void KoEmitterInstance::AgeAndCompact(float dt)
 {
     const auto size = static_cast<uint32_t>(ms_ringBufferSize);
     const bool relight = IsLocalSpace() && (m_uAttributes & kLit) != 0;
+    // The emitter's values in locals: the particles' stores could alias
+    // them, which would reload each one for every particle.
+    const uint32_t count = m_uNumParticles;
+    const auto readFrom = static_cast<uint32_t>(m_myBufferOffset);
+    const auto writeFrom = static_cast<uint32_t>(ms_ringBufferPos);
+    const float conserve = m_pFileEmitter->m_conserveFactor;
+    const uint32_t lightColour = m_uSHLightColour;
     uint32_t survivors = 0;
-    for (uint32_t j = 0; j < m_uNumParticles; ++j) {
-        const KoParticle& from = Slot((static_cast<uint32_t>(m_myBufferOffset) + j) % size);
+    for (uint32_t j = 0; j < count; ++j) {
+        const KoParticle& from = Slot((readFrom + j) % size);
         // A sum that cannot wrap: a huge step saturates and the particle dies.
         const int64_t age = int64_t{from.Age} + FloatToS32(from.Life * 32768.0f * dt);
         if (from.Age < 0 || age >= KoParticle::kAgeEnd)
             continue;
         KoParticle next = from;
         next.Position = from.Position + from.Velocity * dt;
-        next.Velocity = from.Velocity * m_pFileEmitter->m_conserveFactor;
+        next.Velocity = from.Velocity * conserve;
         next.Age = static_cast<int16_t>(age);
         if (relight)
-            next.LightColour = m_uSHLightColour;
-        Slot((static_cast<uint32_t>(ms_ringBufferPos) + survivors++) % size) = next;
+            next.LightColour = lightColour;
+        Slot((writeFrom + survivors++) % size) = next;
     }
-    ms_spaceLeft += static_cast<int>(m_uNumParticles - survivors);
+    ms_spaceLeft += static_cast<int>(count - survivors);
     m_uNumParticles = survivors;
     m_myBufferOffset = ms_ringBufferPos;
 }

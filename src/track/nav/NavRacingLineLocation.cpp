@@ -68,8 +68,12 @@ void NavRacingLineLocation::Edges(KoVector3* left, KoVector3* right) const
 
 void NavRacingLineLocation::WorldToLocal(const KoVector3& pos)
 {
-    if (m_pRacingLine == nullptr)
-        return;
+    if (m_pRacingLine != nullptr)
+        Place(pos);
+}
+
+KoVector3 NavRacingLineLocation::Place(const KoVector3& pos)
+{
     m_vWorldPos = pos;
     const NavWaypointLink& a = SegLink();
     const NavWaypointLink& b = NextLink();
@@ -83,6 +87,7 @@ void NavRacingLineLocation::WorldToLocal(const KoVector3& pos)
     Edges(&m_vLeft, &right);
     m_vLeftToRightNormal = Unit(right - m_vLeft);
     m_fAcrossSeg = Line3::GetClosestPointOnLine(m_vLeft, right, pos);
+    return right;
 }
 
 bool NavRacingLineLocation::CheckForBest(const KoVector3& pos, const NavRacingLine* line, int s, float& bestSq,
@@ -142,13 +147,14 @@ bool NavRacingLineLocation::UpdatePositionInternal(float yRange, int searchLimit
             continue;
         NavRacingLineLocation scratch = *this;
         scratch.m_uiSeg = static_cast<uint32_t>(s);
-        scratch.WorldToLocal(m_vWorldPos);
+        const KoVector3 right = scratch.Place(m_vWorldPos);
         if (!(scratch.m_fAcrossSeg >= 0.0f && scratch.m_fAcrossSeg <= 1.0f))
             continue;
         KoVector3 up = Blend(scratch.SegLink().m_pFrom->m_vUp.Get(), scratch.NextLink().m_pFrom->m_vUp.Get(),
                              scratch.m_fThroughSeg);
         up.Normalise();
-        const float height = (m_vWorldPos - scratch.GetWorldPosInTrackSpace()).DotProduct(up).v;
+        // The point in track space, from the edges just found.
+        const float height = (m_vWorldPos - Blend(scratch.m_vLeft, right, scratch.m_fAcrossSeg)).DotProduct(up).v;
         if (height > -yRange && height < yRange) {
             *this = scratch; // already placed on segment s
             return true;

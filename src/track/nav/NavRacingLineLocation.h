@@ -172,6 +172,9 @@ private:
     const NavWaypointLink& NextLink() const;
     // Edges at the through fraction.
     void Edges(KoVector3* left, KoVector3* right) const;
+    // WorldToLocal on a location with a racing line; gives the right edge,
+    // which the location does not keep.
+    KoVector3 Place(const KoVector3& pos);
     void DrawVisitedSegment(int s) const;
     void MoveToRespot(NavRacingLineLocation* out, float through, bool forwards) const;
 };

@@ -52,12 +52,16 @@ KoVector3 NavWaypointLink::GetCrossSectionUp(float f) const
 KoVector3 NavWaypointLink::GetPositionOnSurface(float across, KoVector3* normal, KoVector3* side) const
 {
     const uint32_t m = m_uiCrossSection;
+    // The direction costs up to four square roots: only when asked for.
+    const bool wantsDirection = normal != nullptr || side != nullptr;
     KoVector3 pos;
     KoVector3 rightward;
     if (m < 2) {
         const KoVector3 left = m_vLeft.Get();
         const KoVector3 right = m_vRight.Get();
         pos = left + (right - left) * KoFloatInVec(across);
+        if (!wantsDirection)
+            return pos;
         rightward = Unit(right - left);
     } else {
         const KoVector3Image* points = m_avCrossSection.get();
@@ -73,6 +77,8 @@ KoVector3 NavWaypointLink::GetPositionOnSurface(float across, KoVector3* normal,
         const KoVector3 pi = points[i].Get();
         const KoVector3 pj = points[j].Get();
         pos = pi * KoFloatInVec(1.0f - t) + pj * KoFloatInVec(t);
+        if (!wantsDirection)
+            return pos;
         const KoVector3 piece = Unit(pj - pi);
         const KoVector3 before = i > 0 ? Unit(pi - points[i - 1].Get()) : piece;
         const KoVector3 after = j < last ? Unit(points[j + 1].Get() - pj) : piece;
