@@ -116,9 +116,8 @@ void State_Control_AIRacing::UpdateSpeed_Behaviour()
         return;
     }
     ControlGameServices& race = ControlGameServices::Get();
-    float leadHumanDist = 0.0f, rearHumanDist = 0.0f;
+    float leadHumanDist = 0.0f;
     Racer* leadHuman = race.GetLead(kControlType_Human, &leadHumanDist);
-    const Racer* rearHuman = race.GetLast(kControlType_Human, &rearHumanDist);
     m_fStats_DistanceToHuman = 0.0f;
     m_fStats_DistanceToTarget = 0.0f;
 
@@ -199,8 +198,11 @@ void State_Control_AIRacing::UpdateSpeed_Behaviour()
                           : (value > from ? behaviour.m_fMaxCatchup : 0.0f);
     };
     float catchup = gap > 0.0f ? ramp(gap, behaviour.m_fCatchupRangeMin, behaviour.m_fCatchupRangeMax) : 0.0f;
-    if (rearHuman != nullptr && rearHumanDist - myDist < 0.0f)
-        catchup = 0.0f; // every human is behind
+    if (catchup > 0.0f) {
+        float rearHumanDist = 0.0f;
+        if (race.GetLast(kControlType_Human, &rearHumanDist) != nullptr && rearHumanDist - myDist < 0.0f)
+            catchup = 0.0f; // every human is behind
+    }
     if (const Racer* nearest = race.GetNearestHumanRacer_AnyLap(m_pRacer); nearest != nullptr) {
         const float near = std::fabs(m_pRacer->GetTrackDistTo(nearest));
         catchup = std::min(
