@@ -86,6 +86,10 @@ void State_Control_AIRacing::UpdateDrift()
         m_fNoDriftCheckTimeout -= GameTime::ms_fLastFrameTime;
         return;
     }
+    if (Viff::NavData::Navigation::s_pNavigation == nullptr || !tracker.IsOnTrack() ||
+        !AtMarker(tracker, NavTrackMarker::DRIFT))
+        return;
+    // Then the race's lead person, a search of every racer: only at a marker.
     ControlGameServices& services = ControlGameServices::Get();
     if (Racer* human = services.GetLead(kControlType_Human, nullptr); human != nullptr && human != m_pRacer) {
         const float lead = services.GetCurrentTrackDistance(m_pRacer->m_uRacerID) -
@@ -93,9 +97,6 @@ void State_Control_AIRacing::UpdateDrift()
         if (lead > kNoDriftLeadOverHuman)
             return;
     }
-    if (Viff::NavData::Navigation::s_pNavigation == nullptr || !tracker.IsOnTrack() ||
-        !AtMarker(tracker, NavTrackMarker::DRIFT))
-        return;
     // One decision each time a marker is passed.
     if (Rand(0.0f, 1.0f) > Handling().m_fDriftIgnoreChance)
         InitateDrift();
