@@ -37,6 +37,29 @@ KoVector3 Unit(KoVector3 v)
 
 const NavWaypointLink& LinkOf(const NavRacingLine& line, uint32_t s) { return *line.m_aSegments.get()[s].m_pLink; }
 
+// The road's edges `through` the way from link a's start edge to b's.
+void EdgesBetween(const NavWaypointLink& a, const NavWaypointLink& b, float through, KoVector3* left, KoVector3* right)
+{
+    *left = Blend(a.m_vLeft.Get(), b.m_vLeft.Get(), through);
+    *right = Blend(a.m_vRight.Get(), b.m_vRight.Get(), through);
+}
+
+// CheckForBest for segment s, whose link and the next are given.
+bool CheckSegment(const KoVector3& pos, const NavWaypointLink& link, const NavWaypointLink& next, int s,
+                  float& bestSq, int& bestSeg)
+{
+    const bool in = (pos - link.m_pFrom->m_vPos.Get()).DotProduct(link.m_Plane.m_vNormal.Get()).v >= 0.0f &&
+                    (pos - next.m_pFrom->m_vPos.Get()).DotProduct(next.m_Plane.m_vNormal.Get()).v <= 0.0f;
+    if (!in)
+        return false;
+    const float sq = Line3::GetSqDistanceToLimited(link.m_vLeft.Get(), link.m_vRight.Get(), pos);
+    if (sq < bestSq) {
+        bestSq = sq;
+        bestSeg = s;
+    }
+    return true;
+}
+
 } // namespace
 
 void NavRacingLineLocation::Clear()
@@ -60,23 +83,18 @@ const NavWaypointLink& NavRacingLineLocation::NextLink() const
 
 void NavRacingLineLocation::Edges(KoVector3* left, KoVector3* right) const
 {
-    const NavWaypointLink& a = SegLink();
-    const NavWaypointLink& b = NextLink();
-    *left = Blend(a.m_vLeft.Get(), b.m_vLeft.Get(), m_fThroughSeg);
-    *right = Blend(a.m_vRight.Get(), b.m_vRight.Get(), m_fThroughSeg);
+    EdgesBetween(SegLink(), NextLink(), m_fThroughSeg, left, right);
 }
 
 void NavRacingLineLocation::WorldToLocal(const KoVector3& pos)
 {
     if (m_pRacingLine != nullptr)
-        Place(pos);
+        Place(pos, SegLink(), NextLink());
 }
 
-KoVector3 NavRacingLineLocation::Place(const KoVector3& pos)
+KoVector3 NavRacingLineLocation::Place(const KoVector3& pos, const NavWaypointLink& a, const NavWaypointLink& b)
 {
     m_vWorldPos = pos;
-    const NavWaypointLink& a = SegLink();
-    const NavWaypointLink& b = NextLink();
     m_pLink = const_cast<NavWaypointLink*>(&a);
     const float da = a.m_Plane.DistanceTo(pos);
     const float db = b.m_Plane.DistanceTo(pos);
@@ -84,7 +102,7 @@ KoVector3 NavRacingLineLocation::Place(const KoVector3& pos)
     // no fraction to take, so the segment's start.
     m_fThroughSeg = da != db ? da / (da - db) : 0.0f;
     KoVector3 right;
-    Edges(&m_vLeft, &right);
+    EdgesBetween(a, b, m_fThroughSeg, &m_vLeft, &right);
     m_vLeftToRightNormal = Unit(right - m_vLeft);
     m_fAcrossSeg = Line3::GetClosestPointOnLine(m_vLeft, right, pos);
     return right;
@@ -93,18 +111,8 @@ KoVector3 NavRacingLineLocation::Place(const KoVector3& pos)
 bool NavRacingLineLocation::CheckForBest(const KoVector3& pos, const NavRacingLine* line, int s, float& bestSq,
                                          int& bestSeg)
 {
-    const NavWaypointLink& link = LinkOf(*line, static_cast<uint32_t>(s));
-    const NavWaypointLink& next = LinkOf(*line, static_cast<uint32_t>(line->GetNext(s)));
-    const bool in = (pos - link.m_pFrom->m_vPos.Get()).DotProduct(link.m_Plane.m_vNormal.Get()).v >= 0.0f &&
-                    (pos - next.m_pFrom->m_vPos.Get()).DotProduct(next.m_Plane.m_vNormal.Get()).v <= 0.0f;
-    if (!in)
-        return false;
-    const float sq = Line3::GetSqDistanceToLimited(link.m_vLeft.Get(), link.m_vRight.Get(), pos);
-    if (sq < bestSq) {
-        bestSq = sq;
-        bestSeg = s;
-    }
-    return true;
+    return CheckSegment(pos, LinkOf(*line, static_cast<uint32_t>(s)),
+                        LinkOf(*line, static_cast<uint32_t>(line->GetNext(s))), s, bestSq, bestSeg);
 }
 
 // The road quad of segment `s`, between its link's start edge and the next
@@ -143,15 +151,17 @@ bool NavRacingLineLocation::UpdatePositionInternal(float yRange, int searchLimit
         const int s = ((start + offset) % n + n) % n;
         if (ms_bDebugShowSectorsVisited && (!ms_bDebugShowOneOnly || m_bDebugShowMe))
             DrawVisitedSegment(s);
-        if (!CheckForBest(m_vWorldPos, m_pRacingLine, s, bestSq, best) || !requireOnSurface)
+        // The segment's two links, found once for the test and the placing.
+        const NavWaypointLink& link = LinkOf(*m_pRacingLine, static_cast<uint32_t>(s));
+        const NavWaypointLink& next = LinkOf(*m_pRacingLine, static_cast<uint32_t>(m_pRacingLine->GetNext(s)));
+        if (!CheckSegment(m_vWorldPos, link, next, s, bestSq, best) || !requireOnSurface)
             continue;
         NavRacingLineLocation scratch = *this;
         scratch.m_uiSeg = static_cast<uint32_t>(s);
-        const KoVector3 right = scratch.Place(m_vWorldPos);
+        const KoVector3 right = scratch.Place(m_vWorldPos, link, next);
         if (!(scratch.m_fAcrossSeg >= 0.0f && scratch.m_fAcrossSeg <= 1.0f))
             continue;
-        KoVector3 up = Blend(scratch.SegLink().m_pFrom->m_vUp.Get(), scratch.NextLink().m_pFrom->m_vUp.Get(),
-                             scratch.m_fThroughSeg);
+        KoVector3 up = Blend(link.m_pFrom->m_vUp.Get(), next.m_pFrom->m_vUp.Get(), scratch.m_fThroughSeg);
         up.Normalise();
         // The point in track space, from the edges just found.
         const float height = (m_vWorldPos - Blend(scratch.m_vLeft, right, scratch.m_fAcrossSeg)).DotProduct(up).v;

@@ -172,9 +172,10 @@ private:
     const NavWaypointLink& NextLink() const;
     // Edges at the through fraction.
     void Edges(KoVector3* left, KoVector3* right) const;
-    // WorldToLocal on a location with a racing line; gives the right edge,
-    // which the location does not keep.
-    KoVector3 Place(const KoVector3& pos);
+    // WorldToLocal on a location with a racing line, whose segment's link
+    // and the next are a and b; gives the right edge, which the location
+    // does not keep.
+    KoVector3 Place(const KoVector3& pos, const NavWaypointLink& a, const NavWaypointLink& b);
     void DrawVisitedSegment(int s) const;
     void MoveToRespot(NavRacingLineLocation* out, float through, bool forwards) const;
 };
