@@ -236,6 +236,38 @@ TEST_F(ParticleTest, ADirectionalEmitterWithoutSpreadKeepsItsSpeedUnderScale)
     }
 }
 
+// A spread tilts each particle off the direction by its own random amount,
+// round both axes across it, at the emitter's speed whatever the tilt.
+TEST_F(ParticleTest, ADirectionalEmitterSpreadsRoundItsDirection)
+{
+    Data().m_speedMin = 2.0f;
+    Data().m_speedMax = 3.0f;
+    Data().m_direction = {0.0f, 0.0f, 1.0f, 0.0f};
+    Data().m_spread = 0.5f;
+    SetEmitRate(Data(), 400.0f);
+    InstancePtr fx = MakeFx();
+    Step(*fx, 0.1f);
+    const std::vector<KoParticle*> p = Particles(EmitterOf(*fx));
+    ASSERT_GE(p.size(), 20u);
+    // The furthest tilt seen towards -x, +x, -y and +y, as a share of the speed.
+    float tilt[2][2] = {};
+    for (const KoParticle* particle : p) {
+        const KoVector3 v = particle->Velocity.AsKoVector3();
+        const float speed = v.GetLength().v;
+        EXPECT_GE(speed, 2.0f - 1e-5f);
+        EXPECT_LE(speed, 3.0f + 1e-5f);
+        EXPECT_GT(v.z, 0.5f * speed) << "within the cone round +z";
+        for (int axis = 0; axis < 2; ++axis) {
+            const float share = (axis == 0 ? v.x : v.y) / speed;
+            float& most = tilt[axis][share > 0.0f];
+            most = std::max(most, std::fabs(share));
+        }
+    }
+    for (int axis = 0; axis < 2; ++axis)
+        for (int side = 0; side < 2; ++side)
+            EXPECT_GT(tilt[axis][side], 0.1f) << "axis " << axis << " side " << side;
+}
+
 TEST_F(ParticleTest, ColoursComeFromTheListsOrTheAlphaFactor)
 {
     SetEmitRate(Data(), 50.0f);
