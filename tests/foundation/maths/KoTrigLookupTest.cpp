@@ -15,7 +15,7 @@ namespace {
 constexpr float kPiBits = std::bit_cast<float>(0x40490fdbu);
 constexpr float kPio2Bits = std::bit_cast<float>(0x3fc90fdbu);
 constexpr float kPix2 = std::bit_cast<float>(0x40c90fdbu);
-constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNAngle = std::numeric_limits<float>::quiet_NaN();
 
 // Against the C library, independently of the table builder: every entry is
 // the correctly rounded value at its sample (both libraries are accurate far
@@ -88,8 +88,8 @@ TEST(KoTrigLookup, OutOfRangeInputsStayInsideTheTables)
     EXPECT_EQ(KoAcosLookup(5.0f), acosTbl[4095]);
     EXPECT_EQ(KoAcosLookup(std::numeric_limits<float>::infinity()), acosTbl[4095]);
     EXPECT_EQ(KoAcosLookup(-3.0f), acosTbl[0]);
-    EXPECT_EQ(KoAcosLookup(kQuietNaN), acosTbl[0]);
-    EXPECT_EQ(KoCosLookup(kQuietNaN), cosTbl[0]);
+    EXPECT_EQ(KoAcosLookup(kNaNAngle), acosTbl[0]);
+    EXPECT_EQ(KoCosLookup(kNaNAngle), cosTbl[0]);
     EXPECT_EQ(KoCosLookup(1e30f), cosTbl[16383]); // the conversion saturates
     EXPECT_EQ(KoSinLookup(-1e30f), cosTbl[16383]);
 }
