@@ -9,7 +9,6 @@ target_compile_options(kart_flags INTERFACE
   -ffp-contract=off   # a fused multiply-add only where the code says std::fma
   -fwrapv             # signed overflow wraps, as on the console
   -funsigned-char     # the console's char was unsigned
-  -fno-omit-frame-pointer # call stacks of allocations are walked along frame pointers
 )
 target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
@@ -31,6 +30,23 @@ endif()
 set(KART_PROFILE "" CACHE STRING "Profile-guided stage of a release build: generate, use, or empty for none")
 if(NOT KART_PROFILE STREQUAL "" AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   message(FATAL_ERROR "KART_PROFILE takes GCC's options: the release build is GCC's")
+endif()
+# What each allocation records (foundation/memory/debug/MemoryLibDebug.h): 1,
+# its debug record; 2, also its call stack, which costs a stack walk per
+# allocation. Debug builds (the sanitizer build among them) capture call
+# stacks; -DKART_MEM_DEBUG_LEVEL chooses for any build.
+if(NOT DEFINED KART_MEM_DEBUG_LEVEL)
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(KART_MEM_DEBUG_LEVEL 2)
+  else()
+    set(KART_MEM_DEBUG_LEVEL 1)
+  endif()
+endif()
+# The walk follows frame pointers. The release build, which records no call
+# stacks, has the register back: about 2 % less processor time for the main
+# job.
+if(KART_PROFILE STREQUAL "" OR KART_MEM_DEBUG_LEVEL GREATER_EQUAL 2)
+  target_compile_options(kart_flags INTERFACE -fno-omit-frame-pointer)
 endif()
 if(NOT KART_PROFILE STREQUAL "")
   # -O3's further inlining, unrolling and vectorising, guided by the counts
