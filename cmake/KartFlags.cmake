@@ -3,23 +3,6 @@
 # Numbers must behave the same on every x86-64 machine (online races run in
 # lock-step), so nothing here may let the compiler pick instructions by host
 # or reassociate floating point.
-add_library(kart_flags INTERFACE)
-target_compile_options(kart_flags INTERFACE
-  -Wall -Wextra -Werror
-  -ffp-contract=off   # a fused multiply-add only where the code says std::fma
-  -fwrapv             # signed overflow wraps, as on the console
-  -funsigned-char     # the console's char was unsigned
-)
-target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
-
-# Plain new is served by the game heaps, whose small blocks are 8-aligned:
-# the compilers are told so, so that they neither assume more of a plain new
-# nor use it for a type that needs more (those go through aligned new).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  target_compile_options(kart_flags INTERFACE -fnew-alignment=8)
-else()
-  target_compile_options(kart_flags INTERFACE -faligned-new=8)
-endif()
 
 # The release build of the game program (scripts/build.sh --release) is
 # built twice in one folder: instrumented (KART_PROFILE=generate), then, once
@@ -43,11 +26,31 @@ if(NOT DEFINED KART_MEM_DEBUG_LEVEL)
   endif()
 endif()
 # The walk follows frame pointers. The release build, which records no call
-# stacks, has the register back: about 2 % less processor time for the main
-# job.
-if(KART_PROFILE STREQUAL "" OR KART_MEM_DEBUG_LEVEL GREATER_EQUAL 2)
-  target_compile_options(kart_flags INTERFACE -fno-omit-frame-pointer)
+# stacks, has the register back: about 1 % fewer instructions in the main job.
+set(kart_frame_pointers -fno-omit-frame-pointer)
+if(NOT KART_PROFILE STREQUAL "" AND KART_MEM_DEBUG_LEVEL LESS 2)
+  set(kart_frame_pointers "")
 endif()
+
+add_library(kart_flags INTERFACE)
+target_compile_options(kart_flags INTERFACE
+  -Wall -Wextra -Werror
+  -ffp-contract=off   # a fused multiply-add only where the code says std::fma
+  -fwrapv             # signed overflow wraps, as on the console
+  -funsigned-char     # the console's char was unsigned
+  ${kart_frame_pointers}
+)
+target_include_directories(kart_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# Plain new is served by the game heaps, whose small blocks are 8-aligned:
+# the compilers are told so, so that they neither assume more of a plain new
+# nor use it for a type that needs more (those go through aligned new).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(kart_flags INTERFACE -fnew-alignment=8)
+else()
+  target_compile_options(kart_flags INTERFACE -faligned-new=8)
+endif()
+
 if(NOT KART_PROFILE STREQUAL "")
   # -O3's further inlining, unrolling and vectorising, guided by the counts
   # to the code that runs, take about a tenth more off the main job than -O2
