@@ -60,7 +60,7 @@ void ExpectConsistent(const EmCollisionSweepAndPrune& sap, uint32_t liveBoxes)
             }
             const SAPBox& box = sap.GetBox(points[i].GetIndex());
             ASSERT_TRUE(box.m_bInUse);
-            ASSERT_EQ(points[i].IsMax() ? box.m_pMax[k] : box.m_pMin[k], i);
+            ASSERT_EQ(box.Position(points[i].IsMax(), k), i);
         }
     }
 }
@@ -154,8 +154,8 @@ TEST_F(SweepAndPrune, UnplacableBoxesLeaveTheBoxAndItsPairs)
         m_sap.UpdateObject(bad, hb);
         EXPECT_EQ(Pairs(m_sap), (PairSet{{ha, hb}}));
         const SAPEndPointArray& xs = m_sap.GetEndPoints(eSAP_XAxis);
-        EXPECT_EQ(xs[m_sap.GetBox(hb).m_pMin[eSAP_XAxis]].m_fValue, 0.5f);
-        EXPECT_EQ(xs[m_sap.GetBox(hb).m_pMax[eSAP_XAxis]].m_fValue, 1.5f);
+        EXPECT_EQ(xs[m_sap.GetBox(hb).Min(eSAP_XAxis)].m_fValue, 0.5f);
+        EXPECT_EQ(xs[m_sap.GetBox(hb).Max(eSAP_XAxis)].m_fValue, 1.5f);
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(SweepAndPrune, QueryIntoAnEmptyTableMatchesOneIntoAFilledTable)
     }
     bool maximumFirst = false;
     for (uint32_t h = 0; h < boxes.size(); ++h)
-        maximumFirst = maximumFirst || m_sap.GetBox(h).m_pMax[eSAP_XAxis] < m_sap.GetBox(h).m_pMin[eSAP_XAxis];
+        maximumFirst = maximumFirst || m_sap.GetBox(h).Max(eSAP_XAxis) < m_sap.GetBox(h).Min(eSAP_XAxis);
     ASSERT_TRUE(maximumFirst);
 
     constexpr uint16_t kUnrelated = 1000; // names no box

@@ -17,9 +17,9 @@ void ExpectSortsInKeyOrder(const std::vector<SAPKey>& keys)
     SAPGroupEndPoints points;
     std::vector<SAPBox> boxes(keys.size());
     for (uint32_t i = 0; i < keys.size(); ++i)
-        boxes[i].m_pMin[eSAP_XAxis] = points.Append(i, false, SAPKey{0.0f, static_cast<int64_t>(i)});
+        boxes[i].Position(false, eSAP_XAxis) = points.Append(i, false, SAPKey{0.0f, static_cast<int64_t>(i)});
     for (uint32_t i = 0; i < keys.size(); ++i)
-        points.Set(boxes[i].m_pMin[eSAP_XAxis], keys[i]);
+        points.Set(boxes[i].Position(false, eSAP_XAxis), keys[i]);
     points.Sort(boxes.data(), eSAP_XAxis);
     std::vector<SAPKey> expected = keys;
     std::sort(expected.begin(), expected.end());
@@ -28,7 +28,7 @@ void ExpectSortsInKeyOrder(const std::vector<SAPKey>& keys)
         const SAPKey key = points[position].Key();
         EXPECT_EQ(key.m_fValue, expected[position].m_fValue) << position;
         EXPECT_EQ(key.m_iStamp, expected[position].m_iStamp) << position;
-        EXPECT_EQ(boxes[points[position].m_point.GetIndex()].m_pMin[eSAP_XAxis], position);
+        EXPECT_EQ(boxes[points[position].m_point.GetIndex()].Min(eSAP_XAxis), position);
     }
 }
 
@@ -60,10 +60,10 @@ TEST(SAPGroupEndPoints, SortsAgainAfterAFullSort)
     SAPGroupEndPoints points;
     std::vector<SAPBox> boxes(3000);
     for (uint32_t i = 0; i < boxes.size(); ++i)
-        boxes[i].m_pMin[eSAP_ZAxis] = points.Append(i, false, SAPKey{0.0f, i});
+        boxes[i].Position(false, eSAP_ZAxis) = points.Append(i, false, SAPKey{0.0f, i});
     auto moveAll = [&](float scale, int64_t stamps) {
         for (uint32_t i = 0; i < boxes.size(); ++i) {
-            const uint32_t position = boxes[i].m_pMin[eSAP_ZAxis];
+            const uint32_t position = boxes[i].Position(false, eSAP_ZAxis);
             const float moved = scale * points[position].Key().m_fValue + value(random);
             points.Set(position, SAPKey{moved, stamps + i});
         }
@@ -71,7 +71,7 @@ TEST(SAPGroupEndPoints, SortsAgainAfterAFullSort)
         for (uint32_t position = 1; position < points.Size(); ++position)
             EXPECT_TRUE(points[position - 1].Key() < points[position].Key()) << stamps << " " << position;
         for (uint32_t i = 0; i < boxes.size(); ++i)
-            EXPECT_EQ(points[boxes[i].m_pMin[eSAP_ZAxis]].m_point.GetIndex(), i);
+            EXPECT_EQ(points[boxes[i].Position(false, eSAP_ZAxis)].m_point.GetIndex(), i);
     };
     moveAll(0.0f, 10000);
     value = std::uniform_real_distribution<float>(-0.001f, 0.001f);

@@ -105,6 +105,7 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
     const uint32_t a = moving.GetIndex();
     const bool movingMax = moving.IsMax();
     const bool gains = movingMax == kUp;
+    const uint64_t movingMask = sap.m_pairGroupMasks[boxes[a].m_uPairGroup];
     [[maybe_unused]] SAPPassedEndPoints* apart = kKeyed ? &sap.m_pKeyed->m_passing : nullptr;
     [[maybe_unused]] const bool anyApart = kKeyed && !apart->IsEmpty();
     [[maybe_unused]] SAPEndPoint passed;
@@ -122,18 +123,22 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
                     sap.Pass(axis, a, movingMax, gains, passed);
             }
         }
-        if (passedMax != movingMax && a != b && sap.MayPair(boxes[a], boxes[b])) {
+        // One test, seldom passed, for both the kinds and the groups: most
+        // end points passed are of the moving one's kind or of boxes it never
+        // pairs with, in no order a branch could predict.
+        const uint64_t opposite = (neighbour.m_uIndexAndMax ^ moving.m_uIndexAndMax) & 1u;
+        if ((opposite & movingMask >> boxes[b].m_uPairGroup) != 0 && a != b && sap.MayPair(boxes[a], boxes[b])) {
             if (!gains)
                 iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
             else if (sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
                 iface->AddPair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
         }
-        (passedMax ? boxes[b].m_pMax : boxes[b].m_pMin)[axis] = position;
+        boxes[b].Position(passedMax, axis) = position;
         points[position] = neighbour;
         position = neighbourPosition;
     }
     points[position] = moving;
-    (movingMax ? boxes[a].m_pMax : boxes[a].m_pMin)[axis] = position;
+    boxes[a].Position(movingMax, axis) = position;
     if constexpr (kKeyed)
         while (anyApart && apart->Take(passed))
             sap.Pass(axis, a, movingMax, gains, passed);
@@ -156,7 +161,7 @@ EmCollisionSweepAndPrune::~EmCollisionSweepAndPrune() = default;
 bool EmCollisionSweepAndPrune::OverlapOnOtherAxes(const SAPBox& boxA, const SAPBox& boxB, eSAPAxis axis)
 {
     for (const uint32_t k : kOtherAxes[axis]) {
-        if (boxA.m_pMax[k] < boxB.m_pMin[k] || boxB.m_pMax[k] < boxA.m_pMin[k])
+        if (boxA.Max(k) < boxB.Min(k) || boxB.Max(k) < boxA.Min(k))
             return false;
     }
     return true;
@@ -210,7 +215,7 @@ bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
 float EmCollisionSweepAndPrune::ValueOf(uint32_t handle, bool isMax, eSAPAxis axis) const
 {
     const SAPBox& box = m_boxes[handle];
-    const uint32_t position = (isMax ? box.m_pMax : box.m_pMin)[axis];
+    const uint32_t position = box.Position(isMax, axis);
     if (box.m_bApart)
         return m_pKeyed->m_groupEndPoints[box.m_uPairGroup][axis][position].m_point.m_fValue;
     return m_endPoints[axis][position].m_fValue;
@@ -262,7 +267,7 @@ void EmCollisionSweepAndPrune::MoveApart(eSAPAxis axis, uint32_t handle, bool is
 {
     const SAPBox& box = m_boxes[handle];
     StartPassing(axis, handle, from, to);
-    m_pKeyed->m_groupEndPoints[box.m_uPairGroup][axis].Set((isMax ? box.m_pMax : box.m_pMin)[axis], to);
+    m_pKeyed->m_groupEndPoints[box.m_uPairGroup][axis].Set(box.Position(isMax, axis), to);
     const bool up = from < to;
     SAPEndPoint passed;
     while (m_pKeyed->m_passing.Take(passed))
@@ -336,8 +341,8 @@ uint32_t EmCollisionSweepAndPrune::AddObject(const EmAABB* box, EmSAPObject* obj
     added.m_bApart = (m_apartGroups & Bit(group)) != 0;
     if (!IsKeyed()) {
         for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
-            added.m_pMin[k] = m_endPoints[k].AppendAboveAll(handle, false);
-            added.m_pMax[k] = m_endPoints[k].AppendAboveAll(handle, true);
+            added.Position(false, k) = m_endPoints[k].AppendAboveAll(handle, false);
+            added.Position(true, k) = m_endPoints[k].AppendAboveAll(handle, true);
         }
     } else {
         while (m_pKeyed->m_boxKeys.Size() <= handle)
@@ -379,8 +384,8 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
     const float maxs[eSAP_NUM_AXES] = {box.m_WorldMax.x, box.m_WorldMax.y, box.m_WorldMax.z};
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
-        MoveEndPoint(axis, m_boxes[handle].m_pMin[k], mins[k]);
-        MoveEndPoint(axis, m_boxes[handle].m_pMax[k], maxs[k]);
+        MoveEndPoint(axis, m_boxes[handle].Min(k), mins[k]);
+        MoveEndPoint(axis, m_boxes[handle].Max(k), maxs[k]);
     }
 }
 
@@ -580,7 +585,7 @@ void EmCollisionSweepAndPrune::GetSharedPairs(EmCollisionPairManager& out, const
     }
     auto overlapsYZ = [&](const SAPBox& box) {
         for (uint32_t k = eSAP_YAxis; k <= eSAP_ZAxis; ++k)
-            if (box.m_pMax[k] < lbMin[k] || lbMax[k] < box.m_pMin[k])
+            if (box.Max(k) < lbMin[k] || lbMax[k] < box.Min(k))
                 return false;
         return true;
     };

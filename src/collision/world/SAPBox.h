@@ -48,12 +48,16 @@ struct SAPKeyedEndPoint {
 };
 
 // A box of the broad phase: where its end points stand in each axis array
-// (the shared arrays, or its group's own).
+// (the shared arrays, or its group's own). The positions are indexed by the
+// end point's kind rather than picked by it, as the neighbour swaps write
+// one for maxima and minima alike and cannot predict which.
 struct SAPBox {
-    uint32_t& Position(bool isMax, uint32_t axis) { return (isMax ? m_pMax : m_pMin)[axis]; }
+    uint32_t& Position(bool isMax, uint32_t axis) { return m_position[isMax][axis]; }
+    uint32_t Position(bool isMax, uint32_t axis) const { return m_position[isMax][axis]; }
+    uint32_t Min(uint32_t axis) const { return m_position[0][axis]; }
+    uint32_t Max(uint32_t axis) const { return m_position[1][axis]; }
 
-    uint32_t m_pMin[eSAP_NUM_AXES];
-    uint32_t m_pMax[eSAP_NUM_AXES];
+    uint32_t m_position[2][eSAP_NUM_AXES]; // [isMax][axis]
     EmSAPObject* m_pUserData;
     bool m_bInUse; // false once removed, until the index is handed out again
     // In its group's own arrays rather than the shared ones: its key never
