@@ -380,6 +380,13 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
         }
         return;
     }
+    // A box's six end points lie far apart and are seldom still cached from
+    // its last move: their loads start together rather than one per sort.
+    const SAPBox& moved = m_boxes[handle];
+    for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+        __builtin_prefetch(m_endPoints[k].Data() + moved.Min(k));
+        __builtin_prefetch(m_endPoints[k].Data() + moved.Max(k));
+    }
     const float mins[eSAP_NUM_AXES] = {box.m_WorldMin.x, box.m_WorldMin.y, box.m_WorldMin.z};
     const float maxs[eSAP_NUM_AXES] = {box.m_WorldMax.x, box.m_WorldMax.y, box.m_WorldMax.z};
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
