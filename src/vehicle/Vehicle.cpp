@@ -165,6 +165,8 @@ void Vehicle::Reset()
     racer.m_vRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
 
     m_fRemoveSuspensionForModels = 0.0f;
+    m_pCurveLink = nullptr;
+    m_fCurveFromLink = 0.0f;
     m_fDriftTime = 0.0f;
     m_fLongestDrift = 0.0f;
     ResetDrift();

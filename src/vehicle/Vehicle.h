@@ -411,6 +411,10 @@ public:
     KoQuaternion m_qDebugOldRacerRotation{};
     KoMatrix44 m_mDebugInterpolatedRacerWorldTransform{};
     VehicleModes_t m_eMode = kOnWheels;
+    // The track's curve as measured from the link last stood on. Kept in
+    // the alignment gap after the mode, so the vehicle keeps its size.
+    KoFloatInVec m_fCurveFromLink{};
+    const Viff::NavData::NavWaypointLink* m_pCurveLink = nullptr;
     BktSuspensionRay m_heightRay;
     bool m_bOnGround = false; // written by the mode steps
     bool m_bVehicleLanded = false;

@@ -51,14 +51,12 @@ const NavWaypointLink* CurrentLink(RacerBody& racer)
     return tracker != nullptr ? tracker->m_locationCurrent.m_pLink : nullptr;
 }
 
-} // namespace
-
-void Vehicle::CalcCurrentTrackCurve()
+// The mean turn between the links ahead of `link`, within reach of its
+// start; 0 without a link.
+KoFloatInVec CurveAhead(const NavWaypointLink* link)
 {
-    m_fCurrentCurve = 0.0f;
-    const NavWaypointLink* link = Circuit::ms_bIsArena ? nullptr : CurrentLink(*m_pRacer);
     if (link == nullptr)
-        return;
+        return 0.0f;
     const NavWaypoint* start = link->m_pFrom.get();
     const NavWaypoint* wp = link->m_pTo.get();
     const NavWaypointLink* next = FirstLinkFrom(wp);
@@ -86,9 +84,23 @@ void Vehicle::CalcCurrentTrackCurve()
             direction = d;
         }
     }
-    if (count != 0)
-        m_fCurrentCurve = sum / static_cast<float>(count);
-    m_fDriftCurveFactor = KoFloatInVec::GetMin(1.0f, m_fCurrentCurve.GetAbs() / kFullDriftCurve);
+    return count != 0 ? sum / static_cast<float>(count) : KoFloatInVec(0.0f);
+}
+
+} // namespace
+
+void Vehicle::CalcCurrentTrackCurve()
+{
+    const NavWaypointLink* link = Circuit::ms_bIsArena ? nullptr : CurrentLink(*m_pRacer);
+    // The walk reads only the link and the navigation, which outlives the
+    // vehicle, and a racer stays on a link for many steps.
+    if (link != m_pCurveLink) {
+        m_pCurveLink = link;
+        m_fCurveFromLink = CurveAhead(link);
+    }
+    m_fCurrentCurve = m_fCurveFromLink;
+    if (link != nullptr)
+        m_fDriftCurveFactor = KoFloatInVec::GetMin(1.0f, m_fCurrentCurve.GetAbs() / kFullDriftCurve);
 }
 
 void Vehicle::UpdateFacingTowardsTravel()

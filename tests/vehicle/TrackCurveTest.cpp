@@ -60,6 +60,14 @@ protected:
         return v.m_fCurrentCurve.v;
     }
 
+    // One vehicle's curve as its racer moves to `position`.
+    float CurveAfterMove(Vehicle& v, const KoVector3& position)
+    {
+        tracker->UpdatePosition(position);
+        v.CalcCurrentTrackCurve();
+        return v.m_fCurrentCurve.v;
+    }
+
     TestDisc m_disc;
     NavRacingLineTracker* tracker = nullptr;
 };
@@ -76,6 +84,37 @@ TEST_F(TrackCurve, TheHarboursQuaysAreStraightAndItsBendsTurnRight)
     EXPECT_LT(CurveAt(*nav, KoVector3(110.0f, 0.0f, -58.0f)), -0.05f);
     EXPECT_GT(vehicle->m_fDriftCurveFactor.v, 0.8f);
     EXPECT_LT(CurveAt(*nav, KoVector3(-110.0f, 0.0f, 58.0f)), -0.05f);
+}
+
+// A vehicle that keeps racing along the track gets, at every point, the
+// curve a fresh vehicle there would get, whatever the drift or the arena
+// flag wrote in between.
+TEST_F(TrackCurve, AMovingVehicleGetsTheCurveOfEachPlace)
+{
+    Navigation* nav = Load(ReadContent("tracks/harbour/harbour.track"));
+    ASSERT_NE(nav, nullptr);
+    const KoVector3 quay(-60.0f, 0.0f, -60.0f), bend(110.0f, 0.0f, -58.0f);
+    const float atQuay = CurveAt(*nav, quay);
+    const float atBend = CurveAt(*nav, bend);
+    const float bendFactor = vehicle->m_fDriftCurveFactor.v;
+    ASSERT_NE(atBend, atQuay);
+
+    Vehicle& v = *vehicle;
+    EXPECT_EQ(CurveAfterMove(v, quay), atQuay);
+    EXPECT_EQ(CurveAfterMove(v, bend), atBend);
+    EXPECT_EQ(CurveAfterMove(v, quay), atQuay);
+    EXPECT_EQ(CurveAfterMove(v, bend), atBend);
+    // A drift reset clears the curve; the next step measures it again.
+    v.ResetDrift();
+    EXPECT_EQ(CurveAfterMove(v, bend), atBend);
+    EXPECT_EQ(v.m_fDriftCurveFactor.v, bendFactor);
+    // An arena step has no curve and leaves the drift factor; back on the
+    // track the bend's curve returns.
+    Circuit::ms_bIsArena = true;
+    EXPECT_EQ(CurveAfterMove(v, bend), 0.0f);
+    EXPECT_EQ(v.m_fDriftCurveFactor.v, bendFactor);
+    Circuit::ms_bIsArena = false;
+    EXPECT_EQ(CurveAfterMove(v, bend), atBend);
 }
 
 // An arena has no track to follow: no curve, even on a bend.
