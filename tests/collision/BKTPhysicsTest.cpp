@@ -285,4 +285,39 @@ TEST_F(Solver, RacersInTheAirRubOnlyWhileRising)
     }
 }
 
+// Between two racers every point of the contact takes both racers' frames:
+// the ground and the rise each cut the friction, and the friction runs
+// along the direction nearer the sum of their up axes.
+TEST_F(Solver, RacerContactsTakeBothRacersFramesAtEveryPoint)
+{
+    struct Frames : CollisionGameServices {
+        bool GetRacerFrame(const CollidableBody* racer, KoVector3& up, bool& onGround) const override
+        {
+            const bool isA = racer == a;
+            up = isA ? KoVector3(1, 0, 0) : KoVector3(0, 0, 2);
+            onGround = isA;
+            return true;
+        }
+        const CollidableBody* a = nullptr;
+    } frames;
+    frames.a = m_a;
+    CollisionGameServices::Set(&frames);
+    for (FakeBody* body : {m_a, m_b})
+        ObjectOf(body)->m_pSetupObj->m_uPhysObjectType = 0x2;
+    m_b->SetFlag(CB::kIsStatic, true);
+    m_b->m_vLinearVelocity = KoVector3(0, 1, 0); // B in the air, rising
+    m_result->m_uValidPoints = 0;
+    P* points[] = {Touch(-0.5f), Touch(0.5f)};
+    m_a->m_vLinearVelocity = KoVector3(3, 0, 0);
+    BKTPhysics::SolveSetup(m_result);
+    for (P* point : points)
+        point->m_normal.m_fAccumulatedImpulse = 100.0f;
+    BKTPhysics::SolveFriction(m_result);
+    for (const P* point : points) {
+        // Along x the tangent, along z the binormal: B's longer up axis wins.
+        EXPECT_EQ(point->m_fTangentFriction.v, 0.0f);
+        EXPECT_EQ(point->m_fBinormalFriction.v, 0.5f * 0.25f * 0.25f);
+    }
+}
+
 } // namespace

@@ -58,6 +58,14 @@ bool IsRacer(const EmCollisionObject* o)
     return (o->GetPhysObjectType() & kRacerType) != 0;
 }
 
+// The bodies that answer a result's contacts, looked up once a pass: the
+// passes visit each point many times and the proxies do not change.
+struct Sides {
+    explicit Sides(const EmCollisionResult& result) : a(Responder(result.m_pObjA)), b(Responder(result.m_pObjB)) {}
+    CollidableBody* a;
+    CollidableBody* b;
+};
+
 KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)
 {
     return body != nullptr ? body->CalcVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
@@ -74,27 +82,26 @@ KoVector3 LinearVelocity(const CollidableBody* body)
 }
 
 // The relative velocity of the contact, A's point against B's.
-KoVector3 RelativeVelocity(const EmCollisionResult& result, const P& point)
+KoVector3 RelativeVelocity(const Sides& sides, const P& point)
 {
-    return VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) - VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+    return VelocityAt(sides.a, point.m_vRelOnA) - VelocityAt(sides.b, point.m_vRelOnB);
 }
 
 // The push velocities' part of the contact's closing speed.
-KoVector3 RelativePushVelocity(const EmCollisionResult& result, const P& point)
+KoVector3 RelativePushVelocity(const Sides& sides, const P& point)
 {
-    return PushVelocityAt(Responder(result.m_pObjA), point.m_vRelOnA) -
-           PushVelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+    return PushVelocityAt(sides.a, point.m_vRelOnA) - PushVelocityAt(sides.b, point.m_vRelOnB);
 }
 
 // The normal speed of the sides that react: those are put back to the
 // pose they had before this step's move and travel it again.
-float ReactingNormalSpeed(const EmCollisionResult& result, const P& point)
+float ReactingNormalSpeed(const Sides& sides, const P& point)
 {
     KoVector3 v(0.0f, 0.0f, 0.0f);
     if (point.GetFlag(P::kReactionForA))
-        v += VelocityAt(Responder(result.m_pObjA), point.m_vRelOnA);
+        v += VelocityAt(sides.a, point.m_vRelOnA);
     if (point.GetFlag(P::kReactionForB))
-        v -= VelocityAt(Responder(result.m_pObjB), point.m_vRelOnB);
+        v -= VelocityAt(sides.b, point.m_vRelOnB);
     return point.m_normal.m_vDir.DotProduct(v).v;
 }
 
@@ -104,32 +111,31 @@ bool Solvable(const P& point)
 }
 
 // The reacting bodies' share of the effective inverse mass along `dir`.
-float Denominator(const EmCollisionResult& result, const P& point, const KoVector3& dir)
+float Denominator(const Sides& sides, const P& point, const KoVector3& dir)
 {
     float k = 0.0f;
     if (point.GetFlag(P::kReactionForA))
-        k += Responder(result.m_pObjA)->CalcImpulseDenominator(point.m_vRelOnA, dir).v;
+        k += sides.a->CalcImpulseDenominator(point.m_vRelOnA, dir).v;
     if (point.GetFlag(P::kReactionForB))
-        k += Responder(result.m_pObjB)->CalcImpulseDenominator(point.m_vRelOnB, dir).v;
+        k += sides.b->CalcImpulseDenominator(point.m_vRelOnB, dir).v;
     return k;
 }
 
-void ApplyImpulse(const EmCollisionResult& result, const P& point, const KoVector3& impulse, uint32_t skipLinear,
+void ApplyImpulse(const Sides& sides, const P& point, const KoVector3& impulse, uint32_t skipLinear,
                   const KoFloatInVec& angularScale)
 {
     if (point.GetFlag(P::kReactionForA))
-        Responder(result.m_pObjA)->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale);
+        sides.a->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale);
     if (point.GetFlag(P::kReactionForB))
-        Responder(result.m_pObjB)->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale);
+        sides.b->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale);
 }
 
-void ApplyPush(const EmCollisionResult& result, const P& point, const KoVector3& impulse,
-               const KoFloatInVec& angularScale)
+void ApplyPush(const Sides& sides, const P& point, const KoVector3& impulse, const KoFloatInVec& angularScale)
 {
     if (point.GetFlag(P::kReactionForA))
-        Responder(result.m_pObjA)->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale);
+        sides.a->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale);
     if (point.GetFlag(P::kReactionForB))
-        Responder(result.m_pObjB)->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale);
+        sides.b->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale);
 }
 
 KoVector3 Normalised(const KoVector3& v)
@@ -183,25 +189,43 @@ float AngularScale(const EmCollisionResult& result)
     return 1.0f - (1.0f - kRacerSpinScale) * t;
 }
 
+// A side's racer frame from the game: the solver moves no racer's frame, so
+// a pass asks once for all its points.
+struct RacerFrame {
+    bool racer = false;
+    bool onGround = false;
+    KoVector3 up{};
+};
+
+void FindRacerFrames(const EmCollisionResult& result, RacerFrame (&frames)[2])
+{
+    const EmCollisionObject* sides[2] = {result.m_pObjA, result.m_pObjB};
+    for (int i = 0; i < 2; ++i) {
+        RacerFrame& frame = frames[i];
+        frame.racer = IsRacer(sides[i]) &&
+                      CollisionGameServices::Get().GetRacerFrame(sides[i]->m_pBody, frame.up, frame.onGround);
+    }
+}
+
 // Racer contacts rub only along the friction direction nearer the racers'
 // up axis, less on the ground or rising, not at all while falling. True
-// when it applies; it needs each racer's frame from the game.
-bool AdjustRacerFriction(const EmCollisionResult& result, P& point)
+// when it applies, that is when a side is a racer with a frame.
+bool AdjustRacerFriction(const EmCollisionResult& result, const RacerFrame (&frames)[2], P& point)
 {
     float c = kRacerFriction;
     KoVector3 up(0.0f, 0.0f, 0.0f);
     bool applies = false;
-    for (const EmCollisionObject* side : {result.m_pObjA, result.m_pObjB}) {
-        KoVector3 axis;
-        bool onGround = false;
-        if (!IsRacer(side) || !CollisionGameServices::Get().GetRacerFrame(side->m_pBody, axis, onGround))
+    const EmCollisionObject* sides[2] = {result.m_pObjA, result.m_pObjB};
+    for (int i = 0; i < 2; ++i) {
+        const RacerFrame& frame = frames[i];
+        if (!frame.racer)
             continue;
         applies = true;
-        up += axis;
-        if (onGround) {
+        up += frame.up;
+        if (frame.onGround) {
             c *= kRacerFrictionScale;
         } else {
-            CollidableBody* racer = side->m_pBody;
+            CollidableBody* racer = sides[i]->m_pBody;
             racer->m_vScaledLinearVelocity = racer->m_vLinearVelocity * Dt();
             c = racer->m_vScaledLinearVelocity.y > 0.0f ? c * kRacerFrictionScale : 0.0f;
         }
@@ -222,8 +246,9 @@ bool AdjustRacerFriction(const EmCollisionResult& result, P& point)
 void BKTPhysics::SolveSetup(EmCollisionResult* result)
 {
     const KoFloatInVec dt = Dt();
-    CollidableBody* bodyA = Responder(result->m_pObjA);
-    CollidableBody* bodyB = Responder(result->m_pObjB);
+    const Sides sides(*result);
+    CollidableBody* bodyA = sides.a;
+    CollidableBody* bodyB = sides.b;
     bool preparedA = false, preparedB = false;
     for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
         P& point = result->m_points[i];
@@ -242,10 +267,10 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
             bodyB->PrepareForCollisionResponse();
             preparedB = true;
         }
-        const KoVector3 v = RelativeVelocity(*result, point);
+        const KoVector3 v = RelativeVelocity(sides, point);
         const KoVector3& n = point.m_normal.m_vDir;
         const float vn = n.DotProduct(v).v;
-        const float k = Denominator(*result, point, n);
+        const float k = Denominator(sides, point, n);
         point.m_normal.m_fInvDenominator = k != 0.0f ? 1.0f / k : 0.0f;
         // Each step's impulse starts from nothing (a stack's from a share of
         // the last step's, applied by WarmStart). A point found again keeps
@@ -258,7 +283,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         // The collision pass measured the overlap where this step's move
         // took the bodies; the reacting ones go back and travel it again,
         // so what counts is the overlap where they start.
-        const float start = point.m_fPenetration + ReactingNormalSpeed(*result, point) * dt.v;
+        const float start = point.m_fPenetration + ReactingNormalSpeed(sides, point) * dt.v;
         if (point.GetFlag(P::kReactionForA) && start > bodyA->m_fDeepestOverlap)
             bodyA->m_fDeepestOverlap = start;
         if (point.GetFlag(P::kReactionForB) && start > bodyB->m_fDeepestOverlap)
@@ -290,7 +315,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         if (fixed)
             FixedPerpendiculars(n, point.m_tangent.m_vDir, point.m_binormal.m_vDir);
         for (EmCollisionImpulse* friction : {&point.m_tangent, &point.m_binormal}) {
-            const float d = Denominator(*result, point, friction->m_vDir);
+            const float d = Denominator(sides, point, friction->m_vDir);
             friction->m_fInvDenominator = d > 0.0f ? 1.0f / d : 0.0f;
             friction->m_fAccumulatedImpulse = 0.0f;
         }
@@ -300,6 +325,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
 void BKTPhysics::SolveNormal(EmCollisionResult* result)
 {
     const KoFloatInVec scale = AngularScale(*result);
+    const Sides sides(*result);
     for (uint32_t k = 0; k < result->m_uValidPoints; ++k) {
         const uint32_t i = g_bBackwards ? result->m_uValidPoints - 1 - k : k;
         P& point = result->m_points[i];
@@ -307,34 +333,41 @@ void BKTPhysics::SolveNormal(EmCollisionResult* result)
             continue;
         const KoVector3& n = point.m_normal.m_vDir;
         const float invDenominator = point.m_normal.m_fInvDenominator.v;
-        const float vn = n.DotProduct(RelativeVelocity(*result, point)).v;
+        const float vn = n.DotProduct(RelativeVelocity(sides, point)).v;
         const float old = point.m_normal.m_fAccumulatedImpulse.v;
         const float total = std::max(0.0f, old + invDenominator * (point.m_fRestitutionImp - vn));
         point.m_normal.m_fAccumulatedImpulse = total;
         if (total != old)
-            ApplyImpulse(*result, point, n * (total - old), 0, scale);
+            ApplyImpulse(sides, point, n * (total - old), 0, scale);
 
         // The penetration correction, on the push velocities alone: it only
         // separates, except that a gap the pose must close only pulls.
-        const float push = n.DotProduct(RelativePushVelocity(*result, point)).v;
+        const float push = n.DotProduct(RelativePushVelocity(sides, point)).v;
         const float oldPush = point.m_fPushImpulse;
         const float step = oldPush + invDenominator * (point.m_fPenetrationImp - push);
         const float totalPush = point.m_fPenetrationImp < 0.0f ? std::min(0.0f, step) : std::max(0.0f, step);
         point.m_fPushImpulse = totalPush;
         if (totalPush != oldPush)
-            ApplyPush(*result, point, n * (totalPush - oldPush), scale);
+            ApplyPush(sides, point, n * (totalPush - oldPush), scale);
     }
 }
 
 void BKTPhysics::SolveFriction(EmCollisionResult* result)
 {
-    CollidableBody* bodyA = Responder(result->m_pObjA);
-    CollidableBody* bodyB = Responder(result->m_pObjB);
+    const Sides sides(*result);
+    CollidableBody* bodyA = sides.a;
+    CollidableBody* bodyB = sides.b;
+    RacerFrame frames[2];
+    bool framesFound = false;
     for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
         P& point = result->m_points[i];
         if (!Solvable(point) || (point.m_fTangentFriction.v == 0.0f && point.m_fBinormalFriction.v == 0.0f))
             continue;
-        const bool racer = AdjustRacerFriction(*result, point);
+        if (!framesFound) {
+            FindRacerFrames(*result, frames);
+            framesFound = true;
+        }
+        const bool racer = AdjustRacerFriction(*result, frames, point);
         const struct {
             EmCollisionImpulse& impulse;
             float mu;
@@ -370,7 +403,7 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
             const float applied = total - old;
             if (applied == 0.0f)
                 continue;
-            ApplyImpulse(*result, point, d * applied, racer ? 1 : 0, 1.0f);
+            ApplyImpulse(sides, point, d * applied, racer ? 1 : 0, 1.0f);
         }
     }
 }
@@ -417,12 +450,13 @@ int BKTPhysics::StackIterations(uint32_t height)
 void BKTPhysics::WarmStart(EmCollisionResult* result)
 {
     const KoFloatInVec scale = AngularScale(*result);
+    const Sides sides(*result);
     for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
         P& point = result->m_points[i];
         if (!Solvable(point) || !(point.m_fWarmImpulse > 0.0f))
             continue;
         const float warm = point.m_fWarmImpulse * kWarmStart;
         point.m_normal.m_fAccumulatedImpulse = warm;
-        ApplyImpulse(*result, point, point.m_normal.m_vDir * warm, 0, scale);
+        ApplyImpulse(sides, point, point.m_normal.m_vDir * warm, 0, scale);
     }
 }
