@@ -31,7 +31,7 @@ public:
     bool Render() override;
     const void* GetData() const override { return m_pMessageBoxData; }
     int GetLayer() const override { return m_pMessageBoxData->layer; }
-    void SetLayer(int layer) override { m_pMessageBoxData->layer = layer; }
+    void StoreLayer(int layer) override { m_pMessageBoxData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CMessageBox>(); }
     void FixupPointers() override;
 

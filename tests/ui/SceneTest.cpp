@@ -124,6 +124,60 @@ TEST(RenderListTest, DrawingResortsAFlaggedQueueAndClearsItsFlag)
     list.RemoveObject(&a);
 }
 
+TEST(RenderListTest, ASortedQueueSortsAgainAfterAnyChangeOfWhatItsOrderReads)
+{
+    UiTestSet set("keyset near\nkey k frame 0 z 0.2\nkeyset far\nkey k frame 0 z 0.7\n"
+                  "keyset rising\nkey a frame 0 z 0.1\nkey b frame 10 z 0.9\n"
+                  "object a HELP keys near layer 5\nobject b HELP keys far layer 5\n"
+                  "object m HELP keys rising layer 5\n");
+    TestObjects objects(set.Set());
+    UiTestObject& a = objects.Make("a");
+    UiTestObject& b = objects.Make("b");
+    UiTestObject& m = objects.Make("m");
+    VrnToolRenderList list;
+    for (UiTestObject* o : {&a, &b, &m})
+        list.AddObject(o);
+    list.Sort(kQUEUE_FRONT);
+    ASSERT_EQ(QueueOrder(list, kQUEUE_FRONT), (std::vector<UiTestObject*>{&b, &a, &m}));
+    // Each change is followed by a sort of a queue that was in order before it.
+    const struct {
+        const char* change;
+        void (*apply)(VrnToolRenderList&, UiTestObject&, UiTestObject&, UiTestObject&);
+        std::vector<UiTestObject*> order;
+    } steps[] = {
+        {"a layer up", [](VrnToolRenderList&, UiTestObject& a, UiTestObject&, UiTestObject&) { a.SetLayer(6); },
+         {&a, &b, &m}},
+        {"a layer back", [](VrnToolRenderList&, UiTestObject& a, UiTestObject&, UiTestObject&) { a.SetLayer(5); },
+         {&b, &a, &m}},
+        {"m's keys deepen it",
+         [](VrnToolRenderList&, UiTestObject&, UiTestObject&, UiTestObject& m) {
+             m.m_uiCurrentKeyFrame = 10.0f;
+             m.GetKeyframeProperties();
+         },
+         {&m, &b, &a}},
+        {"m's keys raise it again",
+         [](VrnToolRenderList&, UiTestObject&, UiTestObject&, UiTestObject& m) {
+             m.m_uiCurrentKeyFrame = 0.0f;
+             m.GetKeyframeProperties();
+         },
+         {&b, &a, &m}},
+        {"b appended unsorted",
+         [](VrnToolRenderList& list, UiTestObject&, UiTestObject& b, UiTestObject&) {
+             list.RemoveObject(&b);
+             list.AddObjectUnsorted(&b);
+         },
+         {&b, &a, &m}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(list, a, b, m);
+        list.Sort(kQUEUE_FRONT);
+        EXPECT_EQ(QueueOrder(list, kQUEUE_FRONT), step.order);
+    }
+    for (UiTestObject* o : {&a, &b, &m})
+        list.RemoveObject(o);
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     ~SceneTest() override
@@ -322,6 +376,31 @@ TEST_F(GroupTest, ColoursMultiplyAndDepthsAddDownTheTree)
     g_scene_manager.GetObjectPosition(Hash("mid"), position);
     EXPECT_FLOAT_EQ(position.x, 160.0f);
     EXPECT_FLOAT_EQ(position.y, 240.0f);
+}
+
+TEST_F(GroupTest, AGroupsDepthReordersItsDescendantsInTheQueue)
+{
+    CGroupObject& low = Group("low");
+    CGroupObject& turn = Group("turn");
+    VrnToolRenderList list;
+    list.AddObject(&turn);
+    list.AddObject(&low);
+    list.Sort(kQUEUE_FRONT);
+    const auto order = [&list] {
+        std::vector<CObjectEntry*> order;
+        for (CObjectListNode* n = list.m_RenderLists[kQUEUE_FRONT].m_pStart; n != nullptr; n = n->m_pNext)
+            order.push_back(n->m_pObject);
+        return order;
+    };
+    EXPECT_EQ(order(), (std::vector<CObjectEntry*>{&low, &turn})); // depth 5 against 0
+    // Only the group between them learns of its parent's new depth.
+    Group("top").m_myZPosition = -10.0f;
+    Group("mid").UpdateGroupMatrix();
+    list.Sort(kQUEUE_FRONT);
+    EXPECT_FLOAT_EQ(low.GetZPosition(), 2.0f + 2.0f - 10.0f);
+    EXPECT_EQ(order(), (std::vector<CObjectEntry*>{&turn, &low}));
+    list.RemoveObject(&low);
+    list.RemoveObject(&turn);
 }
 
 TEST_F(GroupTest, MatricesAreRebuiltOnlyWhenTheirInputsChange)

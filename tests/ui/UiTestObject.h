@@ -25,7 +25,7 @@ public:
     }
     const void* GetData() const override { return m_record; }
     int GetLayer() const override { return reinterpret_cast<const BEI32*>(m_record + 16)->Get(); }
-    void SetLayer(int layer) override { reinterpret_cast<BEI32*>(m_record + 16)->Set(layer); }
+    void StoreLayer(int layer) override { reinterpret_cast<BEI32*>(m_record + 16)->Set(layer); }
     uint32_t GetObjectSize() override { return (sizeof(UiTestObject) + 15) & ~15u; }
 
     int m_renders = 0;

@@ -29,7 +29,7 @@ public:
     bool Render() override;
     const void* GetData() const override { return m_pCustomObjectData; }
     int GetLayer() const override { return m_pCustomObjectData->layer; }
-    void SetLayer(int layer) override { m_pCustomObjectData->layer = layer; }
+    void StoreLayer(int layer) override { m_pCustomObjectData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CCallbackObject>(); }
     void FixupPointers() override;
 

@@ -31,7 +31,7 @@ public:
     bool Render() override;
     const void* GetData() const override { return m_pGouraudObjectData; }
     int GetLayer() const override { return m_pGouraudObjectData->layer; }
-    void SetLayer(int layer) override { m_pGouraudObjectData->layer = layer; }
+    void StoreLayer(int layer) override { m_pGouraudObjectData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CGouraudObject>(); }
     void FixupPointers() override;
 

@@ -5,6 +5,7 @@
 #include "ui/scenes/CKeyFrameEntry.h"
 #include "ui/objects/ObjectManager.h"
 #include "ui/scenes/SceneManager.h"
+#include "ui/system/VrnToolRenderList.h"
 #include "ui/viff/ViffLoadSet.h"
 
 namespace {
@@ -41,8 +42,10 @@ void CGroupObject::CreateChildren(bool sorted)
     const BEU32* hashes = pgroupobjectdata->child_objecthashes;
     // Made again (a duplicate of it was named), the group adopts afresh.
     for (uint32_t i = 0; i < NumChildren(); ++i) {
-        if (CObjectEntry* child = m_prgChildObjects[i]; child != nullptr && child->m_pParentPtr == this)
+        if (CObjectEntry* child = m_prgChildObjects[i]; child != nullptr && child->m_pParentPtr == this) {
             child->m_pParentPtr = nullptr;
+            VrnToolRenderList::NoteOrderChange(); // its depth no longer counts the group's
+        }
         m_prgChildObjects[i] = nullptr;
     }
     CObjectEntry* previous = nullptr;
@@ -59,6 +62,7 @@ void CGroupObject::CreateChildren(bool sorted)
         if (previous != nullptr)
             previous->m_pSibling = child;
         child->m_pParentPtr = this;
+        VrnToolRenderList::NoteOrderChange();
         previous = child;
     }
 }
@@ -287,6 +291,7 @@ void CGroupObject::UpdateGroupMatrix()
     }
     m_myColour = VrnVector4(static_cast<float>(key.r), static_cast<float>(key.g), static_cast<float>(key.b),
                             static_cast<float>(key.a));
+    const float oldZ = m_myZPosition;
     m_myZPosition = key.zposition;
     if (m_pParentPtr != nullptr) {
         if (rebuild) {
@@ -300,4 +305,7 @@ void CGroupObject::UpdateGroupMatrix()
                                 255.0f * (m_myColour.z / 255.0f) * (p.z / 255.0f),
                                 255.0f * (m_myColour.w / 255.0f) * (p.w / 255.0f));
     }
+    // The children's depths count the group's.
+    if (m_myZPosition != oldZ)
+        VrnToolRenderList::NoteOrderChange();
 }

@@ -34,7 +34,7 @@ public:
     void GetObjectPosition(VrnVector2& position) override;
     const void* GetData() const override { return pgroupobjectdata; }
     int GetLayer() const override { return pgroupobjectdata->layer; }
-    void SetLayer(int layer) override { pgroupobjectdata->layer = layer; }
+    void StoreLayer(int layer) override { pgroupobjectdata->layer = layer; }
     uint32_t GetObjectSize() override;
     void ResetObject(bool bSort) override;
     void FixupPointers() override;

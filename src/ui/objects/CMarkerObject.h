@@ -27,7 +27,7 @@ public:
     bool Render() override { return true; }
     const void* GetData() const override { return m_pMarkerObjectData; }
     int GetLayer() const override { return m_pMarkerObjectData->layer; }
-    void SetLayer(int layer) override { m_pMarkerObjectData->layer = layer; }
+    void StoreLayer(int layer) override { m_pMarkerObjectData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CMarkerObject>(); }
 
     Viff::Object::HelperObject* m_pMarkerObjectData;

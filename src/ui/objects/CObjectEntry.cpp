@@ -5,6 +5,7 @@
 #include "ui/objects/CScissorObject.h"
 #include "ui/objects/ObjectManager.h"
 #include "ui/scenes/SceneManager.h"
+#include "ui/system/VrnToolRenderList.h"
 #include "ui/viff/ViffLoadSet.h"
 
 using Viff::KeyFrame::KeyFrameData;
@@ -62,7 +63,10 @@ void CObjectEntry::RestOnFirstKey()
     m_bIsStacked = false;
     m_iNumStackedAnims = 0;
     if (m_pKeyFrameEntry != nullptr && m_pKeyFrameEntry->Frames() > 0) {
+        const float z = m_KeyFrameState.KeyframeData.zposition;
         m_KeyFrameState.KeyframeData = *m_pKeyFrameEntry->GetKeyFrameData(0);
+        if (m_KeyFrameState.KeyframeData.zposition.Get() != z)
+            VrnToolRenderList::NoteOrderChange();
         m_bIsOn = m_KeyFrameState.KeyframeData.is_on;
     }
     m_uiCurrentKeyFrame = 0.0f;
@@ -233,6 +237,12 @@ void CObjectEntry::GetObjectPosition(VrnVector2& position)
         position.x += m_pParentPtr->m_myMat.GetRowW().x;
         position.y += m_pParentPtr->m_myMat.GetRowW().y;
     }
+}
+
+void CObjectEntry::SetLayer(int layer)
+{
+    StoreLayer(layer);
+    VrnToolRenderList::NoteOrderChange();
 }
 
 float CObjectEntry::GetZPosition()

@@ -87,7 +87,9 @@ public:
     virtual bool SetPositionAtKeyframe(uint32_t keyHash, float xp, float yp);
     virtual const void* GetData() const = 0;
     virtual int GetLayer() const = 0;
-    virtual void SetLayer(int layer) = 0;
+    // The drawing order reads the layer: its render queue sorts again.
+    void SetLayer(int layer);
+    virtual void StoreLayer(int layer) = 0;
     virtual uint32_t GetObjectSize() = 0;
     virtual void ResetObject(bool bSort);
     virtual void SetOverrideType(uint8_t mask);

@@ -40,7 +40,7 @@ public:
     void RemoveFromActiveList() override {}
     const void* GetData() const override { return m_pParticleObjectData; }
     int GetLayer() const override { return m_pParticleObjectData->layer; }
-    void SetLayer(int layer) override { m_pParticleObjectData->layer = layer; }
+    void StoreLayer(int layer) override { m_pParticleObjectData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CParticleSystemObject>(); }
     void FixupPointers() override;
 

@@ -26,7 +26,7 @@ public:
     bool Render() override { return true; }
     const void* GetData() const override { return m_pPointerAreaObjectData; }
     int GetLayer() const override { return m_pPointerAreaObjectData->layer; }
-    void SetLayer(int layer) override { m_pPointerAreaObjectData->layer = layer; }
+    void StoreLayer(int layer) override { m_pPointerAreaObjectData->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CPointerAreaObject>(); }
 
     // The corners are recomputed while the area is visible and on; a hidden

@@ -25,7 +25,7 @@ public:
     bool Render() override { return false; }
     const void* GetData() const override { return m_p_scissor_data; }
     int GetLayer() const override { return 0; }
-    void SetLayer(int) override {}
+    void StoreLayer(int) override {}
     uint32_t GetObjectSize() override { return ObjectBufferSize<CScissorObject>(); }
 
     Viff::Object::ScissorObject* m_p_scissor_data;

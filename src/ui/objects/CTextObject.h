@@ -48,7 +48,7 @@ public:
     bool Render() override;
     const void* GetData() const override { return ptextobjectdata; }
     int GetLayer() const override { return ptextobjectdata->layer; }
-    void SetLayer(int layer) override { ptextobjectdata->layer = layer; }
+    void StoreLayer(int layer) override { ptextobjectdata->layer = layer; }
     uint32_t GetObjectSize() override { return (sizeof(CTextObject) + 15u) & ~15u; }
     void FixupPointers() override;
 

@@ -38,7 +38,7 @@ public:
     bool Render() override;
     const void* GetData() const override { return ptextureobjectdata; }
     int GetLayer() const override { return ptextureobjectdata->layer; }
-    void SetLayer(int layer) override { ptextureobjectdata->layer = layer; }
+    void StoreLayer(int layer) override { ptextureobjectdata->layer = layer; }
     uint32_t GetObjectSize() override { return ObjectBufferSize<CTextureObject>(); }
     float GetObjectWidth() override;
     float GetObjectHeight() override;

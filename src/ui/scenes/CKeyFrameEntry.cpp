@@ -162,6 +162,24 @@ void CopyEvaluatedBase(KeyFrameData& extra, const KeyFrameData& out)
     extra.is_on = out.is_on;
 }
 
+// Notes a depth that an evaluation changed, whatever it writes into: the
+// render queues then sort again.
+class DepthWatch {
+public:
+    explicit DepthWatch(const KeyFrameData& key) : m_key(key), m_z(key.zposition.Get()) {}
+    ~DepthWatch()
+    {
+        if (m_key.zposition.Get() != m_z)
+            VrnToolRenderList::NoteOrderChange();
+    }
+    DepthWatch(const DepthWatch&) = delete;
+    DepthWatch& operator=(const DepthWatch&) = delete;
+
+private:
+    const KeyFrameData& m_key;
+    float m_z;
+};
+
 // Where the evaluation stands at a frame: the key to hold, or the pair to
 // interpolate with t.
 struct Segment {
@@ -255,6 +273,7 @@ const ParticleKeyFrameData* CKeyFrameEntry::GetParticleKeyFrameDataByFrame(uint3
 void CKeyFrameEntry::GetKeyFrameFromIndex(KeyFrameData& OutKey, float Frame, int InterpolType,
                                           uint8_t uOverride) const
 {
+    const DepthWatch watch(OutKey);
     if (Frames() == 0)
         return;
     if (Frames() == 1) {
@@ -272,6 +291,7 @@ void CKeyFrameEntry::GetKeyFrameFromIndex(KeyFrameData& OutKey, float Frame, int
 void CKeyFrameEntry::GetKeyFrameFromIndex(KeyFrameData& OutKey, GouraudKeyFrameData& GouraudOutKey, float Frame,
                                           int InterpolType, uint8_t uOverride) const
 {
+    const DepthWatch watch(OutKey);
     if (Frames() == 0)
         return;
     const auto* keys = KeyAt<GouraudKeyFrameData>(*this, 0);
@@ -299,6 +319,7 @@ void CKeyFrameEntry::GetKeyFrameFromIndex(KeyFrameData& OutKey, GouraudKeyFrameD
 void CKeyFrameEntry::GetKeyFrameFromIndex(KeyFrameData& OutKey, ParticleKeyFrameData& ParticleOutKey, float Frame,
                                           int InterpolType, uint8_t uOverride) const
 {
+    const DepthWatch watch(OutKey);
     if (Frames() == 0)
         return;
     const auto* keys = KeyAt<ParticleKeyFrameData>(*this, 0);

@@ -3,6 +3,7 @@
 #include "ui/objects/CObjectEntry.h"
 
 bool VrnToolRenderList::ms_bSortFlag[kQUEUE_MAX] = {false, false};
+uint32_t VrnToolRenderList::ms_uOrderChanges = 0;
 
 namespace {
 
@@ -46,6 +47,7 @@ bool VrnToolRenderList::ComesBefore(CObjectEntry* a, CObjectEntry* b)
 
 void VrnToolRenderList::AddObject(CObjectEntry* object)
 {
+    NoteOrderChange();
     object->m_uRenderQueue = QueueOf(object);
     CObjectList& queue = m_RenderLists[object->m_uRenderQueue];
     CObjectListNode* at = queue.m_pStart;
@@ -56,6 +58,7 @@ void VrnToolRenderList::AddObject(CObjectEntry* object)
 
 void VrnToolRenderList::AddObjectUnsorted(CObjectEntry* object)
 {
+    NoteOrderChange();
     object->m_uRenderQueue = QueueOf(object);
     m_RenderLists[object->m_uRenderQueue].AddTail(&object->m_RenderListNode);
 }
@@ -68,7 +71,13 @@ void VrnToolRenderList::RemoveObject(CObjectEntry* object)
 
 void VrnToolRenderList::Sort(QUEUE_ID queue_id)
 {
-    CObjectList& queue = m_RenderLists[queue_id];
+    Queue& queue = m_RenderLists[queue_id];
+    // Removals keep a queue in order; so does a sort of a queue whose
+    // objects' keys did not change. Most frames change none, and reading
+    // every object's keys costs a cache miss or two an object.
+    if (queue.m_uSortedAt == ms_uOrderChanges)
+        return;
+    queue.m_uSortedAt = ms_uOrderChanges;
     if (queue.m_size < 2)
         return;
     // Most frames find the queue in order: each object's key is read once

@@ -36,6 +36,18 @@ public:
     // object in order.
     void Render(QUEUE_ID queue_id);
 
+    // Anything the drawing order reads (an object's layer or depth, a
+    // queue's members) may have changed since the last call: a queue sorted
+    // since then is known to be in order.
+    static void NoteOrderChange() { ++ms_uOrderChanges; }
+
+    // A queue and the order changes it was last sorted after. The count
+    // fits the list's tail padding: the render list keeps its heap size.
+    struct Queue : CObjectList {
+        uint32_t m_uSortedAt = 0;
+    };
+    static_assert(sizeof(Queue) == sizeof(CObjectList));
+
     struct VrnToolRenderListHook {
         static VornAVLTree_TreeHook<VrnToolRenderList>& Hook(VrnToolRenderList* list)
         {
@@ -46,7 +58,7 @@ public:
 
     VornAVLTree_TreeHook<VrnToolRenderList> m_VornAVLTreeHook_VrnToolRenderListHook;
     uint32_t m_key = 0;
-    CObjectList m_RenderLists[kQUEUE_MAX];
+    Queue m_RenderLists[kQUEUE_MAX];
     float m_fWindowWidth = 0.0f;
     float m_fWindowHeight = 0.0f;
     float m_fVirtualWidth = 0.0f;
@@ -59,4 +71,8 @@ public:
     // Set by key-frame evaluation when depths change; cleared by drawing a
     // queue of that id. Shared by every list.
     static bool ms_bSortFlag[kQUEUE_MAX];
+
+private:
+    // Counts NoteOrderChange calls.
+    static uint32_t ms_uOrderChanges;
 };
