@@ -717,6 +717,54 @@ template <uint32_t Windows>
     }
 }
 
+// The end of a voice's frame: its place between inputs (`end`, 16.16, the
+// frame's last position) and its volume envelope move on.
+void EndFrame(AXPB& pb, Playback& play, uint32_t end)
+{
+    play.frac = end & 0xFFFF;
+    if (pb.ve.currentDelta != 0) { // most voices hold their level
+        const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
+        pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
+    }
+    pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
+}
+
+// An unheard frame of a playing ADPCM voice whose inputs all lie in game
+// memory before its end address, most frames of most voices: it moves on
+// without decoding, as the general frame's skip would, in a few steps of
+// 32-bit arithmetic. False, with nothing changed, for any other frame.
+[[gnu::always_inline]] inline bool MoveUnheard(const GameMemory& memory, AXPB& pb, Playback& play)
+{
+    const uint32_t address = pb.addr.currentAddress;
+    const uint32_t endAddress = pb.addr.endAddress;
+    const uint32_t inFrame = address % kDSPNibblesPerFrame;
+    if (pb.addr.format != kDSPFormatADPCM || !play.primed || play.ended || inFrame < 2 ||
+        endAddress % kDSPNibblesPerFrame < 2)
+        return false;
+    const uint32_t ratio = std::min(uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo, kMaxFixedRatio);
+    const uint32_t end = play.frac + AX_SAMPLES_PER_FRAME * ratio;
+    const uint32_t count = end >> 16;
+    if (count == 0 || play.behind > kMaxBehind - count)
+        return false;
+    // The last input, counted in samples from its frame's first, and its
+    // address: sample addresses grow with the samples they hold.
+    const uint32_t last = inFrame - 2 + count - 1;
+    const uint64_t lastAddress = uint64_t{address - inFrame} + last / kDSPSamplesPerFrame * kDSPNibblesPerFrame + 2 +
+                                 last % kDSPSamplesPerFrame;
+    if (lastAddress >= endAddress || address / 2 < kGuardBytes || lastAddress / 2 >= memory.size)
+        return false;
+    if (play.behind == 0) {
+        play.knownAt = address;
+        play.knownPredScale = pb.adpcm.pred_scale;
+    }
+    play.behind += count;
+    if (last >= kDSPSamplesPerFrame)
+        pb.adpcm.pred_scale = memory.base[lastAddress / kDSPNibblesPerFrame * kDSPFrameBytes];
+    pb.addr.currentAddress = static_cast<uint32_t>(lastAddress + 1);
+    EndFrame(pb, play, end);
+    return true;
+}
+
 // One frame of a voice: it takes its inputs and moves on; its samples are
 // worked out only when the frame's mix is heard and the voice feeds a send.
 // A copy for a mix nobody hears keeps that frame, which only moves the
@@ -725,6 +773,10 @@ template <bool Heard>
 void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& mix)
 {
     AXPB& pb = voice.pb;
+    if constexpr (!Heard) {
+        if (MoveUnheard(memory, pb, play))
+            return;
+    }
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
     if (Heard || !play.primed)
@@ -796,10 +848,7 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         play.s0 = static_cast<int16_t>(input(taken));
         play.s1 = static_cast<int16_t>(input(taken + 1));
     }
-    play.frac = end & 0xFFFF;
-    const int32_t volume = pb.ve.currentVolume + static_cast<int32_t>(AX_SAMPLES_PER_FRAME) * pb.ve.currentDelta;
-    pb.ve.currentVolume = static_cast<uint16_t>(volume < 0 ? 0 : (volume > 0xFFFF ? 0xFFFF : volume));
-    pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
+    EndFrame(pb, play, end);
     // Its last sample has gone out once both inputs come from past the end.
     if (play.pastEnd >= 2)
         pb.state = AX_PB_STATE_STOP;

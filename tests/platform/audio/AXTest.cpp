@@ -181,8 +181,8 @@ TEST_F(AXTest, AnUnheardVoiceEndsOnTheSameFrameWithTheSameStateAsAHeardOne)
 }
 
 // A voice heard after it was moved along unheard sounds as it would have
-// had it been heard all along: its samples, and the pair it interpolates
-// between, carry over, at an even and an uneven pitch.
+// had it been heard all along: its samples, the pair it interpolates
+// between and its fading level carry over, at an even and an uneven pitch.
 TEST_F(AXTest, AVoiceHeardAfterAnUnheardStretchSoundsAsIfHeardThroughout)
 {
     const std::vector<uint8_t> data = Samples(3200, {1, 7, -3, 5, 2, -6, 4});
@@ -193,6 +193,8 @@ TEST_F(AXTest, AVoiceHeardAfterAnUnheardStretchSoundsAsIfHeardThroughout)
             m_start = OSGetTime();
             host_ai::SetObserver(heardFirst ? Capture : nullptr);
             AXVPB* voice = Play(data, 3200, ratio);
+            const AXPBVE fade = {0x8000, -20};
+            AXSetVoiceVe(voice, &fade);
             for (uint32_t frame = 1; frame <= 7; ++frame)
                 RunUntil(frame * kFrame);
             s_output.clear();
