@@ -87,6 +87,10 @@ OSMutex& Mixer()
 int16_t s_remote[AX_REMOTES][kRemoteRing];
 uint32_t s_remoteStart = 0;
 uint32_t s_remoteCount = 0;
+// Silent samples written to each ring since the last frame that was not
+// silence, counted up to the ring's length: the rings then hold only zeros,
+// which a silent frame leaves as they are.
+uint32_t s_remoteSilence = kRemoteRing;
 
 uint32_t RecordIndex(const AXVPB* voice) { return static_cast<uint32_t>(voice - s_records); }
 
@@ -884,15 +888,19 @@ void PushRemote(const FrameMix& mix)
     s_remoteCount -= over;
     if (!mix.remoteUsed) {
         // Silence, most frames: the frame's samples are at most two runs of the ring.
-        const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
-        const uint32_t first = std::min(AX_RMT_SAMPLES_PER_FRAME, kRemoteRing - at);
-        for (int16_t(&ring)[kRemoteRing] : s_remote) {
-            std::fill_n(ring + at, first, int16_t{0});
-            std::fill_n(ring, AX_RMT_SAMPLES_PER_FRAME - first, int16_t{0});
+        if (s_remoteSilence < kRemoteRing) {
+            const uint32_t at = (s_remoteStart + s_remoteCount) % kRemoteRing;
+            const uint32_t first = std::min(AX_RMT_SAMPLES_PER_FRAME, kRemoteRing - at);
+            for (int16_t(&ring)[kRemoteRing] : s_remote) {
+                std::fill_n(ring + at, first, int16_t{0});
+                std::fill_n(ring, AX_RMT_SAMPLES_PER_FRAME - first, int16_t{0});
+            }
+            s_remoteSilence += AX_RMT_SAMPLES_PER_FRAME;
         }
         s_remoteCount += AX_RMT_SAMPLES_PER_FRAME;
         return;
     }
+    s_remoteSilence = 0;
     for (uint32_t j = 0; j < AX_RMT_SAMPLES_PER_FRAME; ++j) {
         const uint32_t at = (s_remoteStart + s_remoteCount + j) % kRemoteRing;
         const uint32_t lo = j * AX_SAMPLES_PER_FRAME / AX_RMT_SAMPLES_PER_FRAME;

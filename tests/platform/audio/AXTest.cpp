@@ -478,45 +478,52 @@ TEST_F(AXTest, AFullRemoteRingKeepsItsNewestSamples)
 }
 
 // Frames with no remote output write silence in their place, also where
-// their samples wrap round the ring's end (frame 57 of a full ring).
+// their samples wrap round the ring's end (frame 57 of a full ring), until
+// silence fills the whole ring.
 TEST_F(AXTest, SilentFramesWriteSilenceIntoTheRemoteRing)
 {
     const std::vector<uint8_t> data = Samples(8000, {1, 7, -3, 5, 2, -6, 4});
-    constexpr uint32_t kFrames = 60;
-    constexpr uint32_t kSounding = 50;
-    const auto run = [&](bool takenAsTheyCome) {
-        AXInit();
-        m_start = OSGetTime();
-        AXVPB* voice = Play(data, 8000, 1.3f);
-        AXPBRMTMIX remote{};
-        remote.vMain0 = 0x8000;
-        AXSetVoiceRmtMix(voice, &remote);
-        AXSetVoiceRmtOn(voice, 1);
-        std::vector<int16_t> taken;
-        int16_t samples[2048];
-        const auto take = [&] {
-            const uint32_t n = AXRmtGetSamples(0, samples, 2048);
-            taken.insert(taken.end(), samples, samples + n);
-            AXRmtAdvancePtr(n);
-        };
-        for (uint32_t f = 1; f <= kFrames; ++f) {
-            if (f == kSounding + 1)
-                AXSetVoiceState(voice, AX_PB_STATE_STOP);
-            RunUntil(f * kFrame);
-            if (takenAsTheyCome)
-                take();
-        }
-        take();
-        return taken;
+    struct Case {
+        uint32_t sounding; // frames with remote output
+        uint32_t frames;
     };
-    const std::vector<int16_t> all = run(true);
-    ASSERT_EQ(all.size(), kFrames * AX_RMT_SAMPLES_PER_FRAME);
-    const std::vector<int16_t> kept = run(false);
-    ASSERT_EQ(kept.size(), 1024u);
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.end() - 1024));
-    const auto silent = kept.end() - (kFrames - kSounding) * AX_RMT_SAMPLES_PER_FRAME;
-    EXPECT_TRUE(std::all_of(silent, kept.end(), [](int16_t v) { return v == 0; }));
-    EXPECT_TRUE(std::any_of(kept.begin(), silent, [](int16_t v) { return v != 0; }));
+    for (const Case c : {Case{50, 60}, Case{20, 76}, Case{20, 90}}) {
+        const auto run = [&](bool takenAsTheyCome) {
+            AXInit();
+            m_start = OSGetTime();
+            AXVPB* voice = Play(data, 8000, 1.3f);
+            AXPBRMTMIX remote{};
+            remote.vMain0 = 0x8000;
+            AXSetVoiceRmtMix(voice, &remote);
+            AXSetVoiceRmtOn(voice, 1);
+            std::vector<int16_t> taken;
+            int16_t samples[2048];
+            const auto take = [&] {
+                const uint32_t n = AXRmtGetSamples(0, samples, 2048);
+                taken.insert(taken.end(), samples, samples + n);
+                AXRmtAdvancePtr(n);
+            };
+            for (uint32_t f = 1; f <= c.frames; ++f) {
+                if (f == c.sounding + 1)
+                    AXSetVoiceState(voice, AX_PB_STATE_STOP);
+                RunUntil(f * kFrame);
+                if (takenAsTheyCome)
+                    take();
+            }
+            take();
+            return taken;
+        };
+        const std::vector<int16_t> all = run(true);
+        ASSERT_EQ(all.size(), c.frames * AX_RMT_SAMPLES_PER_FRAME);
+        const std::vector<int16_t> kept = run(false);
+        ASSERT_EQ(kept.size(), 1024u);
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.end() - 1024)) << c.frames;
+        const auto silent = kept.end() - std::min<uint32_t>((c.frames - c.sounding) * AX_RMT_SAMPLES_PER_FRAME, 1024);
+        EXPECT_TRUE(std::all_of(silent, kept.end(), [](int16_t v) { return v == 0; })) << c.frames;
+        if (silent != kept.begin()) {
+            EXPECT_TRUE(std::any_of(kept.begin(), silent, [](int16_t v) { return v != 0; })) << c.frames;
+        }
+    }
 }
 
 } // namespace
