@@ -101,11 +101,12 @@ void XoAL1_AudioManager_Wii::UpdateWiimoteSpeaker(OSAlarm* /*alarm*/, OSContext*
 {
     if (!m_EnableWiiMotes || AXRmtGetSamplesLeft() < kSpeakerBlock)
         return;
+    // Each block goes past every remote; only a playing speaker takes its samples.
     for (uint32_t r = 0; r < kRemotes; ++r) {
         WiiMoteSpeakerInfo& s = m_WiimoteSpeaker[r];
-        AXRmtGetSamples(r, s.m_buffer, kSpeakerBlock);
         if (s.m_status != WMSI_STATUS_PLAY)
             continue;
+        AXRmtGetSamples(r, s.m_buffer, kSpeakerBlock);
         const bool enabled = OSDisableInterrupts();
         const auto remote = static_cast<int32_t>(r);
         if (WPADCanSendStreamData(remote)) {
