@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AI.h"
@@ -178,6 +179,37 @@ TEST_F(AXTest, AnUnheardVoiceEndsOnTheSameFrameWithTheSameStateAsAHeardOne)
     EXPECT_EQ(unheard.yn1, heard.yn1);
     EXPECT_EQ(unheard.yn2, heard.yn2);
     EXPECT_TRUE(s_output.empty()); // nothing was handed to anyone
+}
+
+// Unheard, a frame whose last input is the voice's end sample leaves the
+// voice where a heard frame does: back at its loop start, or stopped there.
+TEST_F(AXTest, AnUnheardFrameEndingOnTheEndSampleWrapsOrEndsAsAHeardOne)
+{
+    // From sample 1, two inputs are taken before the first frame and 96 in
+    // each: the second frame starts inside an ADPCM frame, at sample 99,
+    // and its last input is the end sample, 194.
+    constexpr uint32_t kCount = 195;
+    const std::vector<uint8_t> data = Samples(kCount, {3, -5, 6, 1});
+    for (const uint16_t loop : {0, 1}) {
+        const auto places = [&](bool heard) {
+            AXInit();
+            m_start = OSGetTime();
+            host_ai::SetObserver(heard ? Capture : nullptr);
+            AXVPB* voice = Play(data, kCount);
+            AXPBADDR addr = voice->pb.addr;
+            addr.loopFlag = loop;
+            ++addr.currentAddress;
+            AXSetVoiceAddr(voice, &addr);
+            std::vector<std::pair<uint32_t, uint16_t>> seen; // address and state after each frame
+            for (uint32_t frame = 1; frame <= 4; ++frame) {
+                RunUntil(frame * kFrame);
+                seen.emplace_back(voice->pb.addr.currentAddress, voice->pb.state);
+            }
+            AXFreeVoice(voice);
+            return seen;
+        };
+        EXPECT_EQ(places(false), places(true)) << "loop " << loop;
+    }
 }
 
 // A voice heard after it was moved along unheard sounds as it would have
