@@ -232,6 +232,10 @@ void CommentaryManager::UpdateRaceEvents(uint32_t racerId)
 void CommentaryManager::UpdateLapChangeComment(uint32_t racerId)
 {
     const State& race = GetAudioGameState();
+    // Only the first human racer's laps are announced: a computer racer
+    // returns before the search for it.
+    if (!race.IsHuman(racerId))
+        return;
     const int32_t human = race.GetFirstHumanRacer();
     if (human < 0 || race.GetNumViews() != 1 || static_cast<uint32_t>(human) != racerId || !race.RacerExists(racerId))
         return;

@@ -208,6 +208,23 @@ TEST_F(CommentaryManagerTest, LapsGiveTheirCommentsAndSoundsToTheHumanInOneView)
         EXPECT_EQ(Said(), Hashes{}) << split;
         EXPECT_FALSE(Playing(kLapSounds[0])) << split;
     }
+
+    // Only the first human racer's laps: a computer racer's and a second
+    // human's say nothing, and leave the first human's to be announced.
+    XoAudioInterface::Update(16);
+    CommentaryManager::Init();
+    m_race.views = 1;
+    m_race.gameType = AudioGameState::kGameTypeRace;
+    m_race.racers[1].lap = m_race.racers[2].lap = 3;
+    m_race.racers[2].human = true;
+    Race(8.0f);
+    Said();
+    CommentaryManager::UpdateLapChangeComment(1);
+    CommentaryManager::UpdateLapChangeComment(2);
+    EXPECT_EQ(Said(), Hashes{});
+    EXPECT_FALSE(Playing(kLapSounds[0]));
+    CommentaryManager::UpdateLapChangeComment(0);
+    EXPECT_EQ(Said(), Hashes{kLap2});
 }
 
 TEST_F(CommentaryManagerTest, AWeaponTooCloseSaysSoAndKeepsTheLockout)
