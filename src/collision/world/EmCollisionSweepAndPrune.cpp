@@ -274,16 +274,20 @@ void EmCollisionSweepAndPrune::MoveApart(eSAPAxis axis, uint32_t handle, bool is
         Pass(axis, handle, isMax, isMax == up, passed);
 }
 
-// Inline: most calls find the end point where it was and sort nothing.
+// Inline: most calls find the end point where it was, or still short of its
+// neighbour, and sort nothing.
 inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
 {
     SAPEndPointArray& points = m_endPoints[axis];
     const float old = points[position].m_fValue;
     points[position].m_fValue = value;
-    if (value < old)
-        points.Sort<false, false>(position, *this, axis, m_pPairAddInterface);
-    else if (value > old)
-        points.Sort<true, false>(position, *this, axis, m_pPairAddInterface);
+    if (value < old) {
+        if (position != 0 && !(value > points[position - 1].m_fValue))
+            points.Sort<false, false>(position, *this, axis, m_pPairAddInterface);
+    } else if (value > old) {
+        if (position + 1 != points.Size() && !(value < points[position + 1].m_fValue))
+            points.Sort<true, false>(position, *this, axis, m_pPairAddInterface);
+    }
 }
 
 // A move up ends above the equal values, a move down below them, so its
