@@ -31,23 +31,17 @@ inline bool LeafSpanMeets(float a, float b, float c, float lo, float hi)
     return !(F::GetMax(F::GetMax(a, b), c).v < lo) && !(F::GetMin(F::GetMin(a, b), c).v > hi);
 }
 
-float Half(float low, float centre, float high, bool upper, bool wantMax)
-{
-    if (upper)
-        return wantMax ? high : centre;
-    return wantMax ? centre : low;
-}
-
-// Octant `k` of `box`, whose centre is `c`.
+// Octant `k` of `box`, whose centre is `c`: bit 0 of k takes the upper half
+// of x, bit 1 of y, bit 2 of z. Built for each octant the walk goes into.
 Aabb ChildBox(const Aabb& box, const KoVector3& c, uint32_t k)
 {
-    const KoVector3& m = EmCollShapeMesh::mask0[k];
     const KoVector3& lo = box.m_vMins;
     const KoVector3& hi = box.m_vMaxs;
-    return Aabb(KoVector3(Half(lo.x, c.x, hi.x, m.x != 0.0f, false), Half(lo.y, c.y, hi.y, m.y != 0.0f, false),
-                          Half(lo.z, c.z, hi.z, m.z != 0.0f, false)),
-                KoVector3(Half(lo.x, c.x, hi.x, m.x != 0.0f, true), Half(lo.y, c.y, hi.y, m.y != 0.0f, true),
-                          Half(lo.z, c.z, hi.z, m.z != 0.0f, true)));
+    const bool upperX = (k & 1u) != 0;
+    const bool upperY = (k & 2u) != 0;
+    const bool upperZ = (k & 4u) != 0;
+    return Aabb(KoVector3(upperX ? c.x : lo.x, upperY ? c.y : lo.y, upperZ ? c.z : lo.z),
+                KoVector3(upperX ? hi.x : c.x, upperY ? hi.y : c.y, upperZ ? hi.z : c.z));
 }
 
 // The octants of a box split at `c` that the query meets, as bit k for
@@ -80,11 +74,6 @@ bool IsBarrier(int32_t surfaceType)
 }
 
 } // namespace
-
-const KoVector3 EmCollShapeMesh::mask0[8] = {
-    KoVector3(0, 0, 0), KoVector3(1, 0, 0), KoVector3(0, 1, 0), KoVector3(1, 1, 0),
-    KoVector3(0, 0, 1), KoVector3(1, 0, 1), KoVector3(0, 1, 1), KoVector3(1, 1, 1),
-};
 
 EmCollShapeMesh::EmCollShapeMesh(CollisionHeader* header)
     : m_meshBounds(KoVector3Constants::g_ALLFLOATMIN, KoVector3Constants::g_ALLFLOATMAX)

@@ -78,10 +78,6 @@ public:
     KoVector3 GetNormal(uint32_t index) const { return AsVector(m_pCollisionMesh->m_pTriangleNormals[index]); }
     EmCollShapeTriangle* GetTriangles() const { return m_pTriangles; }
 
-    // The octant masks: child k takes the upper half of an axis where its
-    // mask is 1 (bit 0 of k: x, bit 1: y, bit 2: z).
-    static const KoVector3 mask0[8];
-
     // Surface names whose triangles are barriers, by hash.
     static constexpr uint32_t kBarrierHashes[] = {
         Hash("barrier"),
