@@ -666,4 +666,127 @@ TEST(SweepAndPruneInterface, GroupsMovingApartAndBackPairAsInOneSetOfAxes)
     ExpectConsistent(told, 0);
 }
 
+// Neighbour swaps on plain arrays, each axis's minimum sorted before its
+// maximum, reporting what RacerRule records: the events a move must report,
+// in order, and where every end point must end.
+class TwoSortModel {
+public:
+    using Event = std::tuple<bool, uint32_t, uint32_t>;
+
+    TwoSortModel(const EmCollisionSweepAndPrune& sap, const std::vector<uint32_t>& kinds) : m_kinds(kinds)
+    {
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            const SAPEndPointArray& points = sap.GetEndPoints(static_cast<eSAPAxis>(k));
+            m_axes[k].assign(points.Data(), points.Data() + points.Size());
+        }
+    }
+
+    void Move(uint32_t a, const EmAABB& box)
+    {
+        const float mins[] = {box.m_WorldMin.x, box.m_WorldMin.y, box.m_WorldMin.z};
+        const float maxs[] = {box.m_WorldMax.x, box.m_WorldMax.y, box.m_WorldMax.z};
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            MoveEnd(k, a, false, mins[k]);
+            MoveEnd(k, a, true, maxs[k]);
+        }
+    }
+
+    std::vector<Event> m_events;
+    std::vector<SAPEndPoint> m_axes[eSAP_NUM_AXES];
+
+private:
+    uint32_t PositionOf(uint32_t k, uint32_t a, bool isMax) const
+    {
+        for (uint32_t p = 0; p < m_axes[k].size(); ++p)
+            if (m_axes[k][p].GetIndex() == a && m_axes[k][p].IsMax() == isMax)
+                return p;
+        ADD_FAILURE() << "no end point";
+        return 0;
+    }
+
+    bool OverlapOnOtherAxes(uint32_t a, uint32_t b, uint32_t k) const
+    {
+        for (uint32_t j = 0; j < eSAP_NUM_AXES; ++j)
+            if (j != k && (PositionOf(j, a, true) < PositionOf(j, b, false) || PositionOf(j, b, true) < PositionOf(j, a, false)))
+                return false;
+        return true;
+    }
+
+    void MoveEnd(uint32_t k, uint32_t a, bool isMax, float value)
+    {
+        std::vector<SAPEndPoint>& points = m_axes[k];
+        uint32_t p = PositionOf(k, a, isMax);
+        if (value == points[p].m_fValue)
+            return;
+        const bool up = value > points[p].m_fValue;
+        points[p].m_fValue = value;
+        while (up ? p + 1 < points.size() && !(value < points[p + 1].m_fValue)
+                  : p > 0 && !(value > points[p - 1].m_fValue)) {
+            const uint32_t q = up ? p + 1 : p - 1;
+            const uint32_t b = points[q].GetIndex();
+            if (points[q].IsMax() != isMax && b != a && RacerRule::Allows(m_kinds[a], m_kinds[b])) {
+                if (isMax != up)
+                    m_events.push_back({false, a, b});
+                else if (OverlapOnOtherAxes(a, b, k))
+                    m_events.push_back({true, a, b});
+            }
+            std::swap(points[p], points[q]);
+            p = q;
+        }
+    }
+
+    std::vector<uint32_t> m_kinds;
+};
+
+// Probes and items as vertical rays (no width on x and z, often on one
+// x or z, and on a quarter-unit grid so that end points tie) among crates
+// and racers: each move reports the events of sorting every minimum and
+// then its maximum, in that order, and leaves every end point where those
+// sorts leave it, though a ray's two end points side by side are carried
+// past the same run together.
+TEST(SweepAndPruneInterface, RaysOfNoWidthReportTheEventsOfSortingEachEndInTurn)
+{
+    std::mt19937 random(1217);
+    std::uniform_int_distribution<int> cell(-6, 6);
+    auto grid = [](int i) { return 0.25f * static_cast<float>(i); };
+    std::vector<std::unique_ptr<KindObject>> objects;
+    std::vector<uint32_t> kinds;
+    std::vector<EmAABB> boxes;
+    auto randomBox = [&](uint32_t kind) {
+        const float x = grid(cell(random)), y = grid(cell(random)), z = grid(cell(random));
+        if (kind == 60 || kind == 100)
+            return Box(x, y, z, x, y + grid(1 + random() % 8), z);
+        return Box(x, y, z, x + grid(1 + random() % 6), y + grid(1 + random() % 6), z + grid(1 + random() % 6));
+    };
+    RacerRule rule(true);
+    EmCollisionSweepAndPrune sap(&rule);
+    for (uint32_t i = 0; i < 60; ++i) {
+        const uint32_t kind = i < 30 ? 60 : i < 40 ? 100 : i < 52 ? 50 : 1;
+        objects.push_back(std::make_unique<KindObject>(kind));
+        kinds.push_back(kind);
+        boxes.push_back(randomBox(kind));
+        ASSERT_EQ(sap.AddObject(&boxes.back(), objects.back().get()), i);
+    }
+    uint32_t events = 0;
+    for (int s = 0; s < 400; ++s) {
+        const uint32_t i = random() % boxes.size();
+        boxes[i] = random() % 4 == 0 ? Box(0, 0, 0, 0, 0, 0) : randomBox(kinds[i]);
+        TwoSortModel model(sap, kinds);
+        rule.m_events.clear();
+        sap.UpdateObject(boxes[i], i);
+        model.Move(i, boxes[i]);
+        ASSERT_EQ(rule.m_events, model.m_events) << "step " << s;
+        events += rule.m_events.size();
+        for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
+            const SAPEndPointArray& points = sap.GetEndPoints(static_cast<eSAPAxis>(k));
+            for (uint32_t p = 0; p < points.Size(); ++p) {
+                ASSERT_EQ(points[p].m_uIndexAndMax, model.m_axes[k][p].m_uIndexAndMax) << "step " << s << " axis " << k;
+                ASSERT_EQ(points[p].m_fValue, model.m_axes[k][p].m_fValue);
+            }
+        }
+        ExpectConsistent(sap, boxes.size());
+    }
+    EXPECT_GT(events, 400u);
+}
+
 } // namespace

@@ -144,6 +144,68 @@ void SAPEndPointArray::Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eS
             sap.Pass(axis, a, movingMax, gains, passed);
 }
 
+// The minimum, sorted first, passes a run of end points (and its own maximum
+// where that stands in its way); the maximum then passes the same run and the
+// minimum, whose value it now shares. So the run shifts two places in one
+// walk, and each end point of it makes an event with the minimum (a maximum
+// passed) or with the maximum (a minimum passed), never both. The minimum's
+// events are reported in the walk and the maximum's in a second walk over the
+// shifted run, in the order the two sorts report them. The pair ends as two
+// sorts leave it: the maximum above after a move up, below after a move down.
+template <bool kUp>
+void SAPEndPointArray::SortSideBySide(uint32_t lower, float value, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
+                                      EmCollisionSAPPairAddInterface* iface)
+{
+    SAPBox* boxes = sap.m_boxes.begin();
+    SAPEndPoint* points = m_data.begin();
+    const uint32_t a = points[lower].GetIndex();
+    const uint64_t movingMask = sap.m_pairGroupMasks[boxes[a].m_uPairGroup];
+    // The run's first position and the walk's bound.
+    const uint32_t first = kUp ? lower + 2 : lower - 1;
+    const uint32_t end = kUp ? m_data.Size() : ~0u;
+    auto report = [&](uint32_t b, bool gains) {
+        if (!gains)
+            iface->RemovePair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
+        else if (sap.OverlapOnOtherAxes(boxes[a], boxes[b], axis))
+            iface->AddPair(a, b, boxes[a].m_pUserData, boxes[b].m_pUserData);
+    };
+    bool maximumMeets = false;
+    uint32_t position = kUp || lower != 0 ? first : end;
+    for (; position != end; position = kUp ? position + 1 : position - 1) {
+        const SAPEndPoint passed = points[position];
+        if (kUp ? value < passed.m_fValue : value > passed.m_fValue)
+            break;
+        const uint32_t b = passed.GetIndex();
+        if ((movingMask >> boxes[b].m_uPairGroup & 1u) != 0) {
+            if (!passed.IsMax())
+                maximumMeets = true;
+            else if (sap.MayPair(boxes[a], boxes[b]))
+                report(b, !kUp);
+        }
+        const uint32_t to = kUp ? position - 2 : position + 2;
+        boxes[b].Position(passed.IsMax(), axis) = to;
+        points[to] = passed;
+    }
+    // The two places the run left free, nearest the walk's end.
+    const uint32_t freed = kUp ? position - 2 : position + 1;
+    const uint32_t minimum = kUp ? freed : freed + 1;
+    const uint32_t maximum = kUp ? freed + 1 : freed;
+    points[minimum] = SAPEndPoint::Make(a, false, value);
+    points[maximum] = SAPEndPoint::Make(a, true, value);
+    boxes[a].Position(false, axis) = minimum;
+    boxes[a].Position(true, axis) = maximum;
+    if (!maximumMeets)
+        return;
+    const uint32_t shiftedFirst = kUp ? lower : lower + 1;
+    const uint32_t shiftedEnd = kUp ? freed : freed + 1;
+    for (uint32_t at = shiftedFirst; at != shiftedEnd; at = kUp ? at + 1 : at - 1) {
+        const SAPEndPoint passed = points[at];
+        const uint32_t b = passed.GetIndex();
+        if (!passed.IsMax() && (movingMask >> boxes[b].m_uPairGroup & 1u) != 0 && sap.MayPair(boxes[a], boxes[b]))
+            report(b, kUp);
+    }
+}
+
 EmCollisionSweepAndPrune::EmCollisionSweepAndPrune(EmCollisionSAPPairAddInterface* iface, SAPApartLimits limits)
     : m_pPairAddInterface(iface != nullptr ? iface : &m_defaultAddInterface), m_limits(limits)
 {
@@ -290,6 +352,27 @@ inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t posit
     }
 }
 
+// Only two end points side by side pass the same run: with any end point
+// between them (of the same value), or with either staying put, the two sorts
+// pass different ones.
+bool EmCollisionSweepAndPrune::MoveSideBySide(eSAPAxis axis, uint32_t handle, float value)
+{
+    const SAPBox& box = m_boxes[handle];
+    const uint32_t lower = std::min(box.Min(axis), box.Max(axis));
+    if (std::max(box.Min(axis), box.Max(axis)) != lower + 1)
+        return false;
+    SAPEndPointArray& points = m_endPoints[axis];
+    const float one = points[lower].m_fValue;
+    const float other = points[lower + 1].m_fValue;
+    if (value > one && value > other)
+        points.SortSideBySide<true>(lower, value, *this, axis, m_pPairAddInterface);
+    else if (value < one && value < other)
+        points.SortSideBySide<false>(lower, value, *this, axis, m_pPairAddInterface);
+    else
+        return false;
+    return true;
+}
+
 // A move up ends above the equal values, a move down below them, so its
 // stamp is the newest of its direction.
 void EmCollisionSweepAndPrune::MoveKeyed(eSAPAxis axis, uint32_t handle, bool isMax, float value)
@@ -395,6 +478,8 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
     const float maxs[eSAP_NUM_AXES] = {box.m_WorldMax.x, box.m_WorldMax.y, box.m_WorldMax.z};
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         const auto axis = static_cast<eSAPAxis>(k);
+        if (mins[k] == maxs[k] && MoveSideBySide(axis, handle, mins[k]))
+            continue;
         MoveEndPoint(axis, m_boxes[handle].Min(k), mins[k]);
         MoveEndPoint(axis, m_boxes[handle].Max(k), maxs[k]);
     }

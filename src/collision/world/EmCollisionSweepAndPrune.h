@@ -54,6 +54,13 @@ public:
     // points outside this array that the broad phase has lined up to pass.
     template <bool kUp, bool kKeyed>
     void Sort(uint32_t position, EmCollisionSweepAndPrune& sap, eSAPAxis axis, EmCollisionSAPPairAddInterface* iface);
+    // Moves the two end points of one box standing at `lower` and `lower + 1`
+    // to `value`, beyond both their values towards higher positions (kUp) or
+    // lower ones, as sorting the minimum and then the maximum would: the same
+    // end points passed, the same pairs reported in the same order.
+    template <bool kUp>
+    void SortSideBySide(uint32_t lower, float value, EmCollisionSweepAndPrune& sap, eSAPAxis axis,
+                        EmCollisionSAPPairAddInterface* iface);
 
     // Appends an end point at `value`, which is at least the last one's,
     // and returns its position.
@@ -187,6 +194,10 @@ private:
     // Writes `value` to the shared end point at `position` and sorts it into
     // place: a move while no group is apart.
     void MoveEndPoint(eSAPAxis axis, uint32_t position, float value);
+    // Moves both end points of a box on `axis` to `value` in one walk when
+    // they stand side by side and both move the same way (a vertical ray on
+    // x and z); false, having changed nothing, otherwise.
+    bool MoveSideBySide(eSAPAxis axis, uint32_t handle, float value);
     // Moves one end point of a box to `value` while groups are apart, giving
     // it its new key.
     void MoveKeyed(eSAPAxis axis, uint32_t handle, bool isMax, float value);
