@@ -706,9 +706,11 @@ private:
 
     bool OverlapOnOtherAxes(uint32_t a, uint32_t b, uint32_t k) const
     {
-        for (uint32_t j = 0; j < eSAP_NUM_AXES; ++j)
-            if (j != k && (PositionOf(j, a, true) < PositionOf(j, b, false) || PositionOf(j, b, true) < PositionOf(j, a, false)))
+        for (uint32_t j = 0; j < eSAP_NUM_AXES; ++j) {
+            if (j != k && (PositionOf(j, a, true) < PositionOf(j, b, false) ||
+                           PositionOf(j, b, true) < PositionOf(j, a, false)))
                 return false;
+        }
         return true;
     }
 
