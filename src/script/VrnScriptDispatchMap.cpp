@@ -1,6 +1,7 @@
 #include "script/VrnScriptDispatchMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -141,6 +142,28 @@ constexpr FamilyRow kFamilies[] = {
 #undef VRN_SCRIPT_FAMILY_ROW
 };
 
+// The families worth trying at an instruction start, by its opcode, in
+// kFamilies' order: those whose first instruction may stand there, less the
+// plain pushes, which the copy settles afterwards.
+struct Candidates {
+    uint8_t count = 0;
+    uint8_t families[std::size(kFamilies)] = {};
+};
+constexpr std::array<Candidates, 256> CandidatesByOpcode()
+{
+    std::array<Candidates, 256> table{};
+    for (uint32_t op = 0; op < table.size(); ++op) {
+        for (uint32_t f = 0; f < std::size(kFamilies); ++f) {
+            const FamilyRow& family = kFamilies[f];
+            if (family.first == kL || family.first == kP || op < family.begins.low || op > family.begins.high)
+                continue;
+            table[op].families[table[op].count++] = static_cast<uint8_t>(f);
+        }
+    }
+    return table;
+}
+constexpr std::array<Candidates, 256> kCandidates = CandidatesByOpcode();
+
 // Where the text of a superinstruction that has one starts, from its start.
 uint32_t TextAt(uint8_t family)
 {
@@ -162,9 +185,9 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
             copy[pc] = kDispatchSkip;
             continue;
         }
-        for (const FamilyRow& family : kFamilies) {
-            if (family.first == kL || family.first == kP || code[pc] < family.begins.low || code[pc] > family.begins.high)
-                continue;
+        const Candidates& candidates = kCandidates[code[pc]];
+        for (uint32_t k = 0; k < candidates.count; ++k) {
+            const FamilyRow& family = kFamilies[candidates.families[k]];
             const int which = Match(family.pattern, code, pc, size);
             if (which >= 0) {
                 copy[pc] = static_cast<uint8_t>(family.first + static_cast<uint32_t>(which));
@@ -229,8 +252,9 @@ uint8_t* VrnScriptDispatchMap::Of(const VrnScriptVM_ScriptBinaryHeader* image)
 {
     if (image == g_lastImage)
         return g_lastCode;
-    const auto it = Maps().find(image);
-    KART_ASSERT(it != Maps().end());
+    auto& maps = Maps();
+    const auto it = maps.find(image);
+    KART_ASSERT(it != maps.end());
     g_lastImage = image;
     g_lastCode = it->second.code.get();
     return g_lastCode;
