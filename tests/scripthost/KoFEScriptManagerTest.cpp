@@ -196,6 +196,43 @@ TEST_F(FEScriptManagerTest, The49thStartFindsNoSlot)
     EXPECT_NE(Start("idle"), nullptr);
 }
 
+// Slots freed below and above those in use, taken again, and taken by a
+// script that another starts in the middle of an update, which ticks in that
+// same update as every slot after the one ticking does.
+TEST_F(FEScriptManagerTest, EveryUsedSlotTicksAsSlotsComeAndGo)
+{
+    auto printer = [](const char* name) {
+        return std::string("while (true) { DebugPrint_Print(\"") + name + "\\n\"); yield; }";
+    };
+    auto printed = [](auto action) {
+        TTYCapture tty(tty::kScript);
+        action();
+        return tty.Take();
+    };
+    Load({{"a", printer("a")}, {"b", printer("b")}, {"spawner", "yield;\nScript_SpawnScript(#\"b\");\nwait -1;"}});
+    EXPECT_EQ(printed([] {
+                  Start("a");
+                  Start("spawner");
+              }),
+              "a\n");
+    // b takes slot 2, printing as it starts, then ticks.
+    EXPECT_EQ(printed([] { Update(); }), "a\nb\nb\n");
+    // Slot 0 freed below the others.
+    EXPECT_EQ(printed([] {
+                  FE::KillScript(Hash("a"));
+                  Update();
+              }),
+              "b\n");
+    // Slot 2, the last in use, freed; b takes slot 0 and a slot 2.
+    EXPECT_EQ(printed([] {
+                  FE::KillScript(Hash("b"));
+                  Start("b");
+                  Start("a");
+                  Update();
+              }),
+              "b\na\nb\na\n");
+}
+
 // Packages are the ".sbn" files, keyed by their lower-cased names up to the
 // first dot; at most 128 are listed.
 TEST_F(FEScriptManagerTest, TheDiscListingKeepsScriptPackagesOnly)

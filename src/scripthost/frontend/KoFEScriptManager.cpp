@@ -22,6 +22,7 @@ KoFEMessage KoFEScriptManager::messagePostBox[kNumMessages];
 uint32_t KoFEScriptManager::pendingMessages = 0;
 KoFEMessage KoFEScriptManager::messageDispatcher[kNumMessages];
 uint32_t KoFEScriptManager::dispatcherEnd = 0;
+uint32_t KoFEScriptManager::slotsEnd = 0;
 sDirectoryEntry KoFEScriptManager::m_DirectoryEntry[kNumDirectoryEntries];
 uint32_t KoFEScriptManager::m_uNumEntries = 0;
 uint32_t KoFEScriptManager::m_uCurrentEntry = 0;
@@ -41,6 +42,28 @@ static_assert(Hash("OnRender") == kOnRender);
 static_assert(Hash("OnRenderToTexture") == kOnRenderToTexture);
 
 constexpr uint32_t kMessageTypePosted = 0;
+
+// The slots below slotsEnd, each read as the walk reaches it: a slot that a
+// script started during the walk is visited as it would be in the whole
+// list, and those past the end are free.
+class UsedSlots {
+public:
+    class Iterator {
+    public:
+        sMachineSlot* operator*() const { return KoFEScriptManager::pScriptMachineList[m_index]; }
+        Iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(std::default_sentinel_t) const { return m_index < KoFEScriptManager::slotsEnd; }
+
+    private:
+        uint32_t m_index = 0;
+    };
+    Iterator begin() const { return {}; }
+    std::default_sentinel_t end() const { return {}; }
+};
 
 // A VM whose code is running now (a native of it is on the call stack): a
 // second entry would build its frames over the arguments that native reads.
@@ -81,6 +104,7 @@ void KoFEScriptManager::Init()
     scriptMachines = new sMachineSlot[kNumSlots];
     for (uint32_t i = 0; i < kNumSlots; ++i)
         pScriptMachineList[i] = &scriptMachines[i];
+    slotsEnd = 0;
     for (uint32_t i = 0; i < kNumMessages; ++i) {
         Clear(messagePostBox[i]);
         Clear(messageDispatcher[i]);
@@ -112,6 +136,7 @@ void KoFEScriptManager::Shutdown()
     dispatcherEnd = 0;
     for (sMachineSlot*& slot : pScriptMachineList)
         slot = nullptr;
+    slotsEnd = 0;
     delete[] scriptMachines;
     scriptMachines = nullptr;
     delete scriptManager;
@@ -175,7 +200,7 @@ bool KoFEScriptManager::ReplyMessage(uint32_t script, const VMValue& value)
 {
     if (scriptMachines == nullptr)
         return false;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id == script && !slot->hasRetValue) {
             slot->hasRetValue = true;
             slot->retValue = value;
@@ -203,10 +228,12 @@ KoScriptMachine* KoFEScriptManager::StartScript(uint32_t hash, int32_t priority,
     }
     if (script == nullptr)
         return nullptr;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (uint32_t i = 0; i < kNumSlots; ++i) {
+        sMachineSlot* slot = pScriptMachineList[i];
         if (slot->id != 0)
             continue;
         slot->id = hash;
+        slotsEnd = std::max(slotsEnd, i + 1);
         slot->priority = priority;
         if (s_pDebugManager != nullptr) {
             const VrnScriptPackageHeader* package = script->pPackageHeader.get();
@@ -240,7 +267,7 @@ void KoFEScriptManager::KillScript(uint32_t hash)
 {
     if (scriptMachines == nullptr || hash == 0)
         return;
-    for (sMachineSlot* slot : pScriptMachineList)
+    for (sMachineSlot* slot : UsedSlots())
         if (slot->id == hash)
             EndSlot(*slot);
 }
@@ -249,7 +276,7 @@ KoScriptMachine* KoFEScriptManager::GetRunningScript(uint32_t hash)
 {
     if (scriptMachines == nullptr || hash == 0)
         return nullptr;
-    for (sMachineSlot* slot : pScriptMachineList)
+    for (sMachineSlot* slot : UsedSlots())
         if (slot->id == hash)
             return &slot->machine;
     return nullptr;
@@ -273,7 +300,7 @@ void KoFEScriptManager::UpdateScripts()
     }
     pendingMessages = 0;
 
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id == 0 || IsRunning(*slot))
             continue;
         bool ended = slot->endRequested;
@@ -297,7 +324,7 @@ void KoFEScriptManager::UpdateBackgroundScripts()
 {
     if (scriptMachines == nullptr)
         return;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id == 0 || !slot->backgroundTicking || slot->backgroundSemaphore || IsRunning(*slot))
             continue;
         if (slot->endRequested || slot->machine.Update(slot) || slot->endRequested)
@@ -309,7 +336,7 @@ void KoFEScriptManager::CallRenderHook(uint32_t function)
 {
     if (scriptMachines == nullptr)
         return;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id == 0 || IsRunning(*slot))
             continue;
         ScriptVM& vm = slot->machine.m_ScriptVM;
@@ -356,7 +383,7 @@ VrnScriptVM::VMValue KoFEScriptManager::CallScriptFunction(uint32_t script, uint
     result = 0;
     if (scriptMachines == nullptr)
         return result;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id != script)
             continue;
         const int32_t offset = slot->machine.m_ScriptVM.GetFunctionOffset(function);
@@ -410,7 +437,7 @@ bool KoFEScriptManager::UnregisterScriptFile(const void* package)
 {
     if (scriptManager == nullptr || package == nullptr)
         return true;
-    for (sMachineSlot* slot : pScriptMachineList) {
+    for (sMachineSlot* slot : UsedSlots()) {
         if (slot->id == 0)
             continue;
         const VrnScriptPackageScript* script = scriptManager->GetScript(slot->id);
@@ -448,7 +475,7 @@ sMachineSlot* KoFEScriptManager::GetCallingSlot(const ScriptVM* vm)
     const auto* context = static_cast<const ScriptMachineContext*>(vm->pObject);
     if (context == nullptr || scriptMachines == nullptr)
         return nullptr;
-    for (sMachineSlot* slot : pScriptMachineList)
+    for (sMachineSlot* slot : UsedSlots())
         if (slot == context->owner && &slot->machine == context->machine && slot->id != 0)
             return slot;
     return nullptr;
@@ -458,7 +485,7 @@ sMachineSlot* KoFEScriptManager::FindRunningSlot(const void* machine)
 {
     if (machine == nullptr || scriptMachines == nullptr)
         return nullptr;
-    for (sMachineSlot* slot : pScriptMachineList)
+    for (sMachineSlot* slot : UsedSlots())
         if (&slot->machine == machine && slot->id != 0)
             return slot;
     return nullptr;
@@ -485,4 +512,6 @@ void KoFEScriptManager::EndSlot(sMachineSlot& slot)
     slot.endRequested = false;
     slot.hasRetValue = false;
     slot.retValue = VrnScriptVM::null;
+    while (slotsEnd > 0 && pScriptMachineList[slotsEnd - 1]->id == 0)
+        --slotsEnd;
 }

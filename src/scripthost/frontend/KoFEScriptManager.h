@@ -158,6 +158,9 @@ public:
     // Every dispatcher entry from here on is free: the scripts ask for their
     // messages many times a frame, and most frames have few or none.
     static uint32_t dispatcherEnd;
+    // Every slot from here on is free: a race runs a handful of scripts, and
+    // the slots are walked several times a frame.
+    static uint32_t slotsEnd;
     static sDirectoryEntry m_DirectoryEntry[kNumDirectoryEntries];
     static uint32_t m_uNumEntries;
     static uint32_t m_uCurrentEntry;
