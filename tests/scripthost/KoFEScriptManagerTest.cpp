@@ -290,6 +290,26 @@ TEST_F(FEScriptManagerTest, RenderHooksCallTheScriptsFunctions)
     EXPECT_EQ(FE::pendingMessages, 0u);
 }
 
+// A slot's hooks are those of the script it runs now.
+TEST_F(FEScriptManagerTest, RenderHooksFollowTheScriptInTheSlot)
+{
+    Load({{"plain", kIdleScript},
+          {"screen", std::string(kIdleScript) + "function OnRender() { DebugPrint_Print(\"render\\n\"); }\n"}});
+    auto rendered = [] {
+        TTYCapture tty(tty::kScript);
+        FE::OnRender();
+        return tty.Take();
+    };
+    Start("plain");
+    EXPECT_EQ(rendered(), "");
+    FE::KillScript(Hash("plain"));
+    Start("screen"); // the same slot
+    EXPECT_EQ(rendered(), "render\n");
+    FE::KillScript(Hash("screen"));
+    Start("plain");
+    EXPECT_EQ(rendered(), "");
+}
+
 TEST_F(FEScriptManagerTest, GameCodeCallsAFunctionOfARunningScript)
 {
     Load({{"calc", std::string(kIdleScript) + "function Add(a, b) { return a + b; }\n"}});

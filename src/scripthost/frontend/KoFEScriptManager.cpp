@@ -43,6 +43,19 @@ static_assert(Hash("OnRenderToTexture") == kOnRenderToTexture);
 
 constexpr uint32_t kMessageTypePosted = 0;
 
+// The render hooks, by the index CallRenderHook takes.
+enum : uint32_t { kPrepareHook, kRenderHook, kRenderToTextureHook, kNumRenderHooks };
+constexpr uint32_t kRenderHookNames[kNumRenderHooks] = {kOnPrepareForRendering, kOnRender, kOnRenderToTexture};
+
+// Each slot's render hooks, looked up once for the image its script runs
+// and forgotten when the slot ends (a later image may take the same
+// memory): they are asked for twice a frame, and most scripts have none.
+struct RenderHooks {
+    const VrnScriptVM_ScriptBinaryHeader* image = nullptr;
+    int32_t offsets[kNumRenderHooks] = {};
+};
+RenderHooks g_renderHooks[KoFEScriptManager::kNumSlots];
+
 // The slots below slotsEnd, each read as the walk reaches it: a slot that a
 // script started during the walk is visited as it would be in the whole
 // list, and those past the end are free.
@@ -102,8 +115,10 @@ void KoFEScriptManager::Init()
     m_uNumEntries = ListDirectory("Scripts", m_szExtension, true, true, m_DirectoryEntry, kNumDirectoryEntries);
     m_uCurrentEntry = 0;
     scriptMachines = new sMachineSlot[kNumSlots];
-    for (uint32_t i = 0; i < kNumSlots; ++i)
+    for (uint32_t i = 0; i < kNumSlots; ++i) {
         pScriptMachineList[i] = &scriptMachines[i];
+        g_renderHooks[i] = RenderHooks();
+    }
     slotsEnd = 0;
     for (uint32_t i = 0; i < kNumMessages; ++i) {
         Clear(messagePostBox[i]);
@@ -332,7 +347,7 @@ void KoFEScriptManager::UpdateBackgroundScripts()
     }
 }
 
-void KoFEScriptManager::CallRenderHook(uint32_t function)
+void KoFEScriptManager::CallRenderHook(uint32_t hook)
 {
     if (scriptMachines == nullptr)
         return;
@@ -340,7 +355,13 @@ void KoFEScriptManager::CallRenderHook(uint32_t function)
         if (slot->id == 0 || IsRunning(*slot))
             continue;
         ScriptVM& vm = slot->machine.m_ScriptVM;
-        const int32_t offset = vm.GetFunctionOffset(function);
+        RenderHooks& hooks = g_renderHooks[slot - scriptMachines];
+        if (hooks.image != vm.GetScript()) {
+            hooks.image = vm.GetScript();
+            for (uint32_t i = 0; i < kNumRenderHooks; ++i)
+                hooks.offsets[i] = vm.GetFunctionOffset(kRenderHookNames[i]);
+        }
+        const int32_t offset = hooks.offsets[hook];
         if (offset >= 0) {
             VMValue ignored;
             vm.CallFunction(ignored, SCVT_UNKNOWN, offset, vm.pObject);
@@ -348,14 +369,14 @@ void KoFEScriptManager::CallRenderHook(uint32_t function)
     }
 }
 
-void KoFEScriptManager::OnPrepareForRendering() { CallRenderHook(kOnPrepareForRendering); }
+void KoFEScriptManager::OnPrepareForRendering() { CallRenderHook(kPrepareHook); }
 
-void KoFEScriptManager::OnRender() { CallRenderHook(kOnRender); }
+void KoFEScriptManager::OnRender() { CallRenderHook(kRenderHook); }
 
 void KoFEScriptManager::OnRenderToTexture()
 {
     if (s_fEnableRenderToTexture)
-        CallRenderHook(kOnRenderToTexture);
+        CallRenderHook(kRenderToTextureHook);
 }
 
 bool KoFEScriptManager::CallSlotFunction(sMachineSlot& slot, int32_t offset, const VMValue* argument,
@@ -509,6 +530,7 @@ void KoFEScriptManager::EndSlot(sMachineSlot& slot)
     ClearTargetedMessages(slot.id);
     slot.machine.Clear(&slot);
     slot.id = 0;
+    g_renderHooks[&slot - scriptMachines] = RenderHooks();
     slot.endRequested = false;
     slot.hasRetValue = false;
     slot.retValue = VrnScriptVM::null;

@@ -172,5 +172,7 @@ public:
 private:
     static void EndSlot(sMachineSlot& slot);
     static void ClearTargetedMessages(uint32_t target);
-    static void CallRenderHook(uint32_t function);
+    // Calls one render hook (an index into the hooks' list) in each slot
+    // whose script has it.
+    static void CallRenderHook(uint32_t hook);
 };
