@@ -142,7 +142,14 @@ const VMValue& ScriptObject::NativeArgument(void* pObj, VrnScriptVarType ePointe
 {
     if (!s_bArgArrayReady)
         s_bArgArrayReady = VrnScriptVMArrayTypeHandler::CreateArray(&s_argArray, 1);
-    VrnScriptVMArrayTypeHandler::Set(s_argArray, 0, PointerValue(pObj != nullptr ? pObj : this, ePointerType));
+    // The array takes the reference it keeps; the value handed to it holds
+    // none, so that no count is taken only to be dropped again.
+    VrnScriptVM::VMStackElement payload;
+    payload.SetPointer(pObj != nullptr ? pObj : this);
+    VMValue argument;
+    argument.Adopt(payload, ePointerType);
+    VrnScriptVMArrayTypeHandler::Set(s_argArray, 0, argument);
+    argument.Forget();
     return s_argArray;
 }
 

@@ -154,6 +154,23 @@ TEST_F(ScriptObjectTest, ANativeArgumentIsTheObjectItselfWhenNull)
     EXPECT_EQ(echoed.m_data.GetPointer(), other.get());
 }
 
+// The shared argument list holds one reference to a counted argument until
+// the next call's argument takes its place.
+TEST_F(ScriptObjectTest, ANativeArgumentOfACountedTypeHoldsOneReference)
+{
+    m_object->SpawnScript(Hash("Walker"), true);
+    VMValue array;
+    ASSERT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&array, 2));
+    auto count = [&array] { return static_cast<const VrnScriptVMArrayData*>(array.m_data.GetPointer())->refCount; };
+    {
+        const VMValue echoed = m_object->CallScriptFunction(Hash("Echo"), array.m_data.GetPointer(), SCVT_SARRAY);
+        EXPECT_EQ(echoed.m_type, SCVT_SARRAY);
+        EXPECT_EQ(count(), 3); // ours, the echo's and the list's
+    }
+    m_object->CallScriptFunction(Hash("Echo"), nullptr, VM::gCollidableBodyPointerType.type);
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(ScriptObjectTest, OnlyAutoTickedMachinesRunWithTheObjectsUpdate)
 {
     m_object->SpawnScript(Hash("Walker"), false);
