@@ -153,24 +153,33 @@ void KoEmitterInstance::AgeAndCompact(float dt)
     // The emitter's values in locals: the particles' stores could alias
     // them, which would reload each one for every particle.
     const uint32_t count = m_uNumParticles;
-    const auto readFrom = static_cast<uint32_t>(m_myBufferOffset);
-    const auto writeFrom = static_cast<uint32_t>(ms_ringBufferPos);
     const float conserve = m_pFileEmitter->m_conserveFactor;
     const uint32_t lightColour = m_uSHLightColour;
+    // Both walks step round the ring by a compare, not a division each.
+    uint32_t read = static_cast<uint32_t>(m_myBufferOffset) % size;
+    uint32_t write = static_cast<uint32_t>(ms_ringBufferPos) % size;
     uint32_t survivors = 0;
-    for (uint32_t j = 0; j < count; ++j) {
-        const KoParticle& from = Slot((readFrom + j) % size);
+    for (uint32_t j = 0; j < count; ++j, read = read + 1 == size ? 0 : read + 1) {
+        const KoParticle& from = Slot(read);
         // A sum that cannot wrap: a huge step saturates and the particle dies.
         const int64_t age = int64_t{from.Age} + FloatToS32(from.Life * 32768.0f * dt);
         if (from.Age < 0 || age >= KoParticle::kAgeEnd)
             continue;
-        KoParticle next = from;
-        next.Position = from.Position + from.Velocity * dt;
-        next.Velocity = from.Velocity * conserve;
-        next.Age = static_cast<int16_t>(age);
+        // Copied into its new slot and changed there: a copy built aside,
+        // changed and then copied is read back wide over its narrow
+        // changes, which stalls each particle on the store buffer. The
+        // moved values come first, since the slot may be the particle's own.
+        const KoVector4 position = from.Position + from.Velocity * dt;
+        const KoVector4 velocity = from.Velocity * conserve;
+        KoParticle& to = Slot(write);
+        write = write + 1 == size ? 0 : write + 1;
+        ++survivors;
+        to = from;
+        to.Position = position;
+        to.Velocity = velocity;
+        to.Age = static_cast<int16_t>(age);
         if (relight)
-            next.LightColour = lightColour;
-        Slot((writeFrom + survivors++) % size) = next;
+            to.LightColour = lightColour;
     }
     ms_spaceLeft += static_cast<int>(count - survivors);
     m_uNumParticles = survivors;

@@ -158,6 +158,45 @@ TEST_F(ParticleTest, SurvivorsWrapRoundTheRingInOrder)
     EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(3).Position.x, 10.1f);
     EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(0).Position.x, 30.1f);
     EXPECT_EQ(KoEmitterInstance::ms_spaceLeft, 2);
+    // Read from round the end (slots 3 and 0) onto slots 1 and 2.
+    ASSERT_EQ(KoEmitterInstance::ms_ringBufferPos, 1);
+    Step(*fx, 0.1f);
+    ASSERT_EQ(e.m_uNumParticles, 2u);
+    EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(1).Position.x, 10.2f);
+    EXPECT_FLOAT_EQ(KoEmitterInstance::Slot(2).Position.x, 30.2f);
+}
+
+// A full ring copies each survivor onto its own slot: it moves by the
+// velocity it had, which then decays, and keeps what the step leaves alone.
+TEST_F(ParticleTest, ASurvivorOnItsOwnSlotMovesOnce)
+{
+    ASSERT_TRUE(KoEmitterInstance::Init(2));
+    Data().m_lifeMin = Data().m_lifeMax = 1.0f;
+    Data().m_conserveFactor = 0.5f;
+    SetEmitRate(Data(), 20.0f); // two in a step of 0.1
+    InstancePtr fx = MakeFx();
+    KoEmitterInstance& e = EmitterOf(*fx);
+    Step(*fx, 0.1f);
+    ASSERT_EQ(e.m_uNumParticles, 2u);
+    ASSERT_EQ(KoEmitterInstance::ms_ringBufferPos, e.m_myBufferOffset);
+    e.m_RunTimeControls.m_fRate = 0.0f;
+    for (uint32_t i = 0; i < 2; ++i) {
+        KoParticle& p = KoEmitterInstance::Slot(i);
+        p.Position = KoVector4(1.0f, 2.0f, 3.0f, 1.0f);
+        p.Velocity = KoVector4(10.0f, 0.0f, -20.0f, 0.0f);
+        p.Colour = 0x11223344u + i;
+        p.Age = 100;
+    }
+    Step(*fx, 0.1f);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const KoParticle& p = KoEmitterInstance::Slot(i);
+        EXPECT_EQ(p.Position.x, 1.0f + 10.0f * 0.1f) << i;
+        EXPECT_EQ(p.Position.z, 3.0f + -20.0f * 0.1f) << i;
+        EXPECT_EQ(p.Velocity.x, 5.0f) << i;
+        EXPECT_EQ(p.Velocity.z, -10.0f) << i;
+        EXPECT_EQ(p.Colour, 0x11223344u + i) << i;
+        EXPECT_EQ(p.Age, 100 + 3276) << i; // a tenth of a life of 32768, cut
+    }
 }
 
 TEST_F(ParticleTest, EvenBirthsSpreadOverTheStep)
