@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -260,6 +262,64 @@ TEST_F(NarrowPhase, TheTriangleCallbackTestsFlagsAndBoxesAndTurnsTheNormal)
     bounds.m_WorldMax.z = 0.999f;
     callback.ProcessTriangleArray(2, triangles, beyond, 0xFFFF);
     EXPECT_EQ(EmCollisionGJK::ms_uUpdatesThisFrame, 2u);
+}
+
+// The triangle callback's box test against bounds at and just past each face
+// of a triangle's vertex box, zeros of either sign, and bounds that are not
+// numbers (they keep whatever the other bound keeps).
+TEST_F(NarrowPhase, TheTriangleBoxTestMeetsTouchingBoxesOnEveryAxis)
+{
+    CollisionMeshSource source;
+    source.name = "shards.CollisionData";
+    source.vertices = {{-2, 1, 3}, {0, 2, 5}, {-1, 4, 4}, {-0.0f, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    source.triangles = {{{0, 1, 2}, "road", 0x0001}, {{3, 4, 5}, "road", 0x0001}};
+    LinkedMeshFile file({Payload(source)});
+    FakeBody* track = AddBody(new EmCollShapeMesh(LinkedMeshFile::Find("shards.CollisionData")),
+                              KoVector3(0, 0, 0), 0x8, kTypeCircuit);
+    track->SetFlag(CB::kIsStatic, true);
+    FakeBody* box = AddBody(new EmCollShapeBox(KoVector3(0.5f, 0.5f, 0.5f)), KoVector3(40, 40, 40));
+    EmCollisionObject* mesh = ObjectOf(track);
+    EmCollisionObject* convex = ObjectOf(box);
+    EmCollShapeTriangle* triangles = static_cast<EmCollShapeMesh*>(mesh->m_pShape)->GetTriangles();
+    EmAABB& bounds = EmCollisionCache::ms_pInstance->GetAABB(convex->m_pShape->GetAABBIndex());
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto below = [](float v) { return std::nextafter(v, -1e9f); };
+    auto above = [](float v) { return std::nextafter(v, 1e9f); };
+    struct Case {
+        uint16_t triangle;
+        int axis;      // 0 x, 1 y, 2 z
+        float lo, hi;  // the box's bounds on that axis; [-10, 10] on the others
+        bool meets;
+    };
+    const Case cases[] = {
+        // Triangle 0 spans x -2..0, y 1..4, z 3..5.
+        {0, 0, 0.0f, 10, true}, {0, 0, above(0.0f), 10, false}, {0, 0, -10, -2, true}, {0, 0, -10, below(-2), false},
+        {0, 1, 4, 10, true}, {0, 1, above(4), 10, false}, {0, 1, -10, 1, true}, {0, 1, -10, below(1), false},
+        {0, 2, 5, 10, true}, {0, 2, above(5), 10, false}, {0, 2, -10, 3, true}, {0, 2, -10, below(3), false},
+        {0, 1, 2.5f, 2.5f, true}, // a box of no thickness inside the span
+        // Triangle 1 spans x -0..1 and is flat at y 0: zeros of either sign touch.
+        {1, 0, -10, -0.0f, true}, {1, 0, -10, 0.0f, true}, {1, 0, -10, below(-0.0f), false},
+        {1, 1, 0.0f, 0.0f, true}, {1, 1, -0.0f, -0.0f, true}, {1, 1, above(0.0f), 10, false},
+        // A bound that is not a number keeps the triangle on its side only.
+        {0, 0, nan, nan, true}, {0, 0, nan, -5, false}, {0, 0, 0.5f, nan, false}, {0, 0, nan, -1, true},
+        {1, 1, nan, below(0.0f), false}, {1, 1, nan, 0.0f, true},
+    };
+    m_world.Setup(false);
+    EmCollTriangleCallBack callback(m_world, convex, mesh);
+    for (const Case& c : cases) {
+        bounds.m_WorldMin = KoVector3(-10, -10, -10);
+        bounds.m_WorldMax = KoVector3(10, 10, 10);
+        float* lo[] = {&bounds.m_WorldMin.x, &bounds.m_WorldMin.y, &bounds.m_WorldMin.z};
+        float* hi[] = {&bounds.m_WorldMax.x, &bounds.m_WorldMax.y, &bounds.m_WorldMax.z};
+        *lo[c.axis] = c.lo;
+        *hi[c.axis] = c.hi;
+        EmCollisionGJK::ms_uUpdatesThisFrame = 0;
+        const uint16_t run[] = {c.triangle};
+        callback.ProcessTriangleArray(1, triangles, run, 0xFFFF);
+        EXPECT_EQ(EmCollisionGJK::ms_uUpdatesThisFrame, c.meets ? 1u : 0u)
+            << "triangle " << c.triangle << ", axis " << c.axis << ", bounds " << c.lo << " to " << c.hi;
+    }
 }
 
 TEST(CollisionEvents, APoolOfFiftyFreeRecords)

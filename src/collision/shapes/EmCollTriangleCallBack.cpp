@@ -1,5 +1,7 @@
 #include "collision/shapes/EmCollTriangleCallBack.h"
 
+#include <xmmintrin.h>
+
 #include "collision/body/CollidableBody.h"
 #include "collision/world/CollisionAabb.h"
 #include "collision/shapes/EmCollShapeMesh.h"
@@ -17,23 +19,29 @@ namespace {
 // before leaves.
 constexpr float kBehindSlop = 0.05f;
 
-// Whether the span of three values along an axis meets [lo, hi] (touching
-// counts). The span's ends are picked with the vector minimum's and
-// maximum's selection rule, so the answer is the vertex box test's.
-inline bool SpanMeets(float a, float b, float c, float lo, float hi)
-{
-    using F = KoFloatInVec;
-    return !(F::GetMax(a, F::GetMax(b, c)).v < lo) && !(F::GetMin(a, F::GetMin(b, c)).v > hi);
-}
+// The convex object's world box as vector lanes: x, y and z, then the pad.
+struct LaneBox {
+    explicit LaneBox(const EmAABB& box) : lo(_mm_load_ps(&box.m_WorldMin.x)), hi(_mm_load_ps(&box.m_WorldMax.x)) {}
+    __m128 lo;
+    __m128 hi;
+};
 
-// Whether the box of a triangle's vertices meets `box`, axis by axis: most
-// triangles a query hands on are told apart on the first axis they miss.
+// Whether the box of a triangle's vertices meets `box` (touching counts),
+// the three axes at once. A mesh image's vertices are finite numbers
+// (checked when its file is linked), so the lanes' plain minima and maxima
+// are the vertex box (the sign of a zero end changes no comparison), and a
+// bound that is not a number keeps the triangle, as it always did.
 inline bool VertexBoxMeets(const KoVector4Image& p0, const KoVector4Image& p1, const KoVector4Image& p2,
-                           const EmAABB& box)
+                           const LaneBox& box)
 {
-    return SpanMeets(p0.x, p1.x, p2.x, box.m_WorldMin.x, box.m_WorldMax.x) &&
-           SpanMeets(p0.y, p1.y, p2.y, box.m_WorldMin.y, box.m_WorldMax.y) &&
-           SpanMeets(p0.z, p1.z, p2.z, box.m_WorldMin.z, box.m_WorldMax.z);
+    const __m128 a = _mm_loadu_ps(&p0.x);
+    const __m128 b = _mm_loadu_ps(&p1.x);
+    const __m128 c = _mm_loadu_ps(&p2.x);
+    const __m128 top = _mm_max_ps(a, _mm_max_ps(b, c));
+    const __m128 bottom = _mm_min_ps(a, _mm_min_ps(b, c));
+    const __m128 apart = _mm_or_ps(_mm_cmplt_ps(top, box.lo), _mm_cmpgt_ps(bottom, box.hi));
+    constexpr int kXYZ = 0x7; // the fourth lanes are pads
+    return (_mm_movemask_ps(apart) & kXYZ) == 0;
 }
 
 } // namespace
@@ -112,7 +120,7 @@ void EmCollTriangleCallBack::ProcessRun(int count, EmCollShapeTriangle* triangle
     const EmCollShape* convexShape = m_pConvex->GetEffectiveShape();
     if (!convexShape->HasAABBSlot())
         return;
-    const EmAABB& box = EmCollisionCache::ms_pInstance->GetAABB(convexShape->GetAABBIndex());
+    const LaneBox box(EmCollisionCache::ms_pInstance->GetAABB(convexShape->GetAABBIndex()));
     EmCollisionAlgorithm* algorithm = m_world.FindAlgorithm(eTRIANGLE_TYPE, convexShape);
     if (algorithm == nullptr)
         return;
