@@ -78,16 +78,21 @@ void EmCollisionResultCCGenerator::OnAddResult(const EmCollisionObject* a, const
 void EmCollisionAlgorithmConvexConcave::ProcessCollision(EmCollisionObject* pObj1, EmCollisionObject* pObj2,
                                                          EmCollisionWorld& world) const
 {
-    MemoryLibDebug::PushDebugAnnotation("::ProcessCollision");
     const bool firstIsMesh = IsOfType(pObj1, eMESH_TYPE);
     EmCollisionObject* concave = firstIsMesh ? pObj1 : pObj2;
     EmCollisionObject* convex = firstIsMesh ? pObj2 : pObj1;
+    const auto* concaveShape = static_cast<const EmCollShapeConcave*>(concave->GetEffectiveShape());
+    // A track's whole mesh stands beside the node shapes that stand for it
+    // and meets every body.
+    if (concaveShape->HandsOutNothing())
+        return;
+    MemoryLibDebug::PushDebugAnnotation("::ProcessCollision");
     EmCollTriangleCallBack callback(world, convex, concave);
     callback.m_searchFlags = TriangleSearchFlags(pObj1->GetPhysCollideTypes() | pObj2->GetPhysCollideTypes());
     const EmCollShape* convexShape = convex->GetEffectiveShape();
     if (convexShape->HasAABBSlot()) {
         const EmAABB& box = EmCollisionCache::ms_pInstance->GetAABB(convexShape->GetAABBIndex());
-        static_cast<const EmCollShapeConcave*>(concave->GetEffectiveShape())->ProcessTriangles(box, callback);
+        concaveShape->ProcessTriangles(box, callback);
     }
     MemoryLibDebug::PopDebugAnnotation();
 }

@@ -89,6 +89,9 @@ class EmCollShapeConcave : public EmCollShape {
 public:
     EmCollShapeConcave() : EmCollShape(true) {}
 
+    // Whether the shape hands out no triangles whatever the query, so that
+    // a pair with it needs no set-up.
+    virtual bool HandsOutNothing() const { return false; }
     // Hands the triangles near `queryBox` to `callback`.
     virtual void ProcessTriangles(const EmAABB& queryBox, EmTriangleCallBack& callback) const = 0;
     // Casts the callback's segment against the triangles near `queryBox`,

@@ -144,7 +144,7 @@ void EmCollShapeMesh::GetLocalInertia(float, KoVector3& inertia) const { inertia
 
 void EmCollShapeMesh::ProcessTriangles(const EmAABB& queryBox, EmTriangleCallBack& callback) const
 {
-    if (!m_bDisableMeshCollisions && m_pCollisionMesh != nullptr)
+    if (!HandsOutNothing())
         ProcessTrianglesStartingAtNode(GetRootNode(), m_meshBounds, queryBox, callback);
 }
 

@@ -53,6 +53,7 @@ public:
 
     // Both queries do nothing while collisions are disabled or no image is
     // bound; otherwise they start at the root with the image's box.
+    bool HandsOutNothing() const override { return m_bDisableMeshCollisions || m_pCollisionMesh == nullptr; }
     void ProcessTriangles(const EmAABB& queryBox, EmTriangleCallBack& callback) const override;
     void RayCast(const EmAABB& queryBox, EmRayCastTriangleCallBack& callback) const override;
 
