@@ -182,6 +182,14 @@ TEST_F(EmCollShapeMeshTest, TriangleQueryHandsOverLeavesDepthFirst)
         EXPECT_EQ(recorder.m_runs, c.runs);
         for (const uint16_t flags : recorder.m_flags)
             EXPECT_EQ(flags, 0x0042u);
+
+        // The corners' pads take no part, whatever they hold.
+        EmAABB padded = QueryBox(c.lo, c.hi);
+        padded.m_Min.pad = 1e9f;
+        padded.m_Max.pad = -1e9f;
+        RunRecorder paddedRecorder;
+        mesh.ProcessTriangles(padded, paddedRecorder);
+        EXPECT_EQ(paddedRecorder.m_runs, c.runs);
     }
 
     mesh.m_bDisableMeshCollisions = true;

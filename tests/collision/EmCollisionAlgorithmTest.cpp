@@ -310,6 +310,8 @@ TEST_F(NarrowPhase, TheTriangleBoxTestMeetsTouchingBoxesOnEveryAxis)
     for (const Case& c : cases) {
         bounds.m_WorldMin = KoVector3(-10, -10, -10);
         bounds.m_WorldMax = KoVector3(10, 10, 10);
+        bounds.m_WorldMin.pad = 1e9f; // pads that would miss every triangle take no part
+        bounds.m_WorldMax.pad = -1e9f;
         float* lo[] = {&bounds.m_WorldMin.x, &bounds.m_WorldMin.y, &bounds.m_WorldMin.z};
         float* hi[] = {&bounds.m_WorldMax.x, &bounds.m_WorldMax.y, &bounds.m_WorldMax.z};
         *lo[c.axis] = c.lo;

@@ -1,6 +1,9 @@
 #include "collision/shapes/EmCollShapeMesh.h"
 
+#include <array>
 #include <bit>
+
+#include <xmmintrin.h>
 
 #include "collision/shapes/EmCollShapeTriangle.h"
 #include "collision/shapes/EmTriangleCallBack.h"
@@ -44,25 +47,44 @@ Aabb ChildBox(const Aabb& box, const KoVector3& c, uint32_t k)
                 KoVector3(upperX ? hi.x : c.x, upperY ? hi.y : c.y, upperZ ? hi.z : c.z));
 }
 
+// The octants met when the halves flagged in `lowerApart` and `upperApart`
+// (bit a for axis a) lie beyond the query, for every pair of flag sets
+// (the lower set in bits 0 to 2, the upper in bits 3 to 5).
+constexpr std::array<uint8_t, 64> OctantsMetTable()
+{
+    // The octants on the lower half of each axis: bit 0 of k is x, bit 1 y, bit 2 z.
+    constexpr uint32_t kLowerOctants[3] = {0x55u, 0x33u, 0x0Fu};
+    std::array<uint8_t, 64> table{};
+    for (uint32_t flags = 0; flags < 64; ++flags) {
+        uint32_t met = 0xFFu;
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const uint32_t lower = kLowerOctants[axis];
+            met &= ((flags >> axis) & 1u ? 0u : lower) | ((flags >> (axis + 3)) & 1u ? 0u : ~lower & 0xFFu);
+        }
+        table[flags] = static_cast<uint8_t>(met);
+    }
+    return table;
+}
+constexpr std::array<uint8_t, 64> kOctantsMet = OctantsMetTable();
+
 // The octants of a box split at `c` that the query meets, as bit k for
 // octant k, by the tests Overlap would make on each octant's box. An
 // octant's side on one axis is either the lower or the upper half, so the
-// tests are made once per half and axis, and an octant's box is built only
-// when the walk goes into it.
+// tests are made once per half and axis (the three axes at once), and an
+// octant's box is built only when the walk goes into it.
 uint32_t OctantsMet(const Aabb& box, const KoVector3& c, const Aabb& query)
 {
-    auto meets = [](float low, float high, float queryLow, float queryHigh) {
-        return !(low > queryHigh || queryLow > high);
-    };
-    // The octants on each half of each axis: bit 0 of k is x, bit 1 y, bit 2 z.
-    auto halves = [&](float low, float centre, float high, float queryLow, float queryHigh, uint32_t lowerOctants) {
-        return (meets(low, centre, queryLow, queryHigh) ? lowerOctants : 0u) |
-               (meets(centre, high, queryLow, queryHigh) ? ~lowerOctants & 0xFFu : 0u);
-    };
-    const Aabb& q = query;
-    return halves(box.m_vMins.x, c.x, box.m_vMaxs.x, q.m_vMins.x, q.m_vMaxs.x, 0x55u) &
-           halves(box.m_vMins.y, c.y, box.m_vMaxs.y, q.m_vMins.y, q.m_vMaxs.y, 0x33u) &
-           halves(box.m_vMins.z, c.z, box.m_vMaxs.z, q.m_vMins.z, q.m_vMaxs.z, 0x0Fu);
+    const __m128 low = _mm_load_ps(&box.m_vMins.x);
+    const __m128 high = _mm_load_ps(&box.m_vMaxs.x);
+    const __m128 centre = _mm_load_ps(&c.x);
+    const __m128 queryLow = _mm_load_ps(&query.m_vMins.x);
+    const __m128 queryHigh = _mm_load_ps(&query.m_vMaxs.x);
+    // Bit a set: on axis a that half lies wholly beyond the query (the
+    // fourth lanes are pads).
+    constexpr int kXYZ = 0x7;
+    const int lowerApart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(low, queryHigh), _mm_cmpgt_ps(queryLow, centre)));
+    const int upperApart = _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(centre, queryHigh), _mm_cmpgt_ps(queryLow, high)));
+    return kOctantsMet[static_cast<uint32_t>((lowerApart & kXYZ) | (upperApart & kXYZ) << 3)];
 }
 
 bool IsBarrier(int32_t surfaceType)
