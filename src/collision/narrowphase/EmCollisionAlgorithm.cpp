@@ -82,8 +82,8 @@ void EmCollisionAlgorithmConvexConcave::ProcessCollision(EmCollisionObject* pObj
     EmCollisionObject* concave = firstIsMesh ? pObj1 : pObj2;
     EmCollisionObject* convex = firstIsMesh ? pObj2 : pObj1;
     const auto* concaveShape = static_cast<const EmCollShapeConcave*>(concave->GetEffectiveShape());
-    // A track's whole mesh stands beside the node shapes that stand for it
-    // and meets every body.
+    // A track's whole mesh, which its node shapes stand in for, stays in the
+    // broad phase and meets every body: its pairs stop here.
     if (concaveShape->HandsOutNothing())
         return;
     MemoryLibDebug::PushDebugAnnotation("::ProcessCollision");
