@@ -384,7 +384,7 @@ public:
     uint32_t GetRacePosition() const override;
     float GetCurrentTrackDistance() const override;
     float GetLeaderTrackDistance() const override;
-    float GetNearestAudibleRacerDistanceSquared() const override;
+    float GetNearestAudibleRacerDistanceSquared(float enoughSq) const override;
     void HighSpeedStartAchieved() override;
     bool IsInOnlineMatch() const override;
     void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }

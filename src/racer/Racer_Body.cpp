@@ -74,7 +74,7 @@ float Racer::GetLeaderTrackDistance() const
     return leader < 0.0f ? GetTrackDist() : leader;
 }
 
-float Racer::GetNearestAudibleRacerDistanceSquared() const
+float Racer::GetNearestAudibleRacerDistanceSquared(float enoughSq) const
 {
     const RacerRaceServices& race = RacerRaceServices::Get();
     float nearest = std::numeric_limits<float>::max();
@@ -86,8 +86,11 @@ float Racer::GetNearestAudibleRacerDistanceSquared() const
         // The distance is cheap and the audibility test (a camera search)
         // is not: only a racer nearer than the best so far is tested.
         const float d = (other->m_vPosition - m_vPosition).GetLengthSquared().v;
-        if (d < nearest && (other->IsControlType_Human() || other->GetViewNumber() >= 0))
+        if (d < nearest && (other->IsControlType_Human() || other->GetViewNumber() >= 0)) {
             nearest = d;
+            if (d <= enoughSq)
+                break;
+        }
     }
     return nearest;
 }

@@ -166,8 +166,10 @@ public:
     virtual float GetCurrentTrackDistance() const = 0;
     virtual float GetLeaderTrackDistance() const = 0;
     // The smallest squared distance to another racer that is human or seen
-    // in a view; the largest float when there is none.
-    virtual float GetNearestAudibleRacerDistanceSquared() const = 0;
+    // in a view; the largest float when there is none. The search may stop
+    // at such a racer within `enoughSq` of this one and answer its distance,
+    // for a caller to whom any distance up to that bound is the same.
+    virtual float GetNearestAudibleRacerDistanceSquared(float enoughSq) const = 0;
 
     // --- achievements and online play -------------------------------------------
     // A super start: the achievement and the miles tracker hear of it.

@@ -129,8 +129,10 @@ void Vehicle::UpdateAudio_Vehicle()
     const bool human = racer.IsControlType_Human();
     const uint32_t views = racer.GetNumViews();
     if (!human) {
-        const float d = racer.GetNearestAudibleRacerDistanceSquared();
         const float farSq = m_pVehicleParams != nullptr ? m_pVehicleParams->fMinVehicleAudioDistanceSqrd.v : 0.0f;
+        // Any audible racer within reach keeps the engine on; in split screen
+        // the fade also needs the distance beyond its near edge.
+        const float d = racer.GetNearestAudibleRacerDistanceSquared(views > 1 ? std::min(farSq, kAttnNearSq) : farSq);
         if (d > farSq) {
             if (m_AudioComponent_Mechanics != nullptr)
                 m_AudioComponent_Mechanics->Stop();

@@ -98,15 +98,30 @@ TEST_F(RacerQueries, TheNearestAudibleRacerIsAHumansOrAViewedOne)
     human.SetPosition(KoVector3(0.0f, 0.0f, 5.0f));
     viewed.SetPosition(KoVector3(0.0f, 3.0f, 0.0f));
     race.racers = {&unheard, &human, &self, &viewed};
-    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), std::numeric_limits<float>::max()) << "none heard";
+    const float exact = -1.0f; // no bound the search may stop at
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(exact), std::numeric_limits<float>::max()) << "none heard";
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(100.0f), std::numeric_limits<float>::max()) << "none heard";
     Control(human).m_eControlType = kControlType_Human;
-    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 25.0f);
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(exact), 25.0f);
     race.viewed = &viewed;
-    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 9.0f);
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(exact), 9.0f);
     race.racers = {&viewed, &human, &self, &unheard};
-    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 9.0f) << "the order of the racers does not matter";
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(exact), 9.0f) << "the order of the racers does not matter";
     race.viewed = &self;
-    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(), 25.0f) << "a racer does not hear itself";
+    EXPECT_EQ(self.GetNearestAudibleRacerDistanceSquared(exact), 25.0f) << "a racer does not hear itself";
+
+    // With a bound, the search may answer any audible racer within it, and
+    // else still the nearest: the human (25) comes first here.
+    race.viewed = &viewed;
+    race.racers = {&human, &unheard, &self, &viewed};
+    struct Case {
+        float enoughSq;
+        float lowest, highest; // the answers allowed
+    } cases[] = {{24.0f, 9.0f, 9.0f}, {4.0f, 9.0f, 9.0f}, {9.0f, 9.0f, 9.0f}, {25.0f, 9.0f, 25.0f}, {1e6f, 9.0f, 25.0f}};
+    for (const Case& c : cases) {
+        const float d = self.GetNearestAudibleRacerDistanceSquared(c.enoughSq);
+        EXPECT_TRUE(d == c.lowest || d == c.highest) << c.enoughSq << ": " << d;
+    }
 }
 
 // A remote-controlled racer is always remote, a local human's never; an AI

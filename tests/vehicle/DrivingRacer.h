@@ -173,7 +173,7 @@ public:
     uint32_t GetRacePosition() const override { return 0; }
     float GetCurrentTrackDistance() const override { return tracker.GetTrackDist(); }
     float GetLeaderTrackDistance() const override { return tracker.GetTrackDist(); }
-    float GetNearestAudibleRacerDistanceSquared() const override { return 3.4e38f; }
+    float GetNearestAudibleRacerDistanceSquared(float) const override { return 3.4e38f; }
     void HighSpeedStartAchieved() override {}
     bool IsInOnlineMatch() const override { return false; }
     void SetNetDrifting(bool drifting) override { m_bNetDrifting = drifting; }

@@ -84,9 +84,12 @@ public:
     uint32_t GetRacePosition() const override { return Record("GetRacePosition", racePosition); }
     float GetCurrentTrackDistance() const override { return Record("GetCurrentTrackDistance", trackDistance); }
     float GetLeaderTrackDistance() const override { return Record("GetLeaderTrackDistance", leaderDistance); }
-    float GetNearestAudibleRacerDistanceSquared() const override
+    // The worst answer the search may give: the bound itself whenever the
+    // nearest audible racer lies within it.
+    float GetNearestAudibleRacerDistanceSquared(float enoughSq) const override
     {
-        return Record("GetNearestAudibleRacerDistanceSquared", nearestAudibleSq);
+        return Record("GetNearestAudibleRacerDistanceSquared",
+                      nearestAudibleSq <= enoughSq ? enoughSq : nearestAudibleSq);
     }
     void HighSpeedStartAchieved() override { calls.push_back("HighSpeedStartAchieved"); }
     bool IsInOnlineMatch() const override { return Record("IsInOnlineMatch", onlineMatch); }

@@ -176,7 +176,6 @@ TEST_F(VehicleSoundTest, AComputerVehicleFadesWithDistanceAndStopsItsEngineFarAw
 {
     racer->human = false;
     racer->controlType = kControlType_Ai;
-    racer->views = 2;
     RecordingNoise& engine = sounds.Add("KART_RED_ENEX_MAX");
     Vehicle& v = Make();
     ASSERT_NE(v.m_AudioComponent_Mechanics, nullptr);
@@ -184,15 +183,19 @@ TEST_F(VehicleSoundTest, AComputerVehicleFadesWithDistanceAndStopsItsEngineFarAw
     const float farSq = setup->m_VehicleParams.fMinVehicleAudioDistanceSqrd.v;
     struct Case {
         float distanceSq;
-        uint16_t attenuation;
+        uint16_t attenuation; // in split screen; none in one view
         bool engineOn;
-    } cases[] = {{400.0f, 0, true}, {1500.0f, 2400, true}, {2600.0f, 4800, true}, {farSq + 1.0f, 0, false},
-                 {100.0f, 0, true}};
-    for (const Case& c : cases) {
-        racer->nearestAudibleSq = c.distanceSq;
-        v.UpdateAudio_Vehicle();
-        EXPECT_EQ(v.m_AudioDistanceAttn, c.attenuation) << c.distanceSq;
-        EXPECT_EQ(engine.playing, c.engineOn) << c.distanceSq;
+    } cases[] = {{400.0f, 0, true},     {1500.0f, 2400, true}, {2600.0f, 4800, true}, {farSq + 1.0f, 0, false},
+                 {100.0f, 0, true},     {farSq, 4800, true}};
+    // The racer answers the worst distance its search may give.
+    for (const uint32_t views : {2u, 1u}) {
+        racer->views = views;
+        for (const Case& c : cases) {
+            racer->nearestAudibleSq = c.distanceSq;
+            v.UpdateAudio_Vehicle();
+            EXPECT_EQ(v.m_AudioDistanceAttn, views > 1 ? c.attenuation : 0) << views << " " << c.distanceSq;
+            EXPECT_EQ(engine.playing, c.engineOn) << views << " " << c.distanceSq;
+        }
     }
 }
 
