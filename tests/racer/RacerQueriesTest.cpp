@@ -117,7 +117,8 @@ TEST_F(RacerQueries, TheNearestAudibleRacerIsAHumansOrAViewedOne)
     struct Case {
         float enoughSq;
         float lowest, highest; // the answers allowed
-    } cases[] = {{24.0f, 9.0f, 9.0f}, {4.0f, 9.0f, 9.0f}, {9.0f, 9.0f, 9.0f}, {25.0f, 9.0f, 25.0f}, {1e6f, 9.0f, 25.0f}};
+    } cases[] = {{24.0f, 9.0f, 9.0f},  {4.0f, 9.0f, 9.0f},  {9.0f, 9.0f, 9.0f},
+                 {25.0f, 9.0f, 25.0f}, {1e6f, 9.0f, 25.0f}};
     for (const Case& c : cases) {
         const float d = self.GetNearestAudibleRacerDistanceSquared(c.enoughSq);
         EXPECT_TRUE(d == c.lowest || d == c.highest) << c.enoughSq << ": " << d;
