@@ -4,6 +4,7 @@
 
 #include "PlayableFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
+#include "audio/al0/XoAL0_Heap.h"
 #include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/commentary/XoAL2_CommentManager.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
@@ -87,6 +88,65 @@ TEST_F(XoAL2_CommentTest, ATriggerTooSoonWaitsOnlyWhenItWillStillMatter)
     EXPECT_EQ(manager.GetTimeSinceLastComment(), 0u);
     manager.Clear(false);
     EXPECT_FALSE(comment.IsTriggered()) << "clearing forgets the saying";
+}
+
+// A frame updates every triggered comment wherever it lies in the list,
+// whichever way it was said, and only those: their time since the saying
+// runs, an untriggered comment's stays at zero.
+TEST_F(XoAL2_CommentTest, EveryTriggeredCommentIsUpdatedWhereverItLies)
+{
+    XoAL2_Comment* c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = &Make(("c" + std::to_string(i)).c_str(), {line1.GetHash()});
+    manager.Start();
+    const auto times = [&] {
+        std::vector<uint32_t> t;
+        for (const XoAL2_Comment* comment : c)
+            t.push_back(comment->GetTimeSinceLastTrigger());
+        return t;
+    };
+    manager.TriggerComment(c[2]->GetHash(), 1000);
+    Run(300);
+    EXPECT_EQ(times(), (std::vector<uint32_t>{0, 0, 300, 0}));
+    manager.TriggerComment(c[0]->GetHash(), 1000);
+    c[3]->Say(); // said directly
+    Run(200);
+    EXPECT_EQ(times(), (std::vector<uint32_t>{200, 0, 500, 200}));
+    manager.Clear(false);
+    manager.TriggerComment(c[1]->GetHash(), 1000);
+    Run(100);
+    EXPECT_EQ(times(), (std::vector<uint32_t>{0, 100, 0, 0}));
+    // Said again from its own update, after waiting out its minimum time,
+    // while the others are said around it.
+    c[1]->SetMinTimeBetweenTriggers(500);
+    manager.TriggerComment(c[1]->GetHash(), 1000);
+    ASSERT_TRUE(c[1]->IsWaiting());
+    Run(400);
+    EXPECT_FALSE(c[1]->IsWaiting()) << "said at 500";
+    manager.TriggerComment(c[3]->GetHash(), 1000);
+    Run(100);
+    EXPECT_EQ(times(), (std::vector<uint32_t>{0, 100, 0, 100}));
+}
+
+// Comments forgotten with their heap leave the others' places changed: a
+// triggered one that moved up the list is still updated.
+TEST_F(XoAL2_CommentTest, ATriggeredCommentThatMovesUpWhenOthersAreForgottenIsStillUpdated)
+{
+    alignas(16) static uint8_t memory[1024];
+    XoAL0_Heap heap(memory, sizeof memory, "comments");
+    void* place = heap.Alloc(sizeof(XoAL2_Comment), alignof(XoAL2_Comment));
+    ASSERT_NE(place, nullptr);
+    auto* forgotten = ::new (place) XoAL2_Comment(XoAL0_Hash_String("forgotten"), 4);
+    manager.AddComment(forgotten);
+    Make("idle", {line1.GetHash()});
+    XoAL2_Comment& kept = Make("kept", {line1.GetHash()});
+    manager.Start();
+    manager.TriggerComment(kept.GetHash(), 1000);
+    manager.ForgetHeap(heap);
+    forgotten->~XoAL2_Comment();
+    ASSERT_EQ(manager.GetComment(XoAL0_Hash_String("forgotten")), nullptr);
+    Run(300);
+    EXPECT_EQ(kept.GetTimeSinceLastTrigger(), 300u);
 }
 
 TEST_F(XoAL2_CommentTest, TheLinesOfASayingShareAGroupAndTheSentenceStartsOnTheFirst)

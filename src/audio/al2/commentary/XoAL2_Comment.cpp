@@ -91,6 +91,8 @@ void XoAL2_Comment::Say()
     }
     m_Triggered = complete;
     m_TimeSinceLastTrigger = 0;
+    if (complete && m_CommentManager != nullptr)
+        m_CommentManager->NoteTriggered(this);
 }
 
 uint32_t XoAL2_Comment::Update(uint32_t elapsedMs)

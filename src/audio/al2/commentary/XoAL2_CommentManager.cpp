@@ -1,5 +1,7 @@
 #include "audio/al2/commentary/XoAL2_CommentManager.h"
 
+#include <algorithm>
+
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Heap.h"
 #include "audio/al0/XoAL0_HeapManager.h"
@@ -36,12 +38,14 @@ void XoAL2_CommentManager::Reset(XoAL1_AudioManager* manager, uint16_t capacity,
     m_AudioCue = cue != nullptr ? cue
                                 : new (1, XoAllocationPool_A, alignof(XoAL2_AudioCue))
                                       XoAL2_AudioCue("CommentManagerAudioCue", manager, 8);
+    FindTriggered(); // the list outlives a reset
 }
 
 void XoAL2_CommentManager::ForgetHeap(const XoAL0_Heap& heap)
 {
     m_List.remove_if([&heap](const XoAL2_Comment* comment) { return heap.Contains(comment); },
                      [](XoAL2_Comment*) {});
+    FindTriggered();
 }
 
 void XoAL2_CommentManager::AddComment(XoAL2_Comment* comment)
@@ -50,6 +54,38 @@ void XoAL2_CommentManager::AddComment(XoAL2_Comment* comment)
         return;
     m_List.add_bottom(comment);
     comment->SetCommentManager(this);
+    if (comment->IsTriggered())
+        NoteTriggered(comment);
+}
+
+void XoAL2_CommentManager::NoteTriggered(const XoAL2_Comment* comment)
+{
+    for (int32_t i = 0; i < m_List.GetNumItems(); ++i) {
+        if (m_List.get(i) == comment) {
+            TakeTriggered(i);
+            return;
+        }
+    }
+}
+
+void XoAL2_CommentManager::TakeTriggered(int32_t index)
+{
+    const auto at = static_cast<uint16_t>(index);
+    if (m_TriggeredFrom > m_TriggeredTo) {
+        m_TriggeredFrom = m_TriggeredTo = at;
+    } else {
+        m_TriggeredFrom = std::min(m_TriggeredFrom, at);
+        m_TriggeredTo = std::max(m_TriggeredTo, at);
+    }
+}
+
+void XoAL2_CommentManager::FindTriggered()
+{
+    m_TriggeredFrom = 1;
+    m_TriggeredTo = 0;
+    for (int32_t i = 0; i < m_List.GetNumItems(); ++i)
+        if (m_List.get(i)->IsTriggered())
+            TakeTriggered(i);
 }
 
 XoAL2_Comment* XoAL2_CommentManager::GetComment(uint32_t nameHash)
@@ -130,6 +166,8 @@ void XoAL2_CommentManager::ResetComments()
 {
     for (int32_t i = 0; i < m_List.GetNumItems(); ++i)
         m_List.get(i)->ResetTriggers();
+    m_TriggeredFrom = 1;
+    m_TriggeredTo = 0;
 }
 
 uint32_t XoAL2_CommentManager::Update(uint32_t elapsedMs)
@@ -142,12 +180,22 @@ uint32_t XoAL2_CommentManager::Update(uint32_t elapsedMs)
     }
     if (!m_ExternalAudioCue && m_AudioCue != nullptr)
         m_AudioCue->Update(elapsedMs);
-    // Hundreds of comments a frame, nearly all waiting untriggered; an update
-    // only queues a comment's lines on the cue and never adds or removes
-    // comments, so the count is read once and each flag before the call.
-    const int32_t count = m_List.GetNumItems();
-    for (int32_t i = 0; i < count; ++i)
-        if (XoAL2_Comment* comment = m_List.get(i); comment->IsTriggered())
-            comment->Update(elapsedMs);
+    // Hundreds of comments, nearly all untriggered: the walk covers the run
+    // that holds the triggered ones and finds it anew on its way (a comment
+    // said meanwhile adds itself). An update only queues a comment's lines
+    // on the cue and never adds or removes comments, so the run is read
+    // once and each flag before the call.
+    const int32_t from = m_TriggeredFrom;
+    const int32_t to = std::min<int32_t>(m_TriggeredTo, m_List.GetNumItems() - 1);
+    m_TriggeredFrom = 1;
+    m_TriggeredTo = 0;
+    for (int32_t i = from; i <= to; ++i) {
+        XoAL2_Comment* comment = m_List.get(i);
+        if (!comment->IsTriggered())
+            continue;
+        comment->Update(elapsedMs);
+        if (comment->IsTriggered())
+            TakeTriggered(i);
+    }
     return 0;
 }

@@ -36,6 +36,9 @@ public:
     // Says the comment named `nameHash`, or holds it until its minimum time
     // has passed if it is still relevant then; an unknown name does nothing.
     void TriggerComment(uint32_t nameHash, uint32_t relevanceMs);
+    // One of this manager's comments was said and is now triggered: the
+    // frame's walk reaches it.
+    void NoteTriggered(const XoAL2_Comment* comment);
 
     void Start();
     void Pause(bool unused);
@@ -54,6 +57,10 @@ public:
 
 private:
     void ResetComments();
+    // The run of triggered comments grows to hold the one at `index`, or
+    // is found anew from the comments' flags.
+    void TakeTriggered(int32_t index);
+    void FindTriggered();
 
     uint16_t m_MaxNumCommentTypes = 0;
     XoAL1_AudioManager* m_AM = nullptr;
@@ -62,4 +69,9 @@ private:
     uint32_t m_TimeSinceLastComment = 0xFFFFFFFFu; // none chosen yet
     XoAL2_AudioCue* m_AudioCue = nullptr;
     bool m_ExternalAudioCue = false;
+    // Every triggered comment lies in this run of the list (none while
+    // from > to), which a frame walks: a race's few lie close together
+    // among hundreds. In the class's padding: its size stays.
+    uint16_t m_TriggeredFrom = 1;
+    uint16_t m_TriggeredTo = 0;
 };
