@@ -54,7 +54,10 @@ mmaArea* mmaOpen(void* memory, uint32_t size, int32_t blocksMax)
     }
     if (!area)
         return nullptr;
-    std::memset(memory, 0, size);
+    // The heap reads as cleared memory, but is cleared only as blocks first
+    // reach it: most of a pool is never used, and clearing it all at once
+    // touches every page.
+    std::memset(memory, 0, listBytes);
     *area = mmaArea{};
     area->BlocksMax = blocksMax;
     area->FreeListS = static_cast<mmaEmt*>(memory);
@@ -64,7 +67,7 @@ mmaArea* mmaOpen(void* memory, uint32_t size, int32_t blocksMax)
     first.LocS = Address(area->FreeListE);
     first.Len = size - static_cast<uint32_t>(listBytes);
     first.LocE = first.LocS + first.Len;
-    area->HeapEnd = first.LocE;
+    area->Cleared = first.LocS;
     area->Flag = 1;
     return area;
 }
@@ -97,6 +100,10 @@ void* mmaAlloc(int32_t size, mmaArea* area)
     }
     if (!best)
         return nullptr;
+    if (const uint32_t end = best->LocS + need; end > area->Cleared) {
+        std::memset(FromArenaAddress(area->Cleared), 0, end - area->Cleared);
+        area->Cleared = end;
+    }
     auto* header = static_cast<mmaHdr*>(FromArenaAddress(best->LocS));
     header->Len = need;
     best->Len -= need;
@@ -112,10 +119,11 @@ int32_t mmaFree(void* pointer, mmaArea* area)
     if (!area || !pointer || area->BlocksCnt <= 0)
         return -1;
     const uint32_t start = Address(pointer) - kMmaHeader;
-    if (Address(pointer) < Address(area->FreeListE) + kMmaHeader || Address(pointer) >= area->HeapEnd)
+    // No block was ever handed out past the cleared part of the heap.
+    if (Address(pointer) < Address(area->FreeListE) + kMmaHeader || Address(pointer) >= area->Cleared)
         return -1;
     const uint32_t len = static_cast<mmaHdr*>(FromArenaAddress(start))->Len;
-    if (len < 2 * kMmaHeader || len % kMmaHeader != 0 || len > area->HeapEnd - start)
+    if (len < 2 * kMmaHeader || len % kMmaHeader != 0 || len > area->Cleared - start)
         return -1;
     const uint32_t end = start + len;
     TidyEnd(area);

@@ -34,7 +34,7 @@ struct mmaArea {
     mmaEmt* FreeListS; // first element (the start of the memory)
     mmaEmt* FreeListE; // end of the element storage (the start of the heap)
     mmaEmt* FreeListL; // one past the last element in use
-    uint32_t HeapEnd;  // arena address one past the heap: frees outside it are refused
+    uint32_t Cleared;  // arena address one past the heap's cleared start: frees past it are refused
 };
 
 inline constexpr int32_t kMmaAreas = 8;

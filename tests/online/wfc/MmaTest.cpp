@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,31 @@ TEST_F(AreaFixture, FreeRefusesWhatIsNotABlockOfTheArea)
     EXPECT_EQ(mmaFree(memory.get(), area), -1); // the free-list storage
     EXPECT_EQ(mmaAllBlocks(area), before);
     EXPECT_EQ(mmaFree(p, area), 0);
+}
+
+// The heap is cleared as blocks first reach it, not at the open: a block
+// still comes out cleared from memory that held other data, and nothing past
+// what was ever handed out passes for a block, whatever it holds.
+TEST(Mma, BlocksComeClearedAndOnlyHandedOutOnesAreFreed)
+{
+    constexpr uint32_t kSize = 4096;
+    std::unique_ptr<uint8_t[]> memory{new uint8_t[kSize]};
+    std::memset(memory.get(), 0xAB, kSize);
+    mmaArea* area = mmaOpen(memory.get(), kSize, 8);
+    ASSERT_NE(area, nullptr);
+    for (int32_t size : {40, 300, 1, 700}) {
+        auto* p = static_cast<uint8_t*>(mmaAlloc(size, area));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_TRUE(std::all_of(p, p + size, [](uint8_t b) { return b == 0; })) << size;
+    }
+    // A header planted beyond the blocks handed out, with a length a block could have.
+    uint8_t* planted = memory.get() + kSize - 256;
+    const mmaHdr fake{64, {}};
+    std::memcpy(planted, &fake, sizeof fake);
+    const uint32_t before = mmaAllBlocks(area);
+    EXPECT_EQ(mmaFree(planted + kMmaHeader, area), -1);
+    EXPECT_EQ(mmaAllBlocks(area), before);
+    mmaClose(area);
 }
 
 TEST(Mma, OpenRefusesASizeWithoutHeapAndANinthArea)
