@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "collision/shapes/EmCollShapeTriangle.h"
 #include "collision/shapes/EmTriangleCallBack.h"
@@ -34,17 +34,23 @@ inline bool LeafSpanMeets(float a, float b, float c, float lo, float hi)
     return !(F::GetMax(F::GetMax(a, b), c).v < lo) && !(F::GetMin(F::GetMin(a, b), c).v > hi);
 }
 
-// Octant `k` of `box`, whose centre is `c`: bit 0 of k takes the upper half
-// of x, bit 1 of y, bit 2 of z. Built for each octant the walk goes into.
-Aabb ChildBox(const Aabb& box, const KoVector3& c, uint32_t k)
+// Lanes set in octant k's mask take the upper half of their axis: bit 0 of
+// k is x, bit 1 y, bit 2 z; the pad lane is never set.
+constexpr std::array<std::array<uint32_t, 4>, 8> OctantMaskTable()
 {
-    const KoVector3& lo = box.m_vMins;
-    const KoVector3& hi = box.m_vMaxs;
-    const bool upperX = (k & 1u) != 0;
-    const bool upperY = (k & 2u) != 0;
-    const bool upperZ = (k & 4u) != 0;
-    return Aabb(KoVector3(upperX ? c.x : lo.x, upperY ? c.y : lo.y, upperZ ? c.z : lo.z),
-                KoVector3(upperX ? hi.x : c.x, upperY ? hi.y : c.y, upperZ ? hi.z : c.z));
+    std::array<std::array<uint32_t, 4>, 8> table{};
+    for (uint32_t k = 0; k < 8; ++k)
+        for (uint32_t axis = 0; axis < 3; ++axis)
+            table[k][axis] = (k >> axis & 1u) != 0 ? 0xFFFFFFFFu : 0u;
+    return table;
+}
+alignas(16) constexpr std::array<std::array<uint32_t, 4>, 8> kOctantMasks = OctantMaskTable();
+
+// Takes the lanes of `upper` where `mask` is set, of `lower` elsewhere: a
+// copy, so the child boxes hold exactly the parent's corners and centre.
+inline __m128 Select(__m128 mask, __m128 upper, __m128 lower)
+{
+    return _mm_or_ps(_mm_and_ps(mask, upper), _mm_andnot_ps(mask, lower));
 }
 
 // The octants met when the halves flagged in `lowerApart` and `upperApart`
@@ -67,18 +73,13 @@ constexpr std::array<uint8_t, 64> OctantsMetTable()
 }
 constexpr std::array<uint8_t, 64> kOctantsMet = OctantsMetTable();
 
-// The octants of a box split at `c` that the query meets, as bit k for
+// The octants of a box split at `centre` that the query meets, as bit k for
 // octant k, by the tests Overlap would make on each octant's box. An
 // octant's side on one axis is either the lower or the upper half, so the
 // tests are made once per half and axis (the three axes at once), and an
 // octant's box is built only when the walk goes into it.
-uint32_t OctantsMet(const Aabb& box, const KoVector3& c, const Aabb& query)
+uint32_t OctantsMet(__m128 low, __m128 high, __m128 centre, __m128 queryLow, __m128 queryHigh)
 {
-    const __m128 low = _mm_load_ps(&box.m_vMins.x);
-    const __m128 high = _mm_load_ps(&box.m_vMaxs.x);
-    const __m128 centre = _mm_load_ps(&c.x);
-    const __m128 queryLow = _mm_load_ps(&query.m_vMins.x);
-    const __m128 queryHigh = _mm_load_ps(&query.m_vMaxs.x);
     // Bit a set: on axis a that half lies wholly beyond the query (the
     // fourth lanes are pads).
     constexpr int kXYZ = 0x7;
@@ -190,8 +191,11 @@ void EmCollShapeMesh::ForEachLeaf(const OctreeNode* start, const Aabb& startBox,
         onLeaf(*start);
         return;
     }
+    // A node's box stays in vector registers: each child box is selected
+    // lane by lane from the corners and the centre.
     struct Pending {
-        Aabb box;
+        __m128 low;
+        __m128 high;
         const OctreeNode* node;
     };
     Pending stack[cd::kOctreeNodeStack];
@@ -199,21 +203,32 @@ void EmCollShapeMesh::ForEachLeaf(const OctreeNode* start, const Aabb& startBox,
     const OctreeNode* leaves[kLeafBatch];
     uint32_t numLeaves = 0;
     const OctreeNode* nodes = m_pCollisionMesh->m_pOctreeNodes;
+    const __m128 queryLow = _mm_load_ps(&query.m_vMins.x);
+    const __m128 queryHigh = _mm_load_ps(&query.m_vMaxs.x);
+    const __m128 half = _mm_set1_ps(0.5f);
 
-    stack[pending++] = Pending{startBox, start};
-    while (pending > 0) {
-        const Pending top = stack[--pending];
-        const KoVector3 centre = (top.box.m_vMins + top.box.m_vMaxs) * 0.5f;
-        for (uint32_t met = OctantsMet(top.box, centre, query); met != 0; met &= met - 1) {
+    // The last inner child met is walked next, as if pushed and popped: most
+    // queries meet a single child on most levels, so it stays off the stack.
+    Pending top{_mm_load_ps(&startBox.m_vMins.x), _mm_load_ps(&startBox.m_vMaxs.x), start};
+    for (;;) {
+        const __m128 centre = _mm_mul_ps(_mm_add_ps(top.low, top.high), half);
+        const OctreeNode* next = nullptr;
+        __m128 nextMask = _mm_setzero_ps();
+        for (uint32_t met = OctantsMet(top.low, top.high, centre, queryLow, queryHigh); met != 0; met &= met - 1) {
             const auto k = static_cast<uint32_t>(std::countr_zero(met));
             const uint16_t index = top.node->m_childIndices[k];
             if (index == 0)
                 continue;
             const OctreeNode& child = nodes[index];
             if (child.m_numTriangles == 0) {
-                KART_ASSERT(pending < cd::kOctreeNodeStack);
-                if (pending < cd::kOctreeNodeStack)
-                    stack[pending++] = Pending{ChildBox(top.box, centre, k), &child};
+                if (next != nullptr) {
+                    KART_ASSERT(pending < cd::kOctreeNodeStack);
+                    if (pending < cd::kOctreeNodeStack)
+                        stack[pending++] = Pending{Select(nextMask, centre, top.low),
+                                                   Select(nextMask, top.high, centre), next};
+                }
+                next = &child;
+                nextMask = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kOctantMasks[k].data())));
                 continue;
             }
             if (numLeaves == kLeafBatch) {
@@ -223,6 +238,12 @@ void EmCollShapeMesh::ForEachLeaf(const OctreeNode* start, const Aabb& startBox,
             }
             leaves[numLeaves++] = &child;
         }
+        if (next != nullptr)
+            top = Pending{Select(nextMask, centre, top.low), Select(nextMask, top.high, centre), next};
+        else if (pending > 0)
+            top = stack[--pending];
+        else
+            break;
     }
     for (uint32_t i = 0; i < numLeaves; ++i)
         onLeaf(*leaves[i]);
