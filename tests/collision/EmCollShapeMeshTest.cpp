@@ -376,6 +376,59 @@ TEST_F(ManyLeavesTest, BothQueriesGoOnPastAFullBatchOfLeaves)
     EXPECT_VEC3_NEAR(result.m_vContactPoint, 8.0f, 0.0f, 8.0f, 1e-4f);
 }
 
+// The order the walk hands leaves over in, worked out by recursion: a node's
+// leaf children met in octant order, then the subtrees of its inner children
+// met, the last octant's first.
+void ReferenceWalk(const EmCollShapeMesh& mesh, uint32_t node, const KoVector3& lo, const KoVector3& hi,
+                   const EmAABB& query, std::vector<std::vector<uint32_t>>& runs)
+{
+    const auto* image = mesh.GetMeshHeader();
+    const KoVector3 c = (lo + hi) * 0.5f;
+    struct Inner {
+        uint32_t node;
+        KoVector3 lo, hi;
+    };
+    std::vector<Inner> inner;
+    for (uint32_t k = 0; k < 8; ++k) {
+        const uint32_t child = image->m_pOctreeNodes[node].m_childIndices[k];
+        if (child == 0)
+            continue;
+        const KoVector3 childLo((k & 1) ? c.x : lo.x, (k & 2) ? c.y : lo.y, (k & 4) ? c.z : lo.z);
+        const KoVector3 childHi((k & 1) ? hi.x : c.x, (k & 2) ? hi.y : c.y, (k & 4) ? hi.z : c.z);
+        if (query.m_Min.x > childHi.x || childLo.x > query.m_Max.x || query.m_Min.y > childHi.y ||
+            childLo.y > query.m_Max.y || query.m_Min.z > childHi.z || childLo.z > query.m_Max.z)
+            continue;
+        const auto& record = image->m_pOctreeNodes[child];
+        if (record.m_numTriangles == 0) {
+            inner.push_back({child, childLo, childHi});
+            continue;
+        }
+        const uint16_t* run = image->m_pOctreeTriangleIndices + record.m_triangleBaseIndex;
+        runs.emplace_back(run, run + record.m_numTriangles);
+    }
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+        ReferenceWalk(mesh, it->node, it->lo, it->hi, query, runs);
+}
+
+TEST_F(ManyLeavesTest, LeavesComeDepthFirstWithTheLastInnerChildFirst)
+{
+    const KoVector3 lo = m_mesh->m_meshBounds.m_vMins;
+    const KoVector3 hi = m_mesh->m_meshBounds.m_vMaxs;
+    const EmAABB queries[] = {
+        QueryBox(KoVector3(-1), KoVector3(20)),
+        QueryBox(KoVector3(3.5f, -1, 2.25f), KoVector3(11.0f, 1, 9.75f)),
+        QueryBox(KoVector3(8, -1, 0), KoVector3(8, 1, 16)), // on the root's x split
+    };
+    for (const EmAABB& query : queries) {
+        std::vector<std::vector<uint32_t>> expected;
+        ReferenceWalk(*m_mesh, 0, lo, hi, query, expected);
+        ASSERT_GT(expected.size(), 2u);
+        RunRecorder recorder;
+        m_mesh->ProcessTriangles(query, recorder);
+        EXPECT_EQ(recorder.m_runs, expected);
+    }
+}
+
 // A callback that starts another query of the same mesh, around one cell,
 // from inside its own.
 class NestedQuery final : public EmTriangleCallBack {
