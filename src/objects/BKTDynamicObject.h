@@ -158,6 +158,10 @@ public:
     void SetLocalProcMatrixOverwrite(uint32_t branchHash, const KoMatrix44& m);
     void SetLocalProcMatrixAdditive(uint32_t branchHash, const KoMatrix44& m);
     void SetLocalProcMatrixAdditiveReverse(uint32_t branchHash, const KoMatrix44& m);
+    // The same by the first instance's branch index, for callers that set
+    // one branch every frame; `mode` is one of the mode bits, or 0 for
+    // plain. An index without a slot is ignored.
+    void SetLocalProcMatrixByIndex(uint32_t branch, const KoMatrix44& m, uint32_t mode);
     // Every branch back to its base pose at the next prepare.
     void ResetAllMatrices();
     void SetWorkingProcWorldMatrix(uint32_t branchHash, const KoMatrix44& m);

@@ -42,11 +42,16 @@ constexpr uint32_t kModes =
 
 void BKTDynamicObject::SetProcMatrix(uint32_t branchHash, const KoMatrix44& m, uint32_t mode)
 {
-    const uint32_t i = Slot(branchHash, m_pLocalProcMatricesTransform != nullptr ? m_uNumProcMatrices : 0);
-    if (i == kNoSlot)
+    if (m_pInstance != nullptr)
+        SetLocalProcMatrixByIndex(m_pInstance->GetBranchIndex(branchHash), m, mode);
+}
+
+void BKTDynamicObject::SetLocalProcMatrixByIndex(uint32_t branch, const KoMatrix44& m, uint32_t mode)
+{
+    if (m_pLocalProcMatricesTransform == nullptr || branch >= m_uNumProcMatrices)
         return;
-    m_pLocalProcMatricesTransform[i] = m;
-    m_pLocalProcMatricesFlags[i] = (m_pLocalProcMatricesFlags[i] & ~kModes) | kProcPending | mode;
+    m_pLocalProcMatricesTransform[branch] = m;
+    m_pLocalProcMatricesFlags[branch] = (m_pLocalProcMatricesFlags[branch] & ~kModes) | kProcPending | mode;
 }
 
 void BKTDynamicObject::SetLocalProcMatrix(uint32_t branchHash, const KoMatrix44& m) { SetProcMatrix(branchHash, m, 0); }

@@ -32,12 +32,14 @@ TEST_F(ProcMatricesTest, SlotsStartAsTheBasePoseAndAreMadeOnce)
     BKTDynamicObject& o = *m_object;
     EXPECT_EQ(o.GetLocalMatrixPtrByName(Hash("hip")), nullptr);
     o.SetLocalProcMatrix(Hash("hip"), Translation(1, 0, 0)); // no slots yet: ignored
+    o.SetLocalProcMatrixByIndex(kHip, Translation(1, 0, 0), 0);
     o.CreateProceduralMatrices();
     ASSERT_EQ(o.m_uNumProcMatrices, kWalkerBones);
     EXPECT_TRUE(Near(*o.GetOriginalLocalMatrixPtrByName(Hash("hip")), m_local[kHip]));
     EXPECT_TRUE(Near(*o.GetLocalProcMatrixPtrByName(Hash("hip")), KoMatrix44Constants::IDENTITY()));
     EXPECT_EQ(o.m_pLocalProcMatricesFlags[kHip], 0u);
 
+    o.SetLocalProcMatrixByIndex(kWalkerBones, Translation(2, 0, 0), 0); // past the slots: ignored
     o.SetLocalProcMatrix(Hash("hip"), Translation(1, 0, 0));
     KoMatrix44* slots = o.m_pLocalProcMatricesTransform;
     o.CreateProceduralMatrices();
@@ -83,25 +85,31 @@ TEST_F(ProcMatricesTest, ModesMeetTheAnimationInRowVectorOrder)
 
     struct Case {
         void (BKTDynamicObject::*set)(uint32_t, const KoMatrix44&);
+        uint32_t mode; // the same through the setter by index
         KoMatrix44 expected;
     };
     const Case cases[] = {
-        {&BKTDynamicObject::SetLocalProcMatrix, proc},
-        {&BKTDynamicObject::SetLocalProcMatrixOverwrite, proc * base},
-        {&BKTDynamicObject::SetLocalProcMatrixAdditive, animated * proc},
-        {&BKTDynamicObject::SetLocalProcMatrixAdditiveReverse, proc * animated},
+        {&BKTDynamicObject::SetLocalProcMatrix, 0, proc},
+        {&BKTDynamicObject::SetLocalProcMatrixOverwrite, BKTDynamicObject::kProcOverwrite, proc * base},
+        {&BKTDynamicObject::SetLocalProcMatrixAdditive, BKTDynamicObject::kProcAdditive, animated * proc},
+        {&BKTDynamicObject::SetLocalProcMatrixAdditiveReverse, BKTDynamicObject::kProcAdditiveReverse, proc * animated},
     };
-    for (const Case& c : cases) {
-        (o.*c.set)(Hash("knee"), proc);
-        o.m_uFlags &= ~BKTDynamicObject::kProcedural;
-        Prepare();
-        EXPECT_TRUE(Near(m_local[kKnee], animated, 1e-5f)); // pending while the bit is clear
-        o.m_uFlags |= BKTDynamicObject::kProcedural;
-        Prepare();
-        EXPECT_TRUE(Near(m_local[kKnee], c.expected, 1e-5f));
-        EXPECT_EQ(o.m_pLocalProcMatricesFlags[kKnee] & BKTDynamicObject::kProcPending, 0u);
-        Prepare(); // applied once: the animation is back
-        EXPECT_TRUE(Near(m_local[kKnee], animated, 1e-5f));
+    for (const bool byIndex : {false, true}) {
+        for (const Case& c : cases) {
+            if (byIndex)
+                o.SetLocalProcMatrixByIndex(kKnee, proc, c.mode);
+            else
+                (o.*c.set)(Hash("knee"), proc);
+            o.m_uFlags &= ~BKTDynamicObject::kProcedural;
+            Prepare();
+            EXPECT_TRUE(Near(m_local[kKnee], animated, 1e-5f)); // pending while the bit is clear
+            o.m_uFlags |= BKTDynamicObject::kProcedural;
+            Prepare();
+            EXPECT_TRUE(Near(m_local[kKnee], c.expected, 1e-5f));
+            EXPECT_EQ(o.m_pLocalProcMatricesFlags[kKnee] & BKTDynamicObject::kProcPending, 0u);
+            Prepare(); // applied once: the animation is back
+            EXPECT_TRUE(Near(m_local[kKnee], animated, 1e-5f));
+        }
     }
     // The world matrices are made after the matrices are applied.
     o.SetLocalProcMatrix(Hash("walker"), Translation(0, 7, 0));

@@ -197,17 +197,24 @@ void KoRenderInstance::WorldPass()
 {
     if (!RootWorld(kNoParentScale))
         return;
-    for (uint32_t i = 1; i < m_pTree->m_uNumBranches; ++i) {
-        const uint16_t p = m_pTree->GetBranch(i)->m_uParent;
+    // Read once: the products write only world matrices, but the compiler
+    // cannot tell, and would fetch these again for every branch.
+    const ArenaPtr<KoBranch>* branches = m_pTree->Branches();
+    const uint32_t n = m_pTree->m_uNumBranches;
+    const KoMatrix44* local = m_pLocalMatrices;
+    KoMatrix44* world = m_pWorldMatrices;
+    uint8_t* visible = m_pVisibilityFlags;
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint16_t p = branches[i]->m_uParent;
         if constexpr (kNoParentScale) {
-            KoMatrix44 parent = m_pWorldMatrices[p];
+            KoMatrix44 parent = world[p];
             parent.Orthonormalise();
-            m_pWorldMatrices[i].SetMul(m_pLocalMatrices[i], parent);
+            world[i].SetMul(local[i], parent);
         } else {
-            m_pWorldMatrices[i].SetMul3x4(m_pLocalMatrices[i], m_pWorldMatrices[p]);
+            world[i].SetMul3x4(local[i], world[p]);
         }
-        if (m_pVisibilityFlags[p] == 0)
-            m_pVisibilityFlags[i] = 0;
+        if (visible[p] == 0)
+            visible[i] = 0;
     }
 }
 

@@ -117,8 +117,7 @@ void VpaDrawCross(const KoVector3& at, uint32_t colour)
 
 VehicleProceduralAnimationComponent::VehicleProceduralAnimationComponent()
 {
-    std::fill(std::begin(m_iBrakesOn), std::end(m_iBrakesOn), -1);
-    std::fill(std::begin(m_iBrakesOff), std::end(m_iBrakesOff), -1);
+    std::fill(std::begin(m_auOverrideBranch), std::end(m_auOverrideBranch), kNoBranch);
 }
 
 void VehicleProceduralAnimationComponent::Setup(BKTDynamicObject* object, void* setupData)
@@ -129,18 +128,20 @@ void VehicleProceduralAnimationComponent::Setup(BKTDynamicObject* object, void* 
     RacerSetup* setup = m_pRacer != nullptr ? m_pRacer->GetRacerSetup() : nullptr;
     if (setup == nullptr || object == nullptr)
         return;
-    if (data.m_bRevengeVehicle) {
-        m_uNumOverrides = setup->m_uNumRevengeVehicleProcduralAnimationOverrides;
-        m_aOverrideParams = setup->m_aRevengeVehicleProceduralAnimationOverrides;
-    } else {
-        m_uNumOverrides = setup->m_uNumVehicleProcduralAnimationOverrides;
-        m_aOverrideParams = setup->m_VehicleProceduralAnimationOverrides;
-    }
-    if (m_aOverrideParams == nullptr)
-        m_uNumOverrides = 0;
+    const uint32_t count = data.m_bRevengeVehicle ? setup->m_uNumRevengeVehicleProcduralAnimationOverrides
+                                                  : setup->m_uNumVehicleProcduralAnimationOverrides;
+    m_aOverrideParams = data.m_bRevengeVehicle ? setup->m_aRevengeVehicleProceduralAnimationOverrides
+                                               : setup->m_VehicleProceduralAnimationOverrides;
+    m_uNumOverrides = m_aOverrideParams != nullptr
+                          ? static_cast<uint16_t>(std::min(count, kMaxProceduralAnimationOverrides))
+                          : 0;
     VehicleOnWheelsParams& wheels = setup->m_VehicleOnWheelsParams;
     for (uint32_t i = 0; i < m_uNumOverrides; ++i) {
         const RacerProceduralAnimationOverride& o = m_aOverrideParams[i];
+        if (object->m_pInstance != nullptr) {
+            const uint32_t branch = object->m_pInstance->GetBranchIndex(o.uNodeHash);
+            m_auOverrideBranch[i] = static_cast<uint16_t>(std::min<uint32_t>(branch, kNoBranch));
+        }
         if (object->GetLocalProcMatrixPtrByName(o.uNodeHash) == nullptr)
             continue;
         if (o.eType >= kFrontLeftAnimatedSuspension && o.eType <= kRearRightAnimatedSuspension) {
@@ -164,13 +165,13 @@ void VehicleProceduralAnimationComponent::Setup(BKTDynamicObject* object, void* 
     if (object->m_pInstance == nullptr)
         return;
     const KoRenderTree& tree = *object->m_pInstance->m_pTree;
-    for (uint32_t b = 0; b < tree.m_uNumBranches; ++b) {
+    for (uint32_t b = 0; b < tree.m_uNumBranches && b < kNoBranch; ++b) {
         const uint32_t hash = tree.GetBranch(b)->m_uHashValue;
         if (hash == Hash("BRAKES_ON")) {
             if (m_uNumBrakesLightsOn < kMaxBrakeLights)
-                m_iBrakesOn[m_uNumBrakesLightsOn++] = static_cast<int32_t>(b);
+                m_uBrakesOn[m_uNumBrakesLightsOn++] = static_cast<uint16_t>(b);
         } else if (hash == Hash("BRAKES_OFF") && m_uNumBrakesLightsOff < kMaxBrakeLights) {
-            m_iBrakesOff[m_uNumBrakesLightsOff++] = static_cast<int32_t>(b);
+            m_uBrakesOff[m_uNumBrakesLightsOff++] = static_cast<uint16_t>(b);
         }
     }
 }
@@ -314,7 +315,8 @@ void VehicleProceduralAnimationComponent::PrepareForRendering(const KoFloatInVec
         case VpaDraw::None:
             break;
         case VpaDraw::Wheel:
-            PrepareWheelProceduralAnimationForRendering(t, o.uNodeHash, vehicle->m_wheel[kind.drawWheel], kind.flags);
+            PrepareWheelProceduralAnimationForRendering(t, m_auOverrideBranch[i], vehicle->m_wheel[kind.drawWheel],
+                                                        kind.flags);
             break;
         case VpaDraw::AnimatedSuspension:
             PrepareAnimatedSuspensionForRendering(t, o.uNodeHash, o.uLinkedNodeHash, kVpaSuspensionClips[kind.drawWheel],
@@ -355,10 +357,12 @@ void VehicleProceduralAnimationComponent::PrepareForRendering(const KoFloatInVec
 }
 
 void VehicleProceduralAnimationComponent::PrepareWheelProceduralAnimationForRendering(const KoFloatInVec& t,
-                                                                                     uint32_t node,
+                                                                                     uint32_t branch,
                                                                                      const WheelData_t& wheel,
                                                                                      uint32_t flags)
 {
+    if (branch == kNoBranch)
+        return;
     KoMatrix44 m = KoMatrix44Constants::g_IDENTITY;
     if ((flags & kWheelSpin) != 0)
         m.SetToXRotation(VpaLerp(t, wheel.m_fOldRoll, wheel.m_fRoll));
@@ -376,12 +380,10 @@ void VehicleProceduralAnimationComponent::PrepareWheelProceduralAnimationForRend
     } else if ((flags & kWheelNoSuspension) == 0) {
         m.SetRowW(KoVector4(0.0f, VpaLerp(t, wheel.m_fRenderOldSuspensionPos, wheel.m_fRenderSuspensionPos), 0.0f, 1.0f));
     }
-    if ((flags & kWheelAdditive) != 0)
-        m_pDynamicObject->SetLocalProcMatrixAdditive(node, m);
-    else if ((flags & kWheelAdditiveReverse) != 0)
-        m_pDynamicObject->SetLocalProcMatrixAdditiveReverse(node, m);
-    else
-        m_pDynamicObject->SetLocalProcMatrixOverwrite(node, m);
+    const uint32_t mode = (flags & kWheelAdditive) != 0          ? BKTDynamicObject::kProcAdditive
+                          : (flags & kWheelAdditiveReverse) != 0 ? BKTDynamicObject::kProcAdditiveReverse
+                                                                 : BKTDynamicObject::kProcOverwrite;
+    m_pDynamicObject->SetLocalProcMatrixByIndex(branch, m, mode);
 }
 
 void VehicleProceduralAnimationComponent::PrepareAnimatedSuspensionForRendering(const KoFloatInVec& t, uint32_t topNode,
@@ -478,7 +480,7 @@ void VehicleProceduralAnimationComponent::PrepareBrakeLightsForRendering()
     const auto lit = show ? KoRenderInstance::VOT_ALWAYS_ON : KoRenderInstance::VOT_ALWAYS_OFF;
     const auto unlit = show ? KoRenderInstance::VOT_ALWAYS_OFF : KoRenderInstance::VOT_ALWAYS_ON;
     for (uint32_t i = 0; i < m_uNumBrakesLightsOn; ++i)
-        m_pDynamicObject->SetBranchVisibilityByIndex(m_iBrakesOn[i], lit, true);
+        m_pDynamicObject->SetBranchVisibilityByIndex(m_uBrakesOn[i], lit, true);
     for (uint32_t i = 0; i < m_uNumBrakesLightsOff; ++i)
-        m_pDynamicObject->SetBranchVisibilityByIndex(m_iBrakesOff[i], unlit, true);
+        m_pDynamicObject->SetBranchVisibilityByIndex(m_uBrakesOff[i], unlit, true);
 }

@@ -5,6 +5,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
 #include "objects/BaseProceduralAnimationComponent.h"
+#include "resources/setup/RacerPresentationParams.h"
 
 class BKTDynamicObject;
 class Racer;
@@ -45,15 +46,22 @@ public:
     void PrepareForRendering(const KoFloatInVec& t) override;
     uint32_t GetType() const override { return kType; }
 
-    uint32_t m_uNumBrakesLightsOn = 0;
-    uint32_t m_uNumBrakesLightsOff = 0;
-    uint32_t m_uNumOverrides = 0;
-    uint32_t m_uNumAnimationOverrides = 0;
+    // Sixteen bits hold any branch a model's hierarchy reaches (parents,
+    // children and siblings are 16-bit indices, 0xFFFF for none). The narrow
+    // fields leave room for the overrides' branches without growing the
+    // component.
+    uint16_t m_uNumBrakesLightsOn = 0;
+    uint16_t m_uNumBrakesLightsOff = 0;
+    uint16_t m_uNumOverrides = 0;
+    uint16_t m_uNumAnimationOverrides = 0;
     uint32_t m_uFlags = 0;
     int32_t m_iBrakesOnCounter = 0;
     int32_t m_iBrakesOffCounter = 0;
-    int32_t m_iBrakesOn[kMaxBrakeLights];
-    int32_t m_iBrakesOff[kMaxBrakeLights];
+    uint16_t m_uBrakesOn[kMaxBrakeLights] = {};
+    uint16_t m_uBrakesOff[kMaxBrakeLights] = {};
+    // Each override's node branch, found once at set-up (kNoBranch when the
+    // model lacks it): the wheels set theirs every drawn frame.
+    uint16_t m_auOverrideBranch[kMaxProceduralAnimationOverrides] = {};
     KoFloatInVec m_fOldPropellorRoll{0.0f};
     KoFloatInVec m_fPropellorRoll{0.0f};
     const RacerProceduralAnimationOverride* m_aOverrideParams = nullptr;
@@ -62,7 +70,7 @@ public:
 
 private:
     void AdvanceWheel(WheelData_t& wheel) const;
-    void PrepareWheelProceduralAnimationForRendering(const KoFloatInVec& t, uint32_t node, const WheelData_t& wheel,
+    void PrepareWheelProceduralAnimationForRendering(const KoFloatInVec& t, uint32_t branch, const WheelData_t& wheel,
                                                     uint32_t flags);
     void SetupAnimatedSuspension(RacerSetup& setup, uint32_t topNode, uint32_t wheelNode, uint32_t wheel,
                                  const KoVector3& topOffset);
