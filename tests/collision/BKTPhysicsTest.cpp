@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../framework/GameTimeScope.h"
+#include "../framework/TTYCapture.h"
 #include "CollisionWorldFixture.h"
 #include "foundation/VornHash.h"
 
@@ -127,6 +128,47 @@ TEST_F(Solver, AStaticSideNeverMoves)
     EXPECT_FALSE(m_b->GetFlag(CB::kCollided));
     EXPECT_NEAR(m_a->m_vLinearVelocity.y, 0.0625f, 1e-4f);
     EXPECT_NEAR(m_a->m_vPushLinearVelocity.y, 0.4f * 0.03f / 0.02f, 1e-4f);
+}
+
+// Each side's velocities and push velocities change by its own inverse
+// mass: with B four times as heavy, the momentum A loses B gains; with a
+// mass that cannot be used B takes no linear change at all and the body
+// is reported once.
+TEST_F(Solver, EachSideTakesItsOwnInverseMass)
+{
+    for (float massB : {4000.0f, 0.0f}) {
+        SCOPED_TRACE(massB);
+        auto recordB = std::make_unique<CollidableBodySetup>(Hash("Heavy"));
+        recordB->m_fMass = massB;
+        Place(m_a, KoVector3(0, 1.9f, 0));
+        Place(m_b, KoVector3(0, 0, 0));
+        m_b->m_pSetupObject = recordB.get();
+        for (FakeBody* body : {m_a, m_b}) {
+            body->StartLogic();
+            body->SetFlag(CB::kCollided, false);
+            body->m_vLinearVelocity = KoVector3(0, 0, 0);
+            body->m_vRotationalVelocity = KoVector3(0, 0, 0);
+        }
+        m_a->m_vLinearVelocity = KoVector3(0, -1, 0);
+        m_result->m_uValidPoints = 0;
+        Touch(0);
+        TTYCapture tty(tty::kGame);
+        Solve();
+        const float changeA = m_a->m_vLinearVelocity.y + 1.0f;
+        ASSERT_GT(changeA, 0.5f);
+        ASSERT_GT(m_a->m_vPushLinearVelocity.y, 0.0f);
+        if (massB > 0.0f) {
+            EXPECT_NEAR(m_b->m_vLinearVelocity.y * massB, -changeA * 1000.0f, 1e-3f * massB);
+            EXPECT_NEAR(m_b->m_vPushLinearVelocity.y * massB, -m_a->m_vPushLinearVelocity.y * 1000.0f,
+                        1e-3f * massB);
+            EXPECT_EQ(CountOf(tty.Take(), "has no usable mass"), 0);
+        } else {
+            EXPECT_EQ(m_b->m_vLinearVelocity, KoVector3(0, 0, 0));
+            EXPECT_EQ(m_b->m_vPushLinearVelocity, KoVector3(0, 0, 0));
+            EXPECT_EQ(CountOf(tty.Take(), "has no usable mass"), 1);
+        }
+        m_b->m_pSetupObject = m_record.get();
+    }
 }
 
 TEST_F(Solver, ABounceFasterThanThePenetrationTakesNoCorrection)

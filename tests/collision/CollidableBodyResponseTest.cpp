@@ -39,12 +39,14 @@ TEST_F(Response, GameplayImpulsesDivideByTheStepAndSolverImpulsesDoNot)
 {
     m_body->ApplyBodyWorldImpulse(KoVector3(0, 10, 0), KoVector3(0, 0, 0), 0);
     EXPECT_NEAR(m_body->m_vLinearVelocity.y, 5.0f, 1e-5f);
-    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(0, 0, 0), 0, 1.0f);
+    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(0, 0, 0), 0, 1.0f,
+                                              m_body->GetInverseMass());
     EXPECT_NEAR(m_body->m_vLinearVelocity.y, 5.1f, 1e-5f);
     EXPECT_EQ(m_body->m_vRotationalVelocity, KoVector3(0, 0, 0));
 
     // Off the centre: (r x J) times the world inverse inertia, scaled.
-    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 1, 0.5f);
+    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 1, 0.5f,
+                                              m_body->GetInverseMass());
     EXPECT_NEAR(m_body->m_vLinearVelocity.y, 5.1f, 1e-5f); // skipLinear
     EXPECT_VEC3_NEAR(m_body->m_vRotationalVelocity, 0, 0, 5, 1e-6f);
     m_body->ApplyBodyWorldImpulse(KoVector3(0, 0, 1), KoVector3(0, 2, 0), 0);
@@ -54,7 +56,8 @@ TEST_F(Response, GameplayImpulsesDivideByTheStepAndSolverImpulsesDoNot)
 TEST_F(Response, CollisionImpulsesClampTheWholeSpin)
 {
     m_body->m_vRotationalVelocity = KoVector3(20, 0, -15);
-    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 0, 0), KoVector3(0, 0, 0), 0, 1.0f);
+    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 0, 0), KoVector3(0, 0, 0), 0, 1.0f,
+                                              m_body->GetInverseMass());
     EXPECT_EQ(m_body->m_vRotationalVelocity, KoVector3(12, 0, -12));
     m_body->m_vRotationalVelocity = KoVector3(20, 0, -15);
     m_body->ApplyBodyWorldImpulse(KoVector3(0, 0, 0), KoVector3(0, 0, 0), 0);
@@ -76,7 +79,8 @@ TEST_F(Response, StaticBodiesIgnoreEveryImpulse)
     m_body->m_vRotationalVelocity = KoVector3(20, 0, 0);
     m_body->ApplyBodyWorldImpulse(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0);
     m_body->ApplyBodyTorqueImpulse(KoVector3(0, 10, 0), KoVector3(1, 0, 0));
-    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f);
+    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f,
+                                              m_body->GetInverseMass());
     EXPECT_EQ(m_body->m_vLinearVelocity, KoVector3(0, 0, 0));
     EXPECT_EQ(m_body->m_vRotationalVelocity, KoVector3(20, 0, 0));
 }
@@ -147,7 +151,8 @@ TEST_F(Response, AMassThatCannotBeUsedGivesNoLinearResponseAndOneLine)
         body->m_pSetupObject = m_setup.get();
         TTYCapture tty(tty::kGame);
         body->ApplyBodyWorldImpulse(KoVector3(0, 10, 0), KoVector3(0, 0, 0), 0);
-        body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f);
+        body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f,
+                                                body->GetInverseMass());
         EXPECT_EQ(body->m_vLinearVelocity, KoVector3(0, 0, 0)) << mass;
         EXPECT_VEC3_NEAR(body->m_vRotationalVelocity, 0, 0, 10, 1e-6f);
         EXPECT_EQ(body->CalcImpulseDenominator(KoVector3(0, 0, 0), KoVector3(0, 1, 0)).v, 0.0f);
@@ -168,7 +173,8 @@ TEST_F(Response, ASingularInertiaGivesNoAngularResponse)
     m_body->SetBodyInertia(KoMatrix33(KoVector3(1, 0, 0), KoVector3(2, 0, 0), KoVector3(0, 0, 1)));
     EXPECT_EQ(m_body->m_mBodyInvInertia.m_vRowX, KoVector3(0, 0, 0));
     EXPECT_EQ(m_body->m_mWorldInvInertia.m_vRowZ, KoVector3(0, 0, 0));
-    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f);
+    m_body->ApplyBodyWorldImpulseForCollision(KoVector3(0, 10, 0), KoVector3(1, 0, 0), 0, 1.0f,
+                                              m_body->GetInverseMass());
     EXPECT_EQ(m_body->m_vRotationalVelocity, KoVector3(0, 0, 0));
     EXPECT_NEAR(m_body->m_vLinearVelocity.y, 0.1f, 1e-6f);
     EXPECT_EQ(CountOf(tty.Take(), "singular inertia"), 1);

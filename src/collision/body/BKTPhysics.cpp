@@ -59,11 +59,27 @@ bool IsRacer(const EmCollisionObject* o)
 }
 
 // The bodies that answer a result's contacts, looked up once a pass: the
-// passes visit each point many times and the proxies do not change.
+// passes visit each point many times and the proxies do not change. Their
+// inverse masses are looked up at a side's first impulse of the pass (the
+// set-up's denominators have asked for each reacting side's before, so a
+// mass that cannot be used is reported there, as it was).
 struct Sides {
     explicit Sides(const EmCollisionResult& result) : a(Responder(result.m_pObjA)), b(Responder(result.m_pObjB)) {}
+    KoFloatInVec InverseMassA() { return KnownInverseMass(a, inverseMassA); }
+    KoFloatInVec InverseMassB() { return KnownInverseMass(b, inverseMassB); }
     CollidableBody* a;
     CollidableBody* b;
+
+private:
+    // An inverse mass is never negative: a negative one is not looked up yet.
+    static KoFloatInVec KnownInverseMass(const CollidableBody* body, float& kept)
+    {
+        if (kept < 0.0f)
+            kept = body->GetInverseMass().v;
+        return kept;
+    }
+    float inverseMassA = -1.0f;
+    float inverseMassB = -1.0f;
 };
 
 KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)
@@ -121,21 +137,23 @@ float Denominator(const Sides& sides, const P& point, const KoVector3& dir)
     return k;
 }
 
-void ApplyImpulse(const Sides& sides, const P& point, const KoVector3& impulse, uint32_t skipLinear,
+void ApplyImpulse(Sides& sides, const P& point, const KoVector3& impulse, uint32_t skipLinear,
                   const KoFloatInVec& angularScale)
 {
     if (point.GetFlag(P::kReactionForA))
-        sides.a->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale);
+        sides.a->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale,
+                                                   sides.InverseMassA());
     if (point.GetFlag(P::kReactionForB))
-        sides.b->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale);
+        sides.b->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale,
+                                                   sides.InverseMassB());
 }
 
-void ApplyPush(const Sides& sides, const P& point, const KoVector3& impulse, const KoFloatInVec& angularScale)
+void ApplyPush(Sides& sides, const P& point, const KoVector3& impulse, const KoFloatInVec& angularScale)
 {
     if (point.GetFlag(P::kReactionForA))
-        sides.a->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale);
+        sides.a->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale, sides.InverseMassA());
     if (point.GetFlag(P::kReactionForB))
-        sides.b->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale);
+        sides.b->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale, sides.InverseMassB());
 }
 
 KoVector3 Normalised(const KoVector3& v)
@@ -246,7 +264,7 @@ bool AdjustRacerFriction(const EmCollisionResult& result, const RacerFrame (&fra
 void BKTPhysics::SolveSetup(EmCollisionResult* result)
 {
     const KoFloatInVec dt = Dt();
-    const Sides sides(*result);
+    Sides sides(*result);
     CollidableBody* bodyA = sides.a;
     CollidableBody* bodyB = sides.b;
     bool preparedA = false, preparedB = false;
@@ -325,7 +343,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
 void BKTPhysics::SolveNormal(EmCollisionResult* result)
 {
     const KoFloatInVec scale = AngularScale(*result);
-    const Sides sides(*result);
+    Sides sides(*result);
     for (uint32_t k = 0; k < result->m_uValidPoints; ++k) {
         const uint32_t i = g_bBackwards ? result->m_uValidPoints - 1 - k : k;
         P& point = result->m_points[i];
@@ -354,7 +372,7 @@ void BKTPhysics::SolveNormal(EmCollisionResult* result)
 
 void BKTPhysics::SolveFriction(EmCollisionResult* result)
 {
-    const Sides sides(*result);
+    Sides sides(*result);
     CollidableBody* bodyA = sides.a;
     CollidableBody* bodyB = sides.b;
     RacerFrame frames[2];
@@ -450,7 +468,7 @@ int BKTPhysics::StackIterations(uint32_t height)
 void BKTPhysics::WarmStart(EmCollisionResult* result)
 {
     const KoFloatInVec scale = AngularScale(*result);
-    const Sides sides(*result);
+    Sides sides(*result);
     for (uint32_t i = 0; i < result->m_uValidPoints; ++i) {
         P& point = result->m_points[i];
         if (!Solvable(point) || !(point.m_fWarmImpulse > 0.0f))

@@ -159,17 +159,18 @@ public:
     // Gameplay impulses: linear part J / dt / m, angular (r x J) Iw^-1.
     void ApplyBodyWorldImpulse(const KoVector3& impulse, const KoVector3& relPos, uint32_t unused);
     void ApplyBodyTorqueImpulse(const KoVector3& impulse, const KoVector3& relPos);
-    // Solver impulses: J / m (unless skipLinear), the angular part scaled,
-    // then every rotational component clamped to [-12, 12] rad/s.
+    // Solver impulses: J times `inverseMass` (GetInverseMass's, which the
+    // solver keeps while it works; unless skipLinear), the angular part
+    // scaled, then every rotational component clamped to [-12, 12] rad/s.
     void ApplyBodyWorldImpulseForCollision(const KoVector3& impulse, const KoVector3& relPos, uint32_t skipLinear,
-                                           const KoFloatInVec& angularScale);
+                                           const KoFloatInVec& angularScale, const KoFloatInVec& inverseMass);
     KoVector3 CalcVelocityPerSecondAtRelPos(const KoVector3& relPos) const;
     // The solver's penetration correction: the same impulse on the push
     // velocities, which move the pose in this step's post-physics update
     // and are then dropped, so no correction stays in the body's motion.
     // Only a body put back for the response this step takes them.
     void ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
-                                        const KoFloatInVec& angularScale);
+                                        const KoFloatInVec& angularScale, const KoFloatInVec& inverseMass);
     KoVector3 CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const;
     // The body's share of the effective inverse mass along `n` at `relPos`.
     KoFloatInVec CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const;

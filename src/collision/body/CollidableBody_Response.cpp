@@ -103,22 +103,23 @@ void CollidableBody::ApplyBodyTorqueImpulse(const KoVector3& impulse, const KoVe
 }
 
 void CollidableBody::ApplyBodyWorldImpulseForCollision(const KoVector3& impulse, const KoVector3& relPos,
-                                                       uint32_t skipLinear, const KoFloatInVec& angularScale)
+                                                       uint32_t skipLinear, const KoFloatInVec& angularScale,
+                                                       const KoFloatInVec& inverseMass)
 {
     if (GetFlag(kIsStatic))
         return;
     if (skipLinear == 0)
-        m_vLinearVelocity += impulse * GetInverseMass();
+        m_vLinearVelocity += impulse * inverseMass;
     m_vRotationalVelocity = ClampSpin(m_vRotationalVelocity +
                                       relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
 }
 
 void CollidableBody::ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
-                                                    const KoFloatInVec& angularScale)
+                                                    const KoFloatInVec& angularScale, const KoFloatInVec& inverseMass)
 {
     if (GetFlag(kIsStatic) || !GetFlag(kCollided))
         return;
-    m_vPushLinearVelocity += impulse * GetInverseMass();
+    m_vPushLinearVelocity += impulse * inverseMass;
     m_vPushRotationalVelocity = ClampSpin(m_vPushRotationalVelocity +
                                           relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
 }
