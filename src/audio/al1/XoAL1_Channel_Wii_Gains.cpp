@@ -1,4 +1,6 @@
 // A channel's mixer gains from its level, pan and 3D position.
+#include <limits>
+
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
@@ -18,11 +20,35 @@ constexpr uint32_t kReverbSends = 0x08030008;
 constexpr uint32_t kUnusedSends = 0x21600000;
 
 // Constant-power pan: pan -1 (left) .. +1 (right) to left and right gains.
+// Channels updated one after another often pan alike (half the time in a
+// race): the last pan's pair of sines is kept.
 void Pan(float pan, float& left, float& right)
 {
-    const float a = 45.0f * (1.0f + pan) * kRadiansPerDegree;
-    left = Xo_sinf(90.0f * kRadiansPerDegree - a);
-    right = Xo_sinf(a);
+    static float s_pan = std::numeric_limits<float>::quiet_NaN();
+    static float s_left = 0.0f;
+    static float s_right = 0.0f;
+    if (pan != s_pan) {
+        const float a = 45.0f * (1.0f + pan) * kRadiansPerDegree;
+        s_left = Xo_sinf(90.0f * kRadiansPerDegree - a);
+        s_right = Xo_sinf(a);
+        s_pan = pan;
+    }
+    left = s_left;
+    right = s_right;
+}
+
+// A level's linear gain. Levels are whole hundredths of a decibel up to
+// silence, and the same few come back frame after frame: each one's power
+// is worked out once and kept (0 marks one not yet met; no gain is 0).
+float LevelGain(uint16_t level)
+{
+    static float s_gains[kXoSilentLevel + 1] = {};
+    if (level > kXoSilentLevel)
+        return Xo_ConvertdBToFloat(level);
+    float& gain = s_gains[level];
+    if (gain == 0.0f)
+        gain = Xo_ConvertdBToFloat(level);
+    return gain;
 }
 
 // 1 inside the minimum distance, 0 beyond the maximum, linear between.
@@ -46,7 +72,7 @@ uint16_t MixerValue(float scale, float gain)
 
 uint32_t XoAL1_Channel_Wii::WiiCalcAndSetVolume()
 {
-    const float g = Xo_ConvertdBToFloat(GetCumulativeVolume());
+    const float g = LevelGain(GetCumulativeVolume());
     const bool mono = SCGetSoundMode() == kSCSoundMono;
     m_VolL = m_VolR = m_VolRL = m_VolRR = 0.0f;
     float total = 0.0f;

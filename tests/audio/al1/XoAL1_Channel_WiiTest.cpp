@@ -69,6 +69,31 @@ TEST_F(XoAL1_Channel_WiiTest, GainsFollowPanPositionAndTheConsolesSoundMode)
     host_sc::Set(host_sc::kDefaults);
 }
 
+TEST_F(XoAL1_Channel_WiiTest, GainsFollowEachNewLevelAndPanAfterRepeats)
+{
+    // Levels and pans come back and change in turn: a gain kept from an
+    // earlier update must never stand in for a new one.
+    struct Step {
+        uint16_t level;
+        float pan;
+    };
+    const Step steps[] = {{0, -1.0f},   {2000, -1.0f}, {2000, 0.5f}, {0, 0.5f},     {2000, 0.5f},
+                          {6000, 0.0f}, {2000, -1.0f}, {9999, 1.0f}, {10000, 1.0f}, {0, -0.25f}};
+    m_channel.Allocate();
+    ASSERT_EQ(m_channel.Assign(&m_mono, XoAL1_ChannelType_2D), 0u);
+    for (const Step& step : steps) {
+        m_channel.SetVolume(step.level);
+        m_channel.SetPan(step.pan);
+        m_channel.WiiCalcAndSetVolume();
+        const double gain = std::pow(10.0, step.level / -2000.0);
+        const double angle = std::acos(0.0) / 2.0 * (1.0 + step.pan);
+        EXPECT_NEAR(m_channel.GetVolL(), gain * std::cos(angle), 1e-6 + gain * 1e-5)
+            << step.level << " " << step.pan;
+        EXPECT_NEAR(m_channel.GetVolR(), gain * std::sin(angle), 1e-6 + gain * 1e-5)
+            << step.level << " " << step.pan;
+    }
+}
+
 TEST_F(XoAL1_Channel_WiiTest, RearGainsFeedTheSurroundsAndOnly3DSoundsTheReverb)
 {
     m_channel.Allocate();
