@@ -115,6 +115,7 @@ void XoAL1_AudioManager::Reset()
     m_MasterFreqOffset = 1.0f;
     m_MasterVolume = 0;
     m_MasterMute = false;
+    XoAL1_PlaybackItem::NoteGroupChange();
     m_ListenerChanged = true;
     if (m_SystemFlags != nullptr)
         m_SystemFlags->Reset();
@@ -421,6 +422,12 @@ void XoAL1_AudioManager::SetMasterReverbVolume(uint32_t unit, bool wet, float vo
 }
 
 uint16_t XoAL1_AudioManager::GetMasterVolume() const { return m_MasterMute ? kXoSilentLevel : m_MasterVolume; }
+
+void XoAL1_AudioManager::SetMasterMute(bool mute)
+{
+    m_MasterMute = mute;
+    XoAL1_PlaybackItem::NoteGroupChange();
+}
 
 uint32_t XoAL1_AudioManager::AllocateChannel(XoAL1_Channel*& out, StolenCallback callback, void* context,
                                              uint32_t groupHash, int32_t priority)

@@ -199,7 +199,7 @@ public:
     uint32_t ResetAllDucking();
     uint32_t DoesEventExist(uint32_t eventId);
     uint16_t GetMasterVolume() const; // silent while muted
-    void SetMasterMute(bool mute) { m_MasterMute = mute; }
+    void SetMasterMute(bool mute);
     // The reverb's level target of `unit` (dry or wet), when there is a reverb.
     void SetMasterReverbVolume(uint32_t unit, bool wet, float volume);
     XoAL1_Reverb* GetReverb() const { return m_Reverb; }

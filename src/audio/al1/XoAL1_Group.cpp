@@ -26,6 +26,7 @@ void XoAL1_Group::Reset()
     m_FadeVolume = m_FadeTarget = m_FadeDelta = 0;
     m_FadeCallback = nullptr;
     m_FadeCallbackContext = nullptr;
+    NoteGroupChange();
 }
 
 uint16_t XoAL1_Group::GetVolume() const
@@ -44,6 +45,7 @@ void XoAL1_Group::SetDuckVolume(uint16_t target, uint16_t steps)
     } else {
         m_DuckVolume = target;
         m_DuckIncrement = 0;
+        NoteGroupChange();
     }
 }
 
@@ -51,6 +53,7 @@ void XoAL1_Group::ResetDucking()
 {
     m_DuckVolume = m_DuckTarget = 0;
     m_DuckIncrement = 0;
+    NoteGroupChange();
 }
 
 uint32_t XoAL1_Group::SetFadeDown(uint32_t timeMs, FadeCallback callback, void* context, uint16_t target,
@@ -69,6 +72,7 @@ void XoAL1_Group::StopFade(uint16_t level)
 {
     m_FadeVolume = m_FadeTarget = int32_t{level} * kFixedOne;
     m_FadeDelta = 0;
+    NoteGroupChange();
     m_FadeCallback = nullptr;
     m_FadeCallbackContext = nullptr;
 }
@@ -78,8 +82,10 @@ uint32_t XoAL1_Group::SetFade(uint32_t timeMs, FadeCallback callback, void* cont
 {
     const int64_t time = timeMs != 0 ? timeMs : 1;
     m_FadeTarget = int32_t{target} * kFixedOne;
-    if (start != kXoKeepLevel)
+    if (start != kXoKeepLevel) {
         m_FadeVolume = int32_t{start} * kFixedOne;
+        NoteGroupChange();
+    }
     m_FadeDelta = static_cast<int32_t>((int64_t{m_FadeTarget} - m_FadeVolume) / time);
     if (m_FadeDelta == 0) {
         if (callback != nullptr)
@@ -101,14 +107,17 @@ uint32_t XoAL1_Group::SetParentGroup(XoAL1_Group* parent)
     m_ParentGroup = parent;
     if (parent != nullptr)
         parent->m_ChildGroup = this;
+    NoteGroupChange();
     return 0;
 }
 
 void XoAL1_Group::ForgetHeap(const XoAL0_Heap& heap)
 {
     XoAL1_PlaybackItem::ForgetHeap(heap);
-    if (heap.Contains(m_ParentGroup))
+    if (heap.Contains(m_ParentGroup)) {
         m_ParentGroup = nullptr;
+        NoteGroupChange();
+    }
     if (heap.Contains(m_ChildGroup))
         m_ChildGroup = nullptr;
 }
@@ -116,6 +125,7 @@ void XoAL1_Group::ForgetHeap(const XoAL0_Heap& heap)
 uint32_t XoAL1_Group::Update(uint32_t elapsedMs)
 {
     if (m_DuckVolume != m_DuckTarget) {
+        NoteGroupChange();
         const int32_t next = int32_t{m_DuckVolume} + m_DuckIncrement;
         if ((m_DuckIncrement > 0 && next < m_DuckTarget) || (m_DuckIncrement < 0 && next > m_DuckTarget)) {
             m_DuckVolume = static_cast<uint16_t>(next);
@@ -125,6 +135,7 @@ uint32_t XoAL1_Group::Update(uint32_t elapsedMs)
         }
     }
     if (m_FadeDelta != 0) {
+        NoteGroupChange();
         const int64_t next = int64_t{m_FadeVolume} + int64_t{elapsedMs} * m_FadeDelta;
         if ((m_FadeDelta > 0 && next >= m_FadeTarget) || (m_FadeDelta < 0 && next <= m_FadeTarget)) {
             m_FadeVolume = m_FadeTarget;

@@ -47,6 +47,7 @@ uint32_t XoAL1_PlaybackItem::SetVolume(uint16_t level)
     if (m_LocalData_PlaybackItem.m_Volume != level) {
         m_LocalData_PlaybackItem.m_Volume = level;
         m_VolumeChange = true;
+        NoteIfGroup();
     }
     return 0;
 }
@@ -56,6 +57,7 @@ uint32_t XoAL1_PlaybackItem::SetBaseVolume(uint16_t level)
     if (m_LocalData_PlaybackItem.m_BaseVolume != level) {
         m_LocalData_PlaybackItem.m_BaseVolume = level;
         m_VolumeChange = true;
+        NoteIfGroup();
     }
     return 0;
 }
@@ -66,6 +68,7 @@ uint32_t XoAL1_PlaybackItem::SetFrequencyOffset(float factor)
         return 1;
     m_LocalData_PlaybackItem.m_FrequencyOffset = factor;
     m_FrequencyOffsetChange = true;
+    NoteIfGroup();
     return 0;
 }
 
@@ -95,8 +98,10 @@ uint32_t XoAL1_PlaybackItem::SetPan(float pan)
 
 uint32_t XoAL1_PlaybackItem::SetMute(bool mute)
 {
-    if (m_LocalData_PlaybackItem.m_Mute != mute)
+    if (m_LocalData_PlaybackItem.m_Mute != mute) {
         m_VolumeChange = true;
+        NoteIfGroup();
+    }
     m_LocalData_PlaybackItem.m_Mute = mute;
     return 0;
 }
@@ -115,6 +120,7 @@ uint32_t XoAL1_PlaybackItem::SetMinMaxDistance(float minimum, float maximum)
 uint32_t XoAL1_PlaybackItem::SetGroup(XoAL1_Group* group)
 {
     m_LocalData_PlaybackItem.m_Group = group;
+    NoteGroupChange();
     return group != nullptr ? 0 : 1;
 }
 
@@ -151,8 +157,10 @@ uint32_t XoAL1_PlaybackItem::Copy(LocalData_PlayBackItem& record) const
 void XoAL1_PlaybackItem::ForgetHeap(const XoAL0_Heap& heap)
 {
     LocalData_PlayBackItem& local = m_LocalData_PlaybackItem;
-    if (heap.Contains(local.m_Group))
+    if (heap.Contains(local.m_Group)) {
         local.m_Group = nullptr;
+        NoteGroupChange();
+    }
     if (heap.Contains(local.m_Data))
         local.m_Data = nullptr;
     if (heap.Contains(local.m_ParentPlaybackItem))
@@ -176,26 +184,36 @@ float XoAL1_PlaybackItem::GetCumulativeFrequencyScale() const
            m_LocalData_PlaybackItem.m_BaseFrequencyOffset;
 }
 
+void XoAL1_PlaybackItem::NoteIfGroup() const
+{
+    if (m_ItemTypeHash == Hash_XoAL1_Group)
+        NoteGroupChange();
+}
+
 void XoAL1_PlaybackItem::UpdateGroupVolumes()
 {
-    uint16_t sum = 0;
-    float pitch = 1.0f;
-    bool muted = false;
-    for (const XoAL1_Group* group = m_LocalData_PlaybackItem.m_Group; group != nullptr;
-         group = group->GetParentGroup()) {
-        sum = XoAddLevels(sum, group->GetVolume());
-        pitch *= group->GetFrequencyOffset();
-        muted = muted || group->GetMute();
-    }
-    const uint16_t volume = muted ? kXoSilentLevel : XoAddLevels(sum, m_AudioManager->GetMasterVolume());
-    if (volume != m_GroupVolume) {
-        m_GroupVolume = volume;
-        m_VolumeChange = true;
-    }
-    const float groupPitch = pitch * m_AudioManager->GetMasterFrequencyOffset();
-    if (groupPitch != m_GroupFreqOffset) {
-        m_GroupFreqOffset = groupPitch;
-        m_FrequencyOffsetChange = true;
+    // Groups change seldom, their items every frame.
+    if (m_LocalData_PlaybackItem.m_GroupChangesSeen != s_groupChanges) {
+        m_LocalData_PlaybackItem.m_GroupChangesSeen = s_groupChanges;
+        uint16_t sum = 0;
+        float pitch = 1.0f;
+        bool muted = false;
+        for (const XoAL1_Group* group = m_LocalData_PlaybackItem.m_Group; group != nullptr;
+             group = group->GetParentGroup()) {
+            sum = XoAddLevels(sum, group->GetVolume());
+            pitch *= group->GetFrequencyOffset();
+            muted = muted || group->GetMute();
+        }
+        const uint16_t volume = muted ? kXoSilentLevel : XoAddLevels(sum, m_AudioManager->GetMasterVolume());
+        if (volume != m_GroupVolume) {
+            m_GroupVolume = volume;
+            m_VolumeChange = true;
+        }
+        const float groupPitch = pitch * m_AudioManager->GetMasterFrequencyOffset();
+        if (groupPitch != m_GroupFreqOffset) {
+            m_GroupFreqOffset = groupPitch;
+            m_FrequencyOffsetChange = true;
+        }
     }
     if (m_VolumeChange || m_PanChange || m_PositionVelocityChange)
         SetPlatformVolumePanPosition();

@@ -26,6 +26,9 @@ inline constexpr uint16_t kXoKeepLevel = 10001;
 // The part of a playback item's state that Copy snapshots.
 struct LocalData_PlayBackItem {
     XoVector3 m_Position;
+    // The count of group changes the item's group sum last saw (0: none
+    // yet); it lies in the room before the pointers.
+    uint32_t m_GroupChangesSeen = 0;
     XoAL1_Group* m_Group = nullptr;
     uint32_t m_ChannelGroupHash = 0;
     int32_t m_Priority = -1; // -1: any free channel
@@ -108,8 +111,12 @@ public:
     // 0.75 .. 1.25) x own and base pitch.
     float GetCumulativeFrequencyScale() const;
     // Sums the group chain's levels and pitch with the master's, and hands
-    // what changed to the platform.
+    // what changed to the platform. The chain is walked again only after
+    // something it reads has changed.
     void UpdateGroupVolumes();
+    // Anything a group chain's sum reads changed: a group's levels, pitch,
+    // mute or link, an item's group, the master's level or pitch.
+    static void NoteGroupChange() { ++s_groupChanges; }
     void InitDoppler();
     void Doppler();
 
@@ -139,6 +146,9 @@ public:
     XoAL1_AudioManager* GetAudioManager() const { return m_AudioManager; }
 
 protected:
+    // A group's change reaches every item below it.
+    void NoteIfGroup() const;
+
     LocalData_PlayBackItem m_LocalData_PlaybackItem;
     float m_GroupFreqOffset = 1.0f;
     uint16_t m_GroupVolume = 0;
@@ -153,6 +163,8 @@ protected:
     uint16_t m_instanceCount = 0;
     XoAL1_PlaybackItem* m_InstancingParent = nullptr;
     XoAL1_AudioManager* m_AudioManager;
+
+    static inline uint32_t s_groupChanges = 1;
 };
 
 // a + b held at silence instead of wrapping 16 bits.

@@ -160,6 +160,7 @@ void XoAL2_Noise::CopyNoiseInto(XoAL2_Noise& copy) const
     copy.m_LocalData_Noise.m_LocalStatus = XoAL2_Noise_Status_Stopped;
     copy.m_LocalData_Noise.m_LocationControlNoiseStarted = false;
     copy.m_LocalData_PlaybackItem = m_LocalData_PlaybackItem;
+    NoteGroupChange(); // the copy's group
 }
 
 bool XoAL2_Noise::ClaimInstanceName(uint16_t index, const char* taken, uint32_t& hash) const

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AudioManagerFixture.h"
 
 namespace {
@@ -51,6 +53,56 @@ TEST_F(XoAL1_PlaybackItemTest, LevelsAddAlongTheGroupChainAndAMutedGroupSilences
     item.SetBaseVolume(9000);
     item.UpdateGroupVolumes();
     EXPECT_EQ(item.GetCumulativeVolume(), 10000);
+}
+
+TEST_F(XoAL1_PlaybackItemTest, EveryChangeAlongTheChainReachesItsItems)
+{
+    // An item sums its chain again only after something the sum reads has
+    // changed: each way a group, the item's link or the master can change
+    // must reach the sum. The steps build on each other.
+    XoAL1_Group master(1, &m_manager, XoAL1_GroupType_Master);
+    XoAL1_Group sub(2, &m_manager, XoAL1_GroupType_Sub);
+    XoAL1_Group other(3, &m_manager, XoAL1_GroupType_Master);
+    sub.SetParentGroup(&master);
+    master.SetVolume(300);
+    sub.SetVolume(200);
+    other.SetVolume(50);
+    TestItem item("item", &m_manager);
+    item.SetGroup(&sub);
+    item.UpdateGroupVolumes();
+    ASSERT_EQ(item.GetGroupVolume(), 500);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        uint16_t volume;
+        float pitch;
+    };
+    const Step steps[] = {
+        {"a group's level", [&] { master.SetVolume(400); }, 600, 1.0f},
+        {"a group's base level", [&] { sub.SetBaseVolume(100); }, 700, 1.0f},
+        {"a group's pitch", [&] { master.SetFrequencyOffset(0.25f); }, 700, 0.25f},
+        {"a duck at once", [&] { sub.SetDuckVolume(1000, 0); }, 1700, 0.25f},
+        {"a duck's step", [&] { sub.SetDuckVolume(0, 2); sub.Update(20); }, 1200, 0.25f},
+        {"a duck's last step", [&] { sub.Update(20); }, 700, 0.25f},
+        {"a duck reset", [&] { sub.SetDuckVolume(600, 0); sub.ResetDucking(); }, 700, 0.25f},
+        {"a fade's start level", [&] { master.SetFadeUp(100, nullptr, nullptr, 2000, 500); }, 1200, 0.25f},
+        {"a fade's step", [&] { master.Update(50); }, 1950, 0.25f},
+        {"a fade stopped", [&] { master.StopFade(300); }, 1000, 0.25f},
+        {"a group muted", [&] { sub.SetMute(true); }, 10000, 0.25f},
+        {"a group heard again", [&] { sub.SetMute(false); }, 1000, 0.25f},
+        {"the master muted", [&] { m_manager.SetMasterMute(true); }, 10000, 0.25f},
+        {"the master heard again", [&] { m_manager.SetMasterMute(false); }, 1000, 0.25f},
+        {"a group's new parent", [&] { sub.SetParentGroup(&other); }, 350, 1.0f},
+        {"the item's new group", [&] { item.SetGroup(&master); }, 700, 0.25f},
+        {"its group reset", [&] { master.Reset(); }, 400, 0.25f},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        item.UpdateGroupVolumes();
+        EXPECT_EQ(item.GetGroupVolume(), step.volume) << step.name;
+        EXPECT_FLOAT_EQ(item.GetGroupFreqOffset(), step.pitch) << step.name;
+    }
 }
 
 TEST_F(XoAL1_PlaybackItemTest, SettersKeepTheirRules)
