@@ -993,13 +993,14 @@ dispatch:
                 if (resumeFp < 0 || resumeFp >= fp)
                     goto step;
             }
+            // The stack's reference moves into the result: taking another
+            // and dropping the stack's would change no count.
             --sp;
-            VRN_SAVE();
-            {
-                VMValue value;
-                value.Adopt(stack[sp], static_cast<VrnScriptVarType>(valueType));
-                result = value;
-            }
+            const VMStackElement old = result.m_data;
+            const auto oldType = static_cast<uint8_t>(result.m_type);
+            result.m_data = stack[sp];
+            result.m_type = static_cast<VrnScriptVarType>(valueType);
+            VRN_DEC_REF(old, oldType);
             VRN_RELEASE_TOP(sp - fp);
             VRN_SAVE();
             if (link != YT_FINISHED) {

@@ -655,11 +655,32 @@ int VrnScriptVM::EnterFrame(VMValue& result, VrnScriptVarType wanted, int32_t of
 {
     // The caller has pushed the argument count and the arguments.
     const int32_t pc = static_cast<int32_t>(m_script.m_pCurrentPtr - CodeStart(m_pScript));
-    PushFrameWord(0);
-    PushFrameWord(m_yielded);
-    if (m_yielded != YT_FINISHED) {
-        PushFrameWord(pc);
-        PushFrameWord(m_fp);
+    const YieldType yielded = m_yielded;
+    const int32_t callerFp = m_fp;
+    const int words = yielded != YT_FINISHED ? 4 : 2;
+    if (m_sp + words < m_stackSize) {
+        // All of them at once, through locals: a store through the type
+        // stack's bytes would make every member be read again.
+        VMStackElement* const stack = m_pStack + m_sp;
+        uint8_t* const types = m_pTypeStack + m_sp;
+        m_sp = static_cast<uint16_t>(m_sp + words);
+        stack[0].vali = 0;
+        stack[1].vali = static_cast<int32_t>(yielded);
+        types[0] = static_cast<uint8_t>(kFrameWordType);
+        types[1] = static_cast<uint8_t>(kFrameWordType);
+        if (words == 4) {
+            stack[2].vali = pc;
+            stack[3].vali = callerFp;
+            types[2] = static_cast<uint8_t>(kFrameWordType);
+            types[3] = static_cast<uint8_t>(kFrameWordType);
+        }
+    } else {
+        PushFrameWord(0);
+        PushFrameWord(m_yielded);
+        if (m_yielded != YT_FINISHED) {
+            PushFrameWord(pc);
+            PushFrameWord(m_fp);
+        }
     }
     if (m_stackFailed) {
         ReleaseTopSlots(m_sp - frame);
@@ -741,9 +762,25 @@ int VrnScriptVM::EnterFunctionWithArgs(VMValue& result, VrnScriptVarType wanted,
         // The commonest argument list, read in place: the handler's look-up
         // would count every element up and down once more on its way.
         const auto* a = static_cast<const VrnScriptVMArrayData*>(args.m_data.GetPointer());
-        PushFrameWord(a->size);
-        for (int i = 0; i < a->size; ++i)
-            Push(a->pData.get()[i]);
+        const int n = a->size;
+        const VMValue* elements = a->pData.get();
+        if (m_sp + 1 + n < m_stackSize) {
+            // In one step where they fit, as EnterFrame pushes its words.
+            VMStackElement* const stack = m_pStack + m_sp;
+            uint8_t* const types = m_pTypeStack + m_sp;
+            stack[0].vali = n;
+            types[0] = static_cast<uint8_t>(kFrameWordType);
+            for (int i = 0; i < n; ++i) {
+                HandleIncRef(elements[i].m_data, elements[i].m_type);
+                stack[1 + i] = elements[i].m_data;
+                types[1 + i] = static_cast<uint8_t>(elements[i].m_type);
+            }
+            m_sp = static_cast<uint16_t>(m_sp + 1 + n);
+        } else {
+            PushFrameWord(n);
+            for (int i = 0; i < n; ++i)
+                Push(elements[i]);
+        }
         return EnterFrame(result, wanted, offset, frame);
     }
     const VrnScriptVM_TypeHandler* h = GetTypeHandler(args.m_type);
