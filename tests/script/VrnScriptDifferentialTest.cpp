@@ -849,9 +849,15 @@ TEST(ScriptFastPaths, NativeCallsReleaseCountedArgumentsAsTheGeneralPathDoes)
 // results, their counts, the stack and the script heap as the instructions
 // one by one leave them; and an array of arguments, read in place, gives
 // what a map of the same elements under 0, 1, 2 gives through its handler.
+// The stack grows by a different step in each round, so that an entry's
+// words are pushed where the stack has room for all of them and where it
+// grows in their midst: every round shows the same.
 TEST(ScriptFastPaths, HostCallsGiveWhatTheGeneralPathGives)
 {
-    const VrnScriptAssembly a = VrnScriptAssemble(R"(.stack 3
+    std::vector<std::string> first;
+    for (const int granularity : {1, 2, 3, 5, 8}) {
+        SCOPED_TRACE(granularity);
+        const VrnScriptAssembly a = VrnScriptAssemble(".stack " + std::to_string(granularity) + R"(
     CREATE_STRING "w"
     PUSH_INT_C 1
     YIELD
@@ -874,82 +880,86 @@ TEST(ScriptFastPaths, HostCallsGiveWhatTheGeneralPathGives)
     CALL_SCRIPT_FUNCTION 3 joined
     RETURN_SCRIPT_FUNCTION
 )");
-    ASSERT_TRUE(a.ok) << a.error;
-    ScriptImage image(a.image);
-    ASSERT_TRUE(image.Relocate());
+        ASSERT_TRUE(a.ok) << a.error;
+        ScriptImage image(a.image);
+        ASSERT_TRUE(image.Relocate());
 
-    auto integer = [](int v) {
-        VMValue x;
-        x = v;
-        return x;
-    };
-    // What each call shows, and the script heap in use after it (which
-    // depends on where the arguments' own blocks lie).
-    std::vector<uint32_t> heap;
-    auto run = [&](bool general, bool asMap) {
-        const uint32_t before = ScriptHeapUsed();
-        heap.clear();
-        std::vector<std::string> seen;
-        {
-            VMValue inner;
-            EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&inner, 2));
-            VrnScriptVMArrayTypeHandler::Set(inner, 0, integer(3));
-            VMValue c;
-            c = VrnScriptVM::CreateRefString("c");
-            VrnScriptVMArrayTypeHandler::Set(inner, 1, c);
-            VMValue ab;
-            ab = VrnScriptVM::CreateRefString("ab");
-            const VMValue elements[] = {ab, inner, integer(7)};
-            VMValue args;
-            if (asMap) {
-                VrnScriptVM_IndexFunctionArgs made;
-                EXPECT_TRUE(g_mapTypeHandler.CreateObject(&made));
-                args = made.result;
-                for (int i = 0; i < 3; ++i)
-                    g_mapTypeHandler.SetCollectionElement(args.m_data, integer(i), elements[i]);
-            } else {
-                EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&args, 3));
-                for (int i = 0; i < 3; ++i)
-                    VrnScriptVMArrayTypeHandler::Set(args, i, elements[i]);
+        auto integer = [](int v) {
+            VMValue x;
+            x = v;
+            return x;
+        };
+        // What each call shows, and the script heap in use after it (which
+        // depends on where the arguments' own blocks lie).
+        std::vector<uint32_t> heap;
+        auto run = [&](bool general, bool asMap) {
+            const uint32_t before = ScriptHeapUsed();
+            heap.clear();
+            std::vector<std::string> seen;
+            {
+                VMValue inner;
+                EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&inner, 2));
+                VrnScriptVMArrayTypeHandler::Set(inner, 0, integer(3));
+                VMValue c;
+                c = VrnScriptVM::CreateRefString("c");
+                VrnScriptVMArrayTypeHandler::Set(inner, 1, c);
+                VMValue ab;
+                ab = VrnScriptVM::CreateRefString("ab");
+                const VMValue elements[] = {ab, inner, integer(7)};
+                VMValue args;
+                if (asMap) {
+                    VrnScriptVM_IndexFunctionArgs made;
+                    EXPECT_TRUE(g_mapTypeHandler.CreateObject(&made));
+                    args = made.result;
+                    for (int i = 0; i < 3; ++i)
+                        g_mapTypeHandler.SetCollectionElement(args.m_data, integer(i), elements[i]);
+                } else {
+                    EXPECT_TRUE(VrnScriptVMArrayTypeHandler::CreateArray(&args, 3));
+                    for (int i = 0; i < 3; ++i)
+                        VrnScriptVMArrayTypeHandler::Set(args, i, elements[i]);
+                }
+                const uint32_t made = ScriptHeapUsed();
+                TestVM vm;
+                EXPECT_TRUE(vm.RegisterScript(image.Header()));
+                if (general)
+                    vm.m_pInstructionHook = IgnoreInstruction;
+                VMValue result;
+                auto record = [&](int done) {
+                    seen.push_back(std::to_string(done) + " " + std::to_string(vm.m_yielded) + " fp " +
+                                   std::to_string(vm.DebugGetFramePointer()) + " pc " +
+                                   std::to_string(vm.DebugGetProgramCounter()) + " -> " +
+                                   Show(result.m_data, result.m_type) + "\n" + ShowStack(vm) +
+                                   Show(ab.m_data, ab.m_type) + Show(inner.m_data, inner.m_type));
+                    heap.push_back(ScriptHeapUsed() - made);
+                };
+                record(vm.RunScript(result, SCVT_UNKNOWN));
+                for (const VrnScriptVarType wanted : {SCVT_UNKNOWN, SCVT_STRING, SCVT_INT})
+                    for (const char* function : {"joined", "second", "through"})
+                        record(vm.CallFunctionWithArgs(result, wanted, vm.GetFunctionOffset(function), args));
+                record(vm.TickScript(result, SCVT_UNKNOWN));
+                record(vm.CallFunctionWithArgs(result, SCVT_UNKNOWN, vm.GetFunctionOffset("through"), args));
+                seen.insert(seen.end(), vm.m_printed.begin(), vm.m_printed.end());
             }
-            const uint32_t made = ScriptHeapUsed();
-            TestVM vm;
-            EXPECT_TRUE(vm.RegisterScript(image.Header()));
-            if (general)
-                vm.m_pInstructionHook = IgnoreInstruction;
-            VMValue result;
-            auto record = [&](int done) {
-                seen.push_back(std::to_string(done) + " " + std::to_string(vm.m_yielded) + " fp " +
-                               std::to_string(vm.DebugGetFramePointer()) + " pc " +
-                               std::to_string(vm.DebugGetProgramCounter()) + " -> " +
-                               Show(result.m_data, result.m_type) + "\n" + ShowStack(vm) +
-                               Show(ab.m_data, ab.m_type) + Show(inner.m_data, inner.m_type));
-                heap.push_back(ScriptHeapUsed() - made);
-            };
-            record(vm.RunScript(result, SCVT_UNKNOWN));
-            for (const VrnScriptVarType wanted : {SCVT_UNKNOWN, SCVT_STRING, SCVT_INT})
-                for (const char* function : {"joined", "second", "through"})
-                    record(vm.CallFunctionWithArgs(result, wanted, vm.GetFunctionOffset(function), args));
-            record(vm.TickScript(result, SCVT_UNKNOWN));
-            record(vm.CallFunctionWithArgs(result, SCVT_UNKNOWN, vm.GetFunctionOffset("through"), args));
-            seen.insert(seen.end(), vm.m_printed.begin(), vm.m_printed.end());
-        }
-        EXPECT_EQ(ScriptHeapUsed(), before);
-        return seen;
-    };
-    const std::vector<std::string> general = run(true, false);
-    ASSERT_EQ(general.size(), 12u);
-    // The joined text comes back as a counted string of its own, from the
-    // host's call and through a script call alike.
-    EXPECT_NE(general[1].find("-> 5:#1\"ab7\""), std::string::npos) << general[1];
-    EXPECT_NE(general[3].find("-> 5:#1\"ab7\""), std::string::npos) << general[3];
-    const std::vector<uint32_t> generalHeap = heap;
-    EXPECT_EQ(run(false, false), general);
-    EXPECT_EQ(heap, generalHeap);
-    EXPECT_EQ(run(true, true), general);
-    const std::vector<uint32_t> mapHeap = heap;
-    EXPECT_EQ(run(false, true), general);
-    EXPECT_EQ(heap, mapHeap);
+            EXPECT_EQ(ScriptHeapUsed(), before);
+            return seen;
+        };
+        const std::vector<std::string> general = run(true, false);
+        ASSERT_EQ(general.size(), 12u);
+        // The joined text comes back as a counted string of its own, from the
+        // host's call and through a script call alike.
+        EXPECT_NE(general[1].find("-> 5:#1\"ab7\""), std::string::npos) << general[1];
+        EXPECT_NE(general[3].find("-> 5:#1\"ab7\""), std::string::npos) << general[3];
+        const std::vector<uint32_t> generalHeap = heap;
+        EXPECT_EQ(run(false, false), general);
+        EXPECT_EQ(heap, generalHeap);
+        EXPECT_EQ(run(true, true), general);
+        const std::vector<uint32_t> mapHeap = heap;
+        EXPECT_EQ(run(false, true), general);
+        EXPECT_EQ(heap, mapHeap);
+        if (first.empty())
+            first = general;
+        EXPECT_EQ(general, first);
+    }
 }
 
 } // namespace
