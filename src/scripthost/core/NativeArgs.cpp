@@ -54,13 +54,8 @@ void* ObjectOf(const Args* args, int i)
 
 } // namespace
 
-VrnScriptVarType ArgType(const Args* args, int i)
-{
-    return HasArg(args, i) ? static_cast<VrnScriptVarType>(args->pArgTypes[i]) : SCVT_NULL;
-}
-
 template <typename T>
-T Arg(const Args* args, int i)
+T ConvertedArg(const Args* args, int i)
 {
     if (!Present(args, i, Expected<T>()))
         return T();
@@ -89,10 +84,10 @@ T Arg(const Args* args, int i)
     return T();
 }
 
-template int32_t Arg<int32_t>(const Args*, int);
-template uint32_t Arg<uint32_t>(const Args*, int);
-template float Arg<float>(const Args*, int);
-template const char* Arg<const char*>(const Args*, int);
+template int32_t ConvertedArg<int32_t>(const Args*, int);
+template uint32_t ConvertedArg<uint32_t>(const Args*, int);
+template float ConvertedArg<float>(const Args*, int);
+template const char* ConvertedArg<const char*>(const Args*, int);
 
 VrnScriptVM::VMValue ArgValue(const Args* args, int i)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "script/VrnScriptVM.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -25,14 +26,40 @@ inline bool HasArg(const Args* args, int i)
 }
 
 // The type tag of argument i; SCVT_NULL when the script did not pass it.
-VrnScriptVarType ArgType(const Args* args, int i);
+inline VrnScriptVarType ArgType(const Args* args, int i)
+{
+    return HasArg(args, i) ? static_cast<VrnScriptVarType>(args->pArgTypes[i]) : SCVT_NULL;
+}
 
 // Argument i as int32_t, uint32_t, float or const char* (text). Numbers of
 // any numeric type, and function values (name hashes) as integers, convert
 // by the script's rules; a float given for an integer, or an integer for a
-// float, is also reported. A missing argument also reports.
+// float, is also reported. A missing argument also reports. Natives read
+// many arguments a call, nearly all of them of a kind they ask for, which
+// needs no conversion: that read is made inline, every other through
+// ConvertedArg.
 template <typename T>
-T Arg(const Args* args, int i);
+T ConvertedArg(const Args* args, int i);
+template <typename T>
+[[gnu::always_inline]] inline T Arg(const Args* args, int i)
+{
+    if (HasArg(args, i)) {
+        const uint8_t type = args->pArgTypes[i];
+        const VrnScriptVM::VMStackElement data = args->pArgValues[i];
+        if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+            // An int, a uint or a function value: the same 32 bits.
+            if (type == SCVT_INT || type == SCVT_UINT || type == SCVT_FUNCPTR)
+                return static_cast<T>(data.valu);
+        } else if constexpr (std::is_same_v<T, float>) {
+            if (type == SCVT_FLOAT)
+                return data.valf;
+        } else if constexpr (std::is_same_v<T, const char*>) {
+            if (type == SCVT_STRING || type == SCVT_CONSTSTRING)
+                return data.vals.get();
+        }
+    }
+    return ConvertedArg<T>(args, i);
+}
 
 // An optional trailing argument: `fallback` when the script did not pass
 // it; read as Arg when it did.

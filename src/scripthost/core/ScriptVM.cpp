@@ -55,14 +55,15 @@ void ScriptVM::IndexFunctionHandler(VrnScriptVM_IndexFunctionArgs* args)
         return;
     }
     const sNativeFunctionGroup& table = g_native_function_groups[group];
-    const char* name = GetNativeFunctionGroupName(group);
     if (position >= table.num_functons) {
-        RuntimeError("native index 0x%04x refused: group %s has no native %u\n", index, name, position);
+        RuntimeError("native index 0x%04x refused: group %s has no native %u\n", index,
+                     GetNativeFunctionGroupName(group), position);
         return;
     }
     const VM::NativeFunction native = table.p_functions[position];
     if (native == nullptr) {
-        RuntimeError("native %s %u (index 0x%04x) not available\n", name, position, index);
+        RuntimeError("native %s %u (index 0x%04x) not available\n", GetNativeFunctionGroupName(group), position,
+                     index);
         return;
     }
     native(this, args);
