@@ -88,6 +88,47 @@ TEST(NativeArgsTest, NumbersAndTextReadByTheirTypeTags)
     EXPECT_NE(log.find("argument 1 is float, int expected, converted"), std::string::npos) << log;
 }
 
+// Reads of a kind that needs no conversion are made inline: for every tag,
+// and for places outside the call, they give what the general read gives,
+// value and diagnostics alike.
+TEST(NativeArgsTest, InlineReadsGiveWhatTheGeneralReadGives)
+{
+    VMValue text;
+    text = VrnScriptVM::CreateRefString("7");
+    const auto object = std::make_unique<int>(0);
+    Call call;
+    call.Add(SCVT_INT, static_cast<uint32_t>(-3))
+        .Add(SCVT_UINT, 0x80000001u)
+        .Add(SCVT_FUNCPTR, 0xFEDCBA98u)
+        .Float(-1.5f)
+        .Add(SCVT_NULL, 0u)
+        .Add(SCVT_STRING, text.m_data.valu)
+        .Add(SCVT_CONSTSTRING, text.m_data.valu)
+        .Add(VM::gRacerPointerType.type, object.get());
+    const auto* args = call.Args();
+    auto same = [args](auto read, auto general, int i) {
+        auto logged = [args, i](auto reader, std::string* said) {
+            TTYCapture log(tty::kScript);
+            const auto value = reader(args, i);
+            *said = log.Take();
+            return value;
+        };
+        std::string inlineSaid;
+        std::string generalSaid;
+        EXPECT_EQ(logged(read, &inlineSaid), logged(general, &generalSaid)) << i;
+        EXPECT_EQ(inlineSaid, generalSaid) << i;
+    };
+    for (int i = -1; i <= args->noArgs; ++i) {
+        same(VM::Arg<int32_t>, VM::ConvertedArg<int32_t>, i);
+        same(VM::Arg<uint32_t>, VM::ConvertedArg<uint32_t>, i);
+        same(VM::Arg<float>, VM::ConvertedArg<float>, i);
+        same(VM::Arg<const char*>, VM::ConvertedArg<const char*>, i);
+    }
+    EXPECT_EQ(VM::Arg<int32_t>(args, 1), static_cast<int32_t>(0x80000001u));
+    EXPECT_EQ(VM::Arg<int32_t>(args, 2), static_cast<int32_t>(0xFEDCBA98u));
+    EXPECT_EQ(VM::Arg<uint32_t>(args, 0), static_cast<uint32_t>(-3));
+}
+
 TEST(NativeArgsTest, AWrongTagOrAMissingArgumentGivesTheNeutralResultAndADiagnostic)
 {
     VMValue text;
