@@ -1,6 +1,7 @@
 #include "engine/animation/KoInstanceAnimator.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "engine/animation/KoAnimation.h"
 #include "engine/animation/KoAnimatorHooks.h"
@@ -14,18 +15,41 @@ namespace {
 // Frames are 1/60 s; speeds are given in frames per second of game time.
 constexpr float kFramesPerSecond = 60.0f;
 
-KoMatrix44 PoseMatrix(const KoAnimationDest& p)
+// Scale, then rotate (the unit quaternion's matrix), then translate. Four
+// lanes at once, each lane doing the operations of the scalar form in its
+// order, (1 - 2yy) - 2zz, 2xy + 2zw and so on, with 2a as a + a: the same
+// bits as one float at a time, for about half the instructions. The scale
+// multiplies a zero w too (0 * s, as the scalar form does).
+void PoseMatrix(const KoAnimationDest& p, KoMatrix44& out)
 {
-    const KoVector4& q = p.rotation.GetAsVector4();
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    return KoMatrix44(
-        KoVector4(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * z * w, 2.0f * x * z - 2.0f * y * w, 0.0f) *
-            p.scale.x,
-        KoVector4(2.0f * x * y - 2.0f * z * w, 1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * x * w, 0.0f) *
-            p.scale.y,
-        KoVector4(2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f) *
-            p.scale.z,
-        KoVector4(p.translation.x, p.translation.y, p.translation.z, 1.0f));
+    const __m128 q = _mm_loadu_ps(&p.rotation.GetAsVector4().x);
+    const __m128 d = _mm_add_ps(q, q);
+    const __m128 squares = _mm_mul_ps(d, q); // 2xx, 2yy, 2zz, 2ww
+    // 2xy, 2xz, 2yz and 2zw, 2yw, 2xw
+    const __m128 pairs = _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 1, 0, 0)),
+                                    _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 2, 2, 1)));
+    const __m128 withW = _mm_mul_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 1, 2)),
+                                    _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)));
+    // d: (1 - 2yy) - 2zz, (1 - 2xx) - 2zz, (1 - 2xx) - 2yy
+    const __m128 diagonal =
+        _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 0, 0, 1))),
+                   _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 1, 2, 2)));
+    const __m128 sum = _mm_add_ps(pairs, withW);  // s: 2xy + 2zw, 2xz + 2yw, 2yz + 2xw
+    const __m128 diff = _mm_sub_ps(pairs, withW); // t: 2xy - 2zw, 2xz - 2yw, 2yz - 2xw
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 dsLow = _mm_unpacklo_ps(diagonal, sum);                                        // d0 s0 d1 s1
+    const __m128 tdLow = _mm_unpacklo_ps(diff, diagonal);                                       // t0 d0 t1 d1
+    const __m128 st = _mm_shuffle_ps(sum, diff, _MM_SHUFFLE(2, 2, 1, 1));                       // s1 s1 t2 t2
+    const __m128 rowX = _mm_and_ps(_mm_shuffle_ps(dsLow, diff, _MM_SHUFFLE(1, 1, 1, 0)), xyz);  // d0 s0 t1
+    const __m128 rowY = _mm_and_ps(_mm_shuffle_ps(tdLow, sum, _MM_SHUFFLE(2, 2, 3, 0)), xyz);   // t0 d1 s2
+    const __m128 rowZ = _mm_and_ps(_mm_shuffle_ps(st, diagonal, _MM_SHUFFLE(2, 2, 2, 0)), xyz); // s1 t2 d2
+    const __m128 s = _mm_loadu_ps(&p.scale.x);
+    _mm_storeu_ps(&out.m_vRowX.x, _mm_mul_ps(rowX, _mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, 0))));
+    _mm_storeu_ps(&out.m_vRowY.x, _mm_mul_ps(rowY, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 1, 1, 1))));
+    _mm_storeu_ps(&out.m_vRowZ.x, _mm_mul_ps(rowZ, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 2, 2, 2))));
+    // x, y, z of the translation, w 1
+    const __m128 t = _mm_loadu_ps(&p.translation.x);
+    _mm_storeu_ps(&out.m_vTran.x, _mm_shuffle_ps(t, _mm_unpackhi_ps(t, _mm_set1_ps(1.0f)), _MM_SHUFFLE(1, 0, 1, 0)));
 }
 
 KoAnimationDest DefaultPose(const KoRenderTree& tree, uint32_t branch)
@@ -182,7 +206,7 @@ void KoInstanceAnimator::CalcLogicBonesLocalTransforms(uint32_t uNumLogicBones, 
         KoAnimationDest pose = DefaultPose(tree, b);
         if (m_pAnimation != nullptr)
             m_pAnimation->GetBone(pose, &tree, static_cast<uint8_t>(b), frame);
-        m_pInstance->m_pLocalMatrices[b] = PoseMatrix(pose);
+        PoseMatrix(pose, m_pInstance->m_pLocalMatrices[b]);
     }
 }
 
@@ -209,5 +233,5 @@ void KoInstanceAnimator::TransformComponentsToMatrix(const KoAnimationDest* __re
                                                      KoMatrix44* __restrict pDest, const int count)
 {
     for (int i = 0; i < count; ++i)
-        pDest[i] = PoseMatrix(pSrc[i]);
+        PoseMatrix(pSrc[i], pDest[i]);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -272,6 +274,59 @@ TEST(InstanceAnimator, PosesBecomeScaledRotatedTranslatedRows)
                               KoVector4(1, 2, 3, 1));
     EXPECT_TRUE(Near(m[0], expected));
     EXPECT_TRUE(Near(m[1], KoMatrix44Constants::IDENTITY()));
+}
+
+// The matrices are made four lanes at a time; they must hold the bits of
+// the one-float-at-a-time form (2a as a + a, left to right), whatever the
+// pose: rotations off unit length, signed zeros, subnormals, negative,
+// infinite and not-a-number scales (whose zero w lanes become -0 or NaN).
+TEST(InstanceAnimator, PoseMatricesHoldTheScalarFormsBits)
+{
+    const auto scalar = [](const KoAnimationDest& p) {
+        const KoVector4& q = p.rotation.GetAsVector4();
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        const float sx = p.scale.x, sy = p.scale.y, sz = p.scale.z;
+        const float rows[4][4] = {
+            {1.0f - (y + y) * y - (z + z) * z, (x + x) * y + (z + z) * w,
+             (x + x) * z - (y + y) * w, 0.0f},
+            {(x + x) * y - (z + z) * w, 1.0f - (x + x) * x - (z + z) * z, (y + y) * z + (x + x) * w, 0.0f},
+            {(x + x) * z + (y + y) * w, (y + y) * z - (x + x) * w, 1.0f - (x + x) * x - (y + y) * y, 0.0f},
+            {p.translation.x, p.translation.y, p.translation.z, 1.0f}};
+        KoMatrix44 m;
+        float* out = &m.m_vRowX.x;
+        for (int c = 0; c < 4; ++c) {
+            out[c] = rows[0][c] * sx;
+            out[4 + c] = rows[1][c] * sy;
+            out[8 + c] = rows[2][c] * sz;
+            out[12 + c] = rows[3][c];
+        }
+        return m;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        KoVector4 translation, rotation, scale;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 9}, {0.1f, -0.7f, 0.3f, 0.64f}, {2, 3, 4, 9}},
+        {{-0.0f, 0.0f, 5e-3f, 0}, {0.0f, -0.0f, 0.0f, 1.0f}, {1, 1, 1, 0}},
+        {{1e30f, -1e-30f, tiny, 0}, {0.9f, 0.2f, -0.1f, 0.05f}, {-1.0f, -2.5f, 0.0f, 0}},
+        {{0, 0, 0, 0}, {3.0f, -4.0f, 12.0f, 0.5f}, {-0.0f, inf, -inf, 0}},
+        {{nan, 1, 2, nan}, {0.5f, 0.5f, -0.5f, -0.5f}, {nan, 1.0f, -nan, 0}},
+        {{7, 8, 9, 1}, {tiny, -tiny, 1e-20f, -1.0f}, {1e20f, 1e-20f, 3.0f, 0}},
+    };
+    for (const Case& c : cases) {
+        KoAnimationDest pose;
+        pose.translation = c.translation;
+        pose.rotation = KoQuaternion(c.rotation);
+        pose.scale = c.scale;
+        KoMatrix44 m;
+        KoInstanceAnimator::TransformComponentsToMatrix(&pose, &m, 1);
+        const KoMatrix44 expected = scalar(pose);
+        EXPECT_EQ(std::memcmp(&m, &expected, sizeof m), 0)
+            << "rotation " << c.rotation.x << ' ' << c.rotation.y << ' ' << c.rotation.z << ' ' << c.rotation.w;
+    }
 }
 
 // The sample disc's mine: "Auto" played for 200 logic steps gives the lamp
