@@ -1,6 +1,7 @@
 #include "objects/BKTDynamicObject.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "engine/animation/KoBaseAnimator.h"
 #include "engine/forest/KoRenderForest.h"
@@ -90,21 +91,47 @@ void BKTDynamicObject::UpdatePosition(const KoVector3& position, const KoQuatern
     m_uFlags |= kPoseDriven;
 }
 
+// Four lanes at once, each lane doing the operations of the scalar form in
+// its order, 1 - 2(yy + zz), 2(xy + zw) and so on, with 2a as a + a: the
+// same bits as one float at a time, for fewer instructions. The scale
+// multiplies a zero w too (0 * s), and the offset adds in x, y, z order.
 void BKTDynamicObject::SetWorldTransform(const KoVector3& p, const KoQuaternion& q)
 {
-    const KoVector4& v = q.GetAsVector4();
-    const float x = v.x, y = v.y, z = v.z, w = v.w;
-    const KoVector4 rowX = KoVector4(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f) *
-                           KoFloatInVec(m_vScaling.x);
-    const KoVector4 rowY = KoVector4(2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w), 0.0f) *
-                           KoFloatInVec(m_vScaling.y);
-    const KoVector4 rowZ = KoVector4(2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f) *
-                           KoFloatInVec(m_vScaling.z);
+    const __m128 v = _mm_loadu_ps(&q.GetAsVector4().x);
+    const __m128 squares = _mm_mul_ps(v, v); // xx, yy, zz, ww
+    // xy, xz, yz and zw, yw, xw
+    const __m128 pairs = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 0)),
+                                    _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 2, 1)));
+    const __m128 withW = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2)),
+                                    _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+    // d: 1 - 2(yy + zz), 1 - 2(xx + zz), 1 - 2(xx + yy)
+    const __m128 halfD = _mm_add_ps(_mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 0, 0, 1)),
+                                    _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(3, 1, 2, 2)));
+    const __m128 diagonal = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(halfD, halfD));
+    const __m128 halfS = _mm_add_ps(pairs, withW);
+    const __m128 halfT = _mm_sub_ps(pairs, withW);
+    const __m128 sum = _mm_add_ps(halfS, halfS);  // s: 2(xy + zw), 2(xz + yw), 2(yz + xw)
+    const __m128 diff = _mm_add_ps(halfT, halfT); // t: 2(xy - zw), 2(xz - yw), 2(yz - xw)
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 dsLow = _mm_unpacklo_ps(diagonal, sum);                                        // d0 s0 d1 s1
+    const __m128 tdLow = _mm_unpacklo_ps(diff, diagonal);                                       // t0 d0 t1 d1
+    const __m128 st = _mm_shuffle_ps(sum, diff, _MM_SHUFFLE(2, 2, 1, 1));                       // s1 s1 t2 t2
+    const __m128 rowX = _mm_mul_ps(_mm_and_ps(_mm_shuffle_ps(dsLow, diff, _MM_SHUFFLE(1, 1, 1, 0)), xyz),
+                                   _mm_set1_ps(m_vScaling.x)); // d0 s0 t1
+    const __m128 rowY = _mm_mul_ps(_mm_and_ps(_mm_shuffle_ps(tdLow, sum, _MM_SHUFFLE(2, 2, 3, 0)), xyz),
+                                   _mm_set1_ps(m_vScaling.y)); // t0 d1 s2
+    const __m128 rowZ = _mm_mul_ps(_mm_and_ps(_mm_shuffle_ps(st, diagonal, _MM_SHUFFLE(2, 2, 2, 0)), xyz),
+                                   _mm_set1_ps(m_vScaling.z)); // s1 t2 d2
     // The model sits at the offset in the object's rotated and scaled frame.
-    KoVector4 tran = KoVector4(p, 1.0f) + rowX * KoFloatInVec(m_vOffset.x) + rowY * KoFloatInVec(m_vOffset.y) +
-                     rowZ * KoFloatInVec(m_vOffset.z);
-    tran.w = 1.0f;
-    m_mWorldTransform = KoMatrix44(rowX, rowY, rowZ, tran);
+    __m128 tran = _mm_add_ps(_mm_setr_ps(p.x, p.y, p.z, 1.0f), _mm_mul_ps(rowX, _mm_set1_ps(m_vOffset.x)));
+    tran = _mm_add_ps(tran, _mm_mul_ps(rowY, _mm_set1_ps(m_vOffset.y)));
+    tran = _mm_add_ps(tran, _mm_mul_ps(rowZ, _mm_set1_ps(m_vOffset.z)));
+    // x, y, z of the sum, w 1
+    tran = _mm_shuffle_ps(tran, _mm_unpackhi_ps(tran, _mm_set1_ps(1.0f)), _MM_SHUFFLE(1, 0, 1, 0));
+    _mm_storeu_ps(&m_mWorldTransform.m_vRowX.x, rowX);
+    _mm_storeu_ps(&m_mWorldTransform.m_vRowY.x, rowY);
+    _mm_storeu_ps(&m_mWorldTransform.m_vRowZ.x, rowZ);
+    _mm_storeu_ps(&m_mWorldTransform.m_vTran.x, tran);
 }
 
 void BKTDynamicObject::WorldTransformAt(float t)

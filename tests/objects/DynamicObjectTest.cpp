@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -115,6 +116,59 @@ TEST_F(ObjectTest, FactorsZeroAndOneGiveTheSnapshots)
     KoMatrix44 root;
     root.SetMul(o->m_pInstance->m_pLocalMatrices[0], Placed(*o));
     EXPECT_TRUE(Near(o->m_pInstance->m_pWorldMatrices[0], root));
+}
+
+// The placement is made four lanes at a time; it must hold the bits of the
+// one-float-at-a-time form, whatever the pose, scaling and offset: signed
+// zeros, rotations off unit length, negative, infinite and not-a-number
+// scalings (whose zero w lanes become -0 or NaN).
+TEST(DynamicObject, PlacementsHoldTheScalarFormsBits)
+{
+    const auto scalar = [](const KoVector3& p, const KoVector4& q, const KoVector3& scaling,
+                           const KoVector3& offset) {
+        const float x = q.x, y = q.y, z = q.z, w = q.w;
+        const float rows[3][4] = {
+            {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f},
+            {2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w), 0.0f},
+            {2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f}};
+        const float s[3] = {scaling.x, scaling.y, scaling.z};
+        const float o[3] = {offset.x, offset.y, offset.z};
+        KoMatrix44 m;
+        float* out = &m.m_vRowX.x;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                out[4 * r + c] = rows[r][c] * s[r];
+        const float at[4] = {p.x, p.y, p.z, 1.0f};
+        for (int c = 0; c < 4; ++c)
+            out[12 + c] = at[c] + out[c] * o[0] + out[4 + c] * o[1] + out[8 + c] * o[2];
+        out[15] = 1.0f;
+        return m;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        KoVector3 position;
+        KoVector4 rotation;
+        KoVector3 scaling, offset;
+    };
+    const Case cases[] = {
+        {{5, -6, 7}, {0.1f, -0.7f, 0.3f, 0.64f}, {2, 3, 4}, {1, -2, 0.5f}},
+        {{-0.0f, 0.0f, 1e-3f}, {0.0f, -0.0f, 0.0f, 1.0f}, {1, 1, 1}, {0, 0, 0}},
+        {{1e30f, -1e-30f, 3}, {3.0f, -4.0f, 12.0f, 0.5f}, {-1.0f, -2.5f, 0.0f}, {-0.0f, 2, -3}},
+        {{0, 0, 0}, {0.5f, 0.5f, -0.5f, -0.5f}, {-0.0f, inf, -inf}, {1, 1, 1}},
+        {{nan, 1, 2}, {0.9f, 0.2f, -0.1f, 0.05f}, {nan, 1.0f, -nan}, {0.25f, nan, 0}},
+    };
+    for (const Case& c : cases) {
+        BKTDynamicObject o("crate");
+        o.m_vScaling = c.scaling;
+        o.m_vOffset = c.offset;
+        // The logic bones' placement takes the latest pose as it stands.
+        o.UpdatePosition(c.position, KoQuaternion(c.rotation), true);
+        o.CalcLogicBonesWorldTransforms();
+        const KoMatrix44 expected = scalar(c.position, c.rotation, c.scaling, c.offset);
+        EXPECT_EQ(std::memcmp(&o.m_mWorldTransform, &expected, sizeof expected), 0)
+            << "rotation " << c.rotation.x << ' ' << c.rotation.y << ' ' << c.rotation.z << ' ' << c.rotation.w;
+    }
 }
 
 // q and -q are one rotation: the previous orientation is turned to the
