@@ -90,8 +90,25 @@ float VrnController::Physical(const float* table, int32_t vi) const
 
 bool VrnController::AtRest(const float* table) const
 {
-    return std::none_of(table, table + (table != nullptr ? m_uPhysicalInputsCount : 0),
-                        [](float value) { return value != 0.0f; });
+    if (table == nullptr)
+        return true;
+    // The values' bits but their signs' gathered two at a time and without an
+    // early way out, which the compiler can widen: only +0 and -0 leave none,
+    // so a NaN is not at rest, as `value != 0.0f` has it.
+    constexpr uint64_t kMagnitudes = 0x7FFFFFFF7FFFFFFFull;
+    uint64_t bits = 0;
+    uint32_t i = 0;
+    for (; i + 2 <= m_uPhysicalInputsCount; i += 2) {
+        uint64_t pair;
+        memcpy(&pair, table + i, sizeof pair);
+        bits |= pair;
+    }
+    if (i < m_uPhysicalInputsCount) {
+        uint32_t last;
+        memcpy(&last, table + i, sizeof last);
+        bits |= last;
+    }
+    return (bits & kMagnitudes) == 0;
 }
 
 void VrnController::ApplyStates(int32_t channel, const float* table, bool atRest)
@@ -100,7 +117,7 @@ void VrnController::ApplyStates(int32_t channel, const float* table, bool atRest
     // rule below has it; only the repeat delay still starts over. Devices
     // that nobody touches take this path every step.
     if (atRest) {
-        ReleaseChannel(channel);
+        ReleaseChannels(channel, 1);
         if (table != nullptr)
             std::fill(std::begin(RepeatCount), std::end(RepeatCount), RepeatDelay);
         return;
@@ -136,18 +153,27 @@ void VrnController::ApplyStates(int32_t channel, const float* table, bool atRest
     }
 }
 
-void VrnController::ReleaseChannel(int32_t channel)
+void VrnController::ReleaseChannels(int32_t first, int32_t count)
 {
-    uint8_t* states = &StateFlags[channel * kNumVirtualInputs];
-    int32_t vi = 0;
-    for (; vi + 8 <= EVI_MAX; vi += 8) {
+    // The channels' state bytes lie end to end.
+    uint8_t* states = &StateFlags[first * kNumVirtualInputs];
+    const int32_t total = count * kNumVirtualInputs;
+    int32_t i = 0;
+    for (; i + 8 <= total; i += 8) {
         uint64_t word;
-        memcpy(&word, states + vi, sizeof word);
+        memcpy(&word, states + i, sizeof word);
         word = Released(word);
-        memcpy(states + vi, &word, sizeof word);
+        memcpy(states + i, &word, sizeof word);
     }
-    for (; vi < EVI_MAX; ++vi)
-        states[vi] = Released(states[vi]);
+    if (i + 4 <= total) {
+        uint32_t word;
+        memcpy(&word, states + i, sizeof word);
+        word = Released(word);
+        memcpy(states + i, &word, sizeof word);
+        i += 4;
+    }
+    for (; i < total; ++i)
+        states[i] = Released(states[i]);
 }
 
 void VrnController::Update(uint32_t, uint32_t)
@@ -157,15 +183,22 @@ void VrnController::Update(uint32_t, uint32_t)
     // The per-frame buffer that is not current collects each input's value of
     // largest magnitude over the frame's logic steps; zeros raise none.
     const bool atRest = AtRest(table);
+    if (atRest) {
+        // Both logic channels let go, the current one as ApplyStates has it
+        // at rest: in one pass over their state bytes.
+        ReleaseChannels(eIChan_Base, eIChan_Dialogue + 1);
+        if (table != nullptr && (ms_eChannel == eIChan_Base || ms_eChannel == eIChan_Dialogue))
+            std::fill(std::begin(RepeatCount), std::end(RepeatCount), RepeatDelay);
+        return;
+    }
     float* maxima = m_pPhysicalInputs[iPerFrameToggle ^ 1];
-    for (uint32_t i = 0; !atRest && i < m_uPhysicalInputsCount; ++i)
+    for (uint32_t i = 0; i < m_uPhysicalInputsCount; ++i)
         maxima[i] = std::fabs(table[i]) > std::fabs(maxima[i]) ? table[i] : maxima[i];
     for (int32_t channel = eIChan_Base; channel <= eIChan_Dialogue; ++channel) {
-        if (channel != ms_eChannel) {
-            ReleaseChannel(channel);
-            continue;
-        }
-        ApplyStates(channel, table, atRest);
+        if (channel != ms_eChannel)
+            ReleaseChannels(channel, 1);
+        else
+            ApplyStates(channel, table, false);
     }
 }
 
@@ -181,7 +214,7 @@ void VrnController::PerFrameUpdate()
         const float* maxima = m_pPhysicalInputs[iPerFrameToggle];
         ApplyStates(eIChan_ErrorBox, maxima, AtRest(maxima));
     } else {
-        ReleaseChannel(eIChan_ErrorBox);
+        ReleaseChannels(eIChan_ErrorBox, 1);
     }
     RepointPhysTab();
 }

@@ -193,8 +193,9 @@ protected:
     // The state rule of every virtual input of `channel` against `table`
     // (may be null); `atRest` is AtRest(table).
     void ApplyStates(int32_t channel, const float* table, bool atRest);
-    // Releases once, in `channel`, every input that was held there.
-    void ReleaseChannel(int32_t channel);
+    // Releases once, in `count` channels from `first`, every input that was
+    // held there.
+    void ReleaseChannels(int32_t first, int32_t count);
 
 private:
     static bool InRange(int32_t vi, int32_t channel)

@@ -115,14 +115,15 @@ void VrnInputManager::UpdateRumble(VrnController& controller)
     // strongest of them.
     float small = 0.0f;
     float large = 0.0f;
+    auto play = [](RumbleMotor& motor, float& strongest) {
+        if (motor.m_pASDR == nullptr)
+            return;
+        ++motor.m_uVibrationCount;
+        strongest = std::max(strongest, GetVibration(motor, *motor.m_pASDR));
+    };
     for (RumbleAnim& anim : controller.m_RumbleAnims) {
-        for (RumbleMotor* motor : {&anim.m_pLargeMotor, &anim.m_pSmallMotor}) {
-            if (motor->m_pASDR == nullptr)
-                continue;
-            ++motor->m_uVibrationCount;
-            float& strongest = motor == &anim.m_pLargeMotor ? large : small;
-            strongest = std::max(strongest, GetVibration(*motor, *motor->m_pASDR));
-        }
+        play(anim.m_pLargeMotor, large);
+        play(anim.m_pSmallMotor, small);
     }
     controller.SetRumble(small, EVI_RumbleA);
     controller.SetRumble(large, EVI_RumbleB);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     {
         (channel == EVI_RumbleA ? small : large).push_back(level);
     }
+
+    using VrnController::AtRest;
 
     std::vector<float> small, large;
 };
@@ -144,10 +147,37 @@ TEST_F(VrnControllerTest, ADeviceAtRestReadsAsTheFullRuleHasIt)
         pad->UnpressButton(EVI_ButtonBack, false);
     }
     step({}); // a forced press let go, and an inhibit cleared
+    step({{EVI_ButtonAccept, std::numeric_limits<float>::quiet_NaN()}}); // reads as held
+    step({{EVI_ButtonAccept, -0.0f}});                                    // reads as zero
     for (eInputChannel channel : {eIChan_Dialogue, eIChan_ErrorBox}) {
         VrnController::ms_eChannel = channel;
         step({{EVI_ButtonBack, 1.0f}});
         step({});
+    }
+}
+
+// Tables of even and odd length, the value at either end.
+TEST_F(VrnControllerTest, OnlyZerosOfEitherSignAreAtRest)
+{
+    const struct {
+        float value;
+        bool atRest;
+    } cases[] = {{0.0f, true},
+                 {-0.0f, true},
+                 {std::numeric_limits<float>::quiet_NaN(), false},
+                 {std::numeric_limits<float>::denorm_min(), false},
+                 {-1.0f, false}};
+    for (uint32_t extra : {0u, 1u}) {
+        TestController pad(extra);
+        const uint32_t count = EVI_MAX + extra;
+        std::vector<float> table(count, 0.0f);
+        for (uint32_t at : {0u, count - 1}) {
+            for (const auto& c : cases) {
+                table[at] = c.value;
+                EXPECT_EQ(pad.AtRest(table.data()), c.atRest) << count << " " << at << " " << c.value;
+                table[at] = 0.0f;
+            }
+        }
     }
 }
 
