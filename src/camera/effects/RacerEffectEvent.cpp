@@ -1,7 +1,9 @@
 #include "camera/effects/RacerEffectEvent.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "camera/effects/BKTEffect.h"
 #include "foundation/DebugTTY.h"
@@ -18,12 +20,23 @@ namespace {
 constexpr uint32_t kEffectTypeVehicle = Hash("Effect_Type_Vehicle");
 constexpr uint32_t kEffectTypeCharacter = Hash("Effect_Type_Character");
 
+// Copies what fits of `text` into `out` of `size` (> 0) bytes, ended;
+// returns the length of the whole text. Set-up builds a few thousand such
+// strings, and the formatted print's machinery cost ten times a copy.
+size_t CopyCut(char* out, size_t size, const char* text)
+{
+    const size_t length = std::strlen(text);
+    const size_t kept = std::min(length, size - 1);
+    std::memcpy(out, text, kept);
+    out[kept] = '\0';
+    return length;
+}
+
 // Copies `text` into `out` of `size` bytes; longer text is cut with a
 // message naming what it was.
 void CopyEffectText(char* out, size_t size, const char* text, const char* what)
 {
-    const int length = std::snprintf(out, size, "%s", text);
-    if (length >= 0 && static_cast<size_t>(length) >= size)
+    if (CopyCut(out, size, text) >= size)
         DebugTTYPrint(tty::kGraphics, "Racer effects: %s \"%s\" cut to %zu characters\n", what, text, size - 1);
 }
 
@@ -38,7 +51,8 @@ struct RacerEffectColumns {
         if (count == RacerEffectEventSetup::kMaxColumns)
             return;
         char joined[RacerEffectEventSetup::kCellSize];
-        std::snprintf(joined, sizeof joined, "%s%s", prefix, name);
+        const size_t head = std::min(CopyCut(joined, sizeof joined, prefix), sizeof joined - 1);
+        CopyCut(joined + head, sizeof joined - head, name);
         char* slot = names[count];
         CopyEffectText(slot, RacerEffectEventSetup::kColumnNameSize, joined, "column name");
         for (uint32_t i = 0; i < count; ++i)
@@ -67,7 +81,7 @@ struct RacerEffectCell {
         *bar = '\0';
         if (Hash(text) != eventHash)
             return false;
-        std::snprintf(debugName, sizeof debugName, "%s", bar + 1);
+        CopyCut(debugName, sizeof debugName, bar + 1);
         fields[0] = text;
         char* at = bar + 1;
         for (int f = 1; f < 4; ++f) {
@@ -91,14 +105,16 @@ struct RacerEffectCell {
 template <typename F>
 void ForEachRacerEffectCell(const Worksheet& sheet, const RacerEffectColumns& columns, uint32_t eventHash, F&& f)
 {
-    char cellName[RacerEffectEventSetup::kParamNameSize];
+    char cellName[RacerEffectEventSetup::kParamNameSize] = "Effect";
+    constexpr size_t kNumberAt = sizeof "Effect" - 1;
     RacerEffectCell cell;
     for (uint32_t c = 0; c < columns.count; ++c) {
         const Column* column = sheet.GetColumnByName(columns.names[c]);
         if (column == nullptr)
             continue;
         for (uint32_t k = 0; k < column->num_values; ++k) {
-            std::snprintf(cellName, sizeof cellName, "Effect%u", k);
+            // "Effect<k>": a 32-bit number always fits the name.
+            *std::to_chars(cellName + kNumberAt, std::end(cellName) - 1, k).ptr = '\0';
             if (cell.Parse(column->GetString(cellName, nullptr), eventHash))
                 f(*column, cell);
         }

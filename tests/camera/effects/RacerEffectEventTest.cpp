@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RacerEffectsFixture.h"
 #include "TTYCapture.h"
 #include "camera/BKTCameraManager.h"
@@ -73,6 +75,33 @@ TEST_F(RacerEvents, AnEventTakesItsCellsFromEachColumnOnce)
     RacerEffectEvent nothing(Hash("EffectEvent_Revenge"));
     EXPECT_FALSE(nothing.Init(&Ann()));
     EXPECT_EQ(nothing.m_pSetup, nullptr);
+}
+
+// Cells named past the tenth are read; a cell longer than a cell holds is
+// cut, with a message, and so falls short of its fields.
+TEST_F(RacerEvents, LongSheetsAndLongCellsAreRead)
+{
+    std::string sheet = "name, Common:string\nForest, fxtest\n";
+    for (int k = 0; k < 12; ++k)
+        sheet += "Effect" + std::to_string(k) + ", " +
+                 (k < 10 ? std::string("none") : "EffectEvent_Hit|full|exhaust_" + std::to_string(k - 9) + "|Effect_Type_Vehicle") +
+                 "\n";
+    sheet += "Effect12, EffectEvent_Hit|" + std::string(300, 'x') + "|exhaust_1|Effect_Type_Vehicle\n";
+    m_params.reset();
+    m_params = std::make_unique<EffectsParams>(std::vector<std::pair<std::string, std::string>>{
+        {"RacerEffects", sheet}, {"ScreenEffects", kRacerEffectsScreen}});
+
+    TTYCapture tty(tty::kGraphics);
+    RacerEffectEvent hit(Hash("EffectEvent_Hit"));
+    ASSERT_TRUE(hit.Init(&Ann()));
+    const std::string said = tty.Take();
+    EXPECT_NE(said.find("cell \"EffectEvent_Hit|xxx"), std::string::npos) << said;
+    EXPECT_NE(said.find("cut to 255 characters"), std::string::npos) << said;
+    EXPECT_NE(said.find("needs four fields"), std::string::npos) << said;
+    ASSERT_EQ(hit.m_pSetup->m_uNumEffects, 2u);
+    EXPECT_EQ(hit.m_pSetup->m_aEffectSetups[0].m_uParentBranchHash, Hash("exhaust_1"));
+    EXPECT_EQ(hit.m_pSetup->m_aEffectSetups[1].m_uParentBranchHash, Hash("exhaust_2"));
+    EXPECT_STREQ(hit.m_pSetup->m_aEffectSetups[1].m_debugName, "full|exhaust_2|Effect_Type_Vehicle");
 }
 
 // Begin shows every effect, but not while the event is switched off; End
