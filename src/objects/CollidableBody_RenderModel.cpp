@@ -225,6 +225,7 @@ void CollidableBody::TakeOrthonormalPose(const KoMatrix44& frame)
     m_qRotation = KoQuaternion(q.GetAsVector4().GetNormalised());
     m_bWorldTransformDirty = false;
     m_bVisVolumeDirty = true;
+    m_bWorldInvInertiaKept = false;
 }
 
 bool CollidableBody::MoveToBranchTransform(BKTDynamicObject* dynObj, uint32_t branchHash)

@@ -301,7 +301,7 @@ void Vehicle::ApplyOnWheelsSuspensionForces()
     RacerBody& racer = *m_pRacer;
     const VehicleOnWheelsParams& ow = *m_pOnWheelsParams;
     const KoFloatInVec dt = GameTime::ms_fLogicTime;
-    racer.UpdateInertiaMatrix();
+    racer.RefreshInertiaMatrix();
     const KoMatrix44& body = racer.GetWorldTransform();
     const KoVector3 bodyRight = body.GetRowX().AsKoVector3();
     const KoVector3 bodyUp = body.GetRowY().AsKoVector3();

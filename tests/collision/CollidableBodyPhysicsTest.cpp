@@ -76,6 +76,57 @@ TEST_F(Physics, AStillBodyPlacesItsObjectsAndInertiaButDoesNotMove)
     EXPECT_TRUE(m_body->GetFlag(CB::kCollided)); // inactive: nothing at all
 }
 
+// The physics step keeps the world inertia the step before it worked out
+// while the pose stands; every way the pose or the body inertia changes
+// must still give what working it out afresh gives.
+TEST_F(Physics, TheKeptWorldInertiaFollowsEveryChangeOfPoseOrInertia)
+{
+    const KoMatrix44 turnedFrame(KoVector4(0, 1, 0, 0), KoVector4(-1, 0, 0, 0), KoVector4(0, 0, 1, 0),
+                                 KoVector4(4, 5, 6, 1));
+    const struct {
+        const char* name;
+        void (*change)(FakeBody&, const KoMatrix44&);
+    } kCases[] = {
+        {"nothing", [](FakeBody&, const KoMatrix44&) {}},
+        {"a move", [](FakeBody& b, const KoMatrix44&) { b.SetPosition(KoVector3(1, 2, 3)); }},
+        {"a new rotation",
+         [](FakeBody& b, const KoMatrix44&) {
+             b.m_qRotation = KoQuaternionConstants::g_IDENTITY;
+             b.m_bWorldTransformDirty = true;
+         }},
+        {"a turn", [](FakeBody& b, const KoMatrix44&) { b.m_vRotationalVelocity = KoVector3(0, 40, 0); }},
+        {"a pose taken from a frame", [](FakeBody& b, const KoMatrix44& f) { b.TakeOrthonormalPose(f); }},
+        {"a reset",
+         [](FakeBody& b, const KoMatrix44&) {
+             b.ReInitialiseBody();
+             b.SetFlag(CB::kActive, true); // the reset leaves that to the broad phase
+         }},
+        {"a new body inertia",
+         [](FakeBody& b, const KoMatrix44&) {
+             b.SetBodyInertia(KoMatrix33(KoVector3(5, 0, 0), KoVector3(0, 7, 0), KoVector3(0, 0, 9)));
+         }},
+    };
+    for (const auto& c : kCases) {
+        auto body = std::make_unique<FakeBody>();
+        body->SetFlag(CB::kActive, true);
+        body->SetFlag(CB::kAtRest, false);
+        body->SetFlag(CB::kAllowFallUnderGravity, false);
+        body->Attach(new EmCollShapeBox(KoVector3(1, 2, 3)), &m_objSetup, nullptr, Translation(0.5f, 0, 0));
+        body->m_mBodyInvInertia = KoMatrix33(KoVector3(1, 0, 0), KoVector3(0, 2, 0), KoVector3(0, 0, 3));
+        body->m_qRotation = KoQuaternion(KoVector4(0.1f, 0.3f, 0.2f, 0.927f).GetNormalised());
+        body->m_bWorldTransformDirty = true;
+        body->DoPhysicsUpdate();
+        c.change(*body, turnedFrame);
+        body->DoPhysicsUpdate();
+        const KoMatrix33 kept = body->m_mWorldInvInertia;
+        body->UpdateInertiaMatrix();
+        const KoMatrix33& fresh = body->m_mWorldInvInertia;
+        EXPECT_EQ(kept.m_vRowX, fresh.m_vRowX) << c.name;
+        EXPECT_EQ(kept.m_vRowY, fresh.m_vRowY) << c.name;
+        EXPECT_EQ(kept.m_vRowZ, fresh.m_vRowZ) << c.name;
+    }
+}
+
 TEST_F(Physics, APositionStepNeedsASpeedAboveTheEpsilon)
 {
     const float e = std::ldexp(1.0f, -12); // 2 e^2 = 2^-23, the epsilon

@@ -83,6 +83,7 @@ void CollidableBody::ResetMotionState()
     m_mWorldTransform = KoMatrix44Constants::g_IDENTITY;
     m_bWorldTransformDirty = false;
     m_bVisVolumeDirty = true; // look the volume up on the first post-physics step
+    m_bWorldInvInertiaKept = false;
     m_visVolume = -1;
     m_lastVisVolume = -1;
     m_uCollisionReactionsThisFrameFlag = 0;

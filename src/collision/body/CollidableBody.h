@@ -178,6 +178,10 @@ public:
     // response (zero inverse, with a log line).
     void SetBodyInertia(const KoMatrix33& inertia);
     void UpdateInertiaMatrix();
+    // UpdateInertiaMatrix, unless the world inverse inertia was worked out
+    // here from the present world matrix already (the kart's step on its
+    // wheels and the physics step both ask, mostly with the pose unchanged).
+    void RefreshInertiaMatrix();
     // 1 / the record's mass; 0 (no linear response, logged once) without a
     // collidable record or for a mass that is not positive and finite.
     KoFloatInVec GetInverseMass() const;
@@ -291,6 +295,10 @@ public:
     KoMatrix33 m_mBodyInvInertia;
     bool m_bWorldTransformDirty = false;
     bool m_bVisVolumeDirty = false;
+    // m_mWorldInvInertia stands for the present m_mWorldTransform and
+    // m_mBodyInvInertia: whatever writes the world matrix clears it, and a
+    // new body inertia is followed by UpdateInertiaMatrix.
+    bool m_bWorldInvInertiaKept = false;
     uint32_t m_uCollisionReactionsThisFrameFlag; // only bit 0 may be set for the body to fall asleep
     uint32_t m_uHealth = 0;
     uint32_t m_uMaxHealth = 0;

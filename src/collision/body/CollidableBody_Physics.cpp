@@ -95,6 +95,15 @@ void CollidableBody::BuildWorldTransform()
     m_mWorldTransform.SetRowW(KoVector4(m_vPosition, 1.0f));
     m_bWorldTransformDirty = false;
     m_bVisVolumeDirty = true;
+    m_bWorldInvInertiaKept = false;
+}
+
+void CollidableBody::RefreshInertiaMatrix()
+{
+    if (m_bWorldInvInertiaKept && !m_bWorldTransformDirty)
+        return;
+    UpdateInertiaMatrix();
+    m_bWorldInvInertiaKept = true;
 }
 
 const KoMatrix44& CollidableBody::GetWorldTransform()
@@ -180,7 +189,7 @@ void CollidableBody::DoPhysicsUpdate()
     CollisionTransformUpdate(false);
     for (EmCollisionObject* o = m_EmCollisionObjectList.GetFirst(); o != nullptr; o = m_EmCollisionObjectList.GetNext(o))
         o->SetWorldTransform(GetEmCollisionObjectWorldTransform(*o), true);
-    UpdateInertiaMatrix();
+    RefreshInertiaMatrix();
     SetFlag(kCollided, false);
 }
 
@@ -198,7 +207,7 @@ void CollidableBody::PostPhysicsUpdate(uint32_t numViews, const int32_t* viewVol
         m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
         m_vPushRotationalVelocity = KoVector3(0.0f, 0.0f, 0.0f);
         BuildWorldTransform();
-        UpdateInertiaMatrix();
+        RefreshInertiaMatrix();
     }
     ApplySleepingRule();
     if (m_bVisVolumeDirty) {
