@@ -11,12 +11,15 @@
 #include "collision/narrowphase/EmCollisionResult.h"
 #include "collision/narrowphase/EmCollisionResultPairManager.h"
 #include "collision/world/EmCollisionWorld.h"
+#include "foundation/maths/KoVector3Lanes.h"
 #include "framework/GameTime.h"
 #include "resources/setup/CollidableBodySetup.h"
 
 namespace {
 
 using P = EmCollisionPoint;
+// The passes' sums are in vector lanes: they make them many times a step.
+using KoVector3Lanes::Lanes;
 
 // m_uPhysObjectType: the object belongs to a racer.
 constexpr uint32_t kRacerType = 0x2;
@@ -82,43 +85,43 @@ private:
     float inverseMassB = -1.0f;
 };
 
-KoVector3 VelocityAt(const CollidableBody* body, const KoVector3& r)
+Lanes VelocityAt(const CollidableBody* body, const KoVector3& r)
 {
-    return body != nullptr ? body->CalcVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
+    return body != nullptr ? KoVector3Lanes::Load(body->CalcVelocityPerSecondAtRelPos(r)) : KoVector3Lanes::Zero();
 }
 
-KoVector3 PushVelocityAt(const CollidableBody* body, const KoVector3& r)
+Lanes PushVelocityAt(const CollidableBody* body, const KoVector3& r)
 {
-    return body != nullptr ? body->CalcPushVelocityPerSecondAtRelPos(r) : KoVector3(0.0f, 0.0f, 0.0f);
+    return body != nullptr ? KoVector3Lanes::Load(body->CalcPushVelocityPerSecondAtRelPos(r)) : KoVector3Lanes::Zero();
 }
 
-KoVector3 LinearVelocity(const CollidableBody* body)
+Lanes LinearVelocity(const CollidableBody* body)
 {
-    return body != nullptr ? body->m_vLinearVelocity : KoVector3(0.0f, 0.0f, 0.0f);
+    return body != nullptr ? KoVector3Lanes::Load(body->m_vLinearVelocity) : KoVector3Lanes::Zero();
 }
 
 // The relative velocity of the contact, A's point against B's.
-KoVector3 RelativeVelocity(const Sides& sides, const P& point)
+Lanes RelativeVelocity(const Sides& sides, const P& point)
 {
-    return VelocityAt(sides.a, point.m_vRelOnA) - VelocityAt(sides.b, point.m_vRelOnB);
+    return _mm_sub_ps(VelocityAt(sides.a, point.m_vRelOnA), VelocityAt(sides.b, point.m_vRelOnB));
 }
 
 // The push velocities' part of the contact's closing speed.
-KoVector3 RelativePushVelocity(const Sides& sides, const P& point)
+Lanes RelativePushVelocity(const Sides& sides, const P& point)
 {
-    return PushVelocityAt(sides.a, point.m_vRelOnA) - PushVelocityAt(sides.b, point.m_vRelOnB);
+    return _mm_sub_ps(PushVelocityAt(sides.a, point.m_vRelOnA), PushVelocityAt(sides.b, point.m_vRelOnB));
 }
 
 // The normal speed of the sides that react: those are put back to the
 // pose they had before this step's move and travel it again.
 float ReactingNormalSpeed(const Sides& sides, const P& point)
 {
-    KoVector3 v(0.0f, 0.0f, 0.0f);
+    Lanes v = KoVector3Lanes::Zero();
     if (point.GetFlag(P::kReactionForA))
-        v += VelocityAt(sides.a, point.m_vRelOnA);
+        v = _mm_add_ps(v, VelocityAt(sides.a, point.m_vRelOnA));
     if (point.GetFlag(P::kReactionForB))
-        v -= VelocityAt(sides.b, point.m_vRelOnB);
-    return point.m_normal.m_vDir.DotProduct(v).v;
+        v = _mm_sub_ps(v, VelocityAt(sides.b, point.m_vRelOnB));
+    return KoVector3Lanes::Dot(KoVector3Lanes::Load(point.m_normal.m_vDir), v);
 }
 
 bool Solvable(const P& point)
@@ -137,23 +140,30 @@ float Denominator(const Sides& sides, const P& point, const KoVector3& dir)
     return k;
 }
 
-void ApplyImpulse(Sides& sides, const P& point, const KoVector3& impulse, uint32_t skipLinear,
-                  const KoFloatInVec& angularScale)
+void ApplyImpulse(Sides& sides, const P& point, Lanes impulse, uint32_t skipLinear, const KoFloatInVec& angularScale)
 {
-    if (point.GetFlag(P::kReactionForA))
-        sides.a->ApplyBodyWorldImpulseForCollision(impulse, point.m_vRelOnA, skipLinear, angularScale,
-                                                   sides.InverseMassA());
-    if (point.GetFlag(P::kReactionForB))
-        sides.b->ApplyBodyWorldImpulseForCollision(-impulse, point.m_vRelOnB, skipLinear, angularScale,
-                                                   sides.InverseMassB());
+    KoVector3 j;
+    if (point.GetFlag(P::kReactionForA)) {
+        KoVector3Lanes::Store(j, impulse);
+        sides.a->ApplyBodyWorldImpulseForCollision(j, point.m_vRelOnA, skipLinear, angularScale, sides.InverseMassA());
+    }
+    if (point.GetFlag(P::kReactionForB)) {
+        KoVector3Lanes::Store(j, KoVector3Lanes::Negate(impulse));
+        sides.b->ApplyBodyWorldImpulseForCollision(j, point.m_vRelOnB, skipLinear, angularScale, sides.InverseMassB());
+    }
 }
 
-void ApplyPush(Sides& sides, const P& point, const KoVector3& impulse, const KoFloatInVec& angularScale)
+void ApplyPush(Sides& sides, const P& point, Lanes impulse, const KoFloatInVec& angularScale)
 {
-    if (point.GetFlag(P::kReactionForA))
-        sides.a->ApplyBodyWorldPushForCollision(impulse, point.m_vRelOnA, angularScale, sides.InverseMassA());
-    if (point.GetFlag(P::kReactionForB))
-        sides.b->ApplyBodyWorldPushForCollision(-impulse, point.m_vRelOnB, angularScale, sides.InverseMassB());
+    KoVector3 j;
+    if (point.GetFlag(P::kReactionForA)) {
+        KoVector3Lanes::Store(j, impulse);
+        sides.a->ApplyBodyWorldPushForCollision(j, point.m_vRelOnA, angularScale, sides.InverseMassA());
+    }
+    if (point.GetFlag(P::kReactionForB)) {
+        KoVector3Lanes::Store(j, KoVector3Lanes::Negate(impulse));
+        sides.b->ApplyBodyWorldPushForCollision(j, point.m_vRelOnB, angularScale, sides.InverseMassB());
+    }
 }
 
 KoVector3 Normalised(const KoVector3& v)
@@ -285,7 +295,8 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
             bodyB->PrepareForCollisionResponse();
             preparedB = true;
         }
-        const KoVector3 v = RelativeVelocity(sides, point);
+        KoVector3 v;
+        KoVector3Lanes::Store(v, RelativeVelocity(sides, point));
         const KoVector3& n = point.m_normal.m_vDir;
         const float vn = n.DotProduct(v).v;
         const float k = Denominator(sides, point, n);
@@ -349,24 +360,24 @@ void BKTPhysics::SolveNormal(EmCollisionResult* result)
         P& point = result->m_points[i];
         if (!Solvable(point))
             continue;
-        const KoVector3& n = point.m_normal.m_vDir;
+        const Lanes n = KoVector3Lanes::Load(point.m_normal.m_vDir);
         const float invDenominator = point.m_normal.m_fInvDenominator.v;
-        const float vn = n.DotProduct(RelativeVelocity(sides, point)).v;
+        const float vn = KoVector3Lanes::Dot(n, RelativeVelocity(sides, point));
         const float old = point.m_normal.m_fAccumulatedImpulse.v;
         const float total = std::max(0.0f, old + invDenominator * (point.m_fRestitutionImp - vn));
         point.m_normal.m_fAccumulatedImpulse = total;
         if (total != old)
-            ApplyImpulse(sides, point, n * (total - old), 0, scale);
+            ApplyImpulse(sides, point, _mm_mul_ps(n, KoVector3Lanes::Splat(total - old)), 0, scale);
 
         // The penetration correction, on the push velocities alone: it only
         // separates, except that a gap the pose must close only pulls.
-        const float push = n.DotProduct(RelativePushVelocity(sides, point)).v;
+        const float push = KoVector3Lanes::Dot(n, RelativePushVelocity(sides, point));
         const float oldPush = point.m_fPushImpulse;
         const float step = oldPush + invDenominator * (point.m_fPenetrationImp - push);
         const float totalPush = point.m_fPenetrationImp < 0.0f ? std::min(0.0f, step) : std::max(0.0f, step);
         point.m_fPushImpulse = totalPush;
         if (totalPush != oldPush)
-            ApplyPush(sides, point, n * (totalPush - oldPush), scale);
+            ApplyPush(sides, point, _mm_mul_ps(n, KoVector3Lanes::Splat(totalPush - oldPush)), scale);
     }
 }
 
@@ -394,20 +405,24 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
             const float normalImpulse = point.m_normal.m_fAccumulatedImpulse.v;
             if (!(normalImpulse > 0.0f))
                 continue;
-            const KoVector3& d = impulse.m_vDir;
-            const KoVector3 spinA = VelocityAt(bodyA, point.m_vRelOnA) - LinearVelocity(bodyA);
-            const KoVector3 spinB = VelocityAt(bodyB, point.m_vRelOnB) - LinearVelocity(bodyB);
-            const float rw = (spinA - spinB).DotProduct(d).v;
-            const float rl = (LinearVelocity(bodyA) - LinearVelocity(bodyB)).DotProduct(d).v;
+            const Lanes d = KoVector3Lanes::Load(impulse.m_vDir);
+            const Lanes linearA = LinearVelocity(bodyA);
+            const Lanes linearB = LinearVelocity(bodyB);
+            const Lanes spinA = _mm_sub_ps(VelocityAt(bodyA, point.m_vRelOnA), linearA);
+            const Lanes spinB = _mm_sub_ps(VelocityAt(bodyB, point.m_vRelOnB), linearB);
+            const float rw = KoVector3Lanes::Dot(_mm_sub_ps(spinA, spinB), d);
+            const float rl = KoVector3Lanes::Dot(_mm_sub_ps(linearA, linearB), d);
             const float limit = mu * normalImpulse;
             if (racer && mu > 0.0f) {
                 // The racer's sliding is damped directly; the impulse below
                 // then only turns.
-                const KoVector3 slide = d * (rl * mu);
+                const Lanes slide = _mm_mul_ps(d, KoVector3Lanes::Splat(rl * mu));
                 if (point.GetFlag(P::kReactionForA))
-                    bodyA->m_vLinearVelocity -= slide;
+                    KoVector3Lanes::Store(bodyA->m_vLinearVelocity,
+                                          _mm_sub_ps(KoVector3Lanes::Load(bodyA->m_vLinearVelocity), slide));
                 if (point.GetFlag(P::kReactionForB))
-                    bodyB->m_vLinearVelocity += slide;
+                    KoVector3Lanes::Store(bodyB->m_vLinearVelocity,
+                                          _mm_add_ps(KoVector3Lanes::Load(bodyB->m_vLinearVelocity), slide));
             }
             // A racer's impulse answers the turning slip only (its sliding
             // was damped above); any other contact's answers the whole slip,
@@ -421,7 +436,7 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
             const float applied = total - old;
             if (applied == 0.0f)
                 continue;
-            ApplyImpulse(sides, point, d * applied, racer ? 1 : 0, 1.0f);
+            ApplyImpulse(sides, point, _mm_mul_ps(d, KoVector3Lanes::Splat(applied)), racer ? 1 : 0, 1.0f);
         }
     }
 }
@@ -475,6 +490,7 @@ void BKTPhysics::WarmStart(EmCollisionResult* result)
             continue;
         const float warm = point.m_fWarmImpulse * kWarmStart;
         point.m_normal.m_fAccumulatedImpulse = warm;
-        ApplyImpulse(sides, point, point.m_normal.m_vDir * warm, 0, scale);
+        ApplyImpulse(sides, point, _mm_mul_ps(KoVector3Lanes::Load(point.m_normal.m_vDir), KoVector3Lanes::Splat(warm)), 0,
+                     scale);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "collision/body/CollidableBody.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/maths/KoVector3Lanes.h"
 #include "framework/GameTime.h"
 #include "resources/setup/CollidableBodySetup.h"
 #include "resources/setup/SetupManager.h"
@@ -13,14 +14,23 @@ namespace {
 // Rotational speed limit of collision impulses, rad/s per axis.
 constexpr float kMaxCollisionSpin = 12.0f;
 
-float Clamp(float v, float limit)
+using KoVector3Lanes::Lanes;
+
+// The solver's sums are in vector lanes: it makes them many times a step.
+// `spin` + (r x (J * scale)) Iw^-1, each component clamped.
+Lanes TurnedSpin(const KoVector3& spin, const KoVector3& relPos, Lanes impulse, const KoFloatInVec& angularScale,
+                 const KoMatrix33& worldInvInertia)
 {
-    return v < -limit ? -limit : v > limit ? limit : v;
+    using namespace KoVector3Lanes;
+    const Lanes turn = MatrixMultiply(Cross(Load(relPos), _mm_mul_ps(impulse, Splat(angularScale.v))), worldInvInertia);
+    return Clamp(_mm_add_ps(Load(spin), turn), kMaxCollisionSpin);
 }
 
-KoVector3 ClampSpin(const KoVector3& spin)
+// v + w x r.
+Lanes SpunVelocity(const KoVector3& linear, const KoVector3& spin, const KoVector3& relPos)
 {
-    return KoVector3(Clamp(spin.x, kMaxCollisionSpin), Clamp(spin.y, kMaxCollisionSpin), Clamp(spin.z, kMaxCollisionSpin));
+    using namespace KoVector3Lanes;
+    return _mm_add_ps(Load(linear), Cross(Load(spin), Load(relPos)));
 }
 
 bool IsFinite(const KoMatrix33& m)
@@ -108,10 +118,11 @@ void CollidableBody::ApplyBodyWorldImpulseForCollision(const KoVector3& impulse,
 {
     if (GetFlag(kIsStatic))
         return;
+    using namespace KoVector3Lanes;
+    const Lanes j = Load(impulse);
     if (skipLinear == 0)
-        m_vLinearVelocity += impulse * inverseMass;
-    m_vRotationalVelocity = ClampSpin(m_vRotationalVelocity +
-                                      relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
+        Store(m_vLinearVelocity, _mm_add_ps(Load(m_vLinearVelocity), _mm_mul_ps(j, Splat(inverseMass.v))));
+    Store(m_vRotationalVelocity, TurnedSpin(m_vRotationalVelocity, relPos, j, angularScale, m_mWorldInvInertia));
 }
 
 void CollidableBody::ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
@@ -119,19 +130,24 @@ void CollidableBody::ApplyBodyWorldPushForCollision(const KoVector3& impulse, co
 {
     if (GetFlag(kIsStatic) || !GetFlag(kCollided))
         return;
-    m_vPushLinearVelocity += impulse * inverseMass;
-    m_vPushRotationalVelocity = ClampSpin(m_vPushRotationalVelocity +
-                                          relPos.CrossProduct(impulse * angularScale).MatrixMultiply(m_mWorldInvInertia));
+    using namespace KoVector3Lanes;
+    const Lanes j = Load(impulse);
+    Store(m_vPushLinearVelocity, _mm_add_ps(Load(m_vPushLinearVelocity), _mm_mul_ps(j, Splat(inverseMass.v))));
+    Store(m_vPushRotationalVelocity, TurnedSpin(m_vPushRotationalVelocity, relPos, j, angularScale, m_mWorldInvInertia));
 }
 
 KoVector3 CollidableBody::CalcVelocityPerSecondAtRelPos(const KoVector3& relPos) const
 {
-    return m_vLinearVelocity + m_vRotationalVelocity.CrossProduct(relPos);
+    KoVector3 v;
+    KoVector3Lanes::Store(v, SpunVelocity(m_vLinearVelocity, m_vRotationalVelocity, relPos));
+    return v;
 }
 
 KoVector3 CollidableBody::CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const
 {
-    return m_vPushLinearVelocity + m_vPushRotationalVelocity.CrossProduct(relPos);
+    KoVector3 v;
+    KoVector3Lanes::Store(v, SpunVelocity(m_vPushLinearVelocity, m_vPushRotationalVelocity, relPos));
+    return v;
 }
 
 KoFloatInVec CollidableBody::CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const
