@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -111,6 +112,35 @@ TEST_F(Response, WorldInertiaTurnsWithTheBody)
     EXPECT_VEC3_NEAR(m_body->m_mWorldInvInertia.m_vRowX, 2, 0, 0, 1e-5f);
     EXPECT_VEC3_NEAR(m_body->m_mWorldInvInertia.m_vRowY, 0, 1, 0, 1e-5f);
     EXPECT_VEC3_NEAR(m_body->m_mWorldInvInertia.m_vRowZ, 0, 0, 4, 1e-5f);
+}
+
+// The world inverse inertia and a torque's turn are the matrix products'
+// own bits, every float of the matrix (its pads too) included: an oblique
+// pose and a lopsided inertia make any other order or grouping round
+// differently.
+TEST_F(Response, WorldInertiaAndTorqueTurnsAreTheMatrixProductsBits)
+{
+    m_body->SetBodyInertia(KoMatrix33(KoVector3(3, 0.25f, -0.5f), KoVector3(0.25f, 0.7f, 0.1f),
+                                      KoVector3(-0.5f, 0.1f, 1.9f)));
+    for (const float angle : {0.4f, 1.7f, -2.9f}) {
+        SCOPED_TRACE(angle);
+        KoVector4 q(0.3f * std::sin(angle), -0.6f * std::sin(angle), 0.5f * std::sin(angle), std::cos(angle));
+        q.Normalise();
+        m_body->m_qRotation = KoQuaternion(q);
+        m_body->SetPosition(KoVector3(12.5f, -3.25f, 700.0f));
+        m_body->UpdateInertiaMatrix();
+        const KoMatrix33 r = m_body->GetWorldTransform().AsKoMatrix33();
+        const KoMatrix33 expected = r.GetTranspose() * m_body->m_mBodyInvInertia * r;
+        EXPECT_EQ(std::memcmp(&m_body->m_mWorldInvInertia, &expected, sizeof(KoMatrix33)), 0);
+
+        m_body->m_vRotationalVelocity = KoVector3(0.3f, -1.1f, 2.0f);
+        const KoVector3 impulse(0.7f, -40.0f, 13.0f);
+        const KoVector3 relPos(1.3f, 0.2f, -0.9f);
+        const KoVector3 turned =
+            m_body->m_vRotationalVelocity + relPos.CrossProduct(impulse).MatrixMultiply(m_body->m_mWorldInvInertia);
+        m_body->ApplyBodyTorqueImpulse(impulse, relPos);
+        EXPECT_EQ(std::memcmp(&m_body->m_vRotationalVelocity, &turned, sizeof(KoVector3)), 0);
+    }
 }
 
 TEST_F(Response, APreparedBodyGoesBackToItsOldPoseOncePerStep)

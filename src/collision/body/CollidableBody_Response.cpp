@@ -109,7 +109,10 @@ void CollidableBody::ApplyBodyTorqueImpulse(const KoVector3& impulse, const KoVe
 {
     if (GetFlag(kIsStatic))
         return;
-    m_vRotationalVelocity += relPos.CrossProduct(impulse).MatrixMultiply(m_mWorldInvInertia);
+    // In lanes: the wheels' step turns every kart by it several times a step.
+    using namespace KoVector3Lanes;
+    const Lanes turn = MatrixMultiply(Cross(Load(relPos), Load(impulse)), m_mWorldInvInertia);
+    Store(m_vRotationalVelocity, _mm_add_ps(Load(m_vRotationalVelocity), turn));
 }
 
 void CollidableBody::ApplyBodyWorldImpulseForCollision(const KoVector3& impulse, const KoVector3& relPos,
@@ -167,8 +170,23 @@ void CollidableBody::SetBodyInertia(const KoMatrix33& inertia)
     UpdateInertiaMatrix();
 }
 
+// R^T Ib^-1 R as the matrix products make it, in lanes (every body's move
+// asks for it): the transpose's pads 0, the products' rows carrying R's row
+// pads.
 void CollidableBody::UpdateInertiaMatrix()
 {
-    const KoMatrix33 r = GetWorldTransform().AsKoMatrix33();
-    m_mWorldInvInertia = r.GetTranspose() * m_mBodyInvInertia * r;
+    using namespace KoVector3Lanes;
+    const KoMatrix44& world = GetWorldTransform();
+    const Lanes rowX = _mm_load_ps(&world.m_vRowX.x);
+    const Lanes rowY = _mm_load_ps(&world.m_vRowY.x);
+    const Lanes rowZ = _mm_load_ps(&world.m_vRowZ.x);
+    Lanes columnX = rowX, columnY = rowY, columnZ = rowZ, pads = Zero();
+    _MM_TRANSPOSE4_PS(columnX, columnY, columnZ, pads);
+    const auto row = [&](Lanes column) {
+        return MatrixMultiply(MatrixMultiply(column, m_mBodyInvInertia), rowX, rowY, rowZ);
+    };
+    Store(m_mWorldInvInertia.m_vRowX, row(columnX));
+    Store(m_mWorldInvInertia.m_vRowY, row(columnY));
+    Store(m_mWorldInvInertia.m_vRowZ, row(columnZ));
+    m_mWorldInvInertia.m_vPad = KoVector3(0.0f, 0.0f, 0.0f);
 }

@@ -49,15 +49,20 @@ inline float Dot(Lanes a, Lanes b)
     return x + y + z;
 }
 
-// KoVector3::MatrixMultiply(const KoMatrix33&): the rows times x, y and z,
-// summed in that order.
-inline Lanes MatrixMultiply(Lanes v, const KoMatrix33& m)
+// KoVector3::MatrixMultiply(const KoMatrix33&) by the matrix of rows
+// `rowX`, `rowY` and `rowZ`: the rows times x, y and z, summed in that
+// order.
+inline Lanes MatrixMultiply(Lanes v, Lanes rowX, Lanes rowY, Lanes rowZ)
 {
     const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
     const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Load(m.m_vRowX), x), _mm_mul_ps(Load(m.m_vRowY), y)),
-                      _mm_mul_ps(Load(m.m_vRowZ), z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowX, x), _mm_mul_ps(rowY, y)), _mm_mul_ps(rowZ, z));
+}
+
+inline Lanes MatrixMultiply(Lanes v, const KoMatrix33& m)
+{
+    return MatrixMultiply(v, Load(m.m_vRowX), Load(m.m_vRowY), Load(m.m_vRowZ));
 }
 
 // x, y and z each as `c < -limit ? -limit : c > limit ? limit : c` (a value
