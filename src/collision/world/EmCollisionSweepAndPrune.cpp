@@ -341,13 +341,14 @@ void EmCollisionSweepAndPrune::MoveApart(eSAPAxis axis, uint32_t handle, bool is
 inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t position, float value)
 {
     SAPEndPointArray& points = m_endPoints[axis];
-    const float old = points[position].m_fValue;
-    points[position].m_fValue = value;
+    SAPEndPoint* data = points.Data();
+    const float old = data[position].m_fValue;
+    data[position].m_fValue = value;
     if (value < old) {
-        if (position != 0 && !(value > points[position - 1].m_fValue))
+        if (position != 0 && !(value > data[position - 1].m_fValue))
             points.Sort<false, false>(position, *this, axis, m_pPairAddInterface);
     } else if (value > old) {
-        if (position + 1 != points.Size() && !(value < points[position + 1].m_fValue))
+        if (position + 1 != points.Size() && !(value < data[position + 1].m_fValue))
             points.Sort<true, false>(position, *this, axis, m_pPairAddInterface);
     }
 }
@@ -357,13 +358,13 @@ inline void EmCollisionSweepAndPrune::MoveEndPoint(eSAPAxis axis, uint32_t posit
 // pass different ones.
 bool EmCollisionSweepAndPrune::MoveSideBySide(eSAPAxis axis, uint32_t handle, float value)
 {
-    const SAPBox& box = m_boxes[handle];
+    const SAPBox& box = m_boxes.begin()[handle];
     const uint32_t lower = std::min(box.Min(axis), box.Max(axis));
     if (std::max(box.Min(axis), box.Max(axis)) != lower + 1)
         return false;
     SAPEndPointArray& points = m_endPoints[axis];
-    const float one = points[lower].m_fValue;
-    const float other = points[lower + 1].m_fValue;
+    const float one = points.Data()[lower].m_fValue;
+    const float other = points.Data()[lower + 1].m_fValue;
     if (value > one && value > other)
         points.SortSideBySide<true>(lower, value, *this, axis, m_pPairAddInterface);
     else if (value < one && value < other)
@@ -469,7 +470,9 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
     }
     // A box's six end points lie far apart and are seldom still cached from
     // its last move: their loads start together rather than one per sort.
-    const SAPBox& moved = m_boxes[handle];
+    // The handle is checked above and a box's positions are always in range,
+    // so the moves below read boxes and end points unchecked.
+    const SAPBox& moved = m_boxes.begin()[handle];
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         __builtin_prefetch(m_endPoints[k].Data() + moved.Min(k));
         __builtin_prefetch(m_endPoints[k].Data() + moved.Max(k));
@@ -480,8 +483,8 @@ void EmCollisionSweepAndPrune::UpdateObject(const EmAABB& box, uint32_t handle)
         const auto axis = static_cast<eSAPAxis>(k);
         if (mins[k] == maxs[k] && MoveSideBySide(axis, handle, mins[k]))
             continue;
-        MoveEndPoint(axis, m_boxes[handle].Min(k), mins[k]);
-        MoveEndPoint(axis, m_boxes[handle].Max(k), maxs[k]);
+        MoveEndPoint(axis, moved.Min(k), mins[k]);
+        MoveEndPoint(axis, moved.Max(k), maxs[k]);
     }
 }
 
@@ -673,8 +676,8 @@ void EmCollisionSweepAndPrune::GetIndividualPairs(EmCollisionPairManager& out, c
 
 void EmCollisionSweepAndPrune::GetSharedPairs(EmCollisionPairManager& out, const EmAABB& query)
 {
-    uint32_t lbMin[eSAP_NUM_AXES];
-    uint32_t lbMax[eSAP_NUM_AXES];
+    uint32_t lbMin[eSAP_NUM_AXES] = {};
+    uint32_t lbMax[eSAP_NUM_AXES] = {};
     for (uint32_t k = 0; k < eSAP_NUM_AXES; ++k) {
         lbMin[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMin, static_cast<eSAPAxis>(k)));
         lbMax[k] = m_endPoints[k].LowerBound(Component(query.m_WorldMax, static_cast<eSAPAxis>(k)));
@@ -685,21 +688,24 @@ void EmCollisionSweepAndPrune::GetSharedPairs(EmCollisionPairManager& out, const
                 return false;
         return true;
     };
+    // Every end point names a box in use, and the walks stay below the
+    // searches' bounds: both are read unchecked.
+    const SAPBox* boxes = m_boxes.begin();
     auto collidable = [&](uint32_t index) {
-        const SAPBox& box = m_boxes[index];
+        const SAPBox& box = boxes[index];
         return overlapsYZ(box) && box.m_pUserData != nullptr &&
                box.m_pUserData->HasSAPType(EmSAPObject::kSAPCollisionObject);
     };
     auto addIfCollidable = [&](uint32_t index) {
         if (collidable(index))
-            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, m_boxes[index].m_pUserData, nullptr);
+            out.AddPair(kQueryId, static_cast<uint16_t>(index), nullptr, boxes[index].m_pUserData, nullptr);
     };
     // Boxes that begin and end below the query's X range are added by their
     // minimum and removed again by their maximum. Only a minimum adds, so
     // when the table starts empty and every index has an id of its own, a
     // maximum has a pair to remove only if its box is collidable.
     const bool onlyOwnPairs = out.GetNumPairs() == 0 && m_boxes.Size() <= kQueryId;
-    const SAPEndPointArray& xs = m_endPoints[eSAP_XAxis];
+    const SAPEndPoint* xs = m_endPoints[eSAP_XAxis].Data();
     for (uint32_t position = 0; position < lbMin[eSAP_XAxis]; ++position) {
         const SAPEndPoint& point = xs[position];
         if (!point.IsMax())

@@ -77,6 +77,9 @@ public:
     uint32_t Size() const { return m_data.Size(); }
     SAPEndPoint& operator[](uint32_t position) { return m_data[position]; }
     const SAPEndPoint& operator[](uint32_t position) const { return m_data[position]; }
+    // The end points unchecked, for walks whose positions are in range by
+    // construction (a box's recorded positions, a search's bounds).
+    SAPEndPoint* Data() { return m_data.begin(); }
     const SAPEndPoint* Data() const { return m_data.begin(); }
 
 private:
