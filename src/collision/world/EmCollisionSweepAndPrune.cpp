@@ -74,11 +74,12 @@ uint32_t SAPEndPointArray::Append(uint32_t index, bool isMax, float value)
 
 uint32_t SAPEndPointArray::LowerBound(float value) const
 {
+    const SAPEndPoint* data = m_data.begin();
     uint32_t lo = 0;
     uint32_t hi = m_data.Size();
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (m_data[mid].m_fValue < value)
+        if (data[mid].m_fValue < value)
             lo = mid + 1;
         else
             hi = mid;
@@ -269,7 +270,7 @@ bool EmCollisionSweepAndPrune::KeysMayPair(const SAPBox& boxA, const SAPBox& box
 
 bool EmCollisionSweepAndPrune::IsInUse(uint32_t handle) const
 {
-    const bool inUse = handle < m_boxes.Size() && m_boxes[handle].m_bInUse;
+    const bool inUse = handle < m_boxes.Size() && m_boxes.begin()[handle].m_bInUse;
     KART_ASSERT(inUse);
     return inUse;
 }
