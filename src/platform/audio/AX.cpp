@@ -51,6 +51,12 @@ struct Playback {
     uint32_t behind;
     uint32_t knownAt;
     uint16_t knownPredScale;
+    // Unheard, an ADPCM voice's usual frame moves it `step` (16.16) on and
+    // may take `room` more inputs before its end address or game memory's:
+    // planned where it stands and kept until something it rests on changes
+    // (zero room: not planned). See MoveUnheard.
+    uint32_t step;
+    uint32_t room;
 };
 
 AXVPB s_records[kRecords];
@@ -61,6 +67,7 @@ bool s_dropped = false;
 uint64_t s_acquired[kRecords]; // acquisition order, for ties when dropping
 Playback s_playback[kRecords];
 AXVPB* s_voices[AX_MAX_VOICES];
+Playback* s_voicePlayback[AX_MAX_VOICES]; // s_voices[v]'s, set with it
 // Bit v: s_voices[v] holds a voice. A frame visits only those, a few of the
 // 64 slots.
 uint64_t s_boundSlots = 0;
@@ -733,30 +740,57 @@ void EndFrame(AXPB& pb, Playback& play, uint32_t end)
     pb.src.currentAddressFrac = static_cast<uint16_t>(play.frac);
 }
 
+// Plans an unheard voice's usual frames (Playback::step, room): the inputs
+// it may take from where it stands, each in game memory (whose size is
+// fixed for the run) before its end address, and while it falls behind by
+// no more than kMaxBehind. No room where those frames do not apply: a voice
+// of another format, not yet primed, ended, at a frame header, or whose end
+// address is a header's. Out of line: a plan lasts many frames.
+[[gnu::noinline]] void PlanUnheard(const GameMemory& memory, const AXPB& pb, Playback& play)
+{
+    play.step = AX_SAMPLES_PER_FRAME * std::min(uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo, kMaxFixedRatio);
+    play.room = 0;
+    const uint32_t address = pb.addr.currentAddress;
+    const uint32_t endAddress = pb.addr.endAddress;
+    if (pb.addr.format != kDSPFormatADPCM || !play.primed || play.ended || address % kDSPNibblesPerFrame < 2 ||
+        endAddress % kDSPNibblesPerFrame < 2 || address / 2 < kGuardBytes)
+        return;
+    // The sample addresses below the first one it may not read, counted as
+    // SampleIndex counts them.
+    const uint64_t limit = std::min<uint64_t>(endAddress, memory.size * 2);
+    const uint64_t below = limit / kDSPNibblesPerFrame * kDSPSamplesPerFrame +
+                           std::max<uint64_t>(limit % kDSPNibblesPerFrame, 2) - 2;
+    const uint64_t at = SampleIndex(address);
+    if (below > at)
+        play.room = static_cast<uint32_t>(std::min<uint64_t>(below - at, kMaxBehind - play.behind));
+}
+
 // An unheard frame of a playing ADPCM voice whose inputs all lie in game
 // memory before its end address, most frames of most voices: it moves on
 // without decoding, as the general frame's skip would, in a few steps of
-// 32-bit arithmetic. False, with nothing changed, for any other frame.
+// 32-bit arithmetic, within the room its plan left. False, with nothing
+// changed but the plan, for any other frame.
 [[gnu::always_inline]] inline bool MoveUnheard(const GameMemory& memory, AXPB& pb, Playback& play)
 {
+    uint32_t end = play.frac + play.step;
+    uint32_t count = end >> 16;
+    if (count - 1 >= play.room) { // no inputs, or more than the room
+        PlanUnheard(memory, pb, play);
+        end = play.frac + play.step;
+        count = end >> 16;
+        if (count - 1 >= play.room)
+            return false;
+    }
     const uint32_t address = pb.addr.currentAddress;
-    const uint32_t endAddress = pb.addr.endAddress;
     const uint32_t inFrame = address % kDSPNibblesPerFrame;
-    if (pb.addr.format != kDSPFormatADPCM || !play.primed || play.ended || inFrame < 2 ||
-        endAddress % kDSPNibblesPerFrame < 2)
+    if (inFrame < 2)
         return false;
-    const uint32_t ratio = std::min(uint32_t{pb.src.ratioHi} << 16 | pb.src.ratioLo, kMaxFixedRatio);
-    const uint32_t end = play.frac + AX_SAMPLES_PER_FRAME * ratio;
-    const uint32_t count = end >> 16;
-    if (count == 0 || play.behind > kMaxBehind - count)
-        return false;
+    play.room -= count;
     // The last input, counted in samples from its frame's first, and its
     // address: sample addresses grow with the samples they hold.
     const uint32_t last = inFrame - 2 + count - 1;
-    const uint64_t lastAddress = uint64_t{address - inFrame} + last / kDSPSamplesPerFrame * kDSPNibblesPerFrame + 2 +
+    const uint32_t lastAddress = address - inFrame + last / kDSPSamplesPerFrame * kDSPNibblesPerFrame + 2 +
                                  last % kDSPSamplesPerFrame;
-    if (lastAddress >= endAddress || address / 2 < kGuardBytes || lastAddress / 2 >= memory.size)
-        return false;
     if (play.behind == 0) {
         play.knownAt = address;
         play.knownPredScale = pb.adpcm.pred_scale;
@@ -764,7 +798,7 @@ void EndFrame(AXPB& pb, Playback& play, uint32_t end)
     play.behind += count;
     if (last >= kDSPSamplesPerFrame)
         pb.adpcm.pred_scale = memory.base[lastAddress / kDSPNibblesPerFrame * kDSPFrameBytes];
-    pb.addr.currentAddress = static_cast<uint32_t>(lastAddress + 1);
+    pb.addr.currentAddress = lastAddress + 1;
     EndFrame(pb, play, end);
     return true;
 }
@@ -781,6 +815,7 @@ void MixVoice(const GameMemory& memory, AXVPB& voice, Playback& play, FrameMix& 
         if (MoveUnheard(memory, pb, play))
             return;
     }
+    play.room = 0; // this frame may move the voice anywhere
     if (pb.addr.format != kDSPFormatADPCM && pb.addr.format != AX_PB_FORMAT_PCM16 && !play.ended)
         EndNow(play);
     if (Heard || !play.primed)
@@ -942,9 +977,10 @@ void RenderFrame(OSAlarm* /*alarm*/, OSContext* /*context*/)
     const bool heard = host_ai::IsHeard();
     const auto mixVoices = [&](auto mixVoice) {
         for (uint64_t slots = s_boundSlots; slots != 0; slots &= slots - 1) {
-            AXVPB* voice = s_voices[std::countr_zero(slots)];
+            const int v = std::countr_zero(slots);
+            AXVPB* voice = s_voices[v];
             if (voice->pb.state == AX_PB_STATE_RUN)
-                mixVoice(memory, *voice, s_playback[RecordIndex(voice)], mix);
+                mixVoice(memory, *voice, *s_voicePlayback[v], mix);
         }
     };
     if (heard)
@@ -1003,7 +1039,9 @@ uint32_t FindVoice(uint32_t priority)
 // loop, type, predictor), which the skipped inputs were taken under.
 void SettleBound(AXVPB* voice)
 {
-    Settle(GameMemory::Now(), *voice, s_playback[RecordIndex(voice)]);
+    Playback& play = s_playback[RecordIndex(voice)];
+    Settle(GameMemory::Now(), *voice, play);
+    play.room = 0;
 }
 
 } // namespace
@@ -1094,6 +1132,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceCallback callback, void* userCon
     s_recordState[record] = Record::Bound;
     s_acquired[record] = s_acquisitions++;
     s_voices[v] = &voice;
+    s_voicePlayback[v] = &s_playback[record];
     s_boundSlots |= uint64_t{1} << v;
     return &voice;
 }
@@ -1210,6 +1249,8 @@ void AXSetVoiceSrcRatio(AXVPB* voice, float ratio)
     const auto fixed = static_cast<uint32_t>(clamped * static_cast<float>(kFixedOne));
     voice->pb.src.ratioHi = static_cast<uint16_t>(fixed >> 16);
     voice->pb.src.ratioLo = static_cast<uint16_t>(fixed);
+    // Pitch changes every frame or two: the unheard plan keeps its room.
+    s_playback[RecordIndex(voice)].step = AX_SAMPLES_PER_FRAME * std::min(fixed, kMaxFixedRatio);
 }
 
 void AXSetVoiceMix(AXVPB* voice, const AXPBMIX* mix)

@@ -212,6 +212,61 @@ TEST_F(AXTest, AnUnheardFrameEndingOnTheEndSampleWrapsOrEndsAsAHeardOne)
     }
 }
 
+// Unheard, a voice follows what the game changes while it plays (its
+// pitch, its source, its end address, its loop) from the next frame on, as
+// a heard one does: after every frame its address, predictor/scale and
+// state are those of the heard voice.
+TEST_F(AXTest, AnUnheardVoiceFollowsChangesMadeWhileItPlaysAsAHeardOne)
+{
+    const std::vector<uint8_t> data = Samples(3200, {3, -5, 6, 1, -2});
+    struct Change {
+        const char* name;
+        void (*make)(AXVPB* voice);
+    };
+    const Change changes[] = {
+        {"pitch", [](AXVPB* voice) { AXSetVoiceSrcRatio(voice, 1.6f); }},
+        {"source",
+         [](AXVPB* voice) {
+             const AXPBSRC src = {0, 0xC000, 0x1234};
+             AXSetVoiceSrc(voice, &src);
+         }},
+        {"end address", [](AXVPB* voice) { AXSetVoiceEndAddr(voice, voice->pb.addr.currentAddress + 300); }},
+        {"end address, looping",
+         [](AXVPB* voice) {
+             AXSetVoiceLoop(voice, 1);
+             AXSetVoiceEndAddr(voice, voice->pb.addr.currentAddress + 300);
+         }},
+    };
+    struct Place {
+        uint32_t address;
+        uint16_t predScale;
+        uint16_t state;
+        bool operator==(const Place&) const = default;
+    };
+    for (const Change& change : changes) {
+        const auto places = [&](bool heard) {
+            AXInit();
+            m_start = OSGetTime();
+            host_ai::SetObserver(heard ? Capture : nullptr);
+            AXVPB* voice = Play(data, 3200);
+            std::vector<Place> seen; // after each frame
+            for (uint32_t frame = 1; frame <= 40; ++frame) {
+                if (frame == 6)
+                    change.make(voice);
+                RunUntil(frame * kFrame);
+                seen.push_back({voice->pb.addr.currentAddress, voice->pb.adpcm.pred_scale, voice->pb.state});
+            }
+            AXFreeVoice(voice);
+            return seen;
+        };
+        const std::vector<Place> heard = places(true);
+        const std::vector<Place> unheard = places(false);
+        ASSERT_EQ(unheard.size(), heard.size());
+        for (size_t frame = 0; frame < heard.size(); ++frame)
+            EXPECT_TRUE(unheard[frame] == heard[frame]) << change.name << ", frame " << frame + 1;
+    }
+}
+
 // A voice heard after it was moved along unheard sounds as it would have
 // had it been heard all along: its samples, the pair it interpolates
 // between and its fading level carry over, at an even and an uneven pitch.
