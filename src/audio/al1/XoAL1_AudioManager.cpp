@@ -1,6 +1,8 @@
 #include "audio/al1/XoAL1_AudioManager.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_Error.h"
@@ -62,11 +64,25 @@ bool IsPausable(const XoAL1_PlaybackItem* item)
     return item->GetItemTypeHash() == Hash_XoAL2_Sounder || item->GetItemTypeHash() == Hash_XoAL2_SounderGroup;
 }
 
+// The places of the update items a whole walk of one manager's list found
+// awake, in order, and the count of wakes they hold for (UpdateWakes):
+// until it moves, a frame's walk visits only these. Kept by each thread for
+// the manager it walked last; a walk that finds more awake keeps none.
+struct AwakePlaces {
+    const XoAL1_AudioManager* manager = nullptr;
+    uint32_t wakes = 0;
+    int32_t count = 0;
+    int32_t places[64];
+};
+thread_local AwakePlaces t_awake;
+
 } // namespace
 
 XoAL1_AudioManager::XoAL1_AudioManager(const char* name) : XoAL1_Item(name)
 {
     m_ItemTypeHash = Hash_XoAL1_AudioManager;
+    // Places remembered for a manager that stood here are not this one's.
+    XoAL1_PlaybackItem::NoteUpdateListChange();
 }
 
 XoAL1_AudioManager::~XoAL1_AudioManager()
@@ -247,6 +263,7 @@ uint32_t XoAL1_AudioManager::AddUpdateItem(XoAL1_PlaybackItem* item)
     if (index < m_UpdateItems.GetNumItems() && m_UpdateItems.get(index)->GetHash() == item->GetHash())
         return 0;
     m_UpdateItems.insert_at(index, item);
+    XoAL1_PlaybackItem::NoteUpdateListChange();
     return 0;
 }
 
@@ -566,18 +583,59 @@ uint32_t XoAL1_AudioManager::Update(uint32_t elapsedMs)
         updateAll(m_Channels, CS_ChannelList);
         updateAll(m_Streamers, CS_StreamerList);
     }
-    {
-        Section section(*this, CS_UpdateItemsList);
-        // The search between updates keeps the list in registers.
-        const auto awake = [](const XoAL1_PlaybackItem* item) { return !item->IsUpdateDormant(); };
-        for (int32_t i = m_UpdateItems.find_from(0, awake); i < m_UpdateItems.GetNumItems();
-             i = m_UpdateItems.find_from(i + 1, awake))
-            m_UpdateItems.get(i)->Update(elapsedMs);
-    }
+    UpdateItems(elapsedMs);
     if (m_Reverb != nullptr && m_Reverb->Update(elapsedMs) != 0)
         result = 1;
     m_bResetDoppler = false;
     return result;
+}
+
+void XoAL1_AudioManager::UpdateItems(uint32_t elapsedMs)
+{
+    Section section(*this, CS_UpdateItemsList);
+    const uint32_t wakes = XoAL1_PlaybackItem::UpdateWakes();
+    // Every awake item from place `from` on, in order, each found as the
+    // walk reaches it: an update may wake a later item, which is then
+    // updated in the same frame. The search between updates keeps the list
+    // in registers.
+    const auto walk = [&](int32_t from, auto&& found) {
+        const auto awake = [](const XoAL1_PlaybackItem* item) { return !item->IsUpdateDormant(); };
+        for (int32_t i = m_UpdateItems.find_from(from, awake); i < m_UpdateItems.GetNumItems();
+             i = m_UpdateItems.find_from(i + 1, awake)) {
+            found(i);
+            m_UpdateItems.get(i)->Update(elapsedMs);
+        }
+    };
+    AwakePlaces& remembered = t_awake;
+    if (remembered.manager == this && remembered.wakes == wakes) {
+        // No item has woken and the list is as it was: the items awake are
+        // among the remembered ones, which the same walk would find.
+        for (int32_t k = 0; k < remembered.count; ++k) {
+            const int32_t i = remembered.places[k];
+            XoAL1_PlaybackItem* item = m_UpdateItems.get(i);
+            if (item->IsUpdateDormant())
+                continue;
+            item->Update(elapsedMs);
+            if (XoAL1_PlaybackItem::UpdateWakes() != wakes) {
+                walk(i + 1, [](int32_t) {});
+                return;
+            }
+        }
+        return;
+    }
+    int32_t places[std::size(AwakePlaces{}.places)];
+    int32_t count = 0;
+    walk(0, [&](int32_t i) {
+        if (count < static_cast<int32_t>(std::size(places)))
+            places[count] = i;
+        ++count;
+    });
+    if (count > static_cast<int32_t>(std::size(places)) || XoAL1_PlaybackItem::UpdateWakes() != wakes)
+        return;
+    remembered.manager = this;
+    remembered.wakes = wakes;
+    remembered.count = count;
+    std::copy_n(places, count, remembered.places);
 }
 
 void XoAL1_AudioManager::SetDebugDisplays(bool fullScreen, bool groups, bool streamerStats)

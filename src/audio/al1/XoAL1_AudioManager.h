@@ -276,6 +276,8 @@ protected:
     };
 
     uint32_t StepAudioBankLoad(XoAL1_AudioBank* bank, bool async);
+    // Updates every update item that is not dormant, in the list's order.
+    void UpdateItems(uint32_t elapsedMs);
     void DrawFullScreenDebug();
     void DrawGroupDebug();
     void DestroyHeaps();

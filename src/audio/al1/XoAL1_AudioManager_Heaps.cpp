@@ -205,6 +205,7 @@ uint32_t XoAL1_AudioManager::RemoveHeapItems(XoAL0_Heap* dataHeap, XoAL0_Heap* s
                 item->Stop();
         }
         m_UpdateItems.remove_if(inside, destroy);
+        XoAL1_PlaybackItem::NoteUpdateListChange();
         m_ChannelDataItems.remove_if(inside, destroy);
         m_AudioBanks.remove_if(inside, keep);
         m_InstanceList.remove_if(inside, keep);

@@ -143,11 +143,24 @@ public:
     // The item's update would do nothing until its state changes: the
     // manager's frame passes it by. Only the item itself sets it.
     bool IsUpdateDormant() const { return m_UpdateDormant; }
+    // Counts dormant items woken and changes to a manager's list of update
+    // items: while it stands still, the items awake are among those a walk
+    // last found awake, in their places.
+    static uint32_t UpdateWakes() { return s_updateWakes; }
+    static void NoteUpdateListChange() { ++s_updateWakes; }
     XoAL1_AudioManager* GetAudioManager() const { return m_AudioManager; }
 
 protected:
     // A group's change reaches every item below it.
     void NoteIfGroup() const;
+    // The update has work again (a channel or stream taken, location control on).
+    void WakeForUpdates()
+    {
+        if (m_UpdateDormant) {
+            m_UpdateDormant = false;
+            ++s_updateWakes;
+        }
+    }
 
     LocalData_PlayBackItem m_LocalData_PlaybackItem;
     float m_GroupFreqOffset = 1.0f;
@@ -165,6 +178,7 @@ protected:
     XoAL1_AudioManager* m_AudioManager;
 
     static inline uint32_t s_groupChanges = 1;
+    static inline uint32_t s_updateWakes = 0;
 };
 
 // a + b held at silence instead of wrapping 16 bits.

@@ -143,7 +143,7 @@ uint32_t XoAL2_Noise::EnableLocationControl(bool enable)
     if (enable) {
         m_LocalData_Noise.m_LocationControlNoiseStarted = true;
         // A stopped noise now waits for range, which its update watches.
-        m_UpdateDormant = false;
+        WakeForUpdates();
     }
     return 0;
 }

@@ -140,7 +140,7 @@ uint32_t XoAL2_Sounder::AllocateStreamer()
     }
     m_Streamer = streamer;
     m_PreAllocated = XoAL2_Sounder_PreAlloc_StreamAllocated;
-    m_UpdateDormant = false;
+    WakeForUpdates();
     return 0;
 }
 
@@ -157,7 +157,7 @@ uint32_t XoAL2_Sounder::AllocateChannel()
     channel->SetParentPlaybackItem(this);
     m_Channel = channel;
     m_PreAllocated = XoAL2_Sounder_PreAlloc_ChannelAllocated;
-    m_UpdateDormant = false;
+    WakeForUpdates();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "AudioManagerFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
@@ -45,15 +46,22 @@ TEST_F(XoAL1_AudioManagerHeapsTest, TheGlobalHeapsServeFirstAndHandTheirRestToTh
 TEST_F(XoAL1_AudioManagerHeapsTest, ClearingTheGameHeapDestroysOnlyWhatLivesThere)
 {
     ASSERT_EQ(InitHeaps(), 0u);
-    TestItem* permanent = new (1, XoAllocationPool_A, 4) TestItem("permanent", &m_manager);
+    std::vector<std::string> updated;
+    TestItem* permanent =
+        new (1, XoAllocationPool_A, 4) TestItem("permanent", &m_manager, Hash_XoAL2_Sounder, &updated);
     m_manager.AddUpdateItem(permanent);
     m_manager.LockGlobalHeap();
-    TestItem* level = new (1, XoAllocationPool_A, 4) TestItem("level", &m_manager);
+    TestItem* level = new (1, XoAllocationPool_A, 4) TestItem("level", &m_manager, Hash_XoAL2_Sounder, &updated);
     XoAL1_ChannelData* data = new (1, XoAllocationPool_A, 4) XoAL1_ChannelData("data");
     m_manager.AddUpdateItem(level);
     m_manager.AddChannelDataItem(data);
     XoAL1_AudioBank* bank = new (XoAL0_Allocate(sizeof(XoAL1_AudioBank), 1, XoAllocationPool_A, 4)) XoAL1_AudioBank{};
     m_manager.AddAudioBank(bank);
+
+    // Frames whose walk remembers where the two items are.
+    m_manager.Update(16);
+    m_manager.Update(16);
+    ASSERT_EQ(updated.size(), 4u);
 
     TestItem::s_destroyed = 0;
     const uint32_t used = Heap("DataGameHeap__")->GetUsedSize();
@@ -61,6 +69,9 @@ TEST_F(XoAL1_AudioManagerHeapsTest, ClearingTheGameHeapDestroysOnlyWhatLivesTher
     // The cleared memory is not to be read again (the sanitizer build says so).
     const uint32_t levelHash = level->GetHash();
     EXPECT_EQ(m_manager.ClearGameHeap(), 0u);
+    updated.clear();
+    m_manager.Update(16);
+    EXPECT_EQ(updated.size(), 1u) << "only the item that stays";
     EXPECT_EQ(TestItem::s_destroyed, 1);
     EXPECT_EQ(m_manager.GetUpdateItem(levelHash), nullptr);
     EXPECT_EQ(m_manager.GetUpdateItem(permanent->GetHash()), permanent);

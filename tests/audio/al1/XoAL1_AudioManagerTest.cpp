@@ -202,10 +202,12 @@ public:
     {
         m_log.push_back(name);
         if (wakes != nullptr)
-            wakes->m_UpdateDormant = false;
+            wakes->WakeForUpdates();
         m_UpdateDormant = sleeps;
         return 0;
     }
+    // Given work from outside, between frames.
+    void Wake() { WakeForUpdates(); }
     const std::string name;
     bool sleeps = false;
     SleepyItem* wakes = nullptr;
@@ -247,6 +249,62 @@ TEST_F(XoAL1_AudioManagerTest, DormantItemsArePassedByAndOneWokenLaterInTheWalkI
     EXPECT_EQ(frame(), (Names{first.name, middle.name})) << "woken by the last in the frame before";
     EXPECT_EQ(frame(), (Names{first.name}));
     EXPECT_TRUE(middle.IsUpdateDormant() && last.IsUpdateDormant());
+}
+
+// The walk remembers where it found items awake; a later frame still
+// updates, in order, every item woken since (between frames or by an earlier
+// item's update) and every item added, and no item that sleeps.
+TEST_F(XoAL1_AudioManagerTest, TheWalkFindsEveryItemWokenOrAddedSinceTheFramesBefore)
+{
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<SleepyItem>> items;
+    const auto add = [&](const char* name) {
+        items.push_back(std::make_unique<SleepyItem>(name, &m_manager, log));
+        m_manager.AddUpdateItem(items.back().get());
+        return items.back().get();
+    };
+    for (const char* name : {"x", "y", "z"})
+        add(name)->sleeps = true;
+    std::vector<SleepyItem*> order; // the walk's, by hash
+    for (const auto& item : items)
+        order.push_back(item.get());
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->GetHash() < b->GetHash(); });
+    SleepyItem& first = *order[0];
+    SleepyItem& middle = *order[1];
+    SleepyItem& last = *order[2];
+    first.sleeps = false;
+    const auto frame = [&] {
+        log.clear();
+        m_manager.Update(16);
+        return log;
+    };
+    using Names = std::vector<std::string>;
+
+    ASSERT_EQ(frame(), (Names{first.name, middle.name, last.name}));
+    ASSERT_EQ(frame(), (Names{first.name}));
+    last.Wake();
+    EXPECT_EQ(frame(), (Names{first.name, last.name})) << "woken between frames";
+    EXPECT_EQ(frame(), (Names{first.name}));
+    first.wakes = &middle;
+    EXPECT_EQ(frame(), (Names{first.name, middle.name})) << "woken by an earlier item's update";
+    first.wakes = nullptr;
+    EXPECT_EQ(frame(), (Names{first.name}));
+
+    // An item placed before the others moves their places on.
+    std::string early;
+    for (char c = 'a'; early.empty(); ++c) {
+        const std::string name(1, c);
+        if (XoAL0_Hash_String(name.c_str()) < first.GetHash())
+            early = name;
+    }
+    SleepyItem* added = add(early.c_str());
+    added->sleeps = true;
+    EXPECT_EQ(frame(), (Names{added->name, first.name})) << "added";
+    EXPECT_EQ(frame(), (Names{first.name}));
+    // Woken between frames after the walk last found it asleep.
+    middle.Wake();
+    EXPECT_EQ(frame(), (Names{first.name, middle.name})) << "woken again";
+    EXPECT_EQ(frame(), (Names{first.name}));
 }
 
 TEST_F(XoAL1_AudioManagerTest, StreamersAreHandedOutAndFreedLaterWhenTheyCanBe)
