@@ -12,6 +12,7 @@
 #include "foundation/memory/VornSortList.h"
 #include "foundation/random/SimpleRandom.h"
 #include "items/ItemPackedStates.h"
+#include "items/ItemRayMemo.h"
 
 class AnimAudioData_Item;
 struct AudioItemContainer;
@@ -441,6 +442,7 @@ public:
     BktSuspensionRay m_itemRay;   // the ground and travel rays
     uint32_t m_uFlagsA;
     uint32_t m_uFlagsB;
+    uint8_t m_uRayMemoSlot = ItemRayMemo::kNoSlot; // where the item ray's last cast is kept
     ItemPackedStates m_PackedStates;
 
 private:

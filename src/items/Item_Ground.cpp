@@ -9,6 +9,7 @@
 #include "framework/GameTime.h"
 #include "items/Item.h"
 #include "items/ItemMotionMaths.h"
+#include "items/ItemRayMemo.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
@@ -34,6 +35,8 @@ constexpr float kHomingCheckOnHit = 5.0f;    // look-ahead after running into so
 constexpr float kHomingCheckDefault = 20.0f; // look-ahead otherwise
 constexpr float kExtraLongRay = 10.0f;
 constexpr uint32_t kDebugRayColour = 0xFFFF0000u;
+
+ItemRayMemo g_rayMemo;
 
 // What a ray hit is: a hit without a triangle or with an unknown surface
 // counts as drivable road.
@@ -88,15 +91,27 @@ KoQuaternion Item::LevelledRotation(const KoVector3& dir, const KoVector3& norma
 bool Item::CastItemRay(const KoVector3& start, const KoVector3& dir, float length, uint32_t mask)
 {
     const RaceManager* race = RaceManager::s_pInstance;
-    if (race != nullptr && race->IsCarViewerActive() && ms_pfnCarViewerRayCheck != nullptr)
+    if (race != nullptr && race->IsCarViewerActive() && ms_pfnCarViewerRayCheck != nullptr) {
+        g_rayMemo.Forget(m_itemRay, m_uRayMemoSlot); // the result becomes the viewer's
         return ms_pfnCarViewerRayCheck(start, dir, length, &m_itemRay.m_lastResult);
+    }
     if (ShowDebugData())
         Debug_DrawLine3D(start, start + dir * length, kDebugRayColour, kDebugRayColour);
     if (g_pCollisionWorld == nullptr)
         return false;
-    if (!m_itemRay.IsInBroadPhase())
+    if (!m_itemRay.IsInBroadPhase()) {
+        // A new box, not yet where the kept cast left it.
+        g_rayMemo.Forget(m_itemRay, m_uRayMemoSlot);
         m_itemRay.AddToSweepAndPrune(g_pCollisionWorld);
-    return m_itemRay.RayCast(start, dir, KoFloatInVec(length), mask, nullptr, false, false);
+    }
+    const ItemRayMemo::Cast cast{start, dir, length, mask};
+    if (g_rayMemo.Repeats(m_itemRay, m_uRayMemoSlot, cast)) {
+        ++m_itemRay.m_uTestCounter; // counted as the cast would count itself
+        return m_itemRay.m_bLastResultValid;
+    }
+    const bool hit = m_itemRay.RayCast(start, dir, KoFloatInVec(length), mask, nullptr, false, false);
+    g_rayMemo.Remember(m_itemRay, m_uRayMemoSlot, cast);
+    return hit;
 }
 
 bool Item::GetTrackUpAtTracker(KoVector3* up) const

@@ -6,6 +6,7 @@
 
 #include "../collision/CollisionMeshFixture.h"
 #include "../collision/FakeBody.h"
+#include "collision/shapes/EmCollShapeInfinte.h"
 #include "collision/shapes/EmCollShapeMesh.h"
 #include "collision/world/EmCollisionWorld.h"
 #include "race/RaceMission.h"
@@ -86,6 +87,10 @@ protected:
     }
     static uint32_t LastState() { return static_cast<uint32_t>(Global("lastState")); }
 
+    EmCollisionWorld m_world;
+    std::unique_ptr<EmCollisionObjSetup> m_setup; // the ground's
+    FakeBody* m_ground = nullptr;
+
 private:
     static ViffPayload Course()
     {
@@ -115,10 +120,7 @@ private:
     }
 
     std::vector<char> m_surfaceText;
-    EmCollisionWorld m_world;
     std::unique_ptr<LinkedMeshFile> m_file;
-    std::unique_ptr<EmCollisionObjSetup> m_setup;
-    FakeBody* m_ground = nullptr;
 };
 
 // What the travel ray meets decides the step: road takes the item onto it,
@@ -209,6 +211,68 @@ TEST_F(ItemGround, TheDownRayReachesAsItsOptionsSay)
         item->Set(Item::kUseExtraLongGroundCheckRay, c.extraLong);
         EXPECT_EQ(item->ForceToGround(false, false, false, c.net), c.found)
             << c.x << " " << c.y << " net " << c.net << " long " << c.extraLong;
+        item->Deactivate(false);
+    }
+}
+
+// An item at rest looks down from the same place every step, and its ray
+// may take its last result again rather than walk the ground anew: only
+// while nothing near the ray can have changed. Each case looks twice from
+// the same place, changes one thing, and looks a third time.
+TEST_F(ItemGround, AnItemAtRestSeesWhatChangesUnderIt)
+{
+    const KoVector3 onRoad(1.5f, kOffset, 1.5f);
+    const KoVector3 offTheCourse(12.0f, kOffset, 1.5f); // its ray meets nothing at all
+    EmCollisionObjSetup ballSetup(2);
+    ballSetup.m_uPhysObjectType = 0x1;
+    EmCollShapeSphere tiny(0.1f);
+    struct Case {
+        const char* what;
+        KoVector3 at;
+        bool foundBefore, found;
+        float y; // after the third look
+    };
+    const Case cases[] = {
+        {"nothing", onRoad, true, true, kOffset},
+        {"nothing, off the course", offTheCourse, false, false, kOffset},
+        {"moved over the grass", onRoad, true, false, kOffset},
+        {"a ball put under it", onRoad, true, true, 0.5f + kOffset},
+        {"a ball put under it, off the course", offTheCourse, false, true, 0.5f + kOffset},
+        // Back in the world its ray's box is empty until its next cast moves it.
+        {"a ball put under it, then its ray out of the world", offTheCourse, false, true, 0.5f + kOffset},
+        {"the ground's shape swapped", onRoad, true, false, kOffset},
+        {"the ground's type out of the ray's", onRoad, true, false, kOffset},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what;
+        Item* item = At(c.at);
+        KoVector3 from = c.at;
+        const auto look = [&] {
+            item->m_vOldPosition = from;
+            item->m_vPosition = from;
+            return item->ForceToGround(false, false, false, false);
+        };
+        ASSERT_EQ(look(), c.foundBefore) << what;
+        ASSERT_EQ(look(), c.foundBefore) << what;
+        std::unique_ptr<FakeBody> ball;
+        if (what.starts_with("a ball")) {
+            ball = std::make_unique<FakeBody>();
+            ball->SetPosition(KoVector3(c.at.x, 0.25f, c.at.z)); // its top at 0.5
+            ball->Attach(new EmCollShapeSphere(0.25f), &ballSetup, &m_world);
+            ball->SetIsActive(true);
+        }
+        if (what.ends_with("out of the world"))
+            item->m_itemRay.RemoveFromSweepAndPrune(); // as when the item restarts
+        if (what == "moved over the grass")
+            from = KoVector3(7.5f, kOffset, 1.5f);
+        else if (what == "the ground's shape swapped")
+            m_ground->GetCollisionObjectFromIndex(0)->m_pShapeOverride = &tiny; // at the origin, far from the ray
+        else if (what == "the ground's type out of the ray's")
+            m_setup->m_uPhysObjectType = 0x2;
+        EXPECT_EQ(look(), c.found) << what;
+        EXPECT_NEAR(item->m_vPosition.y, c.y, 1e-4f) << what;
+        m_ground->GetCollisionObjectFromIndex(0)->m_pShapeOverride = nullptr;
+        m_setup->m_uPhysObjectType = 0x1;
         item->Deactivate(false);
     }
 }
