@@ -56,7 +56,7 @@ private:
         const EmCollShape* shape = nullptr;
         uint32_t objectType = 0;
         uint32_t collideTypes = 0;
-        bool handsOutNothing = false; // a mesh switched off (the whole track's, beside its pieces)
+        bool handsOutNothing = false; // a mesh switched off (the whole track's, beside its octree nodes)
     };
     struct Entry {
         const BktSuspensionRay* owner = nullptr;
