@@ -121,7 +121,7 @@ TEST_F(ObjectTest, FactorsZeroAndOneGiveTheSnapshots)
 // The placement is made four lanes at a time; it must hold the bits of the
 // one-float-at-a-time form, whatever the pose, scaling and offset: signed
 // zeros, rotations off unit length, negative, infinite and not-a-number
-// scalings (whose zero w lanes become -0 or NaN).
+// scalings (whose zero w lanes become -0 or NaN; a NaN's sign aside).
 TEST(DynamicObject, PlacementsHoldTheScalarFormsBits)
 {
     const auto scalar = [](const KoVector3& p, const KoVector4& q, const KoVector3& scaling,
@@ -166,8 +166,15 @@ TEST(DynamicObject, PlacementsHoldTheScalarFormsBits)
         o.UpdatePosition(c.position, KoQuaternion(c.rotation), true);
         o.CalcLogicBonesWorldTransforms();
         const KoMatrix44 expected = scalar(c.position, c.rotation, c.scaling, c.offset);
-        EXPECT_EQ(std::memcmp(&o.m_mWorldTransform, &expected, sizeof expected), 0)
-            << "rotation " << c.rotation.x << ' ' << c.rotation.y << ' ' << c.rotation.z << ' ' << c.rotation.w;
+        // A NaN's sign is the compiler's to choose (one may swap an
+        // addition's operands), so any NaN stands for any other.
+        const float* got = &o.m_mWorldTransform.m_vRowX.x;
+        const float* want = &expected.m_vRowX.x;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::memcmp(&got[i], &want[i], sizeof(float)) == 0 ||
+                        (std::isnan(got[i]) && std::isnan(want[i])))
+                << "element " << i << ", rotation " << c.rotation.x << ' ' << c.rotation.y << ' ' << c.rotation.z
+                << ' ' << c.rotation.w;
     }
 }
 
