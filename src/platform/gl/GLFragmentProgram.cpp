@@ -257,6 +257,20 @@ bool operator==(const FragmentKey& a, const FragmentKey& b) { return std::memcmp
 
 uint64_t HashOf(const FragmentKey& key) { return HashOfBytes(key); }
 
+uint16_t FragmentInputs(const FragmentKey& key)
+{
+    uint32_t coords = 0, channels = 0;
+    for (uint32_t i = 0; i < key.numStages && i < 16; ++i) {
+        if (key.stages[i].map != kKeyNone)
+            coords |= 1u << (key.stages[i].coord & 7);
+        if (key.stages[i].channel != kKeyNone)
+            channels |= 1u << (key.stages[i].channel & 1);
+    }
+    for (uint32_t i = 0; i < key.numIndStages && i < 4; ++i)
+        coords |= 1u << (key.indStages[i].coord & 7);
+    return static_cast<uint16_t>(channels | coords << 2 | (key.fogType != GX_FOG_NONE ? kReadsFog : 0u));
+}
+
 HostString FragmentSource(const FragmentKey& key)
 {
     HostString out;
@@ -268,15 +282,8 @@ HostString FragmentSource(const FragmentKey& key)
         out += "layout(location = 0, index = 1) out vec4 blendColour;\n";
     // Only the inputs the program reads: the rasteriser sets up and
     // interpolates every input declared, for every triangle.
-    uint32_t coords = 0, channels = 0;
-    for (uint32_t i = 0; i < key.numStages && i < 16; ++i) {
-        if (key.stages[i].map != kKeyNone)
-            coords |= 1u << (key.stages[i].coord & 7);
-        if (key.stages[i].channel != kKeyNone)
-            channels |= 1u << (key.stages[i].channel & 1);
-    }
-    for (uint32_t i = 0; i < key.numIndStages && i < 4; ++i)
-        coords |= 1u << (key.indStages[i].coord & 7);
+    const uint32_t inputs = FragmentInputs(key);
+    const uint32_t channels = inputs & 3, coords = inputs >> 2 & 0xFF;
     for (uint32_t c = 0; c < 2; ++c)
         if ((channels >> c & 1) != 0)
             Put(out, "layout(location = %u) in vec4 vColour%u;\n", c, c);

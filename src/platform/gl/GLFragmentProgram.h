@@ -55,6 +55,11 @@ FragmentKey MakeFragmentKey(const host_gx::State& s, uint32_t& limits);
 bool operator==(const FragmentKey& a, const FragmentKey& b);
 uint64_t HashOf(const FragmentKey& key);
 
+// The vertex outputs the program reads, a bit each: colours 0 and 1, then
+// coordinates 0 to 7, then the fog depth (kReadsFog).
+inline constexpr uint16_t kReadsFog = 1u << 10;
+uint16_t FragmentInputs(const FragmentKey& key);
+
 // GLSL 4.50 source of the program.
 HostString FragmentSource(const FragmentKey& key);
 

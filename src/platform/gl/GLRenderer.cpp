@@ -195,6 +195,7 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     VertexKey probe{};
     probe.numTexGens = 1;
     probe.channels[0] = {1, GX_SRC_REG, GX_SRC_VTX, 1, GX_DF_CLAMP, GX_AF_SPOT};
+    probe.outputs = 0x7FF;
     const GLuint vertex = Build(GL_VERTEX_SHADER, VertexSource(probe), log, sizeof log);
     if (vertex == 0) {
         std::snprintf(error, errorSize, "the vertex program does not compile: %s", log);
@@ -627,6 +628,7 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
             if ((limits >> i & 1) != 0)
                 Report(fragmentKinds[i]);
         m_keyProgram = ProgramFor(m_key);
+        m_keyInputs = FragmentInputs(m_key);
         m_keyGeneration = generation;
     }
     const FragmentKey& key = m_key;
@@ -635,7 +637,7 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         return;
 
     uint32_t limits = 0;
-    VertexProgram* vertexProgram = VertexProgramFor(MakeVertexKey(s, limits));
+    VertexProgram* vertexProgram = VertexProgramFor(MakeVertexKey(s, m_keyInputs, limits));
     if (vertexProgram == nullptr)
         return;
     MakeVertexUniforms(s, m_vertexUniforms);

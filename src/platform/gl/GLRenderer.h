@@ -132,10 +132,11 @@ private:
     PixelState m_pixel{};
     bool m_pixelSet = false;
     uint32_t m_deletionsSeen = 0;
-    // The last draw's program key, its program and the settings generation
-    // they were made at (0: none).
+    // The last draw's program key, its program, the vertex outputs it reads
+    // and the settings generation they were made at (0: none).
     FragmentKey m_key{};
     Program* m_keyProgram = nullptr;
+    uint16_t m_keyInputs = 0;
     uint64_t m_keyGeneration = 0;
     std::unordered_map<FragmentKey, Program, KeyHash, std::equal_to<FragmentKey>,
                        host_memory::HostAllocator<std::pair<const FragmentKey, Program>>>

@@ -21,11 +21,14 @@ void Unpack(GXColor c, float out[4])
     out[3] = c.a / 255.0f;
 }
 
+HostString Digit(uint32_t v) { return HostString(1, static_cast<char>('0' + v)); }
+
 } // namespace
 
-VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits)
+VertexKey MakeVertexKey(const host_gx::State& s, uint16_t outputs, uint32_t& limits)
 {
     VertexKey k{};
+    k.outputs = outputs;
     k.numTexGens = std::min<uint8_t>(s.numTexGens, GX_MAX_TEXCOORD);
     k.perspective = s.projection[0] == static_cast<float>(GX_PERSPECTIVE) ? 1 : 0;
     k.orthoFog = s.fog.type >= GX_FOG_ORTHO_LIN ? 1 : 0;
@@ -134,18 +137,16 @@ out gl_PerVertex {
     vec4 gl_Position;
     float gl_PointSize;
 };
-layout(location = 0) out vec4 vColour0;
-layout(location = 1) out vec4 vColour1;
-layout(location = 2) out vec3 vTex0;
-layout(location = 3) out vec3 vTex1;
-layout(location = 4) out vec3 vTex2;
-layout(location = 5) out vec3 vTex3;
-layout(location = 6) out vec3 vTex4;
-layout(location = 7) out vec3 vTex5;
-layout(location = 8) out vec3 vTex6;
-layout(location = 9) out vec3 vTex7;
-layout(location = 10) out float vFogZ;
-
+)";
+    for (uint32_t c = 0; c < 2; ++c)
+        if ((key.outputs >> c & 1) != 0)
+            out += "layout(location = " + Digit(c) + ") out vec4 vColour" + Digit(c) + ";\n";
+    for (uint32_t n = 0; n < 8; ++n)
+        if ((key.outputs >> (2 + n) & 1) != 0)
+            out += "layout(location = " + Digit(2 + n) + ") out vec3 vTex" + Digit(n) + ";\n";
+    if ((key.outputs & kReadsFog) != 0)
+        out += "layout(location = 10) out float vFogZ;\n";
+    out += R"(
 float dot3(vec3 a, vec3 b)
 {
     precise float r = a.x * b.x + a.y * b.y + a.z * b.z;
@@ -229,20 +230,20 @@ void main()
     gl_Position = placed;
     gl_PointSize = uPointSize;
 )";
-    out += key.orthoFog != 0 ? "    precise float screenZ = clip.w != 0.0 ? placed.z / clip.w : 0.0;\n"
-                               "    vFogZ = uFogRange.x + (uFogRange.y - uFogRange.x) * screenZ;\n"
-                             : "    vFogZ = -view.z;\n";
+    if ((key.outputs & kReadsFog) != 0)
+        out += key.orthoFog != 0 ? "    precise float screenZ = clip.w != 0.0 ? placed.z / clip.w : 0.0;\n"
+                                   "    vFogZ = uFogRange.x + (uFogRange.y - uFogRange.x) * screenZ;\n"
+                                 : "    vFogZ = -view.z;\n";
     out += "    vec4 vertexColour[2] = vec4[2]((aIndex.y & 1u) != 0u ? unpack(aColour.x) : vec4(1.0),\n"
            "                                   (aIndex.y & 2u) != 0u ? unpack(aColour.y) : vec4(1.0));\n";
     // Colour channel i takes its colour from channel i and its alpha from
     // channel 2 + i.
     for (uint32_t i = 0; i < 2; ++i) {
-        const auto number = [](uint32_t v) { return HostString(1, static_cast<char>('0' + v)); };
-        const HostString si = number(i);
+        const HostString si = Digit(i);
         HostString parts[2];
         for (uint32_t side = 0; side < 2; ++side) {
             const VertexKey::Channel& c = key.channels[i + 2 * side];
-            const HostString lit = "lit" + si + number(side);
+            const HostString lit = "lit" + si + Digit(side);
             const HostString material = c.materialSource == GX_SRC_VTX ? "vertexColour[" + si + "]" : "uMaterial[" + si + "]";
             if (c.enable == 0) {
                 out += "    precise vec4 " + lit + " = vec4(1.0);\n";
@@ -252,14 +253,14 @@ void main()
                 for (uint32_t l = 0; l < 8; ++l) {
                     if ((c.lightMask >> l & 1) == 0)
                         continue;
-                    out += "    " + lit + " = " + lit + " + lightFactor(" + number(l) + ", " + number(c.diffuse) + ", " +
-                           number(c.attenuation) + ", view, normal) * uLightColour[" + number(l) + "];\n";
+                    out += "    " + lit + " = " + lit + " + lightFactor(" + Digit(l) + ", " + Digit(c.diffuse) + ", " +
+                           Digit(c.attenuation) + ", view, normal) * uLightColour[" + Digit(l) + "];\n";
                 }
             }
-            parts[side] = "    precise vec4 material" + si + number(side) + " = " + material + ";\n";
+            parts[side] = "    precise vec4 material" + si + Digit(side) + " = " + material + ";\n";
         }
         out += parts[0] + parts[1];
-        out += "    vColour" + si + " = vec4(clamp01(material" + si + "0.x * clamp01(lit" + si + "0.x)), clamp01(material" +
+        out += "    vec4 colour" + si + " = vec4(clamp01(material" + si + "0.x * clamp01(lit" + si + "0.x)), clamp01(material" +
                si + "0.y * clamp01(lit" + si + "0.y)), clamp01(material" + si + "0.z * clamp01(lit" + si +
                "0.z)), clamp01(material" + si + "1.w * clamp01(lit" + si + "1.w)));\n";
     }
@@ -282,7 +283,7 @@ void main()
         else if (g.source >= GX_TG_TEXCOORD0 && g.source <= GX_TG_TEXCOORD6) // emboss, without the light's shift
             source = "vec4(coords[" + HostString(1, static_cast<char>('0' + g.source - GX_TG_TEXCOORD0)) + "].xy, 1.0, 1.0)";
         else
-            source = g.source == GX_TG_COLOR1 ? "vec4(vColour1.xy, 1.0, 1.0)" : "vec4(vColour0.xy, 1.0, 1.0)";
+            source = g.source == GX_TG_COLOR1 ? "vec4(colour1.xy, 1.0, 1.0)" : "vec4(colour0.xy, 1.0, 1.0)";
         out += "    {\n        vec4 source = " + source + ";\n        precise vec3 generated = vec3(source.xy, 1.0);\n";
         if (g.function == GX_TG_MTX3x4 || g.function == GX_TG_MTX2x4) {
             out += "        int id = ((aIndex.z >> " + sn + "u) & 1u) != 0u ? int(" +
@@ -300,8 +301,12 @@ void main()
             out += "        generated = apply34(uPostRow[" + sn + "], true, vec4(generated, 1.0));\n";
         out += "        coords[" + sn + "] = generated;\n    }\n";
     }
+    for (uint32_t c = 0; c < 2; ++c)
+        if ((key.outputs >> c & 1) != 0)
+            out += "    vColour" + Digit(c) + " = colour" + Digit(c) + ";\n";
     for (uint32_t n = 0; n < 8; ++n)
-        out += "    vTex" + HostString(1, static_cast<char>('0' + n)) + " = coords[" + HostString(1, static_cast<char>('0' + n)) + "];\n";
+        if ((key.outputs >> (2 + n) & 1) != 0)
+            out += "    vTex" + Digit(n) + " = coords[" + Digit(n) + "];\n";
     out += "}\n";
     return out;
 }

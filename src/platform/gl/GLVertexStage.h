@@ -33,6 +33,9 @@ struct VertexKey {
     uint8_t pad;
     Channel channels[4];
     Gen gens[GX_MAX_TEXCOORD];
+    // The outputs the fragment program reads (FragmentInputs): only those
+    // are written, as the rasteriser stores and clips every one written.
+    uint16_t outputs;
 };
 bool operator==(const VertexKey& a, const VertexKey& b);
 uint64_t HashOf(const VertexKey& key);
@@ -58,9 +61,10 @@ struct VertexUniforms {
 // Kinds of state the program cannot express (reported once each).
 enum class VertexLimit : uint8_t { None = 0, Emboss = 1, TexOffsets = 2 };
 
-// The key of the program that transforms with `s`, and its uniforms; `limits`
-// gets a bit per VertexLimit the state asks for.
-VertexKey MakeVertexKey(const host_gx::State& s, uint32_t& limits);
+// The key of the program that transforms with `s` for a fragment program
+// reading `outputs`, and its uniforms; `limits` gets a bit per VertexLimit
+// the state asks for.
+VertexKey MakeVertexKey(const host_gx::State& s, uint16_t outputs, uint32_t& limits);
 void MakeVertexUniforms(const host_gx::State& s, VertexUniforms& u);
 // GLSL 4.50 source of the separable vertex program for `key`.
 HostString VertexSource(const VertexKey& key);
