@@ -320,6 +320,27 @@ VertexDecoder::VertexDecoder(const State& s, GXVtxFmt format)
         step.read = kComponents[std::min<uint32_t>(f.type, GX_F32)];
         m_step[m_steps++] = step;
     });
+    Plan();
+}
+
+void VertexDecoder::Plan()
+{
+    uint32_t from = 0;
+    for (uint32_t i = 0; i < m_steps; ++i) {
+        const Step& step = m_step[i];
+        const uint32_t words = step.kind == kBigFloats ? step.count : step.kind == kColour ? 1 : 0;
+        if (step.kind == kMatrixIndex) {
+            m_byte[m_bytes++] = {static_cast<uint16_t>(from), step.offset};
+            m_texMatrixPresent |= step.texMatrixPresent;
+        } else if (words == 0 || m_words + words > kMostWords) {
+            return;
+        }
+        for (uint32_t w = 0; w < words; ++w)
+            m_word[m_words++] = {static_cast<uint16_t>(from + 4 * w), static_cast<uint16_t>(step.offset + 4 * w)};
+        m_present |= step.present;
+        from += step.bytes;
+    }
+    m_planned = true;
 }
 
 void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
@@ -335,8 +356,23 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
     for (size_t at = 0; at < 128; at += 16)
         std::memcpy(fields + at, &kZeros, 16);
     std::memset(fields + 128, 0, sizeof out - 128);
-    uint8_t present = 0, texMatrixPresent = 0;
     out.posMatrix = m_posMatrix;
+    if (m_planned) {
+        const uint32_t words = m_words, bytes = m_bytes;
+        for (uint32_t i = 0; i < words; ++i) {
+            const Move move = m_word[i];
+            const uint32_t word = host_bytes::Load32(data + move.from);
+            std::memcpy(fields + move.to, &word, 4);
+        }
+        for (uint32_t i = 0; i < bytes; ++i) {
+            const Move move = m_byte[i];
+            fields[move.to] = data[move.from];
+        }
+        out.present = m_present;
+        out.texMatrixPresent = m_texMatrixPresent;
+        return;
+    }
+    uint8_t present = 0, texMatrixPresent = 0;
     const uint32_t steps = m_steps;
     for (uint32_t i = 0; i < steps; ++i) {
         const Step step = m_step[i];

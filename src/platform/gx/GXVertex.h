@@ -59,11 +59,25 @@ private:
     // kMatrixIndex: a matrix index byte at `offset`; kGeneral: any other.
     enum Kind : uint8_t { kGeneral, kBigFloats, kFloats, kColour, kMatrixIndex };
 
+    // When every step is a direct big-endian word or a matrix index byte, a
+    // vertex is those words and bytes moved into place: the plan holds where
+    // each comes from and goes, and the presence bits are the layout's.
+    struct Move {
+        uint16_t from, to;
+    };
+    static constexpr uint32_t kMostWords = 2 * 3 + 2 + 8 * 2; // position, normal, colours, coordinates
+    void Plan();
+
     const State& m_state;
     uint32_t m_vertexBytes;
     uint32_t m_steps = 0;
     uint8_t m_posMatrix;
+    bool m_planned = false;
+    uint8_t m_words = 0, m_bytes = 0;
+    uint8_t m_present = 0, m_texMatrixPresent = 0;
     Step m_step[GX_VA_MAX_ATTR];
+    Move m_word[kMostWords];
+    Move m_byte[GX_VA_TEX7MTXIDX + 1];
 };
 
 // Bytes one vertex of `format` takes with the vertex description of `s`.
