@@ -690,8 +690,7 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     if (quads && m_decoded.size() < count)
         m_decoded.resize(count); // only grown, as resizing up clears
     InVertex* decodedTo = quads ? m_decoded.data() : out;
-    for (uint32_t i = 0; i < count; ++i)
-        decoder.Decode(vertices + std::size_t{i} * decoder.VertexBytes(), decodedTo[i]);
+    decoder.Decode(vertices, count, decodedTo);
     if (quads)
         for (uint32_t q = 0; q + 4 <= count; q += 4)
             for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})

@@ -343,12 +343,10 @@ void VertexDecoder::Plan()
     m_planned = true;
 }
 
-void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
+inline void VertexDecoder::Clear(DecodedVertex& out) const
 {
     // Absent attributes read as zeros: nine plain stores (a call or a string
-    // operation costs more at this size). Fields are written through bytes,
-    // so the steps are copied out: such stores might otherwise change them
-    // for all the compiler knows.
+    // operation costs more at this size).
     auto* fields = reinterpret_cast<uint8_t*>(&out);
     using Zeros = uint8_t __attribute__((vector_size(16)));
     constexpr Zeros kZeros = {};
@@ -357,21 +355,48 @@ void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
         std::memcpy(fields + at, &kZeros, 16);
     std::memset(fields + 128, 0, sizeof out - 128);
     out.posMatrix = m_posMatrix;
+}
+
+inline void VertexDecoder::DecodePlanned(const uint8_t* data, DecodedVertex& out) const
+{
+    Clear(out);
+    auto* fields = reinterpret_cast<uint8_t*>(&out);
+    const uint32_t words = m_words, bytes = m_bytes;
+    for (uint32_t i = 0; i < words; ++i) {
+        const Move move = m_word[i];
+        const uint32_t word = host_bytes::Load32(data + move.from);
+        std::memcpy(fields + move.to, &word, 4);
+    }
+    for (uint32_t i = 0; i < bytes; ++i) {
+        const Move move = m_byte[i];
+        fields[move.to] = data[move.from];
+    }
+    out.present = m_present;
+    out.texMatrixPresent = m_texMatrixPresent;
+}
+
+void VertexDecoder::Decode(const uint8_t* data, uint32_t count, DecodedVertex* out) const
+{
+    const uint32_t stride = m_vertexBytes;
     if (m_planned) {
-        const uint32_t words = m_words, bytes = m_bytes;
-        for (uint32_t i = 0; i < words; ++i) {
-            const Move move = m_word[i];
-            const uint32_t word = host_bytes::Load32(data + move.from);
-            std::memcpy(fields + move.to, &word, 4);
-        }
-        for (uint32_t i = 0; i < bytes; ++i) {
-            const Move move = m_byte[i];
-            fields[move.to] = data[move.from];
-        }
-        out.present = m_present;
-        out.texMatrixPresent = m_texMatrixPresent;
+        for (uint32_t i = 0; i < count; ++i)
+            DecodePlanned(data + std::size_t{i} * stride, out[i]);
         return;
     }
+    for (uint32_t i = 0; i < count; ++i)
+        Decode(data + std::size_t{i} * stride, out[i]);
+}
+
+void VertexDecoder::Decode(const uint8_t* data, DecodedVertex& out) const
+{
+    if (m_planned) {
+        DecodePlanned(data, out);
+        return;
+    }
+    // Fields are written through bytes, so the steps are copied out: such
+    // stores might otherwise change them for all the compiler knows.
+    Clear(out);
+    auto* fields = reinterpret_cast<uint8_t*>(&out);
     uint8_t present = 0, texMatrixPresent = 0;
     const uint32_t steps = m_steps;
     for (uint32_t i = 0; i < steps; ++i) {

@@ -37,6 +37,8 @@ public:
     uint32_t VertexBytes() const { return m_vertexBytes; }
     // Decodes the vertex at `data`, which holds VertexBytes() bytes.
     void Decode(const uint8_t* data, DecodedVertex& out) const;
+    // Decodes `count` vertices one after another from `data` into `out`.
+    void Decode(const uint8_t* data, uint32_t count, DecodedVertex* out) const;
 
 private:
     // One attribute the vertex holds, in the order its data follows: worked
@@ -67,6 +69,9 @@ private:
     };
     static constexpr uint32_t kMostWords = 2 * 3 + 2 + 8 * 2; // position, normal, colours, coordinates
     void Plan();
+    // Zeros the vertex and sets the position matrix every layout starts from.
+    void Clear(DecodedVertex& out) const;
+    void DecodePlanned(const uint8_t* data, DecodedVertex& out) const;
 
     const State& m_state;
     uint32_t m_vertexBytes;

@@ -28,7 +28,8 @@ protected:
     }
 
     // Decodes `data` with the live description and format 0 over a vertex
-    // filled with a marker, so that a field left unwritten shows.
+    // filled with a marker, so that a field left unwritten shows; a run of
+    // three such vertices decodes to three alike.
     host_gx::DecodedVertex Decode(const std::vector<uint8_t>& data)
     {
         const host_gx::VertexDecoder decoder(host_gx::GetState(), GX_VTXFMT0);
@@ -36,6 +37,14 @@ protected:
         host_gx::DecodedVertex v;
         std::memset(&v, 0xA5, sizeof v);
         decoder.Decode(data.data(), v);
+        std::vector<uint8_t> run;
+        for (int i = 0; i < 3; ++i)
+            run.insert(run.end(), data.begin(), data.end());
+        host_gx::DecodedVertex three[3];
+        std::memset(three, 0x5A, sizeof three);
+        decoder.Decode(run.data(), 3, three);
+        for (const host_gx::DecodedVertex& each : three)
+            EXPECT_EQ(std::memcmp(&each, &v, sizeof v), 0);
         return v;
     }
 
