@@ -1,6 +1,6 @@
 #include "platform/gl/GLRenderer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +118,7 @@ bool AlphaFormat(const host_gx::State& s) { return s.pixelFormat == GX_PF_RGBA6_
 
 // Read-back rows put in place four pixels at a time: colour bytes R G B A to
 // 0xRRGGBBAA, and depth from 32 bits to 24.
-void SwapBytes(uint32_t* row, uint32_t count)
+void SwapBytesNarrow(uint32_t* row, uint32_t count)
 {
     uint32_t x = 0;
     const __m128i low = _mm_set1_epi32(0x00FF00FF);
@@ -134,7 +134,7 @@ void SwapBytes(uint32_t* row, uint32_t count)
         row[x] = __builtin_bswap32(row[x]);
 }
 
-void DropLowByte(uint32_t* row, uint32_t count)
+void DropLowByteNarrow(uint32_t* row, uint32_t count)
 {
     uint32_t x = 0;
     for (; x + 4 <= count; x += 4) {
@@ -144,6 +144,36 @@ void DropLowByte(uint32_t* row, uint32_t count)
     for (; x < count; ++x)
         row[x] >>= 8;
 }
+
+// The same eight pixels at a time, where the processor has 256-bit integer
+// vectors (a whole frame is read back at least once a frame).
+[[gnu::target("avx2")]] void SwapBytesWide(uint32_t* row, uint32_t count)
+{
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                           4, 11, 10, 9, 8, 15, 14, 13, 12);
+    uint32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(row + x);
+        _mm256_storeu_si256(at, _mm256_shuffle_epi8(_mm256_loadu_si256(at), order));
+    }
+    SwapBytesNarrow(row + x, count - x);
+}
+
+[[gnu::target("avx2")]] void DropLowByteWide(uint32_t* row, uint32_t count)
+{
+    uint32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(row + x);
+        _mm256_storeu_si256(at, _mm256_srli_epi32(_mm256_loadu_si256(at), 8));
+    }
+    DropLowByteNarrow(row + x, count - x);
+}
+
+// Read while statics are set up, which may come before the run-time library
+// has read the processor's features.
+const bool s_wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+void (*const SwapBytes)(uint32_t*, uint32_t) = s_wide ? SwapBytesWide : SwapBytesNarrow;
+void (*const DropLowByte)(uint32_t*, uint32_t) = s_wide ? DropLowByteWide : DropLowByteNarrow;
 
 } // namespace
 
