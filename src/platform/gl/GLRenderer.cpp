@@ -290,6 +290,7 @@ void GLRenderer::Unbound()
 {
     m_boundProgram = m_boundVertexProgram = 0;
     m_keyGeneration = 0;
+    m_boundSettings = 0;
     std::fill_n(m_boundTextures, GX_MAX_TEXMAP, 0u);
     std::fill_n(m_boundSamplers, GX_MAX_TEXMAP, 0u);
     m_pixelSet = false;
@@ -641,10 +642,8 @@ InVertex* GLRenderer::Map(uint32_t count, GLint& first)
     return static_cast<InVertex*>(mapped);
 }
 
-void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
-                      const uint8_t* vertices)
+bool GLRenderer::Prepare(const host_gx::State& s, GLenum mode, uint32_t drawnCount)
 {
-    const host_memory::HostScope driver;
     // Runs of draws share their combiner settings and differ in matrices,
     // which no program depends on: the key and program of the last draw
     // stand while the chip's other settings do.
@@ -664,22 +663,19 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     const FragmentKey& key = m_key;
     Program* program = m_keyProgram;
     if (program == nullptr)
-        return;
+        return false;
 
     uint32_t limits = 0;
     VertexProgram* vertexProgram = VertexProgramFor(MakeVertexKey(s, m_keyInputs, limits));
     if (vertexProgram == nullptr)
-        return;
+        return false;
     MakeVertexUniforms(s, m_vertexUniforms);
     if ((limits >> static_cast<uint32_t>(VertexLimit::Emboss) & 1) != 0)
         Report(Unsupported::EmbossCoordinates);
     if ((limits >> static_cast<uint32_t>(VertexLimit::TexOffsets) & 1) != 0)
         Report(Unsupported::TexCoordOffsets);
-    // Quads go as two triangles each; a last incomplete one is not drawn.
-    const bool quads = type == GX_QUADS;
-    const uint32_t drawnCount = quads ? count / 4 * 6 : count;
     if (drawnCount == 0)
-        return;
+        return false;
 
     // A texture's texels change only after an invalidation or a copy, both
     // of which issue the waiting draws first: looking one up (and decoding
@@ -688,7 +684,6 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
     FindTextures(s, key, bindings);
     const Uniforms uniforms = MakeUniforms(s, key);
     const PixelState pixel = MakePixelState(s);
-    const GLenum mode = Primitive(type);
     const bool same = m_boundProgram == program->name && m_boundVertexProgram == vertexProgram->name &&
                       program->set && std::memcmp(&uniforms, &program->last, sizeof uniforms) == 0 &&
                       vertexProgram->set &&
@@ -709,6 +704,28 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         Bind(bindings);
         Apply(pixel);
         m_batchMode = mode;
+    }
+    return true;
+}
+
+void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format, uint16_t count,
+                      const uint8_t* vertices)
+{
+    const host_memory::HostScope driver;
+    // Quads go as two triangles each; a last incomplete one is not drawn.
+    const bool quads = type == GX_QUADS;
+    const uint32_t drawnCount = quads ? count / 4 * 6 : count;
+    const GLenum mode = Primitive(type);
+    // A draw with no setting changed since the last one was bound (a model's
+    // strips one after another) finds everything bound as it needs it.
+    const uint64_t settings = &s == &host_gx::GetState() ? GXGetSettingsGeneration() : 0;
+    if (settings == 0 || settings != m_boundSettings || mode != m_batchMode) {
+        m_boundSettings = 0;
+        if (!Prepare(s, mode, drawnCount))
+            return;
+        m_boundSettings = settings;
+    } else if (drawnCount == 0) {
+        return;
     }
     GLint first = 0;
     InVertex* out = Map(drawnCount, first);
@@ -762,6 +779,7 @@ void GLRenderer::Clear(const host_gx::Rect& r, uint32_t rgba, uint32_t z)
         glClearDepth(static_cast<double>(z) / GX_MAX_Z24);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_pixelSet = false; // the scissor and masks were changed
+        m_boundSettings = 0;
         return;
     }
     // Part of the buffer: a scissored clear would be drawn as a quad through
@@ -808,6 +826,7 @@ void GLRenderer::TextureCopied(uint32_t address, uint32_t bytes, const host_gx::
 {
     const host_memory::HostScope driver;
     Flush();
+    m_boundSettings = 0; // the textures a draw binds are looked up again
     m_textures.MemoryWritten(address, bytes);
     // A whole texture of RGBA8 texels holds the pixels as they are: its
     // texture is copied here, not decoded from memory at its next use.
@@ -820,6 +839,7 @@ void GLRenderer::TexturesInvalidated()
 {
     const host_memory::HostScope driver;
     Flush();
+    m_boundSettings = 0;
     m_textures.Invalidated();
 }
 

@@ -98,6 +98,10 @@ private:
     template <typename T>
     using HostVector = std::vector<T, host_memory::HostAllocator<T>>;
 
+    // Finds the programs, textures and settings a draw of `drawnCount`
+    // vertices drawn as `mode` needs and binds those that differ from the
+    // bound ones; false when it draws nothing.
+    bool Prepare(const host_gx::State& s, GLenum mode, uint32_t drawnCount);
     Program* ProgramFor(const FragmentKey& key);
     VertexProgram* VertexProgramFor(const VertexKey& key);
     // The textures and samplers each unit is to hold.
@@ -137,6 +141,9 @@ private:
     FragmentKey m_key{};
     Program* m_keyProgram = nullptr;
     uint16_t m_keyInputs = 0;
+    // The settings generation of the state the bound settings were found for
+    // (0: none, or they may no longer stand).
+    uint64_t m_boundSettings = 0;
     uint64_t m_keyGeneration = 0;
     std::unordered_map<FragmentKey, Program, KeyHash, std::equal_to<FragmentKey>,
                        host_memory::HostAllocator<std::pair<const FragmentKey, Program>>>

@@ -813,6 +813,27 @@ TEST_F(GLDrawTest, CopiedTexturesDrawBackTheFrame)
     }
 }
 
+// A copy between two draws with no setting changed between them: the second
+// draw reads what the copy wrote, not the texels the first one bound.
+TEST_F(GLDrawTest, ACopyBetweenDrawsOfTheSameSettingsReachesTheSecond)
+{
+    Quad(0.0f, 0.0f, 32.0f, 32.0f, GXColor{255, 0, 0, 255});
+    Quad(32.0f, 0.0f, 64.0f, 32.0f, GXColor{0, 0, 255, 255});
+    GameBuffer copy(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0));
+    GXSetTexCopySrc(0, 0, 32, 32);
+    GXSetTexCopyDst(32, 32, GX_TF_RGB565, GX_FALSE);
+    GXCopyTex(copy.data(), GX_FALSE);
+    GXTexObj object;
+    GXInitTexObj(&object, copy.data(), 32, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    UseTexture(object, GX_REPLACE);
+    GXSetTexCopySrc(32, 0, 32, 32);
+    Quad(100.0f, 100.0f, 132.0f, 132.0f, GXColor{0, 0, 0, 255});
+    GXCopyTex(copy.data(), GX_FALSE);
+    Quad(200.0f, 100.0f, 232.0f, 132.0f, GXColor{0, 0, 0, 255});
+    ExpectNear(Pixel(104, 104), Rgba{255, 0, 0, 255}, 0, "before the copy");
+    ExpectNear(Pixel(204, 104), Rgba{0, 0, 255, 255}, 0, "after the copy");
+}
+
 // A texture the frames no longer use is let go after a few invalidations,
 // one drawn in each frame is kept and not decoded again.
 TEST_F(GLDrawTest, TexturesUnusedForAFewFramesAreLetGo)
