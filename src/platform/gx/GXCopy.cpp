@@ -1,4 +1,4 @@
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +132,41 @@ uint32_t Average(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return ((odd >> 2) & kLanes) << 8 | ((even >> 2) & kLanes);
 }
 
+// The first texels of a box-filtered line, four at a time while their eight
+// columns lie inside the line, where the processor has 256-bit integer
+// vectors: the same sums as Average, in 16-bit lanes. Returns the texels
+// done.
+[[gnu::target("avx2")]] uint32_t AverageFoursWide(const uint32_t* upper, const uint32_t* lower, uint32_t n,
+                                                  uint32_t count, Pixel* texels)
+{
+    uint32_t x = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i two = _mm256_set1_epi16(2);
+    for (; 2 * x + 8 <= n && x + 4 <= count; x += 4) {
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 2 * x));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 2 * x));
+        // In each half: columns 0 and 1 (its first texel) in `first`, 2 and 3 in `second`.
+        const __m256i first = _mm256_add_epi16(_mm256_unpacklo_epi8(u, zero), _mm256_unpacklo_epi8(l, zero));
+        const __m256i second = _mm256_add_epi16(_mm256_unpackhi_epi8(u, zero), _mm256_unpackhi_epi8(l, zero));
+        const __m256i sums = _mm256_unpacklo_epi64(_mm256_add_epi16(first, _mm256_srli_si256(first, 8)),
+                                                   _mm256_add_epi16(second, _mm256_srli_si256(second, 8)));
+        const __m256i averages = _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
+        const __m256i packed = _mm256_packus_epi16(averages, averages);
+        // Each half's two texels, the four in order, each beside a zero depth.
+        const __m128i colours = _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0 | 2 << 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x), _mm_unpacklo_epi32(colours, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x + 2), _mm_unpackhi_epi32(colours, _mm_setzero_si128()));
+    }
+    return x;
+}
+
+uint32_t AverageFoursNarrow(const uint32_t*, const uint32_t*, uint32_t, uint32_t, Pixel*) { return 0; }
+
+// Chosen while statics are set up, which may come before the run-time
+// library has read the processor's features.
+uint32_t (*const AverageFours)(const uint32_t*, const uint32_t*, uint32_t, uint32_t, Pixel*) =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? AverageFoursWide : AverageFoursNarrow;
+
 // Texels 0 .. count - 1 of a box-filtered line from the colours of the two
 // source lines under it, `n` pixels each; `pair` gives the two columns under
 // a texel. Two texels at a time while their four columns lie inside the
@@ -139,7 +174,7 @@ uint32_t Average(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 template <typename Pair>
 void AverageLine(const uint32_t* upper, const uint32_t* lower, uint32_t n, uint32_t count, Pair pair, Pixel* texels)
 {
-    uint32_t x = 0;
+    uint32_t x = AverageFours(upper, lower, n, count, texels);
     const __m128i zero = _mm_setzero_si128();
     const __m128i two = _mm_set1_epi16(2);
     for (; 2 * x + 4 <= n && x + 2 <= count; x += 2) {
@@ -151,14 +186,28 @@ void AverageLine(const uint32_t* upper, const uint32_t* lower, uint32_t n, uint3
         const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
                                                 _mm_add_epi16(second, _mm_srli_si128(second, 8)));
         const __m128i averages = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
-        const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(averages, averages)));
-        texels[x] = {static_cast<uint32_t>(both), 0};
-        texels[x + 1] = {static_cast<uint32_t>(both >> 32), 0};
+        // Both texels beside a zero depth.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x),
+                         _mm_unpacklo_epi32(_mm_packus_epi16(averages, averages), zero));
     }
     for (; x < count; ++x) {
         const auto [left, right] = pair(x);
         texels[x] = {Average(upper[left], upper[right], lower[left], lower[right]), 0};
     }
+}
+
+// Each colour as a pixel beside a zero depth, four at a time.
+void WidenColours(const uint32_t* colours, uint32_t n, Pixel* texels)
+{
+    uint32_t x = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x), _mm_unpacklo_epi32(four, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + x + 2), _mm_unpackhi_epi32(four, zero));
+    }
+    for (; x < n; ++x)
+        texels[x] = {colours[x], 0};
 }
 
 // Line y of the copy of `source`, `count` texels: the pixels under it, or
@@ -174,8 +223,7 @@ void SampleLine(const Rect& source, bool box, bool depth, uint32_t y, uint32_t c
         // A rasterised frame's colours are taken where they lie, without
         // the depth that colour formats leave unread.
         if (const uint32_t* colours = depth ? nullptr : host_gx::efb::ColourRow(source.left, row(y), n))
-            for (uint32_t x = 0; x < n; ++x)
-                texels[x] = {colours[x], 0};
+            WidenColours(colours, n, texels);
         else
             host_gx::efb::ReadRow(source.left, row(y), n, texels);
         for (uint32_t x = n; x < count; ++x)
