@@ -1,6 +1,6 @@
 #include "platform/gx/GXTexFormat.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/gx/GXEnum.h"
 
@@ -76,6 +76,29 @@ void EncodeRGBA8(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* ou
     }
 }
 
+// The same a tile's line at a time where the processor has 256-bit integer
+// vectors: each half of the register holds two pixels, shuffled into their
+// A R and G B pairs.
+[[gnu::target("avx2")]] void EncodeRGBA8Wide(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
+{
+    static_assert(sizeof(Pixel) == 8, "a pixel is its colour's bytes A B G R, then its depth");
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 8, 11, 2, 1, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 8, 11, 2, 1,
+                                           10, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i planes = _mm256_setr_epi32(0, 4, 1, 5, 2, 3, 6, 7); // A R pairs, then G B pairs
+    for (uint32_t t = 0; t < tiles; ++t, texels += 4, out += 64) {
+        const __m256i four = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+        const __m128i both = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(four, pairs), planes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * line), both);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32 + 8 * line), _mm_unpackhi_epi64(both, both));
+    }
+}
+
+// Chosen while statics are set up, which may come before the run-time
+// library has read the processor's features.
+void (*const EncodeRGBA8Line)(const Pixel*, uint32_t, uint32_t, uint8_t*) =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? EncodeRGBA8Wide : EncodeRGBA8;
+
 // Nibbles high first, bytes, big-endian 16-bit values; 32-bit texels put
 // their high half in the tile's first 32 bytes and their low half in the
 // next.
@@ -84,7 +107,7 @@ void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
 {
     constexpr uint32_t kWidth = TileWidth(Bits);
     if constexpr (Copy == CopyRGBA8) {
-        EncodeRGBA8(texels, tiles, line, out);
+        EncodeRGBA8Line(texels, tiles, line, out);
         return;
     }
     for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += TileBytes(Bits)) {
