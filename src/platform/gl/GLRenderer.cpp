@@ -733,7 +733,13 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         return;
     // Decoded straight into the stream buffer; quads through a row of their
     // own, as each corner is written twice or once.
-    const host_gx::VertexDecoder decoder(s, format);
+    // The last draw's decoder stands while no setting has changed.
+    if (settings == 0 || settings != m_decoderSettings || format != m_decoderFormat || !m_decoder) {
+        m_decoder.emplace(s, format);
+        m_decoderSettings = settings;
+        m_decoderFormat = format;
+    }
+    const host_gx::VertexDecoder& decoder = *m_decoder;
     if (quads && m_decoded.size() < count)
         m_decoded.resize(count); // only grown, as resizing up clears
     InVertex* decodedTo = quads ? m_decoded.data() : out;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -158,6 +159,11 @@ private:
     HostVector<GLint> m_batchFirsts;
     HostVector<GLsizei> m_batchCounts;
     HostVector<InVertex> m_decoded; // a draw of quads, before it is split
+    // The last draw's vertex decoder, the settings generation it was made at
+    // (0: the state was not the live one) and its vertex format.
+    std::optional<host_gx::VertexDecoder> m_decoder;
+    uint64_t m_decoderSettings = 0;
+    GXVtxFmt m_decoderFormat = GX_VTXFMT0;
     uint32_t m_unsupported = 0;
     uint32_t m_programsBuilt = 0;
     uint32_t m_readBacks = 0;
