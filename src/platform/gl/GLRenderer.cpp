@@ -235,9 +235,6 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     glCreateProgramPipelines(1, &m_pipeline);
     glBindProgramPipeline(m_pipeline);
 
-    glCreateBuffers(1, &m_vertexBuffer);
-    m_bufferSize = kStreamBytes;
-    glNamedBufferData(m_vertexBuffer, m_bufferSize, nullptr, GL_STREAM_DRAW);
     glCreateVertexArrays(1, &m_vertexArray);
     const auto attribute = [this](GLuint index, GLint size, GLenum type, size_t offset) {
         glEnableVertexArrayAttrib(m_vertexArray, index);
@@ -257,7 +254,10 @@ bool GLRenderer::Start(char* error, size_t errorSize)
     attribute(7, 4, GL_UNSIGNED_BYTE, offsetof(InVertex, texMatrix) + 4);
     for (GLuint t = 0; t < 8; ++t)
         attribute(8 + t, 2, GL_FLOAT, offsetof(InVertex, tex) + t * 2 * sizeof(float));
-    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(InVertex));
+    if (!MakeStream(kStreamBytes)) {
+        std::snprintf(error, errorSize, "the vertex buffer (%ld bytes) cannot be mapped", static_cast<long>(kStreamBytes));
+        return false;
+    }
     glBindVertexArray(m_vertexArray);
 
     // Power-on contents: black, farthest depth.
@@ -278,11 +278,15 @@ void GLRenderer::Stop()
     m_textures.Clear();
     glDeleteProgramPipelines(1, &m_pipeline);
     glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_vertexBuffer != 0)
+        glUnmapNamedBuffer(m_vertexBuffer);
     glDeleteBuffers(1, &m_vertexBuffer);
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteTextures(1, &m_depth);
     glDeleteTextures(1, &m_colour);
     m_pipeline = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
+    m_stream = nullptr;
+    m_bufferSize = m_bufferUsed = 0;
     Unbound();
 }
 
@@ -613,6 +617,28 @@ void GLRenderer::Apply(const PixelState& p)
     m_pixelSet = true;
 }
 
+bool GLRenderer::MakeStream(GLsizeiptr bytes)
+{
+    if (m_vertexBuffer != 0) {
+        glUnmapNamedBuffer(m_vertexBuffer);
+        if (m_vertexBuffer != 0)
+        glUnmapNamedBuffer(m_vertexBuffer);
+    glDeleteBuffers(1, &m_vertexBuffer);
+    }
+    glCreateBuffers(1, &m_vertexBuffer);
+    // Mapped once for good: mapping it for each draw cost the driver more
+    // than the vertices of most draws. Unsynchronised: no draw issued reads
+    // the store after it was made, and the waiting ones read other parts of it.
+    constexpr GLbitfield kMapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glNamedBufferStorage(m_vertexBuffer, bytes, nullptr, kMapping);
+    m_stream = static_cast<uint8_t*>(
+        glMapNamedBufferRange(m_vertexBuffer, 0, bytes, kMapping | GL_MAP_UNSYNCHRONIZED_BIT));
+    glVertexArrayVertexBuffer(m_vertexArray, 0, m_vertexBuffer, 0, sizeof(InVertex));
+    m_bufferSize = m_stream != nullptr ? bytes : 0;
+    m_bufferUsed = 0;
+    return m_stream != nullptr;
+}
+
 InVertex* GLRenderer::Map(uint32_t count, GLint& first)
 {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InVertex));
@@ -620,9 +646,10 @@ InVertex* GLRenderer::Map(uint32_t count, GLint& first)
     if (bytes > m_bufferSize || m_bufferUsed + bytes > m_bufferSize)
         Flush();
     if (bytes > m_bufferSize) {
-        m_bufferSize = bytes;
-        glNamedBufferData(m_vertexBuffer, m_bufferSize, nullptr, GL_STREAM_DRAW);
-        m_bufferUsed = 0;
+        if (!MakeStream(bytes) && !MakeStream(kStreamBytes))
+            return nullptr;
+        if (bytes > m_bufferSize)
+            return nullptr;
     } else if (m_bufferUsed + bytes > m_bufferSize) {
         // Written over from the start: the rasteriser takes a draw's vertices
         // when it is made, and a fresh store would be memory the kernel maps
@@ -630,16 +657,10 @@ InVertex* GLRenderer::Map(uint32_t count, GLint& first)
         m_bufferUsed = 0;
     }
     const GLintptr offset = m_bufferUsed;
-    // Unsynchronised: no draw issued reads the store after it was made, and
-    // the waiting ones read other parts of it.
-    void* mapped = glMapNamedBufferRange(m_vertexBuffer, offset, bytes,
-                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (mapped == nullptr)
-        return nullptr;
     m_bufferUsed += bytes;
     // The buffer holds whole vertices from its start.
     first = static_cast<GLint>(offset / static_cast<GLintptr>(sizeof(InVertex)));
-    return static_cast<InVertex*>(mapped);
+    return reinterpret_cast<InVertex*>(m_stream + offset);
 }
 
 bool GLRenderer::Prepare(const host_gx::State& s, GLenum mode, uint32_t drawnCount)
@@ -748,7 +769,6 @@ void GLRenderer::Draw(const host_gx::State& s, GXPrimitive type, GXVtxFmt format
         for (uint32_t q = 0; q + 4 <= count; q += 4)
             for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
                 *out++ = m_decoded[q + corner];
-    glUnmapNamedBuffer(m_vertexBuffer);
     // Lists go in pieces, each the same triangles in the same order; strips
     // and fans go whole, as each of their primitives shares the ones before.
     const bool list = mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS;

@@ -122,14 +122,17 @@ private:
     // Forgets what the context has bound: the next draw sets it all.
     void Unbound();
     void Report(Unsupported kind);
-    // Room for `count` vertices in the stream buffer, mapped for writing
-    // until it is unmapped (before any draw); `first` is the first's index.
-    // Null when the driver cannot map it.
+    // A stream buffer of `bytes`, mapped for good, in place of the last;
+    // false when the driver cannot map it.
+    bool MakeStream(GLsizeiptr bytes);
+    // Room for `count` vertices in the stream buffer; `first` is the first's
+    // index. Null when the driver cannot give that much.
     InVertex* Map(uint32_t count, GLint& first);
 
     GLuint m_framebuffer = 0, m_colour = 0, m_depth = 0;
     GLuint m_vertexArray = 0, m_vertexBuffer = 0;
     GLsizeiptr m_bufferSize = 0, m_bufferUsed = 0;
+    uint8_t* m_stream = nullptr; // the stream buffer's mapping
     // What the context has bound, so that a draw changes only what differs.
     GLuint m_pipeline = 0;
     GLuint m_boundProgram = 0, m_boundVertexProgram = 0;
