@@ -1,5 +1,7 @@
 #include "platform/gl/GLTextureCache.h"
 
+#include <immintrin.h>
+
 #include <bit>
 #include <cstring>
 
@@ -39,9 +41,10 @@ uint32_t BytesOf(uint32_t format, uint32_t width, uint32_t height, uint32_t leve
     return bytes;
 }
 
-uint64_t Fingerprint(const uint8_t* p, uint32_t bytes)
+// Each step is a one-to-one function of the state for a given word: a word
+// changed alone always changes what follows.
+uint64_t FingerprintNarrow(const uint8_t* p, uint32_t bytes, uint64_t h)
 {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes;
     uint32_t i = 0;
     for (; i + 8 <= bytes; i += 8) {
         uint64_t word;
@@ -53,6 +56,33 @@ uint64_t Fingerprint(const uint8_t* p, uint32_t bytes)
         h = (h ^ p[i]) * 0x100000001B3ull;
     return h;
 }
+
+// The same where the processor has 256-bit integer vectors: 128 bytes a step
+// in four runs of eight 32-bit lanes (each the same one-to-one steps), folded
+// into the scalar fingerprint, which takes the rest.
+[[gnu::target("avx2")]] uint64_t FingerprintWide(const uint8_t* p, uint32_t bytes, uint64_t h)
+{
+    const __m256i k = _mm256_set1_epi32(static_cast<int32_t>(0x9E3779B1u));
+    __m256i lanes[4] = {_mm256_set1_epi32(1), _mm256_set1_epi32(2), _mm256_set1_epi32(3), _mm256_set1_epi32(4)};
+    uint32_t i = 0;
+    for (; i + 128 <= bytes; i += 128)
+        for (int r = 0; r < 4; ++r) {
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * r));
+            const __m256i mixed = _mm256_mullo_epi32(_mm256_xor_si256(lanes[r], w), k);
+            lanes[r] = _mm256_xor_si256(mixed, _mm256_srli_epi32(mixed, 15));
+        }
+    alignas(32) uint8_t folded[128];
+    for (int r = 0; r < 4; ++r)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(folded + 32 * r), lanes[r]);
+    return FingerprintNarrow(p + i, bytes - i, FingerprintNarrow(folded, sizeof folded, h));
+}
+
+// Chosen while statics are set up, which may come before the run-time
+// library has read the processor's features.
+uint64_t (*const FingerprintFrom)(const uint8_t*, uint32_t, uint64_t) =
+    (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? FingerprintWide : FingerprintNarrow;
+
+uint64_t Fingerprint(const uint8_t* p, uint32_t bytes) { return FingerprintFrom(p, bytes, 0x9E3779B97F4A7C15ull ^ bytes); }
 
 GLint Filter(uint32_t filter)
 {

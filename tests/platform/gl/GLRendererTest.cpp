@@ -868,6 +868,44 @@ TEST_F(GLDrawTest, TexturesUnusedForAFewFramesAreLetGo)
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
 }
 
+// Texels the processor rewrites are drawn anew after an invalidation, wherever
+// in the texture they lie; untouched ones are not decoded again.
+TEST_F(GLDrawTest, TexelsRewrittenBeforeAnInvalidationAreDrawnAnew)
+{
+    constexpr uint16_t kSize = 20; // 5 x 5 tiles of 32 bytes
+    GameBuffer texels(GXGetTexBufferSize(kSize, kSize, GX_TF_RGB565, GX_FALSE, 0));
+    const auto put = [&texels](uint32_t x, uint32_t y, uint16_t rgb565) {
+        const uint32_t at = (y / 4 * (kSize / 4) + x / 4) * 32 + (y % 4 * 4 + x % 4) * 2;
+        texels.data()[at] = static_cast<uint8_t>(rgb565 >> 8);
+        texels.data()[at + 1] = static_cast<uint8_t>(rgb565);
+    };
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+            put(x, y, 0xF800); // red
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), kSize, kSize, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    UseTexture(object, GX_REPLACE);
+    Quad(300.0f, 300.0f, 300.0f + kSize, 300.0f + kSize, GXColor{0, 0, 0, 255});
+    const uint32_t decodes = gl_test::Renderer().Textures().Decodes();
+    GXInvalidateTexAll();
+    Quad(300.0f, 300.0f, 300.0f + kSize, 300.0f + kSize, GXColor{0, 0, 0, 255});
+    EXPECT_EQ(gl_test::Renderer().Textures().Decodes(), decodes) << "unchanged texels";
+    struct Case {
+        uint32_t x, y;
+    };
+    // Each the only change since the last invalidation: the last bytes, the
+    // first, the middle.
+    for (const Case c : {Case{19, 19}, Case{0, 0}, Case{9, 6}}) {
+        put(c.x, c.y, 0x001F); // blue
+        GXInvalidateTexAll();
+        Quad(300.0f, 300.0f, 300.0f + kSize, 300.0f + kSize, GXColor{0, 0, 0, 255});
+        ExpectNear(Pixel(static_cast<uint16_t>(300 + c.x), static_cast<uint16_t>(300 + c.y)), Rgba{0, 0, 255, 255}, 0,
+                   "the rewritten texel");
+    }
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+}
+
 // A frame nobody sees is not drawn, yet a later frame that is seen reads its
 // texture copies: they must hold what drawing the frame gives them, whatever
 // order its draws, copies and clears came in.
