@@ -165,11 +165,23 @@ const uint32_t* ColourRow(uint32_t x, uint32_t y, uint32_t count)
 {
     if (count == 0 || s_lines[y / kBlock].whole)
         return nullptr;
+    // Every block's difference from a written one at once, two records an
+    // operation (a line is read for each line a copy writes).
     const BlockRecord* blocks = LineOfBlocks(y);
-    for (uint32_t b = x / kBlock; b <= (x + count - 1) / kBlock; ++b)
-        if (blocks[b] != kBlockWritten)
-            return nullptr;
-    return s_colour + y * kWidth + x;
+    const uint32_t endBlock = (x + count - 1) / kBlock + 1;
+    const RecordPair writtenPair = {kBlockWritten, kBlockWritten};
+    RecordPair differPair = {0, 0};
+    uint32_t b = x / kBlock;
+#pragma GCC unroll 8
+    for (; b + 2 <= endBlock; b += 2) {
+        RecordPair pair;
+        std::memcpy(&pair, blocks + b, sizeof pair);
+        differPair |= pair ^ writtenPair;
+    }
+    BlockRecord differ = differPair[0] | differPair[1];
+    if (b < endBlock)
+        differ |= blocks[b] ^ kBlockWritten;
+    return differ == 0 ? s_colour + y * kWidth + x : nullptr;
 }
 
 bool Uniform(const Rect& area, Pixel* pixel)

@@ -203,4 +203,32 @@ TEST(GXFrameBuffer, AnAreaOpenedToOverwriteKeepsWhatTheCallerLeaves)
     host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0, 0); // as at power-on
 }
 
+// A row's colours are handed out where they lie only when every block the
+// span touches holds its pixels: one block of records anywhere in it, the
+// first, a middle one or the last, and there are none to hand.
+TEST(GXFrameBuffer, ColoursAreHandedOutOnlyWhereEveryBlockOfTheSpanIsWritten)
+{
+    host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0xDDDDDDDD, 0x444444);
+    uint32_t* colour = nullptr;
+    uint32_t* depth = nullptr;
+    host_gx::efb::OpenToOverwrite({0, 16, kWidth, 8}, &colour, &depth, true, true);
+    struct Case {
+        uint32_t x, count;
+    };
+    const Case spans[] = {{0, kWidth}, {3, 9}, {8, 16}, {8, 24}, {5, 600}, {kWidth - 1, 1}};
+    for (const Case c : spans) {
+        SCOPED_TRACE(testing::Message() << c.x << "+" << c.count);
+        EXPECT_EQ(host_gx::efb::ColourRow(c.x, 20, c.count), colour + 4 * kWidth + c.x);
+        const uint32_t first = c.x / 8 * 8, last = (c.x + c.count - 1) / 8 * 8;
+        for (const uint32_t cleared : {first, (first + last) / 16 * 8, last}) {
+            host_gx::efb::Clear({cleared, 16, 8, 8}, 0xEEEEEEEE, 0x555555);
+            EXPECT_EQ(host_gx::efb::ColourRow(c.x, 20, c.count), nullptr) << "block at " << cleared;
+            host_gx::efb::OpenToOverwrite({cleared, 16, 8, 8}, &colour, &depth, true, true);
+            colour -= cleared; // the line's start again
+        }
+    }
+    EXPECT_EQ(host_gx::efb::ColourRow(0, 100, kWidth), nullptr) << "a line of one clear";
+    host_gx::efb::Clear({0, 0, kWidth, kHeight}, 0, 0); // as at power-on
+}
+
 } // namespace
