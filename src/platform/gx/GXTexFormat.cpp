@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "platform/gx/GXEnum.h"
 
 namespace host_gx {
@@ -99,6 +101,28 @@ void EncodeRGBA8(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* ou
 void (*const EncodeRGBA8Line)(const Pixel*, uint32_t, uint32_t, uint8_t*) =
     (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? EncodeRGBA8Wide : EncodeRGBA8;
 
+// 4-bit red (the shadow maps' copies), a tile's line of eight texels at a
+// time: the eight reds' high nibbles, two to a byte, the first high.
+void EncodeR4(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
+{
+    constexpr int kColours = 0 | 2 << 2; // each pixel's colour to the low half
+    const __m128i nibbles = _mm_set1_epi32(0xF0);
+    for (uint32_t t = 0; t < tiles; ++t, texels += 8, out += 32) {
+        __m128i colours[2];
+        for (int h = 0; h < 2; ++h) {
+            const auto* at = reinterpret_cast<const __m128i*>(texels + 4 * h);
+            colours[h] = _mm_unpacklo_epi64(_mm_shuffle_epi32(_mm_loadu_si128(at), kColours),
+                                            _mm_shuffle_epi32(_mm_loadu_si128(at + 1), kColours));
+        }
+        // The reds as 16-bit values, R0 to R7: each 32-bit lane holds a pair.
+        const __m128i reds = _mm_packs_epi32(_mm_srli_epi32(colours[0], 24), _mm_srli_epi32(colours[1], 24));
+        const __m128i bytes = _mm_or_si128(_mm_and_si128(reds, nibbles), _mm_srli_epi32(reds, 20));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, bytes), _mm_setzero_si128());
+        const auto four = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+        std::memcpy(out + 4 * line, &four, sizeof four);
+    }
+}
+
 // Nibbles high first, bytes, big-endian 16-bit values; 32-bit texels put
 // their high half in the tile's first 32 bytes and their low half in the
 // next.
@@ -108,6 +132,10 @@ void Encode(const Pixel* texels, uint32_t tiles, uint32_t line, uint8_t* out)
     constexpr uint32_t kWidth = TileWidth(Bits);
     if constexpr (Copy == CopyRGBA8) {
         EncodeRGBA8Line(texels, tiles, line, out);
+        return;
+    }
+    if constexpr (Copy == CopyR4) {
+        EncodeR4(texels, tiles, line, out);
         return;
     }
     for (uint32_t t = 0; t < tiles; ++t, texels += kWidth, out += TileBytes(Bits)) {
