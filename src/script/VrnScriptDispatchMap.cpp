@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Assert.h"
+#include "foundation/ByteOrder.h"
 #include "script/VrnScriptVMMapTypeHandler.h"
 #include "script/VrnScriptVM_Frame.h"
 
@@ -172,6 +173,17 @@ uint32_t TextAt(uint8_t family)
     return family == kTX ? 1 : 0;
 }
 
+// A read of a local map under a text (L T I, the first of L T I L L M O T X):
+// where it starts, the local (1 is the top), its text and the text's row.
+struct Read {
+    uint32_t start = 0;
+    uint32_t local = 0;
+    uint32_t row = 0;
+    const char* text = nullptr;
+};
+// The farthest a store's start may lie past the read whose row it shares.
+constexpr uint32_t kNearRead = 64;
+
 std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
 {
     auto copy = std::make_unique<uint8_t[]>(size_t{size} + 1);
@@ -206,20 +218,37 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
         if (next != BC_PUSH_INT_C && next != BC_PUSH_LOCAL_CO && next != BC_PUSH_INT_S && next != BC_PUSH_STRING)
             copy[pc] = static_cast<uint8_t>(copy[pc] == BC_PUSH_LOCAL_CO ? kL : kP);
     }
-    // The texts' rows, after the copy.
+    // The texts' rows, after the copy. A store under a text into the local
+    // map that a read just before took the same text from, as in `m["x"] =
+    // m["x"] + d`, shares the read's row, which then holds that map's entry.
     std::vector<TextRow> rows;
+    std::array<Read, 4> reads{};
+    uint32_t nextRead = 0;
     for (const uint32_t pc : starts) {
         const uint32_t at = TextAt(copy[pc]);
         if (at == 0)
             continue;
-        if (rows.size() > 0xFFFF) {
+        const auto* text = reinterpret_cast<const char*>(code + pc + at);
+        uint32_t row = static_cast<uint32_t>(rows.size());
+        if (copy[pc] == kTX) {
+            const uint32_t into = LoadBE16(code + pc + at + std::strlen(text) + 3); // SET_LOCAL_INDEXED's local
+            for (const Read& read : reads)
+                if (read.text != nullptr && pc - read.start <= kNearRead && read.local + 2 == into &&
+                    std::strcmp(read.text, text) == 0)
+                    row = read.row;
+        }
+        if (row > 0xFFFF) {
             copy[pc] = code[pc]; // no row left for it: the instructions one by one
             continue;
         }
-        const auto* text = reinterpret_cast<const char*>(code + pc + at);
-        copy[pc + at] = static_cast<uint8_t>(rows.size() >> 8);
-        copy[pc + at + 1] = static_cast<uint8_t>(rows.size());
-        rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text)), 0, 0, 0, 0, 0});
+        copy[pc + at] = static_cast<uint8_t>(row >> 8);
+        copy[pc + at + 1] = static_cast<uint8_t>(row);
+        if (row == rows.size())
+            rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text)), 0, 0, 0, 0, 0});
+        if (copy[pc] != kTX) {
+            reads[nextRead] = {pc, code[pc + 1], row, text};
+            nextRead = (nextRead + 1) % reads.size();
+        }
     }
     const size_t rowsAt = (size_t{size} + 1 + 7) & ~size_t{7};
     auto whole = std::make_unique<uint8_t[]>(rowsAt + rows.size() * sizeof(TextRow));

@@ -101,7 +101,9 @@ static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSk
 // the index slot where the text was found last (VrnScriptVMMapIndex::
 // FindText, which checks it). The copy
 // holds, in place of the text's first two bytes, the index of its row
-// (big-endian); the rows follow the copy's end, from TextRows on. The
+// (big-endian); the rows follow the copy's end, from TextRows on. A store
+// that follows a read of the same text from the same local map shares the
+// read's row. The
 // handlers that read texts read them from the image.
 struct TextRow {
     uint32_t hash;

@@ -682,6 +682,28 @@ return got;
 }
 var result = steps();
 )",
+        // Stores under a text into the local map that a read just before
+        // took the same text from, and stores that only look like it: the
+        // store into the local below the one read, under the same text, and
+        // a store under another text; maps that lack the key, and one map
+        // behind both locals.
+        R"(
+function share(p, q, x) {
+    var a = p;
+    var b = q;
+    var s = x;
+    for (i in 0 .. 3) {
+        a["x"] = s + b["x"];
+        b["x"] = b["x"] + s * s;
+        b["y"] = b["x"] - 1;
+        a["x"] = a["x"] + 1;
+    }
+    return [a, b];
+}
+var same = {"x": 3};
+var shared = [share({"x": 1}, {"x": 10, "y": 0}, 2), share({"y": 1}, {"x": 0.5}, 1.5),
+              share({"x": 1}, {"x": "t"}, 1), share({"x": 1}, {"z": 1}, 1), share(same, same, 1)];
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
