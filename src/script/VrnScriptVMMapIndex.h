@@ -53,12 +53,11 @@ public:
     }
     // The same for a string key: `text` is the arena address of its text,
     // and `sameText` that of a text known to equal it (0: none): a stored
-    // key there, or at `text` itself, is the key without comparing texts. A
-    // compare that finds the key elsewhere leaves that address in
-    // `sameText`. `*at` is the slot where the key was found last, in this
-    // map or another: it is tried first, and receives the slot where the key
-    // is found. Maps filled with the same keys in the same order hold them
-    // in the same slots.
+    // key there, or at `text` itself, is the key without comparing texts.
+    // The stored key found is left in `sameText`. `*at` is the slot where
+    // the key was found last, in this map or another: it is tried first, and
+    // receives the slot where the key is found. Maps filled with the same
+    // keys in the same order hold them in the same slots.
     [[gnu::always_inline]] Entry* FindText(uint32_t text, uint32_t hash, uint32_t* sameText, uint32_t* at) const
     {
         uint8_t* const arena = host_arena::g_pMappedBase;
@@ -68,8 +67,10 @@ public:
         if (const Slot& slot = m_slots[*at & m_mask]; slot.hash == hash) {
             Entry* entry = EntryAt(arena, slot);
             const uint32_t stored = entry->m_key.m_data.valu;
-            if (stored == text || stored == *sameText)
+            if (stored == text || stored == *sameText) {
+                *sameText = stored;
                 return entry;
+            }
         }
         for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             const Slot& slot = m_slots[i];
@@ -79,16 +80,26 @@ public:
                 continue;
             Entry* entry = EntryAt(arena, slot);
             const uint32_t stored = entry->m_key.m_data.valu;
-            if (stored == text || stored == *sameText) {
-                *at = i;
-                return entry;
-            }
-            if (SameText(arena, stored, text)) {
+            if (stored == text || stored == *sameText || SameText(arena, stored, text)) {
                 *sameText = stored;
                 *at = i;
                 return entry;
             }
         }
+    }
+
+    // The entry in slot `at` (within the index's size) when it holds a
+    // string key of hash `hash` whose text lies at `sameText`, as FindText
+    // left them; else null, the key being elsewhere or absent.
+    [[gnu::always_inline]] Entry* AtSlot(uint8_t* arena, uint32_t hash, uint32_t sameText, uint32_t at) const
+    {
+        if (m_slots == nullptr)
+            return nullptr;
+        const Slot& slot = m_slots[at & m_mask];
+        if (slot.hash != hash)
+            return nullptr;
+        Entry* entry = EntryAt(arena, slot);
+        return entry->m_key.m_data.valu == sameText ? entry : nullptr;
     }
 
     // The hash of a string key with this text. Its top bit is set and an

@@ -78,4 +78,19 @@ struct RuntimeMap {
     return *indexed ? map->index.FindText(text, hash, sameText, at) : nullptr;
 }
 
+// The entry of map `e` under a constant string key where slot `at` of the
+// map's complete index holds it under the stored key at `sameText`, the two
+// as FindIndexedText left them (VrnScriptVMMapIndex::AtSlot); else null, and
+// the caller looks the key up in full. Maps filled with the same keys in
+// the same order hold them in the same slots, so a slot found in one map
+// serves the others.
+[[gnu::always_inline]] inline Element* AtSlot(uint8_t* arena, VrnScriptVM::VMStackElement e, uint32_t hash,
+                                              uint32_t sameText, uint32_t at)
+{
+    const auto* map = reinterpret_cast<const RuntimeMap*>(arena + e.valu);
+    if (map->header.refCount == VrnScriptVM::kRefCountStuck)
+        return nullptr;
+    return map->index.AtSlot(arena, hash, sameText, at);
+}
+
 } // namespace script_map

@@ -704,6 +704,36 @@ var same = {"x": 3};
 var shared = [share({"x": 1}, {"x": 10, "y": 0}, 2), share({"y": 1}, {"x": 0.5}, 1.5),
               share({"x": 1}, {"x": "t"}, 1), share({"x": 1}, {"z": 1}, 1), share(same, same, 1)];
 )",
+        // Field sites that go from map to map: maps filled alike, where the
+        // slot they found their text in last holds it too; then in that
+        // slot a key of another text with the same hash ("glbvs" and
+        // "yacxa"), int keys, the key gone, the key removed and added again,
+        // and the key moved when the map grew.
+        R"(
+function get(o) { var p = o; return [p["glbvs"], p["mass"]]; }
+function put(o, v) { var p = o; p["glbvs"] = v; p["mass"] = p["mass"] + v * v; }
+function fill(n) {
+    var got = [];
+    for (i in 0 .. n) { got[i] = {"glbvs": i, "mass": 0.5 * i}; }
+    return got;
+}
+var alike = fill(4);
+var seen = [];
+for (i in 0 .. 4) { put(alike[i], i + 1); seen[i] = get(alike[i]); }
+var other = {"yacxa": 7, "mass": 1};
+var ints = {0: 1, 1: 2, 2: 3, 3: 4};
+seen[4] = [get(other), get(ints), get({})];
+put(other, 2);
+var again = alike[1];
+remove(again, "glbvs");
+seen[5] = get(again);
+again["glbvs"] = 9;
+seen[6] = [get(again), get(alike[2])];
+var grown = alike[3];
+for (i in 0 .. 20) { grown["k" + i] = i; }
+put(grown, 3);
+seen[7] = [get(grown), get(alike[0]), get(grown)];
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
