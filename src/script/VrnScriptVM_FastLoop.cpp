@@ -198,31 +198,44 @@ VMStackElement WordElement(uint32_t v)
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
+// The data of map `m` under the constant text at `text` through the map's
+// handler, for maps without a complete index; out of line, as the key
+// value it makes would take room in the interpreter's frame.
+[[gnu::noinline]] const VMValue* HandlerFieldData(VMStackElement m, VMStackElement text)
+{
+    return VrnScriptVMMapTypeHandler::Lookup(m, *SlotView(text, SCVT_CONSTSTRING));
+}
+
+// The same for a store: null also where the map is read-only or lacks the
+// key.
+[[gnu::noinline]] VMValue* HandlerStoredField(VMStackElement m, VMStackElement text)
+{
+    return VrnScriptVMMapTypeHandler::StoredData(m, *SlotView(text, SCVT_CONSTSTRING));
+}
+
 // The data of map `m` under a constant text key, the text at `text` whose
 // row is `row`, or null: through the map's index where it has a complete one
 // (then `lasting`), the row's `sameText` and `slot` as for
-// VrnScriptVMMapIndex::FindText, else through its handler. Out of line: the
-// interpreter tries the row's slot itself (script_map::AtSlot) and comes here
-// only where that fails.
-[[gnu::noinline]] const VMValue* FieldData(VMStackElement m, VMStackElement text, script_dispatch::TextRow* row,
-                                           bool* lasting)
+// VrnScriptVMMapIndex::FindText, else through its handler.
+[[gnu::always_inline]] inline const VMValue* FieldData(VMStackElement m, VMStackElement text,
+                                                       script_dispatch::TextRow* row, bool* lasting)
 {
     const script_map::Element* entry =
         script_map::FindIndexedText(m, text.valu, row->hash, &row->sameText, &row->slot, lasting);
-    if (!*lasting)
-        return VrnScriptVMMapTypeHandler::Lookup(m, *SlotView(text, SCVT_CONSTSTRING));
+    if (!*lasting) [[unlikely]]
+        return HandlerFieldData(m, text);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
 // The same for a store: null also where the map is read-only or lacks the
 // key.
-[[gnu::noinline]] VMValue* StoredField(VMStackElement m, VMStackElement text, script_dispatch::TextRow* row,
-                                       bool* lasting)
+[[gnu::always_inline]] inline VMValue* StoredField(VMStackElement m, VMStackElement text,
+                                                   script_dispatch::TextRow* row, bool* lasting)
 {
     script_map::Element* entry =
         script_map::FindIndexedText(m, text.valu, row->hash, &row->sameText, &row->slot, lasting);
-    if (!*lasting)
-        return VrnScriptVMMapTypeHandler::StoredData(m, *SlotView(text, SCVT_CONSTSTRING));
+    if (!*lasting) [[unlikely]]
+        return HandlerStoredField(m, text);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
@@ -1566,9 +1579,11 @@ dispatch:
 #define VRN_TEXT_KEY(at) WordElement(codeAddress + static_cast<uint32_t>((at) - code))
     // The data of the entry under the row's text, the text at `text`, in the
     // map `m`: as the row last found it while no map has changed since, else
-    // in the index slot where the row found the text last, else as `find`
-    // finds it (FieldData or StoredField).
-#define VRN_FIELD(row, m, element, text, find)                            \
+    // (where `slotFirst`) in the index slot where the row found the text
+    // last, else as `find` finds it (FieldData or StoredField). Stores leave
+    // the slot to `find`: most share the row of the read just before them
+    // (VrnScriptDispatchMap.cpp), which holds their map's entry.
+#define VRN_FIELD(row, m, element, text, find, slotFirst)                 \
     do {                                                                  \
         if ((row).changes != g_scriptMapChanges) [[unlikely]] {           \
             (row).changes = g_scriptMapChanges;                           \
@@ -1579,8 +1594,8 @@ dispatch:
             element = reinterpret_cast<VMValue*>(arena + (row).data);     \
         } else {                                                          \
             bool lasting_ = true;                                         \
-            if (script_map::Element* entry_ =                             \
-                    script_map::AtSlot(arena, m, (row).hash, (row).sameText, (row).slot)) \
+            script_map::Element* entry_ = nullptr;                        \
+            if ((slotFirst) && (entry_ = script_map::AtSlot(arena, m, (row).hash, (row).sameText, (row).slot))) \
                 element = &entry_->m_data;                                \
             else                                                          \
                 element = find(m, text, &(row), &lasting_);               \
@@ -1599,7 +1614,7 @@ dispatch:
             goto superFallback;                                           \
         TextRow& row = VRN_TEXT_ROW(pc + 2);                              \
         const VMValue* element;                                           \
-        VRN_FIELD(row, c, element, VRN_TEXT_KEY(pc + 2), FieldData); \
+        VRN_FIELD(row, c, element, VRN_TEXT_KEY(pc + 2), FieldData, true); \
         const VMStackElement got = element != nullptr ? element->m_data : VMStackElement(); \
         const auto gotType = static_cast<uint8_t>(element != nullptr ? element->m_type : SCVT_NULL); \
         pc += 2 + row.length + 2; /* the text, its NUL and INDEX_COMPLEX */ \
@@ -1619,7 +1634,7 @@ dispatch:
             goto superFallback;                                           \
         const VMStackElement m = stack[sp + 1 - into];                    \
         VMValue* element;                                                 \
-        VRN_FIELD(row, m, element, VRN_TEXT_KEY(pc), StoredField); \
+        VRN_FIELD(row, m, element, VRN_TEXT_KEY(pc), StoredField, false); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
@@ -1652,7 +1667,7 @@ dispatch:
         if (!IsSlot(into, sp) || types[into] != SCVT_MAP)                 \
             goto superFallback;                                           \
         const VMValue* field;                                             \
-        VRN_FIELD(row, c, field, VRN_TEXT_KEY(pc + 2), FieldData); \
+        VRN_FIELD(row, c, field, VRN_TEXT_KEY(pc + 2), FieldData, true); \
         if (field == nullptr)                                             \
             goto superFallback;                                           \
         VMStackElement v = field->m_data;                                 \
@@ -1661,7 +1676,7 @@ dispatch:
         VRN_SUPER_OPERATE(static_cast<VrnScriptMathOperatorID>(VRN_ORIGINAL()[product + 5 - code] - BC_OPID_START), v, vt, x, xt); \
         const VMStackElement m = stack[into];                             \
         VMValue* element;                                                 \
-        VRN_FIELD(storeRow, m, element, VRN_TEXT_KEY(product + 7), StoredField); \
+        VRN_FIELD(storeRow, m, element, VRN_TEXT_KEY(product + 7), StoredField, false); \
         if (element == nullptr)                                           \
             goto superFallback;                                           \
         const VMStackElement old = element->m_data;                       \
