@@ -51,6 +51,21 @@ public:
                 return EntryAt(arena, slot);
         }
     }
+    // The entry with the int key `key` (IsComplete()), or null: Find without
+    // a key value in memory, so that its loop keeps to registers.
+    [[gnu::always_inline]] Entry* FindInt(int32_t key) const
+    {
+        uint8_t* const arena = host_arena::g_pMappedBase;
+        const uint32_t hash = IntHash(key);
+        for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.entry == 0)
+                return nullptr;
+            // An int's hash is never a text's: the stored key is an int.
+            if (slot.hash == hash && EntryAt(arena, slot)->m_key.m_data.vali == key)
+                return EntryAt(arena, slot);
+        }
+    }
     // The same for a string key: `text` is the arena address of its text,
     // and `sameText` that of a text known to equal it (0: none): a stored
     // key there, or at `text` itself, is the key without comparing texts.
@@ -173,13 +188,15 @@ private:
 
     static const char* Text(const VMValue& v) { return static_cast<const char*>(v.m_data.GetPointer()); }
 
+    static uint32_t IntHash(int32_t key)
+    {
+        const uint32_t h = static_cast<uint32_t>(key) * 0x9E3779B1u; // the int's bits mixed
+        return (h ^ (h >> 15)) & ~kTextHashBit;
+    }
+
     static uint32_t HashOf(const VMValue& key)
     {
-        if (key.m_type == SCVT_INT) {
-            const uint32_t h = key.m_data.valu * 0x9E3779B1u; // the int's bits mixed
-            return (h ^ (h >> 15)) & ~kTextHashBit;
-        }
-        return TextHash(Text(key));
+        return key.m_type == SCVT_INT ? IntHash(key.m_data.vali) : TextHash(Text(key));
     }
 
     // Whether `stored`, whose hash equals that of `key` (so both are ints or

@@ -65,6 +65,14 @@ struct RuntimeMap {
     return *indexed ? map->index.Find(key) : nullptr;
 }
 
+// The same for an int key, the commonest.
+[[gnu::always_inline]] inline Element* FindIndexedInt(VrnScriptVM::VMStackElement e, int32_t key, bool* indexed)
+{
+    auto* map = Map(e);
+    *indexed = map->header.refCount != VrnScriptVM::kRefCountStuck && map->index.IsComplete();
+    return *indexed ? map->index.FindInt(key) : nullptr;
+}
+
 // The entry of map `e` under a constant string key, the text at arena
 // address `text` whose TextHash is `hash`, when the map is a run-time map
 // with a complete index, which `indexed` tells; `sameText` and `at` as for

@@ -67,13 +67,6 @@ void StoreElement(const VrnScriptVM_TypeHandler* h, VMStackElement collection, V
     h->SetCollectionElement(collection, *SlotView(key, keyType), *SlotView(value, valueType));
 }
 
-// Adds a key that the map lacks with a value, as StoreElement would; the
-// stack slots keep their references.
-void AddAbsentElement(VMStackElement map, VMStackElement key, uint8_t keyType, VMStackElement value, uint8_t valueType)
-{
-    VrnScriptVMMapTypeHandler::AddAbsent(map, *SlotView(key, keyType), *SlotView(value, valueType));
-}
-
 // A new collection of `type` from `n` argument slots, which keep their
 // references: data and type receive it with its reference, or null.
 void CreateCollection(uint8_t type, uint8_t index, VMStackElement* values, uint8_t* valueTypes, uint32_t n,
@@ -169,33 +162,71 @@ VMStackElement WordElement(uint32_t v)
     return e;
 }
 
-// The data of map `m` under `key`, or null: through the map's index where
-// it has a complete one for such keys, else through its handler.
-[[gnu::always_inline]] inline const VMValue* MapData(VMStackElement m, const VMValue& key)
+// The data of map `m` under the key (data, type), or null: through the
+// map's index where it has a complete one for such keys, else through its
+// handler.
+[[gnu::noinline]] const VMValue* OtherMapData(VMStackElement m, VMStackElement key, uint8_t keyType)
 {
+    const SlotView k(key, keyType);
     bool indexed = false;
-    const script_map::Element* entry = script_map::FindIndexed(m, key, &indexed);
+    const script_map::Element* entry = script_map::FindIndexed(m, *k, &indexed);
     if (!indexed) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::Lookup(m, key);
+        return VrnScriptVMMapTypeHandler::Lookup(m, *k);
     return entry != nullptr ? &entry->m_data : nullptr;
 }
 
-// The same out of line, for the steps with a copy per operator, whose maps
-// are rarer than their arrays.
-[[gnu::noinline]] const VMValue* OutOfLineMapData(VMStackElement m, VMStackElement key, uint8_t keyType)
+// The same with an int key's look-up first. Out of line, so that the loop's
+// handlers make one call and the hash and probe keep to registers of their
+// own; an int key saves no register and calls nothing.
+[[gnu::noinline]] const VMValue* MapData(VMStackElement m, VMStackElement key, uint8_t keyType)
 {
-    return MapData(m, *SlotView(key, keyType));
+    if (keyType == SCVT_INT) {
+        bool indexed = false;
+        const script_map::Element* entry = script_map::FindIndexedInt(m, key.vali, &indexed);
+        if (indexed)
+            return entry != nullptr ? &entry->m_data : nullptr;
+    }
+    return OtherMapData(m, key, keyType);
 }
 
 // The same for a store: null also where the map is read-only or lacks the
 // key.
-[[gnu::always_inline]] inline VMValue* StoredMapData(VMStackElement m, const VMValue& key)
+[[gnu::noinline]] VMValue* StoredMapData(VMStackElement m, VMStackElement key, uint8_t keyType)
 {
+    const SlotView k(key, keyType);
     bool indexed = false;
-    script_map::Element* entry = script_map::FindIndexed(m, key, &indexed);
+    script_map::Element* entry = script_map::FindIndexed(m, *k, &indexed);
     if (!indexed) [[unlikely]]
-        return VrnScriptVMMapTypeHandler::StoredData(m, key);
+        return VrnScriptVMMapTypeHandler::StoredData(m, *k);
     return entry != nullptr ? &entry->m_data : nullptr;
+}
+
+// Where a store of the value (data, type) under the key (data, type) into
+// map `m` goes: `stored`, the data of the key's entry, which the store
+// replaces; or `done`, the key absent from the map's complete index and now
+// added with the value, the stack keeping its references (done also when
+// the heap had no room, as the add reports); or neither, and the map's
+// handler stores, called out: a read-only map, a map without such an index,
+// or a key or value of the game's types, whose counts may call back into the
+// machine.
+struct MapStore {
+    VMValue* stored;
+    bool done;
+};
+[[gnu::noinline]] MapStore StoreInMap(VMStackElement m, VMStackElement key, uint8_t keyType, VMStackElement value,
+                                      uint8_t valueType)
+{
+    const SlotView k(key, keyType);
+    bool indexed = false;
+    script_map::Element* entry = script_map::FindIndexed(m, *k, &indexed);
+    if (!indexed) [[unlikely]]
+        return {VrnScriptVMMapTypeHandler::StoredData(m, *k), false};
+    if (entry != nullptr)
+        return {&entry->m_data, false};
+    if (keyType > SCVT_MAP || valueType > SCVT_MAP)
+        return {nullptr, false};
+    VrnScriptVMMapTypeHandler::AddAbsent(m, *k, *SlotView(value, valueType));
+    return {nullptr, true};
 }
 
 // The data of map `m` under the constant text at `text` through the map's
@@ -516,7 +547,7 @@ int VrnScriptVM::RunFast(VMValue& result, VrnScriptVarType wanted)
             const VMValue* element_ = nullptr;                                                \
             bool fused_ = true;                                                               \
             if (types[from_] == SCVT_MAP) {                                                   \
-                element_ = MapData(stack[from_], *SlotView(key_, keyType_)); \
+                element_ = MapData(stack[from_], key_, keyType_);                             \
             } else if (keyType_ == SCVT_INT) {                                                \
                 const auto* a_ = reinterpret_cast<const VrnScriptVMArrayData*>(arena + stack[from_].valu); \
                 if (key_.vali >= 0 && key_.vali < a_->size)                                  \
@@ -1049,7 +1080,7 @@ dispatch:
             VRN_NEXT();
         }
         if (containerType == SCVT_MAP) {
-            const VMValue* found = MapData(stack[sp - 2], *SlotView(stack[sp - 1], types[sp - 1]));
+            const VMValue* found = MapData(stack[sp - 2], stack[sp - 1], types[sp - 1]);
             VMStackElement data;
             uint8_t type = SCVT_NULL;
             if (found != nullptr) {
@@ -1109,16 +1140,14 @@ dispatch:
         if (types[slot] == SCVT_MAP) {
             // A key the map holds already: the value's reference moves from
             // the stack into the entry. A key that the map's index shows
-            // absent is added without another search.
-            bool indexed = false;
-            script_map::Element* entry = script_map::FindIndexed(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]), &indexed);
-            if (indexed && entry == nullptr) {
+            // absent is added in the same call.
+            const MapStore into = StoreInMap(stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]);
+            if (into.done) {
                 pc += 3;
-                VRN_CALL_OUT(AddAbsentElement(stack[slot], stack[sp - 1], types[sp - 1], stack[sp - 2], types[sp - 2]));
                 VRN_RELEASE_TOP(2);
                 VRN_NEXT();
             }
-            if (VMValue* stored = indexed ? &entry->m_data : VrnScriptVMMapTypeHandler::StoredData(stack[slot], *SlotView(stack[sp - 1], types[sp - 1]))) {
+            if (VMValue* stored = into.stored) {
                 const VMStackElement old = stored->m_data;
                 const uint8_t oldType = static_cast<uint8_t>(stored->m_type);
                 stored->m_data = stack[sp - 2];
@@ -1447,7 +1476,7 @@ dispatch:
         if ((k).vali >= 0 && (k).vali < a_->size)                         \
             element = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + (k).vali; \
     } else if ((ct) == SCVT_MAP) {                                        \
-        element = MapData(c, *SlotView(k, kt)); \
+        element = MapData(c, k, kt);                                      \
     } else {                                                              \
         goto superFallback;                                               \
     }
@@ -1486,7 +1515,7 @@ dispatch:
             if (k.vali >= 0 && k.vali < a_->size)                         \
                 element = reinterpret_cast<const VMValue*>(arena + a_->pData.Address()) + k.vali; \
         } else if (ct == SCVT_MAP && kt != kFrameWordType) {              \
-            element = OutOfLineMapData(c, k, kt);                         \
+            element = MapData(c, k, kt);                                  \
         } else {                                                          \
             goto superFallback;                                           \
         }                                                                 \
@@ -1542,7 +1571,7 @@ dispatch:
                     a_->size = (k).vali + 1; /* the elements between are null already */ \
             }                                                             \
         } else if (types[slot_] == SCVT_MAP && (kt) != kFrameWordType) {  \
-            element_ = StoredMapData(stack[slot_], *SlotView(k, kt)); \
+            element_ = StoredMapData(stack[slot_], k, kt);                \
         }                                                                 \
         if (element_ == nullptr)                                          \
             goto superFallback;                                           \
