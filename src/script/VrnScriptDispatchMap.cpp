@@ -209,12 +209,16 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
     }
     // The push handlers look at the next instruction in the copy for a
     // constant, a local or a text to join; a push before anything else
-    // takes the plain form. Backwards, so that the next one is settled.
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        const uint32_t pc = *it;
+    // takes the plain form. Backwards, so that the next one is settled. A
+    // local key between a parameter and its index, as in `bodies[j]`, keeps
+    // its own opcode, which the parameter's push indexes by at once.
+    for (size_t i = starts.size(); i-- > 0;) {
+        const uint32_t pc = starts[i];
         if ((copy[pc] != BC_PUSH_LOCAL_CO && copy[pc] != BC_PUSH_PARAM_CO) || pc + 2 > size)
             continue;
         const uint8_t next = copy[pc + 2]; // kDispatchEnd at the end
+        if (next == BC_INDEX_COMPLEX && copy[pc] == BC_PUSH_LOCAL_CO && i > 0 && copy[starts[i - 1]] == BC_PUSH_PARAM_CO)
+            continue;
         if (next != BC_PUSH_INT_C && next != BC_PUSH_LOCAL_CO && next != BC_PUSH_INT_S && next != BC_PUSH_STRING)
             copy[pc] = static_cast<uint8_t>(copy[pc] == BC_PUSH_LOCAL_CO ? kL : kP);
     }

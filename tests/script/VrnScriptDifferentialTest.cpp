@@ -734,6 +734,23 @@ for (i in 0 .. 20) { grown["k" + i] = i; }
 put(grown, 3);
 seen[7] = [get(grown), get(alike[0]), get(grown)];
 )",
+        // A parameter indexed by a local, as in `bodies[j]`: arrays, maps
+        // under ints and texts, keys absent or out of range, and what is no
+        // collection; then int keys added to a map with counted values,
+        // replaced, and copied under other keys as the map grows.
+        R"(
+function at(c, k) { var i = k; return c[i]; }
+function fill(m, n) {
+    var o = m;
+    for (i in 0 .. n) { o[i * 7] = [i]; o[i * 7] = "v" + i; o[i] = o[i * 7]; o[i * 7 + 1] = o; }
+    return o;
+}
+var m = fill({}, 40);
+var seen = [at([1, 2, 3], 1), at([1, 2, 3], 5), at([1, 2], -1), at(m, 14), at(m, 3), at(m, 1000),
+            at({"k": 2}, "k"), at("text", 1), at(null, 0), at(m, 2.0), at([[4]], 0)];
+var back = at(m, 8);
+for (i in 0 .. 40) { m[i * 7 + 1] = null; }
+)",
     };
     for (const char* source : kSources) {
         const VrnScriptCompilation c = VrnScriptCompile(source, "forms.vsc");
