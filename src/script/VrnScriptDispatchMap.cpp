@@ -245,8 +245,7 @@ std::unique_ptr<uint8_t[]> Build(const uint8_t* code, uint32_t size)
             copy[pc] = code[pc]; // no row left for it: the instructions one by one
             continue;
         }
-        copy[pc + at] = static_cast<uint8_t>(row >> 8);
-        copy[pc + at + 1] = static_cast<uint8_t>(row);
+        PutRowIndex(&copy[pc + at], static_cast<uint16_t>(row));
         if (row == rows.size())
             rows.push_back({VrnScriptVMMapTypeHandler::TextHash(text), static_cast<uint32_t>(std::strlen(text)), 0, 0, 0, 0, 0});
         if (copy[pc] != kTX) {

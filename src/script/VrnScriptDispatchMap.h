@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "script/VrnScriptBinaryHeader.h"
@@ -101,7 +102,9 @@ static_assert(kLKUSLLCJ == static_cast<uint32_t>(BC_NUM_COMMANDS) && kDispatchSk
 // the index slot where the text was found last (VrnScriptVMMapIndex::
 // FindText, which checks it). The copy
 // holds, in place of the text's first two bytes, the index of its row
-// (big-endian); the rows follow the copy's end, from TextRows on. A store
+// (in the host's order: the copy is this process's own, and the handlers
+// read it at every field look-up); the rows follow the copy's end, from
+// TextRows on. A store
 // that follows a read of the same text from the same local map shares the
 // read's row. The
 // handlers that read texts read them from the image.
@@ -114,6 +117,18 @@ struct TextRow {
     uint32_t sameText;
     uint32_t slot;
 };
+
+// The row index that the copy holds at `at`, and its writing.
+inline uint16_t RowIndexAt(const uint8_t* at)
+{
+    uint16_t row;
+    std::memcpy(&row, at, sizeof(row));
+    return row;
+}
+inline void PutRowIndex(uint8_t* at, uint16_t row)
+{
+    std::memcpy(at, &row, sizeof(row));
+}
 
 // The rows beside a copy of `size` code bytes.
 inline TextRow* TextRows(uint8_t* copy, uint32_t size)

@@ -1602,7 +1602,7 @@ dispatch:
         VRN_SUPER_INDEXED_STORE(stack[sp - 1], types[sp - 1], k, kt, static_cast<int16_t>(LoadBE16(pc + 3)), sp + 1, 5); \
     }
     // The row of the text whose row index lies at `at` in the copy.
-#define VRN_TEXT_ROW(at) textRows[LoadBE16(at)]
+#define VRN_TEXT_ROW(at) textRows[RowIndexAt(at)]
     // The text at `at` in the copy as a key: its address in the image, made
     // only where a look-up needs it.
 #define VRN_TEXT_KEY(at) WordElement(codeAddress + static_cast<uint32_t>((at) - code))
