@@ -278,15 +278,11 @@ void GLRenderer::Stop()
     m_textures.Clear();
     glDeleteProgramPipelines(1, &m_pipeline);
     glDeleteVertexArrays(1, &m_vertexArray);
-    if (m_vertexBuffer != 0)
-        glUnmapNamedBuffer(m_vertexBuffer);
-    glDeleteBuffers(1, &m_vertexBuffer);
+    DropStream();
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteTextures(1, &m_depth);
     glDeleteTextures(1, &m_colour);
-    m_pipeline = m_vertexArray = m_vertexBuffer = m_framebuffer = m_depth = m_colour = 0;
-    m_stream = nullptr;
-    m_bufferSize = m_bufferUsed = 0;
+    m_pipeline = m_vertexArray = m_framebuffer = m_depth = m_colour = 0;
     Unbound();
 }
 
@@ -617,14 +613,19 @@ void GLRenderer::Apply(const PixelState& p)
     m_pixelSet = true;
 }
 
+void GLRenderer::DropStream()
+{
+    if (m_stream != nullptr)
+        glUnmapNamedBuffer(m_vertexBuffer);
+    glDeleteBuffers(1, &m_vertexBuffer); // 0 is passed over
+    m_vertexBuffer = 0;
+    m_stream = nullptr;
+    m_bufferSize = m_bufferUsed = 0;
+}
+
 bool GLRenderer::MakeStream(GLsizeiptr bytes)
 {
-    if (m_vertexBuffer != 0) {
-        glUnmapNamedBuffer(m_vertexBuffer);
-        if (m_vertexBuffer != 0)
-        glUnmapNamedBuffer(m_vertexBuffer);
-    glDeleteBuffers(1, &m_vertexBuffer);
-    }
+    DropStream();
     glCreateBuffers(1, &m_vertexBuffer);
     // Mapped once for good: mapping it for each draw cost the driver more
     // than the vertices of most draws. Unsynchronised: no draw issued reads

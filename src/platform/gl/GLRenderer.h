@@ -125,6 +125,8 @@ private:
     // A stream buffer of `bytes`, mapped for good, in place of the last;
     // false when the driver cannot map it.
     bool MakeStream(GLsizeiptr bytes);
+    // Unmaps and deletes the stream buffer, if any.
+    void DropStream();
     // Room for `count` vertices in the stream buffer; `first` is the first's
     // index. Null when the driver cannot give that much.
     InVertex* Map(uint32_t count, GLint& first);

@@ -268,7 +268,7 @@ void main()
            "                             vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0));\n";
     for (uint32_t n = 0; n < key.numTexGens; ++n) {
         const VertexKey::Gen& g = key.gens[n];
-        const HostString sn(1, static_cast<char>('0' + n));
+        const HostString sn = Digit(n);
         HostString source = "vec4(0.0, 0.0, 1.0, 1.0)";
         if (g.source == GX_TG_POS)
             source = "vec4(aPos, 1.0)";
@@ -279,15 +279,15 @@ void main()
         else if (g.source == GX_TG_TANGENT)
             source = "vec4(aTangent, 1.0)";
         else if (g.source >= GX_TG_TEX0 && g.source <= GX_TG_TEX7)
-            source = "vec4(aTex[" + HostString(1, static_cast<char>('0' + g.source - GX_TG_TEX0)) + "], 1.0, 1.0)";
+            source = "vec4(aTex[" + Digit(g.source - GX_TG_TEX0) + "], 1.0, 1.0)";
         else if (g.source >= GX_TG_TEXCOORD0 && g.source <= GX_TG_TEXCOORD6) // emboss, without the light's shift
-            source = "vec4(coords[" + HostString(1, static_cast<char>('0' + g.source - GX_TG_TEXCOORD0)) + "].xy, 1.0, 1.0)";
+            source = "vec4(coords[" + Digit(g.source - GX_TG_TEXCOORD0) + "].xy, 1.0, 1.0)";
         else
             source = g.source == GX_TG_COLOR1 ? "vec4(colour1.xy, 1.0, 1.0)" : "vec4(colour0.xy, 1.0, 1.0)";
         out += "    {\n        vec4 source = " + source + ";\n        precise vec3 generated = vec3(source.xy, 1.0);\n";
         if (g.function == GX_TG_MTX3x4 || g.function == GX_TG_MTX2x4) {
             out += "        int id = ((aIndex.z >> " + sn + "u) & 1u) != 0u ? int(" +
-                   (n < 4 ? "aTexIndexA[" + sn + "]" : "aTexIndexB[" + HostString(1, static_cast<char>('0' + n - 4)) + "]") +
+                   (n < 4 ? "aTexIndexA[" + sn + "]" : "aTexIndexB[" + Digit(n - 4) + "]") +
                    ") : uTexMatrix[" + sn + "];\n"
                    "        generated = id != 60 && id * 4 + 12 <= 256 ? apply34(id, false, source) : source.xyz;\n";
             if (g.function == GX_TG_MTX2x4)

@@ -50,6 +50,25 @@ void FillRecords(BlockRecord* at, uint32_t count, BlockRecord fill)
         at[i] = fill;
 }
 
+// Whether records `first` to `end` - 1 of `blocks` all equal `record`:
+// their differences gathered at once, two records an operation.
+bool AllRecordsAre(const BlockRecord* blocks, uint32_t first, uint32_t end, BlockRecord record)
+{
+    const RecordPair recordPair = {record, record};
+    RecordPair differPair = {0, 0};
+    uint32_t b = first;
+#pragma GCC unroll 8
+    for (; b + 2 <= end; b += 2) {
+        RecordPair pair;
+        std::memcpy(&pair, blocks + b, sizeof pair);
+        differPair |= pair ^ recordPair;
+    }
+    BlockRecord differ = differPair[0] | differPair[1];
+    if (b < end)
+        differ |= blocks[b] ^ record;
+    return differ == 0;
+}
+
 // The line's own record handed down to its blocks.
 void Split(BlockLine& line, BlockRecord* blocks)
 {
@@ -165,23 +184,9 @@ const uint32_t* ColourRow(uint32_t x, uint32_t y, uint32_t count)
 {
     if (count == 0 || s_lines[y / kBlock].whole)
         return nullptr;
-    // Every block's difference from a written one at once, two records an
-    // operation (a line is read for each line a copy writes).
-    const BlockRecord* blocks = LineOfBlocks(y);
-    const uint32_t endBlock = (x + count - 1) / kBlock + 1;
-    const RecordPair writtenPair = {kBlockWritten, kBlockWritten};
-    RecordPair differPair = {0, 0};
-    uint32_t b = x / kBlock;
-#pragma GCC unroll 8
-    for (; b + 2 <= endBlock; b += 2) {
-        RecordPair pair;
-        std::memcpy(&pair, blocks + b, sizeof pair);
-        differPair |= pair ^ writtenPair;
-    }
-    BlockRecord differ = differPair[0] | differPair[1];
-    if (b < endBlock)
-        differ |= blocks[b] ^ kBlockWritten;
-    return differ == 0 ? s_colour + y * kWidth + x : nullptr;
+    // A line is read for each line a copy writes.
+    const bool written = AllRecordsAre(LineOfBlocks(y), x / kBlock, (x + count - 1) / kBlock + 1, kBlockWritten);
+    return written ? s_colour + y * kWidth + x : nullptr;
 }
 
 bool Uniform(const Rect& area, Pixel* pixel)
@@ -201,22 +206,8 @@ bool Uniform(const Rect& area, Pixel* pixel)
                 return false;
             continue;
         }
-        // Every block's difference at once, two records an operation: a
-        // written one differs too.
-        const BlockRecord* blocks = LineOfBlocks(top);
-        const RecordPair firstPair = {first, first};
-        RecordPair differPair = {0, 0};
-        uint32_t b = firstBlock;
-#pragma GCC unroll 8
-        for (; b + 2 <= endBlock; b += 2) {
-            RecordPair pair;
-            std::memcpy(&pair, blocks + b, sizeof pair);
-            differPair |= pair ^ firstPair;
-        }
-        BlockRecord differ = differPair[0] | differPair[1];
-        if (b < endBlock)
-            differ |= blocks[b] ^ first;
-        if (differ != 0)
+        // A written block differs too, `first` being a record.
+        if (!AllRecordsAre(LineOfBlocks(top), firstBlock, endBlock, first))
             return false;
     }
     *pixel = PixelOfRecord(first);

@@ -218,6 +218,33 @@ TEST_F(GLDrawTest, AllTheQuadsOfOneLongDrawLandInOrder)
     ExpectNear(Pixel(3, kRows * kCell - 2), Rgba{255, 255, 255, 255}, 0, "the last quad over the last row's first");
 }
 
+// A draw of more vertices than the stream buffer holds lands whole, on a
+// buffer made for it, and the draws after it land too.
+TEST_F(GLDrawTest, ADrawLargerThanTheStreamBufferLandsAndSoDoTheDrawsAfterIt)
+{
+    constexpr uint16_t kQuads = 0xFFFF / 4; // two triangles each: past the buffer's 8 MiB
+    GXBegin(GX_QUADS, GX_VTXFMT0, kQuads * 4);
+    for (uint16_t i = 0; i < kQuads; ++i) {
+        // The first quad at the left, the last beside it, the rest under them.
+        const float x = i == 0 ? 0.0f : i == kQuads - 1 ? 20.0f : 100.0f;
+        const GXColor c = i == 0            ? GXColor{255, 0, 0, 255}
+                          : i == kQuads - 1 ? GXColor{0, 0, 255, 255}
+                                            : GXColor{80, 80, 80, 255};
+        const float corners[4][2] = {{x, 0.0f}, {x + 8.0f, 0.0f}, {x + 8.0f, 8.0f}, {x, 8.0f}};
+        for (const auto& k : corners) {
+            GXPosition3f32(k[0], k[1], -0.5f);
+            GXColor4u8(c.r, c.g, c.b, c.a);
+            GXTexCoord2f32(0.0f, 0.0f);
+        }
+    }
+    GXEnd();
+    Quad(40.0f, 0.0f, 48.0f, 8.0f, GXColor{0, 255, 0, 255});
+    ExpectNear(Pixel(4, 4), Rgba{255, 0, 0, 255}, 0, "the long draw's first quad");
+    ExpectNear(Pixel(24, 4), Rgba{0, 0, 255, 255}, 0, "the long draw's last quad");
+    ExpectNear(Pixel(104, 4), Rgba{80, 80, 80, 255}, 4, "the quads between");
+    ExpectNear(Pixel(44, 4), Rgba{0, 255, 0, 255}, 0, "a draw after it");
+}
+
 // The chip takes faces whose corners run clockwise as the viewer sees them
 // as the front ones.
 TEST_F(GLDrawTest, CullingTakesClockwiseFacesAsFront)
