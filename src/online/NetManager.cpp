@@ -20,10 +20,10 @@ NetManager g_NetManager;
 namespace {
 
 // The achievement manager's awards go to the profile's record.
-void AwardToProfile(uint32_t slot, const char* text)
+bool AwardToProfile(uint32_t slot, const char* text)
 {
-    if (ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0))
-        achievements->AwardAchievement(slot, text);
+    ProfileAchievements* achievements = g_NetManager.GetProfileAchievements(0);
+    return achievements != nullptr && achievements->AwardAchievement(slot, text);
 }
 
 // A new current profile: the record restarts from that profile's awards.

@@ -490,6 +490,25 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
     }
 }
 
+// An achievement is said once when it is won, though a ticking one is
+// awarded again on every step it stays complete (seed 2's special move
+// holds one complete for most of the race).
+TEST(KartRace, EachAchievementWonIsSaidOnce)
+{
+    const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
+    int said = 0;
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string output =
+            RunRace("-autotest 1 -car blaze --input " + input, "race", 2700, seed);
+        std::vector<std::string> lines = Lines(output, std::regex("Achievement awarded: [0-9]+"));
+        said += static_cast<int>(lines.size());
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << output;
+    }
+    EXPECT_GT(said, 0);
+}
+
 // The race script dresses racer 0 in the current profile's avatar, a fresh
 // storage's being the first default avatar: the avatar racer's driver has
 // its head made from it, and a driver with a head of its own has none.

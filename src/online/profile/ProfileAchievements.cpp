@@ -12,12 +12,14 @@
 
 static_assert(ProfileAchievements::kAchievements == GameProgressDataStuct::kAchievements);
 
-void ProfileAchievements::AwardAchievement(unsigned long index, const char* text)
+bool ProfileAchievements::AwardAchievement(unsigned long index, const char* text)
 {
     if (index >= kAchievements)
-        return;
+        return false;
     m_pszAchievedString[index] = text;
+    const bool fresh = m_bAchieved[index] == 0;
     m_bAchieved[index] = 1;
+    return fresh;
 }
 
 void ProfileAchievements::TakeOverSaveGame()

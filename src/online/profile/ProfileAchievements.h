@@ -21,8 +21,9 @@ public:
     void Update();
     // Back to idle: the next Update clears the flags.
     void Reset() { m_eState = STATE_IDLE; }
-    // Marks `index` (0-49; others are ignored) achieved, keeping its text.
-    void AwardAchievement(unsigned long index, const char* text);
+    // Marks `index` (0-49; others are ignored) achieved, keeping its text;
+    // true when it was not achieved until then.
+    bool AwardAchievement(unsigned long index, const char* text);
     void SaveGameLoaded() { m_bSaveGameLoaded = true; }
     // Another profile became current. An award not yet written goes to the
     // profile that earned it; the flags are the new profile's at once, so an

@@ -106,11 +106,12 @@ void AchievementManager::SetupRace()
         m_pAchievementArray[i]->SetupRace();
 }
 
+// A ticking achievement is awarded again on every step it stays complete:
+// only the award that sets its flag is said.
 void AchievementManager::Award(const Achievement& achievement) const
 {
-    DebugTTYPrint(tty::kGame, "Achievement awarded: %u\n", achievement.m_uMappingIndex);
-    if (ms_pfnAward != nullptr)
-        ms_pfnAward(achievement.m_uMappingIndex, GetDisplayText(achievement.m_uMappingIndex));
+    if (ms_pfnAward != nullptr && ms_pfnAward(achievement.m_uMappingIndex, GetDisplayText(achievement.m_uMappingIndex)))
+        DebugTTYPrint(tty::kGame, "Achievement awarded: %u\n", achievement.m_uMappingIndex);
 }
 
 void AchievementManager::AchievementNotification(eAchievementTypes type, void* data1, void* data2, void* data3)

@@ -11,7 +11,8 @@ struct AchievementProgress;
 
 // Builds the achievements from the achievement table, passes gameplay's
 // notifications to them and awards those that are reached. An award goes
-// to the award hook (the online profile's record) and is printed.
+// to the award hook (the online profile's record), and is printed when it
+// is new there.
 class AchievementManager {
 public:
     static constexpr uint32_t kMaxAchievements = 50;
@@ -22,8 +23,9 @@ public:
     AchievementManager(const AchievementManager&) = delete;
     AchievementManager& operator=(const AchievementManager&) = delete;
 
-    // Receives each award: the slot and its display text (never null).
-    using AwardHook = void (*)(uint32_t slot, const char* text);
+    // Receives each award: the slot and its display text (never null);
+    // answers whether the award's flag was clear until then.
+    using AwardHook = bool (*)(uint32_t slot, const char* text);
     static void SetAwardHook(AwardHook hook) { ms_pfnAward = hook; }
     // Restarts a user's record of awards from the current profile.
     using ProfileResetHook = void (*)(uint32_t user);

@@ -62,7 +62,8 @@ protected:
 TEST_F(Achievements, AnAwardAfterTheLoadIsAnnouncedOnceAndWrittenToTheSave)
 {
     Load();
-    m_achievements.AwardAchievement(12, "Well Done");
+    EXPECT_TRUE(m_achievements.AwardAchievement(12, "Well Done"));
+    EXPECT_FALSE(m_achievements.AwardAchievement(12, "Well Done")) << "awarded already";
     m_achievements.Update();
     ASSERT_EQ(m_posted.size(), 1u);
     EXPECT_EQ(m_posted[0].sender, Hash("Achievements"));

@@ -100,7 +100,10 @@ public:
         InstallMilesTracker();
         g_SaveData.ReInit(-1);
         g_awards = &m_awards;
-        AchievementManager::SetAwardHook([](uint32_t slot, const char*) { g_awards->push_back(slot); });
+        AchievementManager::SetAwardHook([](uint32_t slot, const char*) {
+            g_awards->push_back(slot);
+            return true;
+        });
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ std::string AchievementSheet(int count, const char* firstType = "Limbo")
 }
 
 std::vector<uint32_t>* g_awarded = nullptr;
+std::bitset<AchievementManager::kMaxAchievements> g_held; // the award flags
 
 // A goal whose answers the test sets, counting what it was asked.
 class ScriptedAchievement : public Achievement {
@@ -62,10 +64,15 @@ protected:
     AchievementManagerTest()
     {
         g_awarded = &m_awarded;
+        g_held.reset();
         ScriptedAchievement::order.clear();
+        // As the profile's record: an award is new until its slot was awarded.
         AchievementManager::SetAwardHook([](uint32_t slot, const char* text) {
             EXPECT_NE(text, nullptr);
+            const bool fresh = !g_held.test(slot);
+            g_held.set(slot);
             g_awarded->push_back(slot);
+            return fresh;
         });
     }
     ~AchievementManagerTest() override
@@ -136,12 +143,17 @@ TEST_F(AchievementManagerTest, TicksAwardOnlyWhileRacingWhileNotificationsAlways
     EXPECT_EQ(m_awarded, std::vector<uint32_t>{2});
 
     m_awarded.clear();
+    TTYCapture tty(tty::kGame);
     for (const StateID state : {STATE_Racing, STATE_WaitingForFinishers}) {
         RaceHandler::SetTo(state);
         m_manager.UpdateDuringRaceAchievements();
     }
     RaceHandler::RestoreCurrentState();
     EXPECT_EQ(m_awarded, (std::vector<uint32_t>{0, 0})) << "every step while complete";
+    m_manager.AchievementNotification(eEnemyHit, nullptr, nullptr, nullptr);
+    const std::string said = tty.Take();
+    EXPECT_EQ(CountOf(said, "Achievement awarded: 0\n"), 1) << "said when its flag is set, not each step: " << said;
+    EXPECT_EQ(CountOf(said, "Achievement awarded: 2\n"), 0) << "a slot held is not said again: " << said;
 }
 
 TEST_F(AchievementManagerTest, TheRaceEndChecksTheLastOneAfterAllOthers)

@@ -127,6 +127,7 @@ TEST_F(AchievementRacerTest, AnAwardsHookMayMoveARacerBeforeTheNextAsks)
     g_moved = m_pad0;
     AchievementManager::SetAwardHook([](uint32_t, const char*) {
         g_moved->m_pControl->m_ControlData.m_uiPadNum = 3;
+        return true;
     });
 
     m_manager.UpdateDuringRaceAchievements();
