@@ -38,6 +38,7 @@ struct Range {
     int64_t (*repair)(int64_t value) = nullptr;
 };
 constexpr Range Within(int64_t lo, int64_t hi, int64_t fallback) { return {true, lo, hi, fallback}; }
+constexpr Range Within(SaveOptionRange range, int32_t fallback) { return Within(range.lo, range.hi, fallback); }
 
 // Unlock flags: none (a record of no mission), locked, unlocked, or unlocked
 // and not yet played. A value with the unlocked bit reads as unlocked.
@@ -55,6 +56,9 @@ constexpr Range kBestPosition{true, 0, TournamentInfo::kNeverFinished, Tournamen
                               [](int64_t v) { return v < 8 || v == TournamentInfo::kNeverFinished; }, "0 to 7 or 255"};
 // A best score is beaten by a greater one: it must be a finite number.
 constexpr Range kBestScore = Within(-(1LL << 40), 1LL << 40, 0);
+// An achievement's progress byte: 1 awarded, 0 not; any other value is an
+// award, as the game reads it.
+constexpr Range kAwarded{true, 0, 1, 1, nullptr, nullptr, [](int64_t v) -> int64_t { return v != 0 ? 1 : 0; }};
 
 // One field of a record: where it is stored, how, and how to reach it in
 // the host structure (an array field has `count` elements).
@@ -229,29 +233,29 @@ constexpr Layout kLicence{"LicenceStruct", 130216, sizeof(LicenceStruct), kLicen
 
 constexpr Field kOptionsFields[] = {
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumRacers, 0, S32, nullptr,
-               Within(1, SaveRuleData::kMaxRacers, SaveRuleData::kMaxRacers)),
+               Within(SaveRuleData::kRacers, SaveRuleData::kMaxRacers)),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_iNumLaps, 4, S32, nullptr,
-               Within(1, SaveRuleData::kMaxLaps, SaveRuleData::kDefaultLaps)),
-    SAVE_FIELD(SaveOptionsData, m_RuleData.m_eDifficulty, 8, S32, nullptr, Within(eDL_Easy, eDL_Hard, eDL_Easy)),
-    SAVE_FIELD(SaveOptionsData, m_RuleData.m_eItemTypes, 12, S32, nullptr, Within(eIT_Off, eIT_ALL, eIT_ALL)),
+               Within(SaveRuleData::kLaps, SaveRuleData::kDefaultLaps)),
+    SAVE_FIELD(SaveOptionsData, m_RuleData.m_eDifficulty, 8, S32, nullptr, Within(SaveRuleData::kDifficulties, eDL_Easy)),
+    SAVE_FIELD(SaveOptionsData, m_RuleData.m_eItemTypes, 12, S32, nullptr, Within(SaveRuleData::kItemTypes, eIT_ALL)),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_bGimmicksEnabled, 16, Bool),
     SAVE_FIELD(SaveOptionsData, m_RuleData.m_bCatchUpEnabled, 17, Bool),
     SAVE_FIELD(SaveOptionsData, m_ControlData, 20, Bool),
     SAVE_FIELD(SaveOptionsData, m_AudioData.m_iMusicVolume, 36, S32, nullptr,
-               Within(0, 100, SaveAudioData::kDefaultVolume)),
+               Within(SaveAudioData::kVolumes, SaveAudioData::kDefaultVolume)),
     SAVE_FIELD(SaveOptionsData, m_AudioData.m_iEffectsVolume, 40, S32, nullptr,
-               Within(0, 100, SaveAudioData::kDefaultVolume)),
+               Within(SaveAudioData::kVolumes, SaveAudioData::kDefaultVolume)),
     SAVE_FIELD(SaveOptionsData, m_AudioData.m_iSpeechVolume, 44, S32, nullptr,
-               Within(0, 100, SaveAudioData::kDefaultVolume)),
+               Within(SaveAudioData::kVolumes, SaveAudioData::kDefaultVolume)),
     SAVE_FIELD(SaveOptionsData, m_AudioData.m_bCommentatorEnabled, 48, Bool),
     SAVE_FIELD(SaveOptionsData, m_AudioData.m_iPlayList, 52, S32),
     SAVE_FIELD(SaveOptionsData, m_DisplayData.m_iBrightness, 56, S32, nullptr,
-               Within(0, 100, SaveDisplayData::kDefaultBrightness)),
+               Within(SaveDisplayData::kBrightnesses, SaveDisplayData::kDefaultBrightness)),
 };
 constexpr Layout kOptions{"SaveOptionsData", 60, sizeof(SaveOptionsData), kOptionsFields};
 
 constexpr Field kProgressFields[] = {
-    SAVE_FIELD(GameProgressSaveData, m_GameProgressSaveData.bAchievementComplete, 0, U8),
+    SAVE_FIELD(GameProgressSaveData, m_GameProgressSaveData.bAchievementComplete, 0, U8, nullptr, kAwarded),
 };
 constexpr Layout kProgress{"GameProgressSaveData", 50, sizeof(GameProgressSaveData), kProgressFields};
 
@@ -281,18 +285,38 @@ static_assert(kSaveData.fields.back().offset + 4 == kSaveImageSize - 4, "4 bytes
 // Every element of one field, as it is stored.
 void WriteField(const Field& f, const uint8_t* host, uint8_t* stored);
 // Where a read notes the fields it had to normalise: the image's start (to
-// give stored offsets) and the lines; none when no one asked.
+// give stored offsets) and the lines; none when no one asked. Inside a
+// record, the field and element of the record that holds it, so that a
+// line names the value by its whole path ("m_Licence[2].m_MissionData[5].
+// eBestRank").
 struct ReadNotes {
     const uint8_t* image = nullptr;
     std::vector<std::string>* lines = nullptr;
+    const ReadNotes* outer = nullptr;
+    const Field* field = nullptr; // of the record these notes are inside
+    uint32_t element = 0;
 
-    void Note(const Field& f, uint32_t element, const uint8_t* stored, const char* what) const
+    ReadNotes Inside(const Field& f, uint32_t i) const { return {image, lines, this, &f, i}; }
+
+    void Note(const Field& f, uint32_t i, const uint8_t* stored, const char* what) const
     {
         if (lines == nullptr)
             return;
-        char line[160];
-        std::snprintf(line, sizeof line, "%s[%u] at byte %td: %s", f.name, element, stored - image, what);
+        char line[224];
+        std::snprintf(line, sizeof line, "%s at byte %td: %s", Path(&f, i).c_str(), stored - image, what);
         lines->emplace_back(line);
+    }
+
+private:
+    // A text is one value; an element of any other array is named by its index.
+    static std::string Named(const Field& f, uint32_t i)
+    {
+        return f.count > 1 && f.kind != Kind::Text ? std::string(f.name) + "[" + std::to_string(i) + "]" : f.name;
+    }
+    std::string Path(const Field* f, uint32_t i) const
+    {
+        const std::string name = Named(*f, i);
+        return field != nullptr ? outer->Path(field, element) + "." + name : name;
     }
 };
 
@@ -415,7 +439,7 @@ void ReadField(const Field& f, uint8_t* host, const uint8_t* stored, const ReadN
             break;
         }
         case Kind::Record:
-            ReadRecord(*f.layout, host, stored, notes);
+            ReadRecord(*f.layout, host, stored, notes.Inside(f, i));
             break;
         }
     }

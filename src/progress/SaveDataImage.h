@@ -26,10 +26,12 @@ void WriteSaveImage(const SaveData& data, uint8_t* image);
 
 // Reads an image into `data`, checking each field as it goes: a current
 // profile above 3 becomes 0; names are cut and terminated at 19
-// characters; bools become 0 or 1; ranks above 7 become 7; option
-// enumerations, volumes and brightness out of range take their defaults; a
-// ghost size above its clip means no ghost. Each field so normalised is
-// described by a line in `normalised` when given. False, with a log line
-// and `data` unchanged, when `size` is not kSaveImageSize.
+// characters; bools become 0 or 1, and so do achievement bytes (any other
+// value is an award); ranks above 7 become 7; option enumerations, racers,
+// laps, volumes and brightness out of range take their defaults; a ghost
+// size above its clip means no ghost. Each field so normalised is
+// described by a line in `normalised` when given, naming the value by the
+// records that hold it ("m_Licence[2].m_MissionData[5].eBestRank"). False,
+// with a log line and `data` unchanged, when `size` is not kSaveImageSize.
 bool ReadSaveImage(const uint8_t* image, uint32_t size, SaveData& data,
                    std::vector<std::string>* normalised = nullptr);

@@ -120,6 +120,10 @@ TEST(SaveDataImage, AHostileImageIsReadNormalisedWithALinePerField)
     const auto rules = [](const SaveData& d) -> const SaveRuleData& { return d.m_OptionsData[1].m_RuleData; };
     const auto gp = [](const SaveData& d) { return d.m_Licence[2].m_LicenceData.m_Tournaments[9].m_uBestPosition; };
     const uint32_t gp9 = p + B::Profile::kTournaments + 9 * 12 + 4;
+    // Profile 1's progress byte of an achievement slot.
+    static const auto award = [](const SaveData& d, uint32_t slot) {
+        return d.m_GameProgressSaveData[1].m_GameProgressSaveData.bAchievementComplete[slot];
+    };
     const Case cases[] = {
         {"current profile 7 becomes 0", [](B& b) { b.U32(B::kCurrentProfileAt, 7); },
          [](const SaveData& d) { return d.m_uCurrentLicence == 0; }, 1},
@@ -158,10 +162,10 @@ TEST(SaveDataImage, AHostileImageIsReadNormalisedWithALinePerField)
          [&](const SaveData& d) { return rules(d).m_iNumRacers == 1; }, 0},
         {"0 laps are 3", [&](B& b) { b.U32(o + B::Options::kNumLaps, 0); },
          [&](const SaveData& d) { return rules(d).m_iNumLaps == 3; }, 1},
-        {"10 laps are 3", [&](B& b) { b.U32(o + B::Options::kNumLaps, 10); },
+        {"100 laps are 3", [&](B& b) { b.U32(o + B::Options::kNumLaps, 100); },
          [&](const SaveData& d) { return rules(d).m_iNumLaps == 3; }, 1},
-        {"9 laps stay", [&](B& b) { b.U32(o + B::Options::kNumLaps, 9); },
-         [&](const SaveData& d) { return rules(d).m_iNumLaps == 9; }, 0},
+        {"99 laps, as the menus offer, stay", [&](B& b) { b.U32(o + B::Options::kNumLaps, 99); },
+         [&](const SaveData& d) { return rules(d).m_iNumLaps == 99; }, 0},
         {"difficulty 3 is easy", [&](B& b) { b.U32(o + B::Options::kDifficulty, 3); },
          [&](const SaveData& d) { return rules(d).m_eDifficulty == eDL_Easy; }, 1},
         {"item types -1 are all", [&](B& b) { b.U32(o + B::Options::kItemTypes, 0xFFFFFFFF); },
@@ -174,6 +178,14 @@ TEST(SaveDataImage, AHostileImageIsReadNormalisedWithALinePerField)
          [](const SaveData& d) { return d.m_OptionsData[1].m_AudioData.m_iEffectsVolume == 0; }, 0},
         {"brightness 1000 is 50", [&](B& b) { b.U32(o + B::Options::kBrightness, 1000); },
          [](const SaveData& d) { return d.m_OptionsData[1].m_DisplayData.m_iBrightness == 50; }, 1},
+        {"an achievement byte of 2 is awarded", [](B& b) { b.U8(B::kProgressAt + 50 + 7, 2); },
+         [](const SaveData& d) { return award(d, 7) == 1; }, 1},
+        {"an achievement byte of 0x80 is awarded", [](B& b) { b.U8(B::kProgressAt + 50 + 7, 0x80); },
+         [](const SaveData& d) { return award(d, 7) == 1; }, 1},
+        {"an achievement byte of 0xFF is awarded", [](B& b) { b.U8(B::kProgressAt + 50 + 7, 0xFF); },
+         [](const SaveData& d) { return award(d, 7) == 1; }, 1},
+        {"an achievement byte of 1 stays", [](B& b) { b.U8(B::kProgressAt + 50 + 7, 1); },
+         [](const SaveData& d) { return award(d, 7) == 1; }, 0},
         {"a ghost longer than its clip is no ghost", [](B& b) { b.U32(B::GhostAt(4) + B::kGhostCompressedSize, 24577); },
          [](const SaveData& d) { return d.m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize == 0; }, 1},
         {"a ghost filling its clip stays", [](B& b) { b.U32(B::GhostAt(4) + B::kGhostCompressedSize, 24576); },
@@ -190,6 +202,34 @@ TEST(SaveDataImage, AHostileImageIsReadNormalisedWithALinePerField)
         EXPECT_TRUE(c.holds(*data));
         EXPECT_EQ(lines.size(), c.lines) << (lines.empty() ? std::string() : lines[0]);
     }
+}
+
+// Each line names the value by the records that hold it, down to the
+// element, and its stored place.
+TEST(SaveDataImage, ARepairLineNamesTheRecordsAndTheFieldOfTheValue)
+{
+    const uint32_t rank = B::ProfileAt(2) + B::Profile::kMissions + 5 * 16 + 4;
+    const uint32_t bestPlace = B::ProfileAt(0) + B::Profile::kTournaments + 9 * 12 + 4;
+    const uint32_t award = B::kProgressAt + 50 + 7;
+    const uint32_t ghost = B::GhostAt(4) + B::kGhostCompressedSize;
+    const uint32_t laps = B::OptionsAt(3) + B::Options::kNumLaps;
+    B builder;
+    builder.DefaultOptions().U8(rank, 200).U8(bestPlace, 9).U8(award, 0x80).U32(ghost, 30000).U32(laps, 0);
+    builder.Text(B::ProfileAt(1), std::string(20, 'N'));
+    auto data = std::make_unique<SaveData>();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadSaveImage(builder.Image().data(), kSaveImageSize, *data, &lines));
+    const auto at = [](uint32_t byte) { return " at byte " + std::to_string(byte) + ": "; };
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "m_Licence[0].m_Tournaments[9].m_uBestPosition" + at(bestPlace) + "9 is not 0 to 7 or 255, read as 255",
+                         "m_Licence[1].m_LicenceName" + at(B::ProfileAt(1)) + "a text without its end, cut at its last byte",
+                         "m_Licence[2].m_MissionData[5].eBestRank" + at(rank) + "200 is outside 0 to 7, read as 7",
+                         "m_OptionsData[3].m_RuleData.m_iNumLaps" + at(laps) + "0 is outside 1 to 99, read as 3",
+                         "m_GameProgressSaveData[1].m_GameProgressSaveData.bAchievementComplete[7]" + at(award) +
+                             "128 is outside 0 to 1, read as 1",
+                         "m_GhostSaveData.m_GhostSaveData[4].m_uiCompressedSize" + at(ghost) +
+                             "30000 is outside 0 to 24576, read as 0",
+                     }));
 }
 
 TEST(SaveDataImage, AnImageOfAnyOtherSizeIsRefusedUnread)

@@ -499,12 +499,12 @@ TEST(SaveFileCheckTest, ListsEachFieldTheReaderNormalises)
     std::string report;
     EXPECT_TRUE(CheckSaveFile(SaveFileBuilder::Build(builder.Image()), report)) << report;
     for (const std::string& line : std::vector<std::string>{
-             "normalised: m_AudioData.m_iMusicVolume[0] at byte " + std::to_string(kSecondOptions + Options::kMusicVolume) +
+             "normalised: m_OptionsData[1].m_AudioData.m_iMusicVolume at byte " + std::to_string(kSecondOptions + Options::kMusicVolume) +
               ": 200 is outside 0 to 100, read as 90\n",
-          "normalised: m_RuleData.m_bCatchUpEnabled[0] at byte " + std::to_string(kSecondOptions + Options::kCatchUp) +
+          "normalised: m_OptionsData[1].m_RuleData.m_bCatchUpEnabled at byte " + std::to_string(kSecondOptions + Options::kCatchUp) +
               ": a bool stored as neither 0 nor 1, read as 1\n",
-          std::string("normalised: m_uCurrentLicence[0] at byte 1185072: 9 is outside 0 to 3, read as 0\n"),
-          "normalised: m_LicenceName[0] at byte " + std::to_string(SaveImageBuilder::ProfileAt(2)) +
+          std::string("normalised: m_uCurrentLicence at byte 1185072: 9 is outside 0 to 3, read as 0\n"),
+          "normalised: m_Licence[2].m_LicenceName at byte " + std::to_string(SaveImageBuilder::ProfileAt(2)) +
               ": a text without its end, cut at its last byte\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line << " in:\n" << report;
 }

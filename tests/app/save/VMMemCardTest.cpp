@@ -273,7 +273,7 @@ TEST_F(SampleSaveScriptsTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlon
     SaveFileBuilder::FixSums(file);
     m_storage.Write("savedata.bin", file);
     output = startGame();
-    EXPECT_TRUE(has(output, "save repaired: m_uCurrentLicence[0] at byte 1185072: 9 is outside 0 to 3, read as 0\n"))
+    EXPECT_TRUE(has(output, "save repaired: m_uCurrentLicence at byte 1185072: 9 is outside 0 to 3, read as 0\n"))
         << output;
     EXPECT_TRUE(has(output, "mc_autoload: loaded\n")) << output;
 
