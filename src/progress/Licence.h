@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "progress/LicenceStruct.h"
 #include "progress/SaturatingAdd.h"
@@ -59,6 +61,19 @@ public:
     // load: the first n missions unlocked with rank A, the three after them
     // unlocked and just unlocked (never the last mission).
     void UpdateAfterLoad();
+
+    // The mission record a new profile has at pyramid position `position`:
+    // its mission's, locked unless the pyramid opens it at once; past the
+    // pyramid, a record of no mission (hash 0), unlocked.
+    static MissionData NewMissionRecord(uint32_t position);
+    // After a load: record i holds the mission of pyramid position i, as a
+    // new profile's records do. A record that names a mission elsewhere
+    // moves to its mission's place; one of a mission the pyramid does not
+    // have, or a second of one mission, gives way, and a mission without a
+    // record gets a new one. Each record changed adds a line to `lines`,
+    // which names it with `name` ("m_Licence[2]"). Nothing without a
+    // pyramid.
+    void MatchMissionRecordsToPyramid(const char* name, std::vector<std::string>& lines);
 
     // --- identity ---------------------------------------------------------
     // Cut at 19 characters.

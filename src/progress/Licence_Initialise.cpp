@@ -188,14 +188,8 @@ void Licence::InitialiseLicence()
     // Missions: one record per pyramid position, for the mission the
     // pyramid names there.
     for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i) {
-        MissionData& mission = d.m_MissionData[i];
-        const uint32_t hash = Hash(MissionPyramid::GetMissionName(i));
-        const bool named = hash != kUnknownMissionHash;
-        mission.Create(named ? hash : 0);
-        n.m_uNumMissions += count && named ? 1 : 0;
-        if (MissionPyramid::GetIsInitiallyUnlocked(i))
-            mission.UnlockRule(true, true);
-        mission.bStarringMission = false;
+        d.m_MissionData[i] = NewMissionRecord(i);
+        n.m_uNumMissions += count && d.m_MissionData[i].hMissionNameHash != 0 ? 1 : 0;
     }
 
     // Grand prix: each the player can choose, in every difficulty block.
@@ -229,10 +223,6 @@ void Licence::InitialiseLicence()
         }
     }
 
-    for (MissionData& mission : d.m_MissionData)
-        if (mission.hMissionNameHash == 0)
-            mission.UnlockRule(true, false);
-
     d.m_iVexaMiles = 0;
     d.m_iNetworkKills = 0;
     d.m_iGamesPlayed = 0;
@@ -265,6 +255,19 @@ void Licence::InitialiseLicence()
     d.m_iMiiDatabase = 0;
     std::memset(d.m_iMiiCreateId, 0, sizeof d.m_iMiiCreateId);
     n.m_bInitialised = true;
+}
+
+MissionData Licence::NewMissionRecord(uint32_t position)
+{
+    MissionData mission;
+    const uint32_t hash = Hash(MissionPyramid::GetMissionName(position));
+    mission.Create(hash != kUnknownMissionHash ? hash : 0);
+    if (mission.hMissionNameHash == 0)
+        mission.UnlockRule(true, false);
+    else if (MissionPyramid::GetIsInitiallyUnlocked(position))
+        mission.UnlockRule(true, true);
+    mission.bStarringMission = false;
+    return mission;
 }
 
 void Licence::UpdateAfterLoad()

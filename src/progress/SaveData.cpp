@@ -49,6 +49,12 @@ void SaveData::ReInitLicence(uint32_t index)
     m_GameProgressSaveData[index] = GameProgressSaveData();
 }
 
+void SaveData::MatchMissionRecordsToPyramid(std::vector<std::string>& lines)
+{
+    for (uint32_t i = 0; i < kLicences; ++i)
+        m_Licence[i].MatchMissionRecordsToPyramid(("m_Licence[" + std::to_string(i) + "]").c_str(), lines);
+}
+
 void SaveData::ReInit(int32_t index)
 {
     if (index >= static_cast<int32_t>(kLicences)) {

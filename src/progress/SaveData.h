@@ -60,6 +60,10 @@ public:
     // Makes a profile current on the global image; an index above 3 is
     // ignored.
     void SetCurrentLicence(uint32_t index);
+    // After a load, each profile's mission records as the disc's pyramid
+    // orders them (Licence::MatchMissionRecordsToPyramid), with a line for
+    // each record changed.
+    void MatchMissionRecordsToPyramid(std::vector<std::string>& lines);
 
     // The options snapshot: taken now, and compared with the current
     // profile's options (false before any snapshot).

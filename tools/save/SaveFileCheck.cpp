@@ -5,7 +5,10 @@
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveResults.h"
 #include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
+#include "platform/ConsoleArithmetic.h"
 #include "progress/LicenceStruct.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
 
@@ -13,7 +16,7 @@ namespace {
 
 void Line(std::string& report, const char* format, auto... values)
 {
-    char line[160];
+    char line[256];
     std::snprintf(line, sizeof line, format, values...);
     report += line;
     report += '\n';
@@ -34,9 +37,24 @@ void ReportProgress(std::string& report, const LicenceStruct& licence, const Gam
     report += "  achievements:" + (held.empty() ? std::string(" none") : held) + "\n";
 }
 
+// How a record names its mission: by the pyramid's names when the disc's
+// pyramid is known, else by its hash.
+std::string MissionNamed(uint32_t hash)
+{
+    for (uint32_t i = 0; i < MissionPyramid::GetNumBlocks(); ++i) {
+        const PyramidBlock& block = *MissionPyramid::GetMission(i);
+        if (Hash(block.szMissionName) == hash)
+            return std::string("\"") + block.szDisplayName + "\" (" + block.szMissionName + ")";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", hash);
+    return text;
+}
+
 // A profile's mission records that hold a mission and have been played or
-// may be: its name hash, best grade and score, and whether it may be
-// played; then how many more are locked and not played.
+// may be: its mission, best grade and score (a whole number, as the game
+// shows it), and whether it may be played; then how many more are locked
+// and not played.
 void ReportMissions(std::string& report, const LicenceStruct& licence)
 {
     static constexpr const char* kGrades[] = {"AAA", "AA", "A", "B", "C", "D", "E", "none"};
@@ -49,8 +67,8 @@ void ReportMissions(std::string& report, const LicenceStruct& licence)
             continue;
         }
         const char* grade = mission.eBestRank <= MissionData::kNoRank ? kGrades[mission.eBestRank] : "?";
-        Line(report, "  mission 0x%08x: rank %s score %g %s%s", mission.hMissionNameHash, grade,
-             static_cast<double>(mission.fBestScore), mission.bGetIsUnlocked() ? "unlocked" : "locked",
+        Line(report, "  mission %s: rank %s score %u %s%s", MissionNamed(mission.hMissionNameHash).c_str(), grade,
+             FloatToU32(mission.fBestScore), mission.bGetIsUnlocked() ? "unlocked" : "locked",
              mission.bGetIsJustUnlocked() ? ", just unlocked" : "");
     }
     if (untouched != 0)
@@ -93,6 +111,7 @@ bool CheckSaveFile(const std::vector<uint8_t>& file, std::string& report)
         report += "data: refused by the save data's reader\n";
         return false;
     }
+    s_data.MatchMissionRecordsToPyramid(normalised);
     // What the game's reader had to change on the way in.
     for (const std::string& field : normalised)
         report += "normalised: " + field + "\n";

@@ -228,6 +228,8 @@ void Memcard_CopyDataToGame(ScriptVM*, Args* args)
     SaveData& game = *image.pSourceData;
     std::vector<std::string> repaired;
     const bool read = ReadSaveImage(image.pData, image.data_size, game, &repaired);
+    if (read)
+        game.MatchMissionRecordsToPyramid(repaired);
     // The player learns what the load had to put right, field by field.
     for (const std::string& field : repaired)
         DebugTTYPrint(tty::kScript, "save repaired: %s\n", field.c_str());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +13,17 @@
 #include "SaveFileBuilder.h"
 #include "SaveFileCheck.h"
 #include "SaveImageBuilder.h"
+#include "TestPaths.h"
 #include "TestStorage.h"
 #include "app/errors/WiiReset.h"
 #include "app/save/SaveBanner.h"
 #include "app/save/SaveFileHeader.h"
 #include "app/save/SaveGameFileSystem.h"
+#include "foundation/VornHash.h"
+#include "progress/MissionPyramid.h"
 #include "progress/SaveData.h"
 #include "progress/SaveDataImage.h"
+#include "resources/formats/ExcelData.h"
 
 namespace {
 
@@ -507,6 +513,42 @@ TEST(SaveFileCheckTest, ListsEachFieldTheReaderNormalises)
           "normalised: m_Licence[2].m_LicenceName at byte " + std::to_string(SaveImageBuilder::ProfileAt(2)) +
               ": a text without its end, cut at its last byte\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line << " in:\n" << report;
+}
+
+// With the disc's missions known, each record is named as the disc names
+// its mission and its best score shown whole, as the game shows scores.
+TEST(SaveFileCheckTest, NamesTheMissionsFromTheDiscAndShowsWholeScores)
+{
+    std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/MissionParams.dat", std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ExcelData missions;
+    missions.m_pBuffer = reinterpret_cast<char*>(bytes.data());
+    missions.m_uBufferSize = static_cast<uint32_t>(bytes.size());
+    ASSERT_TRUE(missions.FixupData());
+    SaveImageBuilder builder;
+    const uint32_t sprint = SaveImageBuilder::ProfileAt(0) + SaveImageBuilder::Profile::kMissions + 16;
+    builder.DefaultOptions().U32(sprint, Hash("mission_harbour_sprint")).U8(sprint + 4, 4).F32(sprint + 8, 338.75f);
+    builder.U8(sprint + 12, MissionData::kUnlocked);
+    const Bytes file = SaveFileBuilder::Build(builder.Image());
+
+    std::string byHash;
+    EXPECT_TRUE(CheckSaveFile(file, byHash)) << byHash;
+    char line[64];
+    std::snprintf(line, sizeof line, "  mission 0x%08x: rank C score 338 unlocked\n", Hash("mission_harbour_sprint"));
+    EXPECT_NE(byHash.find(line), std::string::npos) << byHash;
+
+    MissionPyramid::Setup(missions);
+    std::string named;
+    EXPECT_TRUE(CheckSaveFile(file, named)) << named;
+    ExcelData none;
+    MissionPyramid::Setup(none);
+    EXPECT_NE(named.find("  mission \"Harbour Sprint\" (mission_harbour_sprint): rank C score 338 unlocked\n"),
+              std::string::npos)
+        << named;
+    EXPECT_NE(named.find("normalised: m_Licence[0].m_MissionData[0].hMissionNameHash: held no mission; a new record "
+                         "of mission_first_steps\n"),
+              std::string::npos)
+        << named;
 }
 
 } // namespace
