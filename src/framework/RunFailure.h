@@ -20,3 +20,8 @@ bool IsAutomaticRun();
 // an automatic run then stops cleanly and exits with `status`. A person's
 // run goes on: the caller leaves it somewhere the person can act.
 void RefuseRun(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes "kart: " and the formatted line on standard error, where a person
+// sees it whatever channels -tty chose (content the game refuses or
+// mends); every run goes on.
+void SayOnStandardError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cmath>
+#include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,12 +17,14 @@
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/GameTime.h"
+#include "framework/RunFailure.h"
 #include "framework/StateID.h"
 #include "control/Control.h"
 #include "items/Item.h"
 #include "items/manager/ItemManager.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionRule.h"
+#include "progress/missions/MissionSheet.h"
 #include "race/HUDController.h"
 #include "race/MissionMessageType.h"
 #include "race/handler/RaceHandler.h"
@@ -30,6 +35,7 @@
 #include "racer/presentation/RacerRenderComponent.h"
 #include "racer/RevengeManagerBase.h"
 #include "resources/setup/BaseSetup.h"
+#include "resources/setup/GameSetup.h"
 #include "resources/formats/LogicDataImage.h"
 #include "specialmoves/RevengeManager.h"
 #include "track/nav/NavData.h"
@@ -157,7 +163,44 @@ bool FirstReport(const MissionRule& rule, uint32_t w)
     return first;
 }
 
+// The mission row that holds the rule's blind data.
+const char* BlindRow(const MissionRule& rule)
+{
+    static constexpr const char* kRows[] = {"BlindData1", "BlindData2", "BlindData3", "BlindData4"};
+    for (const char* row : kRows)
+        if (Hash(row) == rule.iBlindDataHash)
+            return row;
+    return "blind data";
+}
+
+// The line of blind word `w` (`word` its text), once a mission.
+template <typename... Values>
+void SayOfWord(const MissionRule& rule, uint32_t w, const char* word, const char* what, Values... values)
+{
+    if (!FirstReport(rule, w))
+        return;
+    char row[48];
+    std::snprintf(row, sizeof row, "%s word %u", BlindRow(rule), w);
+    char line[160];
+    std::snprintf(line, sizeof line, what, values...);
+    SayOfMissionValue(row, "\"%.32s\" %s", word != nullptr ? word : "", line);
+}
+
 } // namespace
+
+void SayOfMissionValue(const char* row, const char* format, ...)
+{
+    char what[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    const GameSetup* game = MissionSheet::CurrentGameSetup();
+    const char* mission = game != nullptr && game->m_szUniqueObjectNameString != nullptr
+                              ? game->m_szUniqueObjectNameString
+                              : "the mission";
+    SayOnStandardError("%s: %s %s", mission, row, what);
+}
 
 void ForgetBlindReports()
 {
@@ -165,25 +208,29 @@ void ForgetBlindReports()
         words.reset();
 }
 
-int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing)
+int32_t BlindWhole(MissionRule& rule, uint32_t w, int32_t lo, int32_t hi, int32_t missing)
 {
-    const char* word = rule.GetBlindDataValue(w);
-    char* end = nullptr;
-    const long value = word != nullptr ? std::strtol(word, &end, 10) : 0;
-    if (word == nullptr || end == word)
+    const char* word = w < rule.GetBlindDataCount() ? rule.GetBlindDataValue(w) : nullptr;
+    if (word == nullptr)
         return missing;
-    if (value >= 0 && value <= most)
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(word, &end, 10);
+    if (end == word || *end != '\0' || std::isspace(static_cast<unsigned char>(*word)) || errno == ERANGE) {
+        SayOfWord(rule, w, word, "is no whole number: not taken");
+        return missing;
+    }
+    if (value >= lo && value <= hi)
         return static_cast<int32_t>(value);
-    const int32_t kept = value < 0 ? 0 : most;
-    if (FirstReport(rule, w))
-        DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" taken as %d (0 to %d)\n",
-                      static_cast<uint32_t>(rule.eScoreType), w, word, kept, most);
+    const int32_t kept = value < lo ? lo : hi;
+    SayOfWord(rule, w, word, "is outside %d to %d: taken as %d", lo, hi, kept);
     return kept;
 }
 
 bool BlindNumber(MissionRule& rule, uint32_t w, float lo, float hi, float* out)
 {
-    const char* word = rule.GetBlindDataValue(w);
+    // "NONE" holds no words, though it is one.
+    const char* word = w < rule.GetBlindDataCount() ? rule.GetBlindDataValue(w) : nullptr;
     if (word == nullptr)
         return false;
     char* end = nullptr;
@@ -192,10 +239,7 @@ bool BlindNumber(MissionRule& rule, uint32_t w, float lo, float hi, float* out)
         *out = value;
         return true;
     }
-    if (FirstReport(rule, w))
-        DebugTTYPrint(tty::kGame, "Mission rule %u: blind word %u \"%.32s\" is no number from %g to %g: not taken\n",
-                      static_cast<uint32_t>(rule.eScoreType), w, word, static_cast<double>(lo),
-                      static_cast<double>(hi));
+    SayOfWord(rule, w, word, "is no number from %g to %g: not taken", static_cast<double>(lo), static_cast<double>(hi));
     return false;
 }
 
@@ -209,14 +253,20 @@ bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs)
 {
     std::fill(pairs, pairs + maxPairs, NamedPoints{0, 0});
     const uint32_t words = rule.GetBlindDataCount();
-    for (uint32_t w = 0; w < std::min(words, 2 * maxPairs); ++w) {
-        const char* word = rule.GetBlindDataValue(w);
-        if (word == nullptr)
+    for (uint32_t w = 0; w < words; w += 2) {
+        // A word is read into the rule's one buffer: each is used before the next is read.
+        if (w / 2 >= maxPairs) {
+            SayOfWord(rule, w, rule.GetBlindDataValue(w), "is past the %u pairs the kind takes: not taken", maxPairs);
             break;
-        if (w % 2 == 0)
-            pairs[w / 2].hash = Hash(word);
-        else
-            pairs[w / 2].points = std::atoi(word);
+        }
+        if (w + 1 == words) {
+            SayOfWord(rule, w, rule.GetBlindDataValue(w), "has no points after it: not taken");
+            break;
+        }
+        const uint32_t hash = Hash(rule.GetBlindDataValue(w));
+        const int32_t points = BlindWhole(rule, w + 1, 0, kMostItemPoints, -1);
+        if (points >= 0)
+            pairs[w / 2] = {hash, points};
     }
     return words > 0;
 }

@@ -71,10 +71,18 @@ struct NamedPoints {
 // The most items a rule's blind data may have a mission lay on the track
 // (every one is a live item with its collision body).
 inline constexpr int32_t kMaxBlindItems = 64;
-// Blind word `w` as a number of at most `most` (counts, health, points):
-// a whole number text, brought into 0..most with a line when outside;
-// `missing` without the word or for text that is not a number.
-int32_t BlindCount(MissionRule& rule, uint32_t w, int32_t most, int32_t missing);
+// The most points one item or hit may earn: the boss's own award.
+inline constexpr int32_t kMostItemPoints = 1000;
+// A mission row's value the game refuses or mends is said once a mission,
+// on standard error, naming the mission (its set-up's name), the row and
+// the value: "kart: mission_hit_contest: BlindData1 word 1 "1e10" is no
+// whole number: not taken".
+void SayOfMissionValue(const char* row, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Blind word `w` as a whole number (an optional sign and digits, nothing
+// else) from `lo` to `hi`: one outside is brought to the nearer end, with a
+// line; `missing` without the word, and for text that is no whole number,
+// with a line.
+int32_t BlindWhole(MissionRule& rule, uint32_t w, int32_t lo, int32_t hi, int32_t missing);
 // Blind word `w` as a finite number from `lo` to `hi` (the range its use
 // needs); `missing` without the word, and for text that is no such number
 // ("nan", "inf", "1e39", "-1.5" for a rate), with a line.
@@ -85,8 +93,10 @@ bool BlindNumber(MissionRule& rule, uint32_t w, float lo, float hi, float* out);
 // read (some are read each step): the mission's set-up forgets them.
 void ForgetBlindReports();
 // Fills `pairs` (cleared first, `maxPairs` long) from the rule's blind
-// data read as pairs of words, a name then its points. False, leaving
-// them empty, when the rule has no blind data.
+// data read as pairs of words, a name then its points (a whole number from
+// 0 to kMostItemPoints, BlindWhole); a name without its points is not
+// taken, with a line. False, leaving them empty, when the rule has no blind
+// data.
 bool ReadNamedPoints(MissionRule& rule, NamedPoints* pairs, uint32_t maxPairs);
 // For a kind that ends at the race's time limit or counts from it: a race
 // without a limit gets one of `seconds`, with a line naming `kind`.

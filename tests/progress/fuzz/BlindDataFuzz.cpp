@@ -1,7 +1,8 @@
 // Feeds arbitrary text to a mission rule as its game set-up's blind data: the
 // word count, then every word and one past the last. Each word must fit the
 // rule's buffer, the words must be as many as the count says, and each read
-// as a count or a number must come out in range and finite.
+// as a count, a number or an item's points must come out in range and
+// finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ void Check(bool condition)
 GameSetup* CurrentSetup()
 {
     static GameSetup* game = [] {
-        g_activeTTYOutputTypes = 0; // the readers' lines about refused words
+        g_activeTTYOutputTypes = 0; // no debug text; a refused word's line is said once a word
         GameSetup* setup = SetupManager::RegisterGameSetup("fuzz", nullptr);
         g_GameSettings.Set(Hash("GameSetup.SetupObjectHash"), Hash("fuzz"));
         return setup;
@@ -52,11 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(word != nullptr && std::strlen(word) < MissionRule::kBlindDataSize);
         // What the rule kinds take from a word: a count in its range, a
         // finite number in its range.
-        const int32_t items = MissionKind::BlindCount(rule, n, MissionKind::kMaxBlindItems, -1);
+        const int32_t items = MissionKind::BlindWhole(rule, n, 0, MissionKind::kMaxBlindItems, -1);
         Check(items >= -1 && items <= MissionKind::kMaxBlindItems);
         const float number = MissionKind::BlindFloat(rule, n, 0.0f, -1.0f, 1.0f);
         Check(number >= -1.0f && number <= 1.0f);
     }
+    // Pairs of a name and its points: points only in their range.
+    MissionKind::NamedPoints pairs[10];
+    MissionKind::ReadNamedPoints(rule, pairs, 10);
+    for (const MissionKind::NamedPoints& pair : pairs)
+        Check(pair.points >= 0 && pair.points <= MissionKind::kMostItemPoints);
     // "NONE" counts no words yet is one; any other text has exactly `count`.
     if (count > 0)
         Check(rule.GetBlindDataValue(count) == nullptr);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../../framework/TTYCapture.h"
 #include "MissionFixture.h"
@@ -50,19 +51,24 @@ TEST_F(BlindDataKinds, EveryKindTakesCraftedWordsWithinBounds)
     EXPECT_EQ(kinds, 47u);
 }
 
-// A word out of the range its kind needs is refused with one line, and
-// the kind goes on with its own value: a negative survival rate would raise
-// the scores of those behind (all grading AAA), a negative ball mass makes
-// a ball with no motion (its position not a number).
-TEST_F(BlindDataKinds, AWordOutOfItsRangeIsRefusedWithOneLine)
+// A mission row's value out of the range its kind needs, or that is no
+// number of the kind it must be, is refused or brought into range with one
+// line on standard error naming the mission, the row and the value, and the
+// kind goes on with a value it can use: a negative survival rate would
+// raise the scores of those behind (all grading AAA), a negative ball mass
+// makes a ball with no motion (its position not a number), a target's
+// health above the nine its health system shows is nine.
+TEST_F(BlindDataKinds, ARowsValueOutOfItsRangeIsRefusedOrBroughtInWithItsLine)
 {
     struct Case {
         ScoreType_t type;
         const char* text;
-        std::function<bool(BlindDataKinds&)> holds;
+        std::vector<std::string> lines; // after "kart: mission_test: "
+        std::function<bool(BlindDataKinds&)> holds = [](BlindDataKinds&) { return true; };
+        float scoreTypeData = 0.0f;
     };
     const Case cases[] = {
-        {kScoreType_Survival, "-1.5",
+        {kScoreType_Survival, "-1.5", {"BlindData1 word 0 \"-1.5\" is no number from 0 to 100: not taken"},
          [](BlindDataKinds&) {
              for (uint32_t id = 0; id < 4; ++id)
                  if (!(Rule().fScore[id] <= 100.0f))
@@ -70,22 +76,45 @@ TEST_F(BlindDataKinds, AWordOutOfItsRangeIsRefusedWithOneLine)
              return true;
          }},
         {kScoreType_CarSoccer, "-10 0.5 0.6 2",
+         {"BlindData1 word 0 \"-10\" is no number from 0.001 to 10000: not taken",
+          "BlindData1 word 3 \"2\" is no number from 0 to 1: not taken"},
          [](BlindDataKinds&) {
              const ItemSetup* ball = SetupManager::FindItemSetup(Hash("Ball"));
              return ball != nullptr && ball->m_fMass.v > 0.0f && ball->m_fRestitution.v <= 1.0f;
          }},
-        {kScoreType_TimeGates, "0", [](BlindDataKinds&) { return true; }},
-        {kScoreType_CatAndMouse, "100 Cat", [](BlindDataKinds&) { return true; }},
+        {kScoreType_TimeGates, "0", {"BlindData1 word 0 \"0\" is no number from 1 to 3600: not taken"}},
+        {kScoreType_CatAndMouse, "100 Cat", {"BlindData1 word 0 \"100\" is outside 0 to 64: taken as 64"}},
+        {kScoreType_CollectUniversal, "Ring 1e10 Fruit nan Pot -5 Gem",
+         {"BlindData1 word 1 \"1e10\" is no whole number: not taken",
+          "BlindData1 word 3 \"nan\" is no whole number: not taken",
+          "BlindData1 word 5 \"-5\" is outside 0 to 1000: taken as 0",
+          "BlindData1 word 6 \"Gem\" has no points after it: not taken"}},
+        {kScoreType_HitItems, "itembox 10.5 TargetRoot 5000",
+         {"BlindData1 word 1 \"10.5\" is no whole number: not taken",
+          "BlindData1 word 3 \"5000\" is outside 0 to 1000: taken as 1000"}},
+        {kScoreType_BattleRace, "10", {"BlindData1 word 0 \"10\" is outside 1 to 9: taken as 9"},
+         [this](BlindDataKinds&) { return TheRacer(1).m_uMaxHealth == 9; }},
+        {kScoreType_BattleRace, "0", {"BlindData1 word 0 \"0\" is outside 1 to 9: taken as 1"},
+         [this](BlindDataKinds&) { return TheRacer(1).m_uMaxHealth == 1; }},
+        {kScoreType_AboveSpeedSeconds, "NONE",
+         {"ScoreType_Data -60 is no speed above 0 km/h: not taken, no speed counts"},
+         [](BlindDataKinds&) { return Rule().fScore[1] == 0.0f; }, -60.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        UseGameSetup({c.type}, c.text);
+        UseGameSetup({c.type}, c.text).m_fScoreTypeData = c.scoreTypeData;
         TTYCapture capture(tty::kGame);
         StartRace(kGameType_Mission, 4, 1);
         for (int step = 0; step < 100; ++step)
             Step(4);
-        const std::string lines = capture.Take();
-        EXPECT_EQ(CountOf(lines, "Mission rule"), c.type == kScoreType_CarSoccer ? 2 : 1) << lines;
+        const std::string said = capture.Take();
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += "kart: mission_test: " + line + "\n";
+        std::string lines;
+        for (size_t at = said.find("kart: "); at != std::string::npos; at = said.find("kart: ", at + 1))
+            lines += said.substr(at, said.find('\n', at) + 1 - at);
+        EXPECT_EQ(lines, expected);
         EXPECT_TRUE(c.holds(*this));
         manager->CleanupRace(false);
     }
@@ -102,7 +131,8 @@ TEST_F(BlindDataKinds, AWordIsRefusedOnceAMission)
         TTYCapture capture(tty::kGame);
         for (int read = 0; read < 437; ++read)
             EXPECT_EQ(MissionKind::BlindFloat(Rule(), 0, 1.0f, 0.0f, 100.0f), 1.0f);
-        EXPECT_EQ(capture.Take(), "Mission rule 12: blind word 0 \"-3\" is no number from 0 to 100: not taken\n");
+        EXPECT_EQ(capture.Take(),
+                  "kart: mission_test: BlindData1 word 0 \"-3\" is no number from 0 to 100: not taken\n");
         manager->CleanupRace(false);
     }
 }

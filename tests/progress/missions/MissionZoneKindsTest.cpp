@@ -672,7 +672,7 @@ TEST_F(CarSoccer, AWordThatIsNoNumberForTheBallKeepsTheSetUpsValue)
     ASSERT_NE(setup, nullptr);
     EXPECT_FLOAT_EQ(setup->m_fMass.v, 20.0f);
     EXPECT_FLOAT_EQ(setup->m_fStaticFriction.v, 0.7f);
-    EXPECT_EQ(CountOf(tty.Take(), "blind word 2 \"heavy\""), 1);
+    EXPECT_EQ(CountOf(tty.Take(), "BlindData1 word 2 \"heavy\""), 1);
     manager->CleanupRace(false);
 }
 

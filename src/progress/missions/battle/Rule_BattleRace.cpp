@@ -1,7 +1,5 @@
 #include "progress/missions/battle/Rule_BattleRace.h"
 
-#include <cstdlib>
-#include <limits>
 
 #include "foundation/VornHash.h"
 #include "progress/missions/battle/BattleRacePlugin.h"
@@ -64,9 +62,9 @@ void BattleRace_Mission_Startup(Mission* mission, MissionRule* rule)
         return;
     rule->MissionRule_SetupRuleRanks("kScoreType_BattleRace");
     mission->AddPlugin(eBattleRace_Plugin);
-    uint32_t health = BattleRacePlugin::kDefaultHealth;
-    if (rule->GetBlindDataCount() > 0)
-        health = static_cast<uint32_t>(MissionKind::BlindCount(*rule, 0, std::numeric_limits<int32_t>::max(), 0));
+    // A target carries 1 to 9 health, as many as its health system shows.
+    const auto health = static_cast<uint32_t>(
+        MissionKind::BlindWhole(*rule, 0, 1, eMaxHealth, static_cast<int32_t>(BattleRacePlugin::kDefaultHealth)));
     if (Racer* racer = MissionKind::CurrentRacer(*mission)) {
         racer->SetUsesHealth(true);
         racer->SetHealth(health);

@@ -60,11 +60,12 @@ void Infinite_Revenge_Mission_Startup(Mission* mission, MissionRule* rule)
     uTriggerCount = 0;
     if (const char* word = rule->GetBlindDataValue(0))
         uTriggerObjectHash = Hash(word);
-    uTriggerCount = static_cast<uint32_t>(MissionKind::BlindCount(*rule, 1, std::numeric_limits<int32_t>::max(), 0));
+    uTriggerCount =
+        static_cast<uint32_t>(MissionKind::BlindWhole(*rule, 1, 0, std::numeric_limits<int32_t>::max(), 0));
     if (const char* word = rule->GetBlindDataValue(2))
         uDestroyObjectHash = Hash(word);
     uPointsForDestroy = static_cast<uint32_t>(
-        MissionKind::BlindCount(*rule, 3, std::numeric_limits<int32_t>::max(), static_cast<int32_t>(uPointsForDestroy)));
+        MissionKind::BlindWhole(*rule, 3, 0, MissionKind::kMostItemPoints, static_cast<int32_t>(uPointsForDestroy)));
 }
 
 void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)

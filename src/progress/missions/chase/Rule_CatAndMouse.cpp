@@ -29,7 +29,7 @@ bool CatMouseIsCheese(uint32_t setup)
 }
 
 // The number of cheese items the rule asks for (word 0); none below 1.
-int CatMouseCheeseCount(MissionRule& rule) { return MissionKind::BlindCount(rule, 0, MissionKind::kMaxBlindItems, 0); }
+int CatMouseCheeseCount(MissionRule& rule) { return MissionKind::BlindWhole(rule, 0, 0, MissionKind::kMaxBlindItems, 0); }
 
 float CatMouseLap()
 {

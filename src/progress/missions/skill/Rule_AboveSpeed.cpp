@@ -1,5 +1,7 @@
 #include "progress/missions/skill/Rule_AboveSpeed.h"
 
+#include <cmath>
+
 #include "framework/GameTime.h"
 #include "progress/missions/Mission.h"
 #include "progress/missions/MissionKindHelpers.h"
@@ -13,6 +15,14 @@ namespace {
 // Metres a second to kilometres an hour.
 constexpr float kAboveSpeedToKph = 3.6f;
 
+// The speed above which driving counts, in km/h: a finite number above 0,
+// or none.
+bool AboveSpeedLimit(const GameSetup& game, float* kph)
+{
+    *kph = game.m_fScoreTypeData;
+    return std::isfinite(*kph) && *kph > 0.0f;
+}
+
 } // namespace
 
 void AboveSpeed_Mission_Startup(Mission* mission, MissionRule* rule)
@@ -20,6 +30,12 @@ void AboveSpeed_Mission_Startup(Mission* mission, MissionRule* rule)
     if (mission == nullptr || rule == nullptr)
         return;
     rule->MissionRule_SetupRuleRanks("kScoreType_AboveSpeedSeconds");
+    // Said once, in the first racer's start-up.
+    float kph = 0.0f;
+    const GameSetup* game = MissionSheet::CurrentGameSetup();
+    if (game != nullptr && !AboveSpeedLimit(*game, &kph) && mission->iMissionRacerID == 0)
+        MissionKind::SayOfMissionValue("ScoreType_Data", "%g is no speed above 0 km/h: not taken, no speed counts",
+                                       static_cast<double>(kph));
 }
 
 void AboveSpeed_Mission_Runtime(Mission* mission, MissionRule* rule)
@@ -30,7 +46,8 @@ void AboveSpeed_Mission_Runtime(Mission* mission, MissionRule* rule)
     const Racer* racer = MissionKind::CurrentRacer(*mission);
     if (game == nullptr || racer == nullptr)
         return;
+    float limit = 0.0f;
     const float kph = racer->m_fSpeed.v * static_cast<float>(GameTime::ms_uiLogicRate) * kAboveSpeedToKph;
-    if (kph > game->m_fScoreTypeData)
+    if (AboveSpeedLimit(*game, &limit) && kph > limit)
         rule->SetScore(rule->fGetScore() + GameTime::ms_fLogicTime.v);
 }
