@@ -1,8 +1,10 @@
 #include "scripthost/natives/SaveDataKeys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
+#include "framework/RunFailure.h"
 #include "progress/AchievementProgress.h"
 #include "progress/Licence.h"
 #include "progress/ProgressHooks.h"
@@ -48,16 +50,44 @@ void GetOption(const SaveDataKeyCall& call)
     call.args->result = StoredOption<field>();
 }
 
-// Switches store whether the value is non-zero; numbers its 32 bits unchecked.
+// A value the key cannot hold is not stored, with a line: the save would
+// keep it (racers 1000, a volume of -5) for every later race and load.
+bool SdkInRange(const SaveDataKeyCall& call, int64_t value, int64_t lo, int64_t hi)
+{
+    if (value >= lo && value <= hi)
+        return true;
+    SayOnStandardError("SaveGame_Set: key %d: %lld is outside %lld to %lld: not stored", Arg<int32_t>(call.args, 0),
+                       static_cast<long long>(value), static_cast<long long>(lo), static_cast<long long>(hi));
+    return false;
+}
+
+// Switches store whether the value is non-zero.
 template <auto field>
-void SetOption(const SaveDataKeyCall& call)
+void SetSwitch(const SaveDataKeyCall& call)
+{
+    field(SdkOptions()) = call.Flag();
+}
+
+// Numbers are stored within their range; one without a range (the play
+// list, which nothing reads) as its 32 bits.
+template <auto field, const SaveOptionRange* range = nullptr>
+bool StoreOption(const SaveDataKeyCall& call)
 {
     auto& option = field(SdkOptions());
     using Option = std::remove_reference_t<decltype(option)>;
-    if constexpr (std::is_same_v<Option, bool>)
-        option = call.Flag();
-    else
-        option = static_cast<Option>(static_cast<int32_t>(call.Value()));
+    const auto value = static_cast<int32_t>(call.Value());
+    if constexpr (range != nullptr) {
+        if (!SdkInRange(call, value, range->lo, range->hi))
+            return false;
+    }
+    option = static_cast<Option>(value);
+    return true;
+}
+
+template <auto field, const SaveOptionRange* range = nullptr>
+void SetOption(const SaveDataKeyCall& call)
+{
+    StoreOption<field, range>(call);
 }
 
 template <int value>
@@ -99,8 +129,8 @@ void PreviewBrightness(int32_t percent)
 // The brightness is seen as soon as it is stored.
 void SdkSetBrightness(const SaveDataKeyCall& call)
 {
-    SetOption<kSdkBrightness>(call);
-    PreviewBrightness(StoredOption<kSdkBrightness>());
+    if (StoreOption<kSdkBrightness, &SaveDisplayData::kBrightnesses>(call))
+        PreviewBrightness(StoredOption<kSdkBrightness>());
 }
 
 // --- profile values -----------------------------------------------------------
@@ -199,21 +229,34 @@ void SdkGetMiiCreateId(const SaveDataKeyCall& call)
         SetElement(call.args->result, static_cast<uint32_t>(i), static_cast<int>(id[i]));
 }
 
-// The eight bytes come as a script array of numbers; bytes past a shorter
-// array are 0.
+// The eight bytes come as a script array of numbers, each 0 to 255; bytes
+// past a shorter array are 0.
 void SdkSetMiiCreateId(const SaveDataKeyCall& call)
 {
     const VrnScriptVM::VMValue array = ArgValue(call.args, 1);
     const int size = std::min(VrnScriptVMArrayTypeHandler::GetSize(array), kSdkCreateIdBytes);
     uint8_t id[kSdkCreateIdBytes] = {};
-    for (int i = 0; i < size; ++i)
-        id[i] = static_cast<uint8_t>(VrnScriptVMArrayTypeHandler::Get(array, i)->get<int32_t>());
+    for (int i = 0; i < size; ++i) {
+        const int32_t byte = VrnScriptVMArrayTypeHandler::Get(array, i)->get<int32_t>();
+        if (!SdkInRange(call, byte, 0, UINT8_MAX))
+            return;
+        id[i] = static_cast<uint8_t>(byte);
+    }
     call.licence.SetLicenceMiiCreateId(id);
 }
 
 void SetMiiByte(const SaveDataKeyCall& call, void (Licence::*set)(uint8_t))
 {
-    (call.licence.*set)(static_cast<uint8_t>(call.Value()));
+    if (SdkInRange(call, static_cast<int32_t>(call.Value()), 0, UINT8_MAX))
+        (call.licence.*set)(static_cast<uint8_t>(call.Value()));
+}
+
+// Miles to spend are what the profile earned less what it spent: a script
+// spending more than it has would wrap them to four billion.
+void SdkSetVexaMilesCash(const SaveDataKeyCall& call)
+{
+    if (SdkInRange(call, static_cast<int32_t>(call.Value()), 0, call.licence.GetLicenceVexaMiles()))
+        call.licence.SetLicenceVexaMilesCash(call.Value());
 }
 
 void SetMiiDatabaseIndex(const SaveDataKeyCall& call) { SetMiiByte(call, &Licence::SetLicenceMiiDatabaseIndex); }
@@ -314,21 +357,22 @@ void GetTrophyAwarded(const SaveDataKeyCall& call)
 
 constexpr SaveDataKey kSaveDataKeys[] = {
     // options of the current profile
-    {1, GetOption<kSdkRacers>, SetOption<kSdkRacers>},
-    {2, GetOption<kSdkLaps>, SetOption<kSdkLaps>},
-    {3, GetOption<kSdkDifficulty>, SetOption<kSdkDifficulty>},
-    {4, GetOption<kSdkItems>, SetOption<kSdkItems>},
-    {5, GetOption<kSdkGimmicks>, SetOption<kSdkGimmicks>},
-    {6, GetOption<kSdkCatchUp>, SetOption<kSdkCatchUp>},
+    {1, GetOption<kSdkRacers>, SetOption<kSdkRacers, &SaveRuleData::kRacers>},
+    {2, GetOption<kSdkLaps>, SetOption<kSdkLaps, &SaveRuleData::kLaps>},
+    {3, GetOption<kSdkDifficulty>, SetOption<kSdkDifficulty, &SaveRuleData::kDifficulties>},
+    {4, GetOption<kSdkItems>, SetOption<kSdkItems, &SaveRuleData::kItemTypes>},
+    {5, GetOption<kSdkGimmicks>, SetSwitch<kSdkGimmicks>},
+    {6, GetOption<kSdkCatchUp>, SetSwitch<kSdkCatchUp>},
     {SD_CONTROLS_CONFIG, SdkGetControllerConfig, SdkSetControllerConfig},
     {8, Answer<1>, nullptr}, // rumble: always on
     {9, Answer<0>, nullptr}, // motion controls, their availability, the wheel: none
     {10, Answer<0>, nullptr},
     {11, Answer<0>, nullptr},
-    {12, GetOption<kSdkMusic>, SetOption<kSdkMusic>, PreviewMusic, StoredOption<kSdkMusic>},
-    {13, GetOption<kSdkEffects>, SetOption<kSdkEffects>, PreviewEffects, StoredOption<kSdkEffects>},
-    {14, GetOption<kSdkSpeech>, SetOption<kSdkSpeech>, PreviewSpeech, StoredOption<kSdkSpeech>},
-    {15, GetOption<kSdkCommentator>, SetOption<kSdkCommentator>, PreviewCommentator, StoredOption<kSdkCommentator>},
+    {12, GetOption<kSdkMusic>, SetOption<kSdkMusic, &SaveAudioData::kVolumes>, PreviewMusic, StoredOption<kSdkMusic>},
+    {13, GetOption<kSdkEffects>, SetOption<kSdkEffects, &SaveAudioData::kVolumes>, PreviewEffects,
+     StoredOption<kSdkEffects>},
+    {14, GetOption<kSdkSpeech>, SetOption<kSdkSpeech, &SaveAudioData::kVolumes>, PreviewSpeech, StoredOption<kSdkSpeech>},
+    {15, GetOption<kSdkCommentator>, SetSwitch<kSdkCommentator>, PreviewCommentator, StoredOption<kSdkCommentator>},
     {16, GetOption<kSdkPlayList>, SetOption<kSdkPlayList>},
     {17, GetOption<kSdkBrightness>, SdkSetBrightness, PreviewBrightness, StoredOption<kSdkBrightness>},
     // profile values
@@ -344,7 +388,7 @@ constexpr SaveDataKey kSaveDataKeys[] = {
     {29, SdkGetLicenceColour, nullptr},
     {30, LicenceUint<&Licence::GetLicenceTimePlayed>, nullptr},
     {31, LicenceUint<&Licence::GetLicenceVexaMiles>, nullptr},
-    {32, LicenceUint<&Licence::GetLicenceVexaMilesCash>, SetLicenceUint<&Licence::SetLicenceVexaMilesCash>},
+    {32, LicenceUint<&Licence::GetLicenceVexaMilesCash>, SdkSetVexaMilesCash},
     {33, LicenceUint<&Licence::GetLicenceRacePoints>, nullptr},
     {34, LicenceUint<&Licence::GetLicencePercentageUnlocked>, nullptr},
     {35, LicenceUint<&Licence::GetLicenceMissionPercentageUnlocked>, nullptr},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../framework/TTYCapture.h"
 #include "../../progress/ProgressTables.h"
 #include "../FrontEndTest.h"
 #include "../NativeCall.h"
@@ -15,6 +16,7 @@
 #include "progress/ProgressHooks.h"
 #include "progress/SaveData.h"
 #include "progress/SaveGameManager.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
 #include "resources/setup/SetupManager.h"
 #include "scripthost/core/NativeFunctionTable.h"
 
@@ -145,8 +147,8 @@ TEST_F(SaveDataNativesTest, OptionKeysReadAndStoreTheCurrentProfilesOptions)
     Set({5, 7});
     EXPECT_TRUE(Options().m_RuleData.m_bGimmicksEnabled);
     EXPECT_EQ(Get({5}).m_data.vali, 1);
-    Set({1, 12});
-    EXPECT_EQ(Options().m_RuleData.m_iNumRacers, 12);
+    Set({1, 6});
+    EXPECT_EQ(Options().m_RuleData.m_iNumRacers, 6);
 
     // Storing a volume is not heard; storing the brightness is seen at once.
     Set({12, 40});
@@ -164,6 +166,63 @@ TEST_F(SaveDataNativesTest, OptionKeysReadAndStoreTheCurrentProfilesOptions)
         Set({key, 3});
     }
     EXPECT_FALSE(g_SaveData.HaveOptionsChanged());
+}
+
+// A script storing values its keys cannot hold: each is refused with its
+// line on standard error and the stored value stays, so that no later race
+// or load meets it; values within range are stored.
+TEST_F(SaveDataNativesTest, AScriptsValuesOutsideTheirKeysRangesAreNotStored)
+{
+    Load({{"t", R"(
+while (true) { wait -1; }
+function Wrong() {
+    SaveGame_Set(1, 1000);
+    SaveGame_Set(2, -5);
+    SaveGame_Set(3, 99);
+    SaveGame_Set(4, 3);
+    SaveGame_Set(13, 101);
+    SaveGame_Set(17, 1000);
+    SaveGame_Set(26, 300);
+    SaveGame_Set(32, -7);
+    SaveGame_Set(32, 41);
+}
+function Right() {
+    SaveGame_Set(1, 1);
+    SaveGame_Set(2, 99);
+    SaveGame_Set(3, 2);
+    SaveGame_Set(32, 40);
+}
+)"}});
+    ASSERT_NE(Start("t"), nullptr);
+    Profile(1).m_iVexaMiles = 40;
+    Profile(1).m_iVexaMilesCash = 30;
+    TTYCapture tty(tty::kScript);
+    KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Wrong"), ArrayOf({}));
+    EXPECT_EQ(tty.Take(), "kart: SaveGame_Set: key 1: 1000 is outside 1 to 8: not stored\n"
+                          "kart: SaveGame_Set: key 2: -5 is outside 1 to 99: not stored\n"
+                          "kart: SaveGame_Set: key 3: 99 is outside 0 to 2: not stored\n"
+                          "kart: SaveGame_Set: key 4: 3 is outside 0 to 2: not stored\n"
+                          "kart: SaveGame_Set: key 13: 101 is outside 0 to 100: not stored\n"
+                          "kart: SaveGame_Set: key 17: 1000 is outside 0 to 100: not stored\n"
+                          "kart: SaveGame_Set: key 26: 300 is outside 0 to 255: not stored\n"
+                          "kart: SaveGame_Set: key 32: -7 is outside 0 to 40: not stored\n"
+                          "kart: SaveGame_Set: key 32: 41 is outside 0 to 40: not stored\n");
+    const SaveRuleData& rules = Options().m_RuleData;
+    EXPECT_EQ(rules.m_iNumRacers, 8);
+    EXPECT_EQ(rules.m_iNumLaps, 3);
+    EXPECT_EQ(rules.m_eDifficulty, eDL_Easy);
+    EXPECT_EQ(rules.m_eItemTypes, eIT_ALL);
+    EXPECT_EQ(Options().m_AudioData.m_iEffectsVolume, 90);
+    EXPECT_EQ(Options().m_DisplayData.m_iBrightness, 50);
+    EXPECT_TRUE(m_calls.brightness.empty()) << "nothing refused is seen";
+    EXPECT_EQ(Profile(1).m_iMiiDatabaseIndex, 0);
+    EXPECT_EQ(Profile(1).m_iVexaMilesCash, 30u) << "miles never wrap";
+
+    KoFEScriptManager::CallScriptFunction(Hash("t"), Hash("Right"), ArrayOf({}));
+    EXPECT_EQ(rules.m_iNumRacers, 1);
+    EXPECT_EQ(rules.m_iNumLaps, 99);
+    EXPECT_EQ(rules.m_eDifficulty, eDL_Hard);
+    EXPECT_EQ(Profile(1).m_iVexaMilesCash, 40u);
 }
 
 TEST_F(SaveDataNativesTest, APreviewIsHeardWithoutBeingStoredAndARestorePlaysTheStoredValueAgain)
@@ -242,8 +301,10 @@ TEST_F(SaveDataNativesTest, TheNameIsCutAndTheCreateIdIsReadOnlyWithinItsArray)
     const VMValue name = Get({23});
     EXPECT_STREQ(name.AsString(), "abcdefghijklmnopqrs");
 
-    SdnCall(kSdnSet).Int(28).Value(ArrayOf({Int(1), Int(2), Int(300)})).Run();
-    EXPECT_EQ(Elements(Get({28})), (std::vector<int32_t>{1, 2, 44, 0, 0, 0, 0, 0}));
+    SdnCall(kSdnSet).Int(28).Value(ArrayOf({Int(1), Int(2), Int(255)})).Run();
+    EXPECT_EQ(Elements(Get({28})), (std::vector<int32_t>{1, 2, 255, 0, 0, 0, 0, 0}));
+    SdnCall(kSdnSet).Int(28).Value(ArrayOf({Int(3), Int(300)})).Run();
+    EXPECT_EQ(Elements(Get({28})), (std::vector<int32_t>{1, 2, 255, 0, 0, 0, 0, 0})) << "no byte of 300";
     SdnCall(kSdnSet).Int(28).Int(5).Run();
     EXPECT_EQ(Elements(Get({28})), std::vector<int32_t>(8, 0)) << "a number is no array";
 }
