@@ -7,7 +7,6 @@
 #include "engine/debug/KoDebugPrint.h"
 #include "framework/MessageManager.h"
 #include "platform/ConsoleArithmetic.h"
-#include "race/EventTimer.h"
 #include "race/GhostData.h"
 #include "race/handler/RaceHandler.h"
 #include "race/handler/RaceHandlerServices.h"
@@ -80,14 +79,14 @@ void RacerInfo::SendToRacer(MsgID message) const
 
 // ---- the step ---------------------------------------------------------------------
 
-void RacerInfo::Update(const EventTimer& raceTimer)
+void RacerInfo::Update(uint32_t raceFrames)
 {
     RaceHandlerServices& services = RaceHandlerServices::Get();
     const Circuit* circuit = services.GetCircuit();
     const uint32_t checkpoints = CheckpointCount(circuit);
     const uint32_t gameType = RaceHandler::GetGameType();
     const bool timeTrial = gameType == kGameType_TimeTrial;
-    const uint32_t now = raceTimer.m_uTime * kRaceTimeScale;
+    const uint32_t now = raceFrames * kRaceTimeScale;
 
     if (m_uCurrentLap < m_uNumLaps)
         m_uLapTimes[m_uCurrentLap] = now - m_uTotalTimeForCompletedLaps;

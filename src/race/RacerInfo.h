@@ -7,7 +7,6 @@
 #include "race/RaceTypes.h"
 
 class Racer;
-struct EventTimer;
 
 // One racer's record of its race: which checkpoint interval of the circuit
 // it is in and which checkpoints it has passed on this lap, its laps, lap
@@ -36,8 +35,8 @@ public:
     // A new, zeroed lap-time buffer for a race of `laps` laps.
     void AllocateBuffers(uint32_t laps);
 
-    // One logic step, given the race clock.
-    void Update(const EventTimer& raceTimer);
+    // One logic step, `raceFrames` frames since the race started.
+    void Update(uint32_t raceFrames);
     // The lap accounting of a forward crossing of the start line at race
     // time `crossingTime`.
     void UpdateLaps(uint32_t crossingTime);

@@ -209,9 +209,7 @@ protected:
     void StepRacer(uint32_t id, float distance, uint32_t frame)
     {
         manager.racers[id].trackDist = distance;
-        EventTimer timer;
-        timer.m_uTime = frame;
-        Info(id).Update(timer);
+        Info(id).Update(frame);
     }
 
     // The ids in running order, position by position.

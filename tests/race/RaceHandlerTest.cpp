@@ -284,6 +284,7 @@ TEST_F(RaceHandlerTest, ResettingAndExtendingTheRaceClock)
     RaceHandler::ExtendRaceTime(12345);
     EXPECT_EQ(RaceHandler::GetRaceTimeRemaining(), 90u) << "the full initial duration from now";
     EXPECT_EQ(RaceHandler::GetRaceTime(), 80u);
+    EXPECT_EQ(RaceHandler::GetRaceTimeSinceStart(), 110u) << "the restarts take nothing back";
 }
 
 TEST_F(RaceHandlerTest, AlteringTheTimeLimitMidRaceMovesTheEndInFrames)

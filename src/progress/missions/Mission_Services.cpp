@@ -79,7 +79,7 @@ void SendToControl(Racer& racer, MsgID message)
 void Mission::EnterFinisher(const Racer& racer, eFinishReason reason)
 {
     if (RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID))
-        info->m_uTotalTimeForCompletedLaps = RaceHandler::GetRaceTime() * kRaceTimeScale;
+        info->m_uTotalTimeForCompletedLaps = RaceHandler::GetRaceTimeSinceStart() * kRaceTimeScale;
     RaceHandler::AddFinisher(static_cast<uint8_t>(racer.m_uRacerID), reason);
 }
 

@@ -38,6 +38,7 @@ uint8_t RaceHandler::m_uNumFinishers = 0;
 uint8_t RaceHandler::m_uNumEliminated = 0;
 uint32_t RaceHandler::m_uTimeLimit = 0;
 EventTimer RaceHandler::m_RaceTime;
+uint32_t RaceHandler::m_uRaceTimeBeforeRestarts = 0;
 EventTimer RaceHandler::m_EventTimer;
 bool RaceHandler::m_bRaceTimerActive = true;
 bool RaceHandler::m_bReadyToStart = false;
@@ -89,6 +90,7 @@ void RaceHandler::Cleanup(bool keepGameType)
         m_uNumActiveRacers = 0;
     }
     m_RaceTime.Arm(SecondsToFrames(static_cast<float>(m_uTimeLimit)));
+    m_uRaceTimeBeforeRestarts = 0;
     m_bRaceTimerActive = true;
     m_uNumFinishers = 0;
     m_uNumEliminated = 0;
@@ -104,6 +106,7 @@ void RaceHandler::Reset()
 {
     SelectTable(sGameModeStateList::FindStateListForRace(kGameType_Race), kGameType_Race);
     m_RaceTime.Arm(SecondsToFrames(static_cast<float>(m_uTimeLimit)));
+    m_uRaceTimeBeforeRestarts = 0;
     m_EventTimer = EventTimer{};
     m_bRaceTimerActive = true;
     m_uNumLaps = 0;
@@ -185,6 +188,7 @@ void RaceHandler::SetInitialRaceState(uint8_t numRacers)
     m_uNumEliminated = 0;
     m_EventTimer.Arm(SecondsToFrames(3.0f));
     m_RaceTime.Arm(SecondsToFrames(static_cast<float>(m_uTimeLimit)));
+    m_uRaceTimeBeforeRestarts = 0;
     m_bRaceTimerActive = true;
     if (m_uNumActiveRacers != 0) {
         FreeRacerInfos();
@@ -301,6 +305,7 @@ uint32_t RaceHandler::GetRaceTimeRemainingInSeconds()
 
 void RaceHandler::ResetRaceTime(uint32_t seconds)
 {
+    m_uRaceTimeBeforeRestarts += m_RaceTime.m_uTime;
     if (seconds != 0)
         m_RaceTime.Arm(SecondsToFrames(static_cast<float>(seconds)));
     m_RaceTime.m_uTime = 0;
@@ -308,6 +313,7 @@ void RaceHandler::ResetRaceTime(uint32_t seconds)
 
 void RaceHandler::ResetRaceTime(float seconds)
 {
+    m_uRaceTimeBeforeRestarts += m_RaceTime.m_uTime;
     if (seconds > 0.0f)
         m_RaceTime.Arm(SecondsToFrames(seconds));
     m_RaceTime.m_uTime = 0;

@@ -99,6 +99,10 @@ public:
     static uint32_t GetEventTimeRemaining() { return m_EventTimer.Remaining(); }
     static bool GetIsEventTimeUp() { return m_EventTimer.IsUp(); }
     static uint32_t GetRaceTime() { return m_RaceTime.m_uTime; }
+    // Frames raced since the start, which a restart of the race clock (a
+    // mission's countdown) does not take back: the times of laps and of
+    // finishers.
+    static uint32_t GetRaceTimeSinceStart() { return m_uRaceTimeBeforeRestarts + m_RaceTime.m_uTime; }
     static uint32_t GetRaceTimeRemaining() { return m_RaceTime.Remaining(); }
     static uint32_t GetRaceTimeRemainingInSeconds();
     static bool GetIsRaceTimeUp() { return m_RaceTime.IsUp(); }
@@ -240,6 +244,7 @@ private:
     static uint8_t m_uNumEliminated;
     static uint32_t m_uTimeLimit;
     static EventTimer m_RaceTime;
+    static uint32_t m_uRaceTimeBeforeRestarts; // frames the race clock ran before its last restart
     static EventTimer m_EventTimer;
     static bool m_bRaceTimerActive;
     static bool m_bReadyToStart;

@@ -97,7 +97,7 @@ MsgID FinishMessage(eFinishReason reason)
 void RaceHandler::UpdateRacerInfos()
 {
     for (uint32_t i = 0; i < NumRecords(); ++i)
-        m_pRacerInfos[i].Update(m_RaceTime);
+        m_pRacerInfos[i].Update(GetRaceTimeSinceStart());
 }
 
 void RaceHandler::UpdateCurrentPositions()
@@ -386,7 +386,7 @@ void RaceHandler::GetForcedFinishReference(bool network, uint32_t& time, float& 
     const RacerInfo* reference = nullptr;
     if (m_uNumFinishers == 0) {
         reference = GetRacerInfo(m_RacePositions[0].racer_id);
-        time = m_RaceTime.m_uTime * kRaceTimeScale;
+        time = GetRaceTimeSinceStart() * kRaceTimeScale;
     } else {
         reference = GetRacerInfo(m_FinalPositions[m_uNumFinishers - 1].racer_id);
         if (network) {

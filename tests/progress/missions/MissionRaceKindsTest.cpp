@@ -173,7 +173,9 @@ TEST_F(RaceKinds, TimeRemainingStopsAtZeroAndTimeTakenCounts)
 
 // Avoid the Eliminator: when the clock runs out the racer in last place
 // goes out, scoring the racers behind it (none), the others race on and
-// the next countdown is 15 seconds; the next to go is one place up.
+// the next countdown is 15 seconds; the next to go is one place up. Each
+// keeps the race time it went out at, counted from the start, which the
+// countdown's restarts do not take back.
 TEST_F(RaceKinds, TheEliminatorKnocksOutTheLastPlaceWhenTheClockRunsOut)
 {
     UseGameSetup({kScoreType_Eliminator});
@@ -197,6 +199,8 @@ TEST_F(RaceKinds, TheEliminatorKnocksOutTheLastPlaceWhenTheClockRunsOut)
         EXPECT_FALSE(RaceHandler::GetIsFinished(&TheRacer(id))) << id;
     EXPECT_EQ(RaceHandler::GetRaceTimeRemaining(), 15u * 50u);
     EXPECT_NEAR(plugin->GetCountdownTimer(0), 15.0f - 0.02f, 1e-4f) << "one step of the new countdown";
+    const auto outAt = [](uint32_t id) { return RaceHandler::GetRacerInfo(id)->m_uTotalTimeForCompletedLaps; };
+    EXPECT_EQ(outAt(1), 30u * 50u * kRaceTimeScale);
 
     // Next out is the racer in third place: one racer behind it.
     SetPlaces({0, 3, 1, 2});
@@ -205,6 +209,8 @@ TEST_F(RaceKinds, TheEliminatorKnocksOutTheLastPlaceWhenTheClockRunsOut)
     EXPECT_TRUE(RaceHandler::GetIsFinished(&TheRacer(3)));
     EXPECT_FLOAT_EQ(Rule().fScore[3], 1.0f);
     EXPECT_FALSE(RaceHandler::GetIsFinished(&TheRacer(2)));
+    EXPECT_EQ(outAt(3), 45u * 50u * kRaceTimeScale);
+    EXPECT_EQ(RaceHandler::GetRaceTimeSinceStart(), 45u * 50u);
 }
 
 // Beat the Time: a checkpoint restarts the racer's countdown with its
