@@ -6,6 +6,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "framework/RunFailure.h"
 #include "framework/Settings.h"
 #include "race/handler/RaceHandler.h"
 #include "race/handler/RaceHandlerServices.h"
@@ -479,6 +480,12 @@ void GhostData::PostLoadData()
     const uint32_t name = Hash(m_szSourceFile);
     const auto* clip = static_cast<const uint8_t*>(resources->GetResource(name, 0));
     const ResourceManager::ResDataBase* record = resources->FindRecord(name, 0);
+    // A ghost file holds one clip; a larger one, read or not, is none.
+    if (record != nullptr && record->m_iSize > GhostClip::kMaxClipBytes) {
+        SayOnStandardError("the ghost file %s is %u bytes, more than a ghost's %u: refused", m_szSourceFile,
+                           record->m_iSize, GhostClip::kMaxClipBytes);
+        return;
+    }
     if (clip == nullptr || record == nullptr) {
         DebugTTYPrint(tty::kGame, "GhostData: no ghost file %s\n", m_szSourceFile);
         return;

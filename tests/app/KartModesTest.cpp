@@ -19,6 +19,7 @@
 #include "../platform/TempDir.h"
 #include "FreePort.h"
 #include "TestPaths.h"
+#include "foundation/VornHash.h"
 #include "WavFile.h"
 #include "WavMeasure.h"
 
@@ -190,6 +191,39 @@ TEST(KartModes, ASecondTimeTrialRacesTheGhostTheFirstKept)
     const KartRun other = RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -car blaze -num_laps 1");
     EXPECT_NE(other.output.find("time_trial: no saved ghost of blaze on harbour_easy"), std::string::npos)
         << other.output;
+}
+
+// A ghost file on the storage that is larger than one ghost's clip is
+// refused for its size, and says so, whether it could be read (30,000
+// bytes) or was too large to read at all (2,000,000): the time trial races
+// on without it.
+TEST(KartModes, AGhostFileLargerThanAGhostIsRefusedForItsSize)
+{
+    TempDir work;
+    const std::filesystem::path nand = FreshNand(work);
+    // Where the game keeps Blaze's ghost file of the harbour: the name hash
+    // of its path, upper case with '/' (ResourceManagerWii::StoragePath).
+    char hex[16], upper[16];
+    std::snprintf(hex, sizeof hex, "%08x", Hash("blaze"));
+    std::snprintf(upper, sizeof upper, "%08X", Hash("blaze"));
+    char stored[32];
+    std::snprintf(stored, sizeof stored, "%08x.bin",
+                  Hash(("./RESOURCE/GHOSTS/" + std::string(upper) + "_HARBOUR_EASY.LAP.GZ").c_str()));
+    const std::filesystem::path data = nand / "title/00010000/51374b45/data";
+    std::filesystem::create_directories(data);
+    for (const size_t size : {30000u, 2000000u}) {
+        SCOPED_TRACE(size);
+        std::ofstream(data / stored, std::ios::binary) << std::string(size, 'G');
+        const KartRun run =
+            RunKart(nand, "--frames 6000 -autotest 1 -mode time_trial -track harbour_easy -car blaze -num_laps 1");
+        EXPECT_TRUE(run.exitedCleanly) << run.output;
+        char refused[160];
+        std::snprintf(refused, sizeof refused, "kart: the ghost file .\\Resource\\Ghosts\\%s_harbour_easy.lap.gz is %zu "
+                      "bytes, more than a ghost's 24576: refused\n", std::string(hex).c_str(), size);
+        EXPECT_NE(run.output.find(refused), std::string::npos) << refused << run.output;
+        EXPECT_EQ(run.output.find("no ghost file"), std::string::npos);
+        EXPECT_NE(run.output.find("time_trial: laps "), std::string::npos) << "the trial goes on";
+    }
 }
 
 // A cup of two races: each race's points are added to the leaderboard,

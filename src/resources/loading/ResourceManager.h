@@ -128,7 +128,8 @@ public:
 
     // The back end's file operations. Each returns a handle for
     // LoadComplete and CloseFile. A missing or empty file gives null data and
-    // size 0 and completes at once.
+    // size 0 and completes at once; a file refused for its size, null data
+    // and the size it has.
     virtual int32_t LoadNullTerminatedFile(const char* name, void** data, uint32_t* size, bool loadHigh) = 0;
     virtual int32_t LoadBinaryFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) = 0;
     virtual int32_t LoadZippedFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) = 0;

@@ -130,15 +130,24 @@ bool ResourceManagerWii::StoragePath(const char* name, char* out, uint32_t size)
     return n >= 0 && static_cast<uint32_t>(n) < size;
 }
 
-bool ResourceManagerWii::ReadSaved(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh)
+ResourceManagerWii::Saved ResourceManagerWii::ReadSaved(const char* name, void** data, uint32_t* size, bool graphics,
+                                                        bool loadHigh)
 {
     char path[kNANDMaxPath];
     NANDFileInfo file;
     if (!StoragePath(name, path, sizeof path) || NANDOpen(path, &file, kNANDAccessRead) != kNANDResultOk)
-        return false;
+        return Saved::Absent;
     uint32_t length = 0;
     void* buffer = nullptr;
-    bool read = NANDGetLength(&file, &length) == kNANDResultOk && length != 0 && length <= kMaxSavedLength;
+    bool read = NANDGetLength(&file, &length) == kNANDResultOk && length != 0;
+    if (read && length > kMaxSavedLength) {
+        NANDClose(&file);
+        DebugTTYPrint(tty::kSystem, "ResourceManagerWii: the saved %s is %u bytes, more than the %u one may have: refused\n",
+                      name, length, kMaxSavedLength);
+        *data = nullptr;
+        *size = length;
+        return Saved::Refused;
+    }
     if (read) {
         MemoryLibDebug::PushDebugAnnotation(name);
         buffer = Allocate(length, graphics, loadHigh);
@@ -149,11 +158,11 @@ bool ResourceManagerWii::ReadSaved(const char* name, void** data, uint32_t* size
     if (!read) {
         DebugTTYPrint(tty::kSystem, "ResourceManagerWii: the saved %s could not be read\n", name);
         Release(buffer, graphics);
-        return false;
+        return Saved::Absent;
     }
     *data = buffer;
     *size = length;
-    return true;
+    return Saved::Read;
 }
 
 void ResourceManagerWii::SaveBinaryFile(const char* name, const void* data, uint32_t size)
@@ -176,7 +185,7 @@ void ResourceManagerWii::SaveBinaryFile(const char* name, const void* data, uint
 
 int32_t ResourceManagerWii::LoadBinaryFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh)
 {
-    if (!m_bBusy && ReadSaved(name, data, size, graphics, loadHigh))
+    if (!m_bBusy && ReadSaved(name, data, size, graphics, loadHigh) != Saved::Absent)
         return 0;
     return StartRead(name, data, size, graphics, loadHigh, Finish::None);
 }

@@ -58,8 +58,11 @@ private:
     enum class Finish { None, AppendNull, Inflate };
 
     int32_t StartRead(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh, Finish finish);
-    // A file the game saved, read at once; false when the storage has none.
-    static bool ReadSaved(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh);
+    // A file the game saved, read at once: read, none on the storage (or
+    // none that could be read), or one refused for its size (null data and
+    // the file's size), which no disc file then stands in for.
+    enum class Saved { Read, Absent, Refused };
+    static Saved ReadSaved(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh);
     void Inflate();
     void DropRead();
     static void ReadCallback(int32_t result, DVDFileInfo* fileInfo);
