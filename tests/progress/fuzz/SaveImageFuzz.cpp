@@ -35,12 +35,17 @@ void CheckValues(const SaveData& data)
             Check(mission.eBestRank <= MissionData::kNoRank);
     }
     for (const SaveOptionsData& options : data.m_OptionsData) {
+        Check(SaveRuleData::kRacers.Holds(options.m_RuleData.m_iNumRacers));
+        Check(SaveRuleData::kLaps.Holds(options.m_RuleData.m_iNumLaps));
         Check(options.m_RuleData.m_eDifficulty >= eDL_Easy && options.m_RuleData.m_eDifficulty <= eDL_Hard);
         Check(options.m_RuleData.m_eItemTypes >= eIT_Off && options.m_RuleData.m_eItemTypes <= eIT_ALL);
         for (const int32_t volume : {options.m_AudioData.m_iMusicVolume, options.m_AudioData.m_iEffectsVolume,
                                      options.m_AudioData.m_iSpeechVolume, options.m_DisplayData.m_iBrightness})
             Check(volume >= 0 && volume <= 100);
     }
+    for (const GameProgressSaveData& progress : data.m_GameProgressSaveData)
+        for (const int8_t awarded : progress.m_GameProgressSaveData.bAchievementComplete)
+            Check(awarded == 0 || awarded == 1);
     for (const GhostSaveDataStruct& ghost : data.m_GhostSaveData.m_GhostSaveData)
         Check(ghost.m_uiCompressedSize <= GhostSaveDataStruct::kClipBytes);
 }
