@@ -385,6 +385,7 @@ KoApplication::~KoApplication()
         Shutdown();
     // What a caller made without a start-up goes too.
     delete RaceManager::s_pInstance;
+    MissionPyramid::Clear(); // it points into the set-up manager's mission table
     SetupManager::Destroy();
     delete BKTHost::s_pInstance;
     delete BKTBoards::s_pInstance;
@@ -694,6 +695,7 @@ void KoApplication::Shutdown()
     BKTMoviePlayer::Shutdown();
     MessageManager::Shutdown();
     KoPlatformImmediatePrimitive::Cleanup();
+    MissionPyramid::Clear(); // it points into the set-up manager's mission table
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     CleanUpVMTool3D();

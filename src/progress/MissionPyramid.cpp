@@ -26,13 +26,18 @@ bool IsRealMission(const Column& column, bool report)
 
 } // namespace
 
-void MissionPyramid::Setup(ExcelData& table)
+void MissionPyramid::Clear()
 {
     delete[] m_pPyramid;
     m_pPyramid = nullptr;
     m_uNumBlocks = 0;
     m_pCurrentMission = nullptr;
     m_pCachedMission = nullptr;
+}
+
+void MissionPyramid::Setup(ExcelData& table)
+{
+    Clear();
     const Worksheet* sheet = table.GetWorksheet("MissionParams");
     if (sheet == nullptr)
         return;

@@ -33,6 +33,8 @@ public:
     // The blocks point into the table's text, which must stay loaded. A
     // second call replaces the first pyramid.
     static void Setup(ExcelData& table);
+    // No pyramid: before the table it points into is unloaded.
+    static void Clear();
 
     static void SetCurrentMission(uint32_t index);
     static void SetCurrentMissionByHash(uint32_t hash);
