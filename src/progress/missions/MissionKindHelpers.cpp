@@ -174,15 +174,20 @@ const char* BlindRow(const MissionRule& rule)
 }
 
 // The line of blind word `w` (`word` its text), once a mission.
-template <typename... Values>
-void SayOfWord(const MissionRule& rule, uint32_t w, const char* word, const char* what, Values... values)
+void SayOfWord(const MissionRule& rule, uint32_t w, const char* word, const char* what, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void SayOfWord(const MissionRule& rule, uint32_t w, const char* word, const char* what, ...)
 {
     if (!FirstReport(rule, w))
         return;
     char row[48];
     std::snprintf(row, sizeof row, "%s word %u", BlindRow(rule), w);
     char line[160];
-    std::snprintf(line, sizeof line, what, values...);
+    va_list args;
+    va_start(args, what);
+    std::vsnprintf(line, sizeof line, what, args);
+    va_end(args);
     SayOfMissionValue(row, "\"%.32s\" %s", word != nullptr ? word : "", line);
 }
 
