@@ -12,10 +12,11 @@ set -euo pipefail
 # GPU), libepoxy as the function loader, libpng for pictures. The window
 # (--window): SDL2; its tests run on a virtual display (xvfb, with xauth for
 # xvfb-run). The online service (kartd) keeps its data in SQLite; sign-in
-# digests come from OpenSSL's libcrypto.
+# digests come from OpenSSL's libcrypto. The movies: Theora pictures and
+# Vorbis sound in Ogg, decoded by the game and encoded by the disc's tool.
 packages=(cmake ninja-build g++ lld ccache libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev zlib1g-dev
           libbullet-dev unifont libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libpng-dev pkg-config
-          libsdl2-dev xvfb xauth libsqlite3-dev libssl-dev)
+          libsdl2-dev xvfb xauth libsqlite3-dev libssl-dev libogg-dev libtheora-dev libvorbis-dev)
 [ "${1:-}" = "--clang" ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()

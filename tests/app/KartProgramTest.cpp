@@ -86,7 +86,7 @@ TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
 }
 
 // The main job: after start-up the front-end scripts play the intro (the
-// host plays no movie) and run the start-up load, a state at a time, and
+// sample disc's movie) and run the start-up load, a state at a time, and
 // register the setups before the front end starts. It keeps its save on
 // the internal storage: on an empty one the automatic load creates the
 // save, the next run loads it, and a truncated save is reported and left
@@ -113,7 +113,7 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     EXPECT_EQ(created.status, 0);
     size_t at = created.output.find("Application start-up: front-end scripts\n");
     for (const char* line :
-         {"Movie: Resource/Movie/intro_Wii_16_9_30.usm not played\n", "Start-up load: state 0\n",
+         {"Movie: Resource/Movie/intro_Wii_16_9_30.usm\n", "Start-up load: state 0\n",
           "Start-up load: state 1\n", "Start-up load: state 2\n", "Start-up load: state 3\n",
           "Start-up load: state 4\n", "Start-up load: state 5\n", "Start-up load: state 6\n",
           "Start-up load: state 7\n",

@@ -1,5 +1,6 @@
 #include "app/movie/CriMovieControl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "engine/state/KoHWRenderState.h"
 #include "engine/state/WiiRenderMode.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/MTX.h"
@@ -24,11 +26,26 @@ namespace {
 
 constexpr uint32_t kFrameBytes = CriMovieControl::kMaxWidth * CriMovieControl::kMaxHeight * 4;
 
-// The kit's errors: reported, and a drive problem behind them shown;
-// playback goes on.
+// The kit's errors ("<file>: <reason>"): each said once on standard error
+// while the player lives, however often the front end asks for that movie
+// again, and a drive problem behind them shown. The front end goes on
+// without the movie.
+uint32_t s_said[16]; // the name hashes of the messages said
+uint32_t s_saidCount = 0;
+
 void ErrorFunc(const char* errid, uint32_t p1, uint32_t p2, uint32_t*)
 {
-    DebugTTYPrint(tty::kSystem, "Movie: %s\n", criErr_ConvertIdToMessage(errid, p1, p2));
+    const char* message = criErr_ConvertIdToMessage(errid, p1, p2);
+    const uint32_t hash = Hash(message);
+    bool said = false;
+    for (uint32_t i = 0; i < s_saidCount; ++i)
+        said = said || s_said[i] == hash;
+    if (!said) {
+        std::fprintf(stderr, "kart: %s\n", message);
+        if (s_saidCount < sizeof s_said / sizeof s_said[0])
+            s_said[s_saidCount++] = hash;
+    }
+    DebugTTYPrint(tty::kSystem, "Movie: %s\n", message);
     WiiErrorScreen::CheckDiskAndError();
 }
 
@@ -50,6 +67,7 @@ int32_t ScreenHeight() { return static_cast<int32_t>(WiiRenderMode::ms_Info.efbH
 void CriMovieControl::Initialise()
 {
     MemoryLibDebug::PushDebugAnnotation("CriMovieControl::Initialise");
+    s_saidCount = 0;
     criErr_SetCallback(ErrorFunc);
     // Not cleared: every object made on the kit's heap sets up its own
     // memory, and the sound rings are filled before their voices play.
@@ -161,12 +179,14 @@ void CriMovieControl::StopMovie()
     m_bGotMovieInfo = false;
 }
 
+// A movie that ended with an error is over too: counted as playing, the
+// scripts waiting for it would wait for ever.
 bool CriMovieControl::IsStopped() const
 {
     if (m_pMvEasy == nullptr)
         return true;
     const int32_t status = m_pMvEasy->GetStatus();
-    return status == MVEASY_STATUS_PLAYEND || status == MVEASY_STATUS_STOP;
+    return status == MVEASY_STATUS_PLAYEND || status == MVEASY_STATUS_STOP || status == MVEASY_STATUS_ERROR;
 }
 
 bool CriMovieControl::IsPlaying() const { return !IsStopped(); }
@@ -252,7 +272,13 @@ void CriMovieControl::SetDrawState()
     GXInitTexObj(&texture, m_pFrameBuffers[m_iLastBuffer], static_cast<uint16_t>(m_iMovieWidth),
                  static_cast<uint16_t>(m_iMovieHeight), GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXLoadTexObj(&texture, GX_TEXMAP0);
+    // The movie is opaque and unshaded whatever the pass drew before it: a
+    // UI scene's vertex colours and blending (its pass adds by default; its
+    // callback objects set no blending of their own).
+    RVL_SetPixelBlendModeCached(kBlendOpaque);
     GXSetNumChans(1);
+    for (GXChannelID channel : {GX_COLOR0, GX_ALPHA0})
+        GXSetChanCtrl(channel, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
     GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
     GXSetNumTevStages(1);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);

@@ -42,6 +42,8 @@ public:
     void PauseMovie();
     void UnPauseMovie();
 
+    // The newest frame decoded (frame_id -1 before the first).
+    const CriMvFrameInfo& GetFrameInfo() const { return m_frameinfo; }
     int32_t GetPolyOffsetX() const { return m_iPolyOffsetX; }
     int32_t GetPolyOffsetY() const { return m_iPolyOffsetY; }
     int32_t GetPolyWidth() const { return m_iPolyWidth; }

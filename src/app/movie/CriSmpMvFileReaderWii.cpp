@@ -52,9 +52,17 @@ void CriSmpMvFileReaderWii::Destroy()
     criHeap_Free(heap, this);
 }
 
+// The last request must have been taken by the thread too: a new one
+// posted before would replace it. (On the console the reader's thread, of a
+// higher priority, took each request as soon as it was signalled.)
 void CriSmpMvFileReaderWii::LockForRequest()
 {
-    while (!OSTryLockMutex(&m_ioMutex)) {
+    for (;;) {
+        if (OSTryLockMutex(&m_ioMutex)) {
+            if (!m_pending)
+                return;
+            OSUnlockMutex(&m_ioMutex);
+        }
         WiiErrorScreen::CheckDiskAndError();
         OSSleepTicks(OSMicrosecondsToTicks(500));
     }

@@ -46,8 +46,9 @@ private:
 
     explicit CriSmpMvFileReaderWii(CriHeap heap);
     static void* Loop(void* self);
-    // Takes io_mutex without blocking the game: a disc error met by the
-    // reader's thread is shown and serviced between the attempts.
+    // Takes io_mutex, once the thread has taken the last request, without
+    // blocking the game: a disc error met by the reader's thread is shown
+    // and serviced between the attempts.
     void LockForRequest();
     // Hands `command` to the thread; the caller holds io_mutex.
     void Post(IoCommand command);

@@ -8,6 +8,7 @@
 #include "platform/host/SC.h"
 #include "platform/os/HostArena.h"
 #include "platform/os/OSCache.h"
+#include "platform/os/OSClock.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
 
@@ -71,33 +72,45 @@ private:
     OSMutex& m_mutex;
 };
 
-// Each audio frame that finds an output: refills every output, then lets
-// the mixer's channel settings reach the voices.
+// One audio frame's work: refills every output, then lets the mixer's
+// channel settings reach the voices.
+void RefillOutputs()
+{
+    OSLockMutex(&s_mutex);
+    {
+        host_ax::MixerLock mixer;
+        for (CriSmpMvSoundWii* output : s_outputs)
+            if (output != nullptr)
+                output->ExecuteAudioFrame();
+    }
+    OSUnlockMutex(&s_mutex);
+    MIXUpdateSettings();
+}
+
 void* SoundThread(void*)
 {
-    while (WaitForWakeUp()) {
-        OSLockMutex(&s_mutex);
-        {
-            host_ax::MixerLock mixer;
-            for (CriSmpMvSoundWii* output : s_outputs)
-                if (output != nullptr)
-                    output->ExecuteAudioFrame();
-        }
-        OSUnlockMutex(&s_mutex);
-        MIXUpdateSettings();
-    }
+    while (WaitForWakeUp())
+        RefillOutputs();
     return nullptr;
 }
 
 // The mixer's audio-frame callback, under the mixer's lock: wakes the sound
 // thread when it has an output to serve (the channels it updates are the
-// outputs' own).
+// outputs' own). On the virtual clock the refill runs here, before the
+// next frame is mixed, as the console's sound thread, of a higher priority
+// than the game's, ran as soon as the mixer resumed it: a thread woken on
+// the host would refill whenever it was scheduled, and a run's sound, and
+// the movie timed by it, would not repeat. (The sound thread then never
+// takes the system's mutex, so taking it under the mixer's lock here
+// cannot meet it the other way round.)
 void AudioFrame()
 {
     bool outputs = false;
     for (const CriSmpMvSoundWii* output : s_outputs)
         outputs = outputs || output != nullptr;
-    if (outputs)
+    if (outputs && host_clock::GetMode() == host_clock::Mode::Virtual)
+        RefillOutputs();
+    else if (outputs)
         WakeThread(true);
     if (s_previousCallback != nullptr)
         s_previousCallback();

@@ -1,37 +1,12 @@
 #include "platform/movie/CriMovie.h"
 
-#include <atomic>
-#include <cstdio>
 #include <new>
 
 #include "platform/os/MEMExpHeap.h"
-#include "platform/os/OSReport.h"
 
 namespace {
 
 CriErrCbFunc s_errorCallback = nullptr;
-
-// The host's player: nothing to decode, so every movie ends at once.
-class HostPlayer : public CriMvPlayerBackend {
-public:
-    void Start(const char* path, bool /*loop*/) override
-    {
-        OSReport("Movie: %s not played\n", path);
-        m_status = MVEASY_STATUS_PLAYEND;
-    }
-    void Stop() override { m_status = MVEASY_STATUS_STOP; }
-    int32_t GetStatus() const override { return m_status; }
-    bool IsNextFrameOnTime() override { return false; }
-    bool GetMovieInfo(CriMvMovieInfo&) override { return false; }
-    bool GetFrame(uint8_t*, uint32_t, uint32_t, CriMvFrameInfo&) override { return false; }
-
-private:
-    // Read by the decoding thread.
-    std::atomic<int32_t> m_status = MVEASY_STATUS_STOP;
-};
-
-HostPlayer s_hostPlayer;
-CriMvPlayerBackend* s_backend = nullptr;
 
 } // namespace
 
@@ -80,50 +55,13 @@ void criHeap_Free(CriHeap heap, void* block)
     MEMFreeToAllocator(&allocator, block);
 }
 
-void CriMvSetPlayerBackend(CriMvPlayerBackend* backend) { s_backend = backend; }
-
 namespace CriMv {
 void Initialize() {}
 void Finalize() {}
 } // namespace CriMv
 
-CriMvEasyPlayer* CriMvEasyPlayer::Create(CriHeap heap, CriMvFileReaderInterface* reader,
-                                         CriMvSystemTimerInterface* timer, CriMvSoundInterface* sound, int32_t* error)
+void host_movie::ReportError(const char* message)
 {
-    void* memory = criHeap_AllocFix(heap, sizeof(CriMvEasyPlayer), "CriMvEasyPlayer", 8);
-    if (error != nullptr)
-        *error = memory != nullptr ? 0 : -1;
-    if (memory == nullptr)
-        return nullptr;
-    CriMvPlayerBackend* backend = s_backend != nullptr ? s_backend : &s_hostPlayer;
-    backend->Attach(heap, reader, timer, sound);
-    return new (memory) CriMvEasyPlayer(heap, backend);
+    if (s_errorCallback != nullptr)
+        s_errorCallback(message, 0, 0, nullptr);
 }
-
-void CriMvEasyPlayer::Destroy()
-{
-    m_backend->Stop();
-    CriHeap heap = m_heap;
-    this->~CriMvEasyPlayer();
-    criHeap_Free(heap, this);
-}
-
-// A path too long for the player is refused: the next start reports an error.
-void CriMvEasyPlayer::SetFile(const char* path)
-{
-    const int n = std::snprintf(m_path, sizeof m_path, "%s", path != nullptr ? path : "");
-    if (n < 0 || static_cast<uint32_t>(n) >= sizeof m_path)
-        m_path[0] = '\0';
-}
-
-void CriMvEasyPlayer::Start()
-{
-    if (m_path[0] == '\0') {
-        if (s_errorCallback != nullptr)
-            s_errorCallback("E0001: no movie file", 0, 0, nullptr);
-        return;
-    }
-    m_backend->Start(m_path, m_loop);
-}
-
-void CriMvEasyPlayer::Stop() { m_backend->Stop(); }

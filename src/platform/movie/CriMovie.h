@@ -1,21 +1,30 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "platform/movie/MovieFramePool.h"
+#include "platform/movie/MoviePcmQueue.h"
+#include "platform/os/OSMutex.h"
+
 // The movie player kit's calls that the game makes: error reporting, its
-// heap, the library's start and end, and the easy player. The kit itself is
-// not on this host. Its stand-in player decodes nothing: started, it reports
-// "Movie: <path> not played" (OSReport) and its status is at once 6
-// (finished), so every caller's path runs and waits move on. A seam lets
-// tests give the player a backend that reports a size and yields frames.
+// heap, the library's start and end, and the easy player. The host's kit
+// plays its own file format (MovieStream.h: Theora pictures and Vorbis sound
+// in Ogg), reading, timing and sounding the movie through the platform
+// objects the game hands it.
 
 // --- errors --------------------------------------------------------------
 
 using CriErrCbFunc = void (*)(const char* errid, uint32_t p1, uint32_t p2, uint32_t* parray);
 void criErr_SetCallback(CriErrCbFunc callback);
-// The message text of an error identifier; the stand-in's identifiers are
-// their own messages (null gives "").
+// The message text of an error identifier; the kit's identifiers are their
+// own messages (null gives "").
 const char* criErr_ConvertIdToMessage(const char* errid, uint32_t p1, uint32_t p2);
+
+namespace host_movie {
+// The kit's own errors go to the callback set, if any.
+void ReportError(const char* message);
+} // namespace host_movie
 
 // --- the kit's heap: a first-fit heap over memory the game gives ------------
 
@@ -102,6 +111,8 @@ protected:
 
 enum CriMvEasyPlayerStatus : int32_t {
     MVEASY_STATUS_STOP = 0,
+    MVEASY_STATUS_DECHDR = 1, // the file is being opened and its headers read
+    MVEASY_STATUS_PLAYING = 5,
     MVEASY_STATUS_PLAYEND = 6,
     MVEASY_STATUS_ERROR = 7,
 };
@@ -117,67 +128,104 @@ struct CriMvFrameInfo {
     uint32_t height = 0;
 };
 
-// What decodes and times the movie behind the player.
-class CriMvPlayerBackend {
-public:
-    virtual ~CriMvPlayerBackend() = default;
-    // The platform objects of the player it serves (any may be null); a
-    // backend that decodes reads, times and sounds the movie through them.
-    virtual void Attach(CriHeap /*heap*/, CriMvFileReaderInterface* /*reader*/, CriMvSystemTimerInterface* /*timer*/,
-                        CriMvSoundInterface* /*sound*/)
-    {
-    }
-    virtual void Start(const char* path, bool loop) = 0;
-    virtual void Stop() = 0;
-    virtual int32_t GetStatus() const = 0;
-    virtual bool IsNextFrameOnTime() = 0;
-    virtual bool GetMovieInfo(CriMvMovieInfo& info) = 0;
-    // Fills at most `size` bytes, `pitch` bytes a row, of 32-bit pixels.
-    virtual bool GetFrame(uint8_t* buffer, uint32_t pitch, uint32_t size, CriMvFrameInfo& info) = 0;
-};
-
-// Installs the backend of players created from now on (null: the host's).
-void CriMvSetPlayerBackend(CriMvPlayerBackend* backend);
+class MovieStream;
 
 namespace CriMv {
 void Initialize();
 void Finalize();
 } // namespace CriMv
 
+// Plays one movie at a time. The game's thread starts, stops and updates it
+// and takes its frames; the decoding thread calls ExecuteDecode; the sound
+// output's refill asks it for samples. A failure (a file the reader cannot
+// open or read, one the stream refuses, no room in the kit's heap) ends the
+// movie with MVEASY_STATUS_ERROR and is reported once through the error
+// callback as "<path>: <reason>".
+//
+// Time: the master timer's (SetMasterTimer: 1 the system timer, 2 the
+// samples the sound output has played; the system timer while the sound
+// output cannot be had). On the virtual clock Update also reads and decodes
+// what the movie needs, waiting for the file reader, and ExecuteDecode does
+// nothing: the frame shown at each video frame and the sound mixed then do
+// not depend on how the threads were scheduled, so a run repeats exactly.
 class CriMvEasyPlayer {
 public:
     // Null when the heap has no room for it.
     static CriMvEasyPlayer* Create(CriHeap heap, CriMvFileReaderInterface* reader, CriMvSystemTimerInterface* timer,
                                    CriMvSoundInterface* sound, int32_t* error);
     void Destroy();
+    // Decoded frames kept ahead of the one shown: 1 to 4.
     void SetNumberOfFramePools(int32_t pools) { m_framePools = pools; }
     // 1 the system timer, 2 the sound output.
     void SetMasterTimer(int32_t timer) { m_masterTimer = timer; }
     void SetFile(const char* path);
     void SetLoopFlag(bool loop) { m_loop = loop; }
+    // Stops what plays and starts the file set.
     void Start();
     void Stop();
-    int32_t GetStatus() const { return m_backend->GetStatus(); }
-    void SyncMasterTimer() {}
-    void Update() {}
-    bool IsNextFrameOnTime() { return m_backend->IsNextFrameOnTime(); }
-    bool GetMovieInfo(CriMvMovieInfo& info) { return m_backend->GetMovieInfo(info); }
-    bool GetFrameOnTimeAs32bitARGB(uint8_t* buffer, uint32_t pitch, uint32_t size, CriMvFrameInfo& info)
-    {
-        return m_backend->GetFrame(buffer, pitch, size, info);
-    }
-    // The decoding thread's work; the backends decode as they are asked.
-    bool ExecuteDecode() { return true; }
+    int32_t GetStatus() const { return m_status.load(); }
+    // Reads the master timer: the time the frames are due against.
+    void SyncMasterTimer();
+    // Once per video frame on the game's thread: reads, starts the sound,
+    // ends the movie.
+    void Update();
+    bool IsNextFrameOnTime();
+    // False until the movie's headers have been read.
+    bool GetMovieInfo(CriMvMovieInfo& info);
+    // The newest frame due (older ones due are dropped) as 32-bit texture
+    // tiles (MovieTiles.h); `pitch` must be the width x 4 and `size` hold
+    // the picture. False when none is due or the buffer does not fit.
+    bool GetFrameOnTimeAs32bitARGB(uint8_t* buffer, uint32_t pitch, uint32_t size, CriMvFrameInfo& info);
+    // The decoding thread's work.
+    bool ExecuteDecode();
 
 private:
     static constexpr uint32_t kPathRoom = 256;
 
-    CriMvEasyPlayer(CriHeap heap, CriMvPlayerBackend* backend) : m_heap(heap), m_backend(backend) {}
+    CriMvEasyPlayer(CriHeap heap, CriMvFileReaderInterface* reader, CriMvSystemTimerInterface* timer,
+                    CriMvSoundInterface* sound, MovieStream* stream, uint8_t* readBuffer);
+    static uint32_t GiveSound(void* player, uint32_t channels, int16_t* const* buffers, uint32_t samples);
+    void Fail(const char* reason);
+    // Ends playback: sound, file and buffers given back.
+    void Release();
+    bool OpenSettled();
+    void Pump();
+    // Reads a finished read's bytes into the stream; false on a failure.
+    bool TakeRead();
+    void Decode();
+    void Prepare();
+    void StartSound();
+    void CheckEnd();
+    int64_t MasterTime();
 
     CriHeap m_heap;
-    CriMvPlayerBackend* m_backend;
+    CriMvFileReaderInterface* m_reader;
+    CriMvSystemTimerInterface* m_timer;
+    CriMvSoundInterface* m_sound;
+    MovieStream* m_stream;
+    uint8_t* m_readBuffer;
     int32_t m_framePools = 1;
     int32_t m_masterTimer = 1;
     bool m_loop = false;
     char m_path[kPathRoom] = {};
+    char m_message[kPathRoom + 96] = {}; // the failure reported
+    std::atomic<int32_t> m_status = MVEASY_STATUS_STOP;
+
+    // The file (game's thread only).
+    bool m_fileOpen = false;
+    bool m_readPending = false;
+    bool m_endOfFile = false;
+    uint32_t m_passFirstFrame = 0; // frames decoded when this pass through the file began
+    // The sound output and the buffers (game's thread only).
+    bool m_outputMade = false;
+    bool m_soundStarted = false;
+    uint8_t* m_frameMemory = nullptr;
+    int16_t* m_soundMemory = nullptr;
+    int64_t m_now = 0; // microseconds
+
+    // What the decoding thread shares, under m_lock.
+    OSMutex m_lock{};
+    MovieFramePool m_frames;
+    MoviePcmQueue m_pcm;
+    int32_t m_lastStep = 0; // MovieStream::Step of the last decode
 };

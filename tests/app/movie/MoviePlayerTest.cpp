@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../framework/TTYCapture.h"
 #include "../../resources/TestDisc.h"
+#include "MovieWriter.h"
 #include "TestConsole.h"
 #include "app/KoPlatformWii.h"
 #include "app/WiiStartUp.h"
@@ -23,66 +28,24 @@
 
 namespace {
 
-// A movie of the size the test gives, with a new frame every update once
-// started: what the host's player, which decodes nothing, cannot give.
-class FakeMovie : public CriMvPlayerBackend {
-public:
-    uint32_t width = 640;
-    uint32_t height = 360;
-    std::string path;
-    int32_t status = MVEASY_STATUS_STOP;
-    int32_t frames = 0;
-    CriHeap heap = nullptr;
-    CriMvSoundInterface* sound = nullptr;
+constexpr int kFramesPerSecond = 15;
 
-    void Attach(CriHeap kitHeap, CriMvFileReaderInterface*, CriMvSystemTimerInterface*,
-                CriMvSoundInterface* output) override
-    {
-        heap = kitHeap;
-        sound = output;
-    }
-
-    void Start(const char* file, bool) override
-    {
-        path = file;
-        status = 3; // playing
-    }
-    void Stop() override { status = MVEASY_STATUS_STOP; }
-    int32_t GetStatus() const override { return status; }
-    bool IsNextFrameOnTime() override { return status == 3; }
-    bool GetMovieInfo(CriMvMovieInfo& info) override
-    {
-        info.width = width;
-        info.height = height;
-        return true;
-    }
-    bool GetFrame(uint8_t* buffer, uint32_t pitch, uint32_t size, CriMvFrameInfo& info) override
-    {
-        if (size < pitch * height)
-            return false;
-        buffer[0] = static_cast<uint8_t>(frames);
-        info.frame_id = frames++;
-        info.width = width;
-        info.height = height;
-        return true;
-    }
-};
-
-// The player over the fake movie, on a started console.
+// The player on a started console, its movies written to the disc by the
+// movie tool's writer.
 class MoviePlayerTest : public ::testing::Test {
 protected:
     MoviePlayerTest()
     {
-        CriMvSetPlayerBackend(&m_movie);
         m_savedInfo = WiiRenderMode::ms_Info;
         m_savedWidth = WiiRenderMode::ms_Proj.m_virtualWidth;
+        AXInit();
     }
     ~MoviePlayerTest() override
     {
         BKTMoviePlayer::Shutdown();
-        CriMvSetPlayerBackend(nullptr);
         WiiRenderMode::ms_Info = m_savedInfo;
         WiiRenderMode::ms_Proj.m_virtualWidth = m_savedWidth;
+        AXInit();
     }
     // A screen of the projection width and 480 lines below the 32 kept.
     static void Screen(float width)
@@ -91,18 +54,64 @@ protected:
         WiiRenderMode::ms_Info.efbHeight = 512;
     }
     static uint32_t Drawn() { return host_gx::GetStats().primitives; }
+    static const CriMovieControl& Control() { return *CriMovieControl::s_pInstance; }
+
+    // The movie `name` plays from: `frames` pictures at 15 a second, each a
+    // shade brighter, and a second of a tone under them.
+    void WriteMovie(const char* name, const std::vector<uint8_t>& file)
+    {
+        const std::filesystem::path path = std::filesystem::path(m_console.Path()) / "Resource/Movie" /
+                                           (std::string(name) + "_Wii_16_9_30.usm");
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        DVDInit();
+        g_vornLoader.Init();
+    }
+    static std::vector<uint8_t> Movie(uint32_t width, uint32_t height, int frames)
+    {
+        MovieFormat format;
+        format.width = width;
+        format.height = height;
+        format.fpsNumerator = kFramesPerSecond;
+        format.channels = 1;
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int i = 0; i < frames; ++i)
+            pictures.push_back(FlatPicture(width, height, static_cast<uint8_t>(16 * i), 80, 80));
+        std::vector<int16_t> sound(format.rate);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] = static_cast<int16_t>(i % 64 < 32 ? 6000 : -6000);
+        return ::WriteMovie(format, pictures, sound);
+    }
+
+    // The frames shown over `retraces` video frames, one update a frame:
+    // {retrace, frame id} for each new one.
+    static std::vector<std::pair<int, int32_t>> Watch(int retraces)
+    {
+        std::vector<std::pair<int, int32_t>> shown;
+        int32_t last = Control().GetFrameInfo().frame_id;
+        for (int retrace = 0; retrace < retraces; ++retrace) {
+            BKTMoviePlayer::Update();
+            const int32_t id = Control().GetFrameInfo().frame_id;
+            if (id >= 0 && id != last)
+                shown.emplace_back(retrace, id);
+            last = id;
+            VIWaitForRetrace();
+        }
+        return shown;
+    }
 
     TestConsole m_console;
     KoPlatformWii m_platform;
-    FakeMovie m_movie;
     GXRenderModeObj m_savedInfo{};
     float m_savedWidth = 0.0f;
 };
 
 TEST_F(MoviePlayerTest, NothingPlaysBeforeInitialiseAndNothingIsDrawnBeforeTheFirstFrame)
 {
+    WriteMovie("intro", Movie(640, 360, 3));
     EXPECT_FALSE(BKTMoviePlayer::PlayMovie("intro", false));
-    EXPECT_EQ(m_movie.path, "");
+    EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
 
     ASSERT_TRUE(BKTMoviePlayer::Initialise());
     ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
@@ -112,7 +121,7 @@ TEST_F(MoviePlayerTest, NothingPlaysBeforeInitialiseAndNothingIsDrawnBeforeTheFi
     BKTMoviePlayer::Render(true);
     EXPECT_EQ(Drawn(), before);
 
-    BKTMoviePlayer::Update();
+    BKTMoviePlayer::Update(); // on the virtual clock the file is read and the first frame is due at once
     EXPECT_TRUE(BKTMoviePlayer::IsReadyToRender());
     EXPECT_TRUE(BKTMoviePlayer::IsMovieFullscreen()) << "640 wide";
     BKTMoviePlayer::Render(true);
@@ -125,6 +134,7 @@ TEST_F(MoviePlayerTest, NothingPlaysBeforeInitialiseAndNothingIsDrawnBeforeTheFi
 // Anamorphic frames widen by 4/3 and keep their shape within the screen.
 TEST_F(MoviePlayerTest, FramesAreFittedToTheScreen)
 {
+    WriteMovie("intro", Movie(640, 360, 2));
     const struct {
         float projectionWidth;
         int32_t x, y, width, height;
@@ -137,25 +147,23 @@ TEST_F(MoviePlayerTest, FramesAreFittedToTheScreen)
         Screen(c.projectionWidth);
         ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
         BKTMoviePlayer::Update();
-        const CriMovieControl& control = *CriMovieControl::s_pInstance;
-        EXPECT_EQ(control.GetPolyOffsetX(), c.x) << c.projectionWidth;
-        EXPECT_EQ(control.GetPolyOffsetY(), c.y) << c.projectionWidth;
-        EXPECT_EQ(control.GetPolyWidth(), c.width) << c.projectionWidth;
-        EXPECT_EQ(control.GetPolyHeight(), c.height) << c.projectionWidth;
+        EXPECT_EQ(Control().GetPolyOffsetX(), c.x) << c.projectionWidth;
+        EXPECT_EQ(Control().GetPolyOffsetY(), c.y) << c.projectionWidth;
+        EXPECT_EQ(Control().GetPolyWidth(), c.width) << c.projectionWidth;
+        EXPECT_EQ(Control().GetPolyHeight(), c.height) << c.projectionWidth;
     }
 }
 
 // A frame larger than the frame buffers is never decoded: the movie stops.
 TEST_F(MoviePlayerTest, AMovieLargerThanTheFrameBuffersIsStopped)
 {
-    m_movie.width = 720;
-    m_movie.height = 576;
+    WriteMovie("big", Movie(720, 576, 1));
     ASSERT_TRUE(BKTMoviePlayer::Initialise());
     ASSERT_TRUE(BKTMoviePlayer::PlayMovie("big", false));
     TTYCapture tty(tty::kSystem);
     BKTMoviePlayer::Update();
     EXPECT_EQ(tty.Take(), "Movie: a frame of 720 x 576 is larger than 640 x 480; stopped\n");
-    EXPECT_EQ(m_movie.frames, 0);
+    EXPECT_EQ(Control().GetFrameInfo().frame_id, -1);
     EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
 }
 
@@ -163,6 +171,7 @@ TEST_F(MoviePlayerTest, AMovieLargerThanTheFrameBuffersIsStopped)
 // rectangle of the play request.
 TEST_F(MoviePlayerTest, ARegisteredUiCallbackTakesOverTheDrawing)
 {
+    WriteMovie("menu", Movie(320, 224, 2));
     ASSERT_TRUE(BKTMoviePlayer::Initialise());
     BKTMoviePlayer::Set2DRenderCallback(Hash("menu_movie"));
     CVornToolCallbackClass* callback = g_scene_manager.m_callbackTree.Find(Hash("menu_movie"));
@@ -177,41 +186,91 @@ TEST_F(MoviePlayerTest, ARegisteredUiCallbackTakesOverTheDrawing)
     g_scene_manager.m_callbackTree.Remove(callback);
 }
 
-uint32_t Silence(void*, uint32_t channels, int16_t* const* buffers, uint32_t samples)
+// Each frame in turn at its time on the sound's clock (fifteen a second at
+// sixty video frames: four frames apart), then the end; the same on every
+// run of the virtual clock. Looped, it goes on past its last frame; stopped,
+// it ends at once.
+TEST_F(MoviePlayerTest, PlaysEachFrameOnTimeToTheEndAlikeOnEveryRunLoopsAndStops)
 {
-    for (uint32_t c = 0; c < channels; ++c)
-        for (uint32_t i = 0; i < samples; ++i)
-            buffers[c][i] = 0;
-    return samples;
+    WriteMovie("intro", Movie(64, 48, kFramesPerSecond));
+    ASSERT_TRUE(BKTMoviePlayer::Initialise());
+    std::vector<std::pair<int, int32_t>> runs[2];
+    for (auto& shown : runs) {
+        ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
+        shown = Watch(90);
+        EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning()) << "a second and a half later";
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const auto& shown = runs[0];
+    ASSERT_EQ(shown.size(), static_cast<size_t>(kFramesPerSecond));
+    for (size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k].second, static_cast<int32_t>(k));
+        // The sound's clock starts once its ring is full (1440 samples, 45
+        // ms): after that each frame comes four video frames after the last.
+        if (k > 1) {
+            EXPECT_NEAR(shown[k].first - shown[k - 1].first, 4, 1) << k;
+        }
+    }
+    EXPECT_NEAR(shown.back().first - shown[1].first, 4 * (kFramesPerSecond - 2), 2);
+
+    ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", true));
+    const auto looped = Watch(120);
+    EXPECT_TRUE(BKTMoviePlayer::IsMovieRunning());
+    ASSERT_GT(looped.size(), static_cast<size_t>(kFramesPerSecond + 5));
+    for (size_t k = 0; k < looped.size(); ++k)
+        EXPECT_EQ(looped[k].second, static_cast<int32_t>(k)) << "numbered on through the loop";
+    BKTMoviePlayer::StopMovie();
+    EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
 }
 
-// The player is handed the sound output, its master clock: pausing the
-// movie holds the sound's voices, and resuming lets them go.
-TEST_F(MoviePlayerTest, APauseHoldsTheMoviesSound)
+// The sound output is the player's master clock: a pause holds the
+// pictures until it ends.
+TEST_F(MoviePlayerTest, APauseHoldsThePictures)
 {
-    AXInit();
+    WriteMovie("intro", Movie(64, 48, kFramesPerSecond));
     ASSERT_TRUE(BKTMoviePlayer::Initialise());
-    ASSERT_NE(m_movie.sound, nullptr);
-    auto* sound = static_cast<CriSmpMvSoundWii*>(m_movie.sound);
-    ASSERT_TRUE(sound->CreateOutput(m_movie.heap, 1, 32000));
-    sound->SetCallbackGetSint16PcmData(Silence, nullptr);
-    sound->Start();
-    sound->ExecuteAudioFrame();
-    auto state = [sound] {
-        host_ax::MixerLock lock;
-        return sound->GetVoice(0)->pb.state;
-    };
-    ASSERT_EQ(state(), AX_PB_STATE_RUN);
     ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
+    const auto before = Watch(20);
+    ASSERT_FALSE(before.empty());
     BKTMoviePlayer::PauseMovie();
     EXPECT_TRUE(BKTMoviePlayer::IsMoviePaused());
-    EXPECT_EQ(state(), AX_PB_STATE_STOP);
+    EXPECT_TRUE(Watch(30).empty()) << "no new frame while paused";
     BKTMoviePlayer::UnpauseMovie();
-    EXPECT_EQ(state(), AX_PB_STATE_RUN);
+    const auto after = Watch(20);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().second, before.back().second + 1);
 }
 
-// The file's frame rate follows the display's; the host's player reports
-// that it plays nothing, and the movie is over at once.
+// A movie the disc does not have, one that is not a movie and one cut
+// short are each said once on standard error ("kart: <file>: <reason>"),
+// however often they are asked for, and end: the front end goes on.
+TEST_F(MoviePlayerTest, AMissingDamagedOrTruncatedMovieIsSaidOnceAndEnds)
+{
+    const std::vector<uint8_t> good = Movie(64, 48, kFramesPerSecond);
+    WriteMovie("damaged", std::vector<uint8_t>(2000, 'x'));
+    WriteMovie("truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 2 / 3));
+    ASSERT_TRUE(BKTMoviePlayer::Initialise());
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"absent", "kart: Resource/Movie/absent_Wii_16_9_30.usm: not on the disc, or the disc cannot open it\n"},
+        {"damaged", "kart: Resource/Movie/damaged_Wii_16_9_30.usm: not a movie: it does not begin with an Ogg page\n"},
+        {"truncated", "kart: Resource/Movie/truncated_Wii_16_9_30.usm: cut short: it ends before its streams do\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        for (int time = 0; time < 2; ++time) {
+            ASSERT_TRUE(BKTMoviePlayer::PlayMovie(c.name, false));
+            Watch(60);
+            EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
+// The file's frame rate follows the display's.
 TEST_F(MoviePlayerTest, TheMovieFileFollowsTheDisplayRate)
 {
     const uint32_t saved = DisplayMode;
@@ -225,13 +284,6 @@ TEST_F(MoviePlayerTest, TheMovieFileFollowsTheDisplayRate)
     char small[20];
     EXPECT_FALSE(BKTMoviePlayer::MoviePath("intro", small, sizeof small)) << "too long for the room";
     DisplayMode = saved;
-
-    CriMvSetPlayerBackend(nullptr);
-    ASSERT_TRUE(BKTMoviePlayer::Initialise());
-    TTYCapture tty(tty::kWii);
-    ASSERT_TRUE(BKTMoviePlayer::PlayMovie("intro", false));
-    EXPECT_EQ(tty.Take(), std::string("Movie: ") + path + " not played\n");
-    EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
 }
 
 // The system timer counts the time played: a pause holds it, a resume goes
