@@ -60,7 +60,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
             std::fprintf(stderr, "kart: --video gl: this program has no gl back end\n");
             return 2;
         }
-        if (!video.startGl(frameOut, options.frameOutEvery, error, sizeof error)) {
+        if (!video.startGl(frameOut, options.frameOutEvery, options.frameOutFirst, error, sizeof error)) {
             std::fprintf(stderr, "kart: --video gl: %s\n", error);
             return 2;
         }

@@ -9,7 +9,8 @@
 // offers for --window (their own libraries, which only the programs that draw
 // link): null calls mean none, and the option is then refused.
 struct KartVideo {
-    bool (*startGl)(const char* frameOutDirectory, uint32_t frameOutEvery, char* error, size_t errorSize) = nullptr;
+    bool (*startGl)(const char* frameOutDirectory, uint32_t frameOutEvery, uint32_t frameOutFirst, char* error,
+                    size_t errorSize) = nullptr;
     void (*stop)() = nullptr;
     bool (*startWindow)(const host_window::WindowSettings& settings, char* error, size_t errorSize) = nullptr;
     void (*stopWindow)() = nullptr;

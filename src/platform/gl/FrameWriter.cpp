@@ -18,6 +18,7 @@ namespace {
 struct Writer {
     char directory[4096];
     uint32_t every;
+    uint32_t first;
     uint32_t written;
     bool failed;
 };
@@ -40,14 +41,15 @@ bool FrameWanted()
     if (every == 0)
         return false;
     const uint64_t now = host_vi::GetRetraceCount();
-    const uint64_t written = (now + 2 + every - 1) / every * every;
+    const uint64_t next = now + 2 > s_writer.first ? now + 2 : s_writer.first;
+    const uint64_t written = (next + every - 1) / every * every;
     return written - now <= kRetracesDrawnAhead;
 }
 
 void Observe(uint32_t retraceCount)
 {
     Writer& w = s_writer;
-    if (w.every == 0 || retraceCount % w.every != 0)
+    if (w.every == 0 || retraceCount % w.every != 0 || retraceCount < w.first)
         return;
     const GXRenderModeObj* mode = host_vi::GetMode();
     const uint32_t width = mode != nullptr ? mode->fbWidth : 640;
@@ -79,10 +81,11 @@ void Observe(uint32_t retraceCount)
 
 } // namespace
 
-void StartFrameWriter(const char* directory, uint32_t every)
+void StartFrameWriter(const char* directory, uint32_t every, uint32_t first)
 {
     std::snprintf(s_writer.directory, sizeof s_writer.directory, "%s", directory);
     s_writer.every = every;
+    s_writer.first = first;
     s_writer.written = 0;
     s_writer.failed = false;
     host_vi::SetRetraceObserver(Observe);

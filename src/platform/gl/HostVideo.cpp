@@ -22,7 +22,8 @@ host_gl::GLRenderer& Renderer()
 
 } // namespace
 
-bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error, size_t errorSize)
+bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, uint32_t frameOutFirst, char* error,
+             size_t errorSize)
 {
     if (s_running)
         return true;
@@ -35,7 +36,7 @@ bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error,
     }
     host_gx::SetRenderer(&Renderer());
     if (frameOutDirectory != nullptr)
-        host_gl::StartFrameWriter(frameOutDirectory, frameOutEvery);
+        host_gl::StartFrameWriter(frameOutDirectory, frameOutEvery, frameOutFirst);
     if ((g_activeTTYOutputTypes & tty::kSystem) != 0)
         std::fprintf(stderr, "Video: drawing through OpenGL on %s\n", host_gl::RendererName());
     s_running = true;

@@ -12,9 +12,10 @@
 namespace host_video {
 
 // Starts the gl back end: the context, the renderer, and the frame writer
-// when `frameOutDirectory` is set. False, with the reason, when it cannot be
-// had; nothing is left installed then.
-bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, char* error, size_t errorSize);
+// when `frameOutDirectory` is set (FrameWriter.h). False, with the reason,
+// when it cannot be had; nothing is left installed then.
+bool StartGl(const char* frameOutDirectory, uint32_t frameOutEvery, uint32_t frameOutFirst, char* error,
+             size_t errorSize);
 // Takes down whatever StartGl set up.
 void Stop();
 bool Running();

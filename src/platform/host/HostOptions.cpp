@@ -156,27 +156,53 @@ bool SetTelevision(const char* option, const char* value, Options* options, Erro
     return true;
 }
 
-// DIR or DIR:EVERY, EVERY a whole number from 1.
+// The digits from `begin` to `end`, at most UINT32_MAX; false for anything else.
+bool FrameOutNumber(const char* begin, const char* end, uint32_t* value)
+{
+    uint64_t number = 0;
+    for (const char* c = begin; c != end; ++c) {
+        if (*c < '0' || *c > '9' || number > UINT32_MAX / 10)
+            return false;
+        number = number * 10 + static_cast<uint64_t>(*c - '0');
+    }
+    if (begin == end || number > UINT32_MAX)
+        return false;
+    *value = static_cast<uint32_t>(number);
+    return true;
+}
+
+// DIR, DIR:EVERY or DIR:EVERY:FIRST, EVERY a whole number from 1 and FIRST
+// one from 0 (the numbers are the last colons' fields).
 bool FrameOut(const char* option, const char* text, Options* options, Errors& errors)
 {
-    const char* colon = std::strrchr(text, ':');
-    uint32_t every = 1;
     size_t length = std::strlen(text);
-    if (colon != nullptr) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(colon + 1, &end, 10);
-        if (colon[1] < '0' || colon[1] > '9' || *end != '\0' || errno != 0 || value == 0 || value > UINT32_MAX)
-            return errors.Fail("%s: expected DIR or DIR:EVERY with EVERY a whole number from 1, got \"%s\"", option,
-                               text);
-        every = static_cast<uint32_t>(value);
+    uint32_t fields[2] = {}; // from the end
+    int count = 0;
+    for (; count < 2; ++count) {
+        const char* colon = nullptr;
+        for (size_t i = length; i-- > 0 && colon == nullptr;)
+            colon = text[i] == ':' ? text + i : nullptr;
+        if (colon == nullptr)
+            break;
+        if (!FrameOutNumber(colon + 1, text + length, &fields[count])) {
+            if (count == 0)
+                return errors.Fail("%s: expected DIR, DIR:EVERY or DIR:EVERY:FIRST with EVERY a whole number from 1, "
+                                   "got \"%s\"",
+                                   option, text);
+            break;
+        }
         length = static_cast<size_t>(colon - text);
     }
+    const uint32_t every = count == 0 ? 1 : fields[count - 1];
+    if (every == 0)
+        return errors.Fail("%s: expected DIR, DIR:EVERY or DIR:EVERY:FIRST with EVERY a whole number from 1, got \"%s\"",
+                           option, text);
     if (length == 0 || length >= sizeof options->frameOut)
         return errors.Fail("%s: expected a directory, got \"%s\"", option, text);
     std::memcpy(options->frameOut, text, length);
     options->frameOut[length] = '\0';
     options->frameOutEvery = every;
+    options->frameOutFirst = count == 2 ? fields[0] : 0;
     return true;
 }
 
@@ -279,7 +305,7 @@ constexpr OptionRow kOptionRows[] = {
      [](const char*, const char* v, Options* o, Errors&) { return (o->onlineKeys = v), true; }},
     {"--video", "none|gl", "none (the default) draws nothing; gl draws through OpenGL (EGL, no display), with --frame-out the frames written",
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kVideos, n, v, &o->video, e); }},
-    {"--frame-out", "DIR[:EVERY]", "with --video gl, write every (EVERYth) shown frame as DIR/frame_NNNNNN.png",
+    {"--frame-out", "DIR[:EVERY[:FIRST]]", "with --video gl, write every (EVERYth) shown frame (from the FIRSTth on) as DIR/frame_NNNNNN.png",
      FrameOut},
     {"--window", "[WxH]", "play in a window (W x H pixels): keyboard, pads and sound; implies gl and real time",
      WindowSize, Takes::OptionalValue, LooksLikeSize},

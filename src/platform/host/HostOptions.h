@@ -12,7 +12,7 @@
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
 // --clock virtual|realtime[:N], --frames N, --input FILE, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
-// --frame-out DIR[:EVERY], --window [WxH], --fullscreen, --online ADDR:PORT,
+// --frame-out DIR[:EVERY[:FIRST]], --window [WxH], --fullscreen, --online ADDR:PORT,
 // --online-keys FILE, --script-debug PORT, --host-link PORT, --preview-link PORT,
 // --tool-bind ADDR (PrintUsage says what each does). Without --disc there is no disc in the drive; without
 // --nand no storage. --window (or --fullscreen) draws through gl and keeps
@@ -36,10 +36,11 @@ struct Options {
     SCLanguage language = host_sc::kDefaults.language;
     const char* audioOut = nullptr;
     Video video = Video::None;
-    // --frame-out: the directory (empty when absent) and every how many
-    // frames a picture is written.
+    // --frame-out: the directory (empty when absent), every how many
+    // frames a picture is written, and the first frame that may be.
     char frameOut[4096] = "";
     uint32_t frameOutEvery = 1;
+    uint32_t frameOutFirst = 0;
     // --window: shown in a window of that size (0 x 0: the host's choice),
     // or the whole screen with --fullscreen.
     bool window = false;
