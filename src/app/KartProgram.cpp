@@ -10,9 +10,11 @@
 #include "app/save/VMMemCard.h"
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "foundation/memory/debug/HeapDumper.h"
 #include "framework/RunFailure.h"
 #include "framework/GameTime.h"
+#include "framework/Settings.h"
 #include "framework/StateBase.h"
 #include "platform/audio/AI.h"
 #include "platform/controllers/InputScript.h"
@@ -66,6 +68,9 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
         }
     }
     ReadCommandLine(argc, argv);
+    // The front-end scripts leave the intro out when an input script plays
+    // the controllers: its presses are timed from start-up without it.
+    g_GameSettings.Set(Hash("host_input_script"), host_options::Get().input != nullptr ? 1u : 0u);
     // After the game's -tty, which decides whether the window says it plays silent.
     if (const host_options::Options& options = host_options::Get(); options.window) {
         if (video.startWindow == nullptr) {
