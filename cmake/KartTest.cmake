@@ -30,10 +30,17 @@ set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisatio
 
 # Where the tests find the project's folders and the build's programs:
 # tests/TestPaths.h (KART_SOURCE_DIR, KART_CONTENT_DIR, KART_SAMPLE_DISC,
-# KART_PROGRAM, KART_VRNRUN, KART_VRNASM, KART_VRNDBG), answered by one small file this build writes. A test program
+# KART_MOVIE_WORK, KART_PROGRAM, KART_VRNRUN, KART_VRNASM, KART_VRNDBG), answered by one small file this build writes. A test program
 # never takes a path on its compile command (target_compile_definitions): that
 # would make its files compile differently in every clone and miss the
 # compiler cache.
+# The movies' frames stay beside the disc they were made for: a build that
+# takes another's disc (KART_DISC_FROM) reads that build's.
+if(KART_DISC_FROM)
+  set(kart_movie_work ${KART_DISC_FROM}/MovieContent)
+else()
+  set(kart_movie_work ${CMAKE_BINARY_DIR}/MovieContent)
+endif()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/TestPaths.cpp CONTENT "#include \"TestPaths.h\"
 
 namespace kart_test {
@@ -41,6 +48,7 @@ namespace kart_test {
 const char* SourceDir() { return \"${PROJECT_SOURCE_DIR}\"; }
 const char* ContentDir() { return \"${PROJECT_SOURCE_DIR}/content\"; }
 const char* SampleDisc() { return \"${CMAKE_BINARY_DIR}/disc\"; }
+const char* MovieWork() { return \"${kart_movie_work}\"; }
 const char* GameProgram() { return \"$<TARGET_FILE:kart>\"; }
 const char* VrnrunProgram() { return \"$<TARGET_FILE:vrnrun>\"; }
 const char* VrnasmProgram() { return \"$<TARGET_FILE:vrnasm>\"; }

@@ -9,6 +9,7 @@ namespace kart_test {
 const char* SourceDir();   // the project's root
 const char* ContentDir();  // the sources of the sample disc
 const char* SampleDisc();  // the sample disc the build made
+const char* MovieWork();   // where the disc's movies were made: NAME/frames holds the frames each was made from
 const char* GameProgram(); // the game program the build made
 const char* VrnrunProgram(); // the script runner
 const char* VrnasmProgram(); // the script assembler
@@ -19,6 +20,7 @@ const char* VrndbgProgram(); // the command-line script debugger
 #define KART_SOURCE_DIR (::kart_test::SourceDir())
 #define KART_CONTENT_DIR (::kart_test::ContentDir())
 #define KART_SAMPLE_DISC (::kart_test::SampleDisc())
+#define KART_MOVIE_WORK (::kart_test::MovieWork())
 #define KART_PROGRAM (::kart_test::GameProgram())
 #define KART_VRNRUN (::kart_test::VrnrunProgram())
 #define KART_VRNASM (::kart_test::VrnasmProgram())

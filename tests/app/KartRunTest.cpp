@@ -97,7 +97,8 @@ std::string Hex(uint64_t value)
 // Record new values only for a change that is meant to alter the results;
 // the failure prints them. The texture copies were recorded again when the
 // kart shadow maps and the environment map, which only the chip reads, were
-// no longer drawn and copied in a run with no back end (811 copies before).
+// no longer drawn and copied in a run with no back end (811 copies before);
+// the mix when the intro's and the title's movies came to sound in it.
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;
@@ -132,7 +133,7 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     mixHash.Add(mix.data(), mix.size());
 
     EXPECT_EQ(mix.size(), 44u + 4u * 320256u) << "the mix's length: 10.01 s";
-    EXPECT_EQ(Hex(mixHash.value), "c339998dc4a84cb0") << "the mix";
+    EXPECT_EQ(Hex(mixHash.value), "d5882a6609fff7ba") << "the mix";
     EXPECT_EQ(s_copies.displayCopies, 437u);
     EXPECT_EQ(Hex(s_copies.display.value), "1025fe4ebeffbc68") << "the display copies";
     EXPECT_EQ(s_copies.textureCopies, 541u);
