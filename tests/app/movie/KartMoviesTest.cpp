@@ -109,6 +109,7 @@ TEST(KartMovies, TheIntroShowsTheFramesItWasMadeFromThenTheTitleItsBackground)
                                   " --frames 441 --aspect 16:9 --video gl --frame-out " + (work / "frames") +
                                   ":8:16 -tty script");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(FramePath(work / "frames", 8))) << "--frame-out writes from its FIRST on";
     // content/Movie/intro.movie and background.movie.
     const std::vector<Picture> intro = MadeFrom("intro", 560, 796, 4);
     const std::vector<Picture> background = MadeFrom("background", 1002, 1236, 6);

@@ -156,6 +156,8 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--frame-out", m_tmp / "pictures"}, "--frame-out needs --video gl"},
         {{"--video", "gl", "--frame-out", m_tmp / "pictures:0"}, "EVERY a whole number from 1"},
         {{"--video", "gl", "--frame-out", m_tmp / "pictures:x"}, "EVERY a whole number from 1"},
+        {{"--video", "gl", "--frame-out", m_tmp / "pictures:0:10"}, "EVERY a whole number from 1"},
+        {{"--video", "gl", "--frame-out", m_tmp / "pictures:4:x"}, "EVERY a whole number from 1"},
         {{"--video", "gl", "--frame-out", ":5"}, "--frame-out: expected a directory"},
         {{"--video", "gl", "--frame-out", m_tmp / "input.txt"}, "not a writable directory"},
         {{"--window", "--video", "none"}, "--window shows what --video gl draws"},
@@ -181,7 +183,8 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
     }
 }
 
-// The pictures' directory is made when missing; EVERY defaults to every frame.
+// The pictures' directory is made when missing; EVERY defaults to every
+// frame, FIRST to the first.
 TEST_F(HostOptionsTest, VideoAndFrameOut)
 {
     EXPECT_EQ(host_options::Get().video, host_options::Video::None);
@@ -190,12 +193,20 @@ TEST_F(HostOptionsTest, VideoAndFrameOut)
     EXPECT_EQ(host_options::Get().video, host_options::Video::Gl);
     EXPECT_EQ(std::string(host_options::Get().frameOut), m_tmp / "pictures");
     EXPECT_EQ(host_options::Get().frameOutEvery, 60u);
+    EXPECT_EQ(host_options::Get().frameOutFirst, 0u);
     EXPECT_TRUE(std::filesystem::is_directory(m_tmp / "pictures"));
+
+    taken = TakeFrom({"--video", "gl", "--frame-out", m_tmp / "pictures:4:560"});
+    ASSERT_TRUE(taken.ok) << taken.error;
+    EXPECT_EQ(std::string(host_options::Get().frameOut), m_tmp / "pictures");
+    EXPECT_EQ(host_options::Get().frameOutEvery, 4u);
+    EXPECT_EQ(host_options::Get().frameOutFirst, 560u);
 
     taken = TakeFrom({"--video", "gl", "--frame-out", m_tmp / "pictures"});
     ASSERT_TRUE(taken.ok) << taken.error;
     EXPECT_EQ(std::string(host_options::Get().frameOut), m_tmp / "pictures");
     EXPECT_EQ(host_options::Get().frameOutEvery, 1u);
+    EXPECT_EQ(host_options::Get().frameOutFirst, 0u);
     taken = TakeFrom({"--video", "none"});
     ASSERT_TRUE(taken.ok);
     EXPECT_EQ(host_options::Get().frameOut[0], '\0');
