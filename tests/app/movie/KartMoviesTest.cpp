@@ -133,6 +133,40 @@ TEST(KartMovies, TheIntroShowsTheFramesItWasMadeFromThenTheTitleItsBackground)
     EXPECT_LT(difference, 14.0) << "the background's frame " << index << ", four times the movie's pixels";
 }
 
+double Brightness(const Picture& p)
+{
+    uint64_t sum = 0;
+    for (const uint8_t v : p.rgb)
+        sum += v;
+    return static_cast<double>(sum) / static_cast<double>(p.rgb.size());
+}
+
+// The disc taken out while the title's background plays: the disc-error
+// screen shows over the frozen, darkened title, the movie held; once the
+// disc is back, the movie goes on.
+TEST(KartMovies, ADiscErrorShowsItsScreenOverTheHeldMovie)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string input = work / "eject.input";
+    std::FILE* file = std::fopen(input.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("0 remote0 nunchuk\n410 drive nodisc\n500 drive ready\n", file);
+    std::fclose(file);
+    const RunResult run = RunKart("--disc " + std::string(KART_SAMPLE_DISC) + " --nand " + (work / "nand") +
+                                  " --frames 601 --input " + input + " --video gl --frame-out " + (work / "frames") +
+                                  ":40:400 -tty script");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output.find("menu: title\n"), std::string::npos) << run.output;
+    Picture at[5];
+    for (int i = 0; i < 5; ++i)
+        at[i] = Read(FramePath(work / "frames", 400 + 40 * (i < 3 ? i : i + 1)));
+    EXPECT_LT(Brightness(at[1]), Brightness(at[0]) * 0.7) << "the error screen darkens the title";
+    EXPECT_EQ(Difference(at[1], at[2], 0, 448), 0.0) << "the game and its movie held under it";
+    EXPECT_GT(Brightness(at[3]), Brightness(at[0]) * 0.9) << "the title back";
+    EXPECT_GT(Difference(at[3], at[4], 100, 330), 0.2) << "its movie going on (held, nothing changed)";
+}
+
 // An automatic run and a run whose controllers an input script plays go on
 // without the intro (the main job's and the input scripts' timing stay as
 // they were); a person's run plays it.
