@@ -318,20 +318,25 @@ int64_t MovieStream::EndTime() const
     return pictures > sound ? pictures : sound;
 }
 
+MovieStream::Got MovieStream::TakePacket(Track& track, ogg_packet* packet, const char* missing)
+{
+    const int out = ogg_stream_packetout(&track.stream, packet);
+    if (out < 0) {
+        Fail(missing);
+        return Got::kFailed;
+    }
+    if (out > 0)
+        return Got::kSome;
+    if (ogg_stream_eos(&track.stream) != 0 || m_pageHeld)
+        track.done = true;
+    return Got::kNone;
+}
+
 MovieStream::Got MovieStream::NextFrame(MovieFramePool& frames)
 {
     ogg_packet packet;
-    const int out = ogg_stream_packetout(&m_video.stream, &packet);
-    if (out < 0) {
-        Fail("damaged: a page of its pictures is missing");
-        return Got::kFailed;
-    }
-    if (out == 0) {
-        if (ogg_stream_eos(&m_video.stream) == 0 && !m_pageHeld)
-            return Got::kNone;
-        m_video.done = true;
-        return Got::kSome;
-    }
+    if (const Got got = TakePacket(m_video, &packet, "damaged: a page of its pictures is missing"); got != Got::kSome)
+        return got == Got::kNone && m_video.done ? Got::kSome : got;
     // A packet with no data repeats the last picture (TH_DUPFRAME).
     const int decoded = th_decode_packetin(m_decoder, &packet, nullptr);
     th_ycbcr_buffer image;
@@ -392,17 +397,8 @@ MovieStream::Got MovieStream::NextSound(MoviePcmQueue& sound)
         return Got::kSome;
     }
     ogg_packet packet;
-    const int out = ogg_stream_packetout(&m_audio.stream, &packet);
-    if (out < 0) {
-        Fail("damaged: a page of its sound is missing");
-        return Got::kFailed;
-    }
-    if (out == 0) {
-        if (ogg_stream_eos(&m_audio.stream) == 0 && !m_pageHeld)
-            return Got::kNone;
-        m_audio.done = true;
-        return Got::kSome;
-    }
+    if (const Got got = TakePacket(m_audio, &packet, "damaged: a page of its sound is missing"); got != Got::kSome)
+        return got == Got::kNone && m_audio.done ? Got::kSome : got;
     if (vorbis_synthesis(&m_block, &packet) != 0 || vorbis_synthesis_blockin(&m_dsp, &m_block) != 0) {
         Fail("damaged: a sound packet Vorbis refuses");
         return Got::kFailed;

@@ -98,6 +98,9 @@ private:
     Got Route(ogg_page& page);
     Got ReadHeaders();
     Got StartData(MovieFramePool::Layout* layout);
+    // The track's next packet; kNone without one, the track then done when
+    // it will give no more (its last page came, or the next stream began).
+    Got TakePacket(Track& track, ogg_packet* packet, const char* missing);
     Got NextFrame(MovieFramePool& frames);
     Got NextSound(MoviePcmQueue& sound);
     // The stream that follows in the file begins: the last one ends here.

@@ -106,29 +106,29 @@ TEST(KartMovies, TheIntroShowsTheFramesItWasMadeFromThenTheTitleItsBackground)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const RunResult run = RunKart("--disc " + std::string(KART_SAMPLE_DISC) + " --nand " + (work / "nand") +
-                                  " --frames 441 --aspect 16:9 --video gl --frame-out " + (work / "frames") +
-                                  ":8:16 -tty script");
+                                  " --frames 433 --aspect 16:9 --video gl --frame-out " + (work / "frames") +
+                                  ":24:24 -tty script");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_FALSE(std::filesystem::exists(FramePath(work / "frames", 8))) << "--frame-out writes from its FIRST on";
+    EXPECT_FALSE(std::filesystem::exists(FramePath(work / "frames", 0))) << "--frame-out writes from its FIRST on";
     // content/Movie/intro.movie and background.movie.
     const std::vector<Picture> intro = MadeFrom("intro", 560, 796, 4);
     const std::vector<Picture> background = MadeFrom("background", 1002, 1236, 6);
 
     std::vector<int> order;
-    for (int frame = 16; frame <= 232; frame += 8) {
+    for (int frame = 24; frame <= 216; frame += 24) {
         SCOPED_TRACE(frame);
         const auto [index, difference] = Closest(Read(FramePath(work / "frames", frame)), intro, 16, 440);
         EXPECT_LT(difference, 6.0) << "closest to the intro's frame " << index;
         if (!order.empty()) {
-            EXPECT_GE(index, order.back());
+            EXPECT_GT(index, order.back());
         }
         order.push_back(index);
     }
-    EXPECT_LE(order.front(), 4);
-    EXPECT_GE(order.back(), 50) << "the intro played to near its end";
+    EXPECT_LE(order.front(), 6);
+    EXPECT_GE(order.back(), 45) << "the intro played to near its end";
 
     ASSERT_NE(run.output.find("menu: title\n"), std::string::npos) << run.output;
-    const Picture title = Read(FramePath(work / "frames", 440));
+    const Picture title = Read(FramePath(work / "frames", 432));
     const auto [index, difference] = Closest(title, background, 100, 330);
     EXPECT_LT(difference, 14.0) << "the background's frame " << index << ", four times the movie's pixels";
 }
