@@ -203,7 +203,10 @@ TEST(KartMovies, AutomaticAndScriptedRunsLeaveTheIntroOut)
 // four seconds (240 frames).
 TEST(KartMovies, APressCutsTheIntroShort)
 {
+    // A person's run, whatever a test before left in the settings.
+    const uint32_t automatic = g_GameSettings.Get(Hash("cmdline_autotest")).m_data.valu;
     const uint32_t scripted = g_GameSettings.Get(Hash("host_input_script")).m_data.valu;
+    g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
     g_GameSettings.Set(Hash("host_input_script"), 0u);
     InputScript script;
     InputScriptError error{};
@@ -227,6 +230,7 @@ TEST(KartMovies, APressCutsTheIntroShort)
     }
     host_input::SetScript(nullptr);
     g_GameSettings.Set(Hash("host_input_script"), scripted);
+    g_GameSettings.Set(Hash("cmdline_autotest"), automatic);
 }
 
 } // namespace
