@@ -247,9 +247,13 @@ bool Vehicle::Audio_FixupNewEngine()
         auto* turbo = new XoAL2_Part_Turbo(name);
         turbo->Init(0.1f, 0.9f, 5000, 3000, 900, 5000, 1.25f, 0.75f);
         turbo->m_TurboHash = HashOf(sound(turbo, "_TURBO"));
+        // One valve sound for every dump as the throttle lifts (the turbo
+        // sets its level by how far the spool had climbed), another for the
+        // dumps at gear changes.
         turbo->m_DumpValveSmall = sound(turbo, "_DUMP_VALVE");
         turbo->m_DumpValveMedium = turbo->m_DumpValveSmall;
-        turbo->m_DumpValveLarge = sound(turbo, "_GRDUMP_VALVES");
+        turbo->m_DumpValveLarge = turbo->m_DumpValveSmall;
+        turbo->m_GRDumpValves = sound(turbo, "_GRDUMP_VALVES");
         addPart(4, turbo, 0.0f, 0.0f, 0.0f);
     } else if (engineType == 2) {
         std::snprintf(name, sizeof(name), "TestPart_Supercharger_%s", setupName);
