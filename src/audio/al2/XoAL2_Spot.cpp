@@ -48,16 +48,33 @@ uint32_t XoAL2_Spot::Start()
 {
     if (m_Noise == nullptr)
         return 1;
-    if (m_Noise->IsPlaying())
+    if (IsPlaying())
         return 0;
     Apply();
     m_Noise->EnableLocationControl(m_DistanceCull);
+    XoOutput("XoA: Spot 0x%08X started\n", static_cast<unsigned>(GetHash()));
     return m_Noise->Start();
 }
 
-uint32_t XoAL2_Spot::Stop() { return m_Noise != nullptr ? m_Noise->Stop() : 1; }
+uint32_t XoAL2_Spot::Stop()
+{
+    if (m_Noise == nullptr)
+        return 1;
+    if (IsPlaying())
+        XoOutput("XoA: Spot 0x%08X stopped\n", static_cast<unsigned>(GetHash()));
+    // A sound waiting for the listener would start as it came within reach.
+    m_Noise->EnableLocationControl(false);
+    return m_Noise->Stop();
+}
 
-bool XoAL2_Spot::IsPlaying() const { return m_Noise != nullptr && m_Noise->IsPlaying(); }
+// A sounder beyond the listener's reach gives its channel back while its
+// location control keeps it wanted: the spot still plays, waiting for the
+// listener, and is not started again.
+bool XoAL2_Spot::IsPlaying() const
+{
+    return m_Noise != nullptr &&
+           (m_Noise->IsPlaying() || (m_Noise->IsLocationControlEnabled() && m_Noise->IsLocationControlWanted()));
+}
 
 XoAL2_SpotManager::XoAL2_SpotManager(XoAL1_AudioManager* manager, uint32_t capacity) : m_AudioManager(manager)
 {

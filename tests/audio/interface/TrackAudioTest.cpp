@@ -130,4 +130,54 @@ TEST_F(TrackAudioTest, FixedUpSpotsGetTheirOwnInstanceWithTheirSettingsAndOnlyTh
     spots.Cleanup();
 }
 
+// A spot beyond the listener's reach waits for the listener: its sounder
+// gives its channel back, but the spot still counts as playing, so the
+// race's start of every spot each step does not start it again; stopped
+// while it waits, it no longer starts as the listener comes near.
+TEST_F(TrackAudioTest, ASpotWaitingForTheListenerIsNeitherStartedAgainNorStartedAfterItsStop)
+{
+    m_disc.Write("Audio/far.xml", R"(<?xml version="1.0"?>
+<xo_level2>
+  <sounder><id name="FAR_HUM"/><source_data name="hum"/><type value="3D"/><loop value="1"/></sounder>
+  <spot><id name="far"/><event name="FAR_HUM"/><type value="3D"/>
+    <position x="500" y="0" z="0"/><minmax min="10" max="40"/></spot>
+</xo_level2>
+)");
+    m_disc.Mount();
+    ASSERT_EQ(Start(4, 1), 0u);
+    Load();
+    ASSERT_EQ(XoAudioInterface::LoadAudioXML("far.xml", 1, nullptr, nullptr), 0u);
+    XoAudioInterface::m_AudioManager->UnlockCurrentHeap();
+    XoAL2_SpotManager& spots = *XoAudioInterface::m_SpotManager;
+    ASSERT_EQ(spots.GetNumSpots(), 1);
+    spots.FixUpSpots();
+    const XoAL2_Spot& far = *spots.GetSpot(0);
+    const XoAL2_Noise& sound = *far.GetNoise();
+    const XoVector3 still{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f}, ahead{0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(XoAudioInterface::SetListener(still, still, up, ahead), 0u);
+
+    spots.StartAll();
+    Frames(2);
+    EXPECT_FALSE(sound.IsPlaying()) << "out of reach";
+    EXPECT_TRUE(far.IsPlaying()) << "waiting for the listener";
+    for (int step = 0; step < 3; ++step) {
+        spots.StartAll();
+        EXPECT_FALSE(sound.IsPlaying()) << "not started again, step " << step;
+        Frames(1);
+    }
+    ASSERT_EQ(XoAudioInterface::SetListener({495.0f, 0.0f, 0.0f}, still, up, ahead), 0u);
+    Frames(2);
+    EXPECT_TRUE(sound.IsPlaying()) << "the listener came within reach";
+
+    ASSERT_EQ(XoAudioInterface::SetListener(still, still, up, ahead), 0u);
+    Frames(2);
+    ASSERT_FALSE(sound.IsPlaying());
+    spots.StopAll();
+    EXPECT_FALSE(far.IsPlaying());
+    ASSERT_EQ(XoAudioInterface::SetListener({495.0f, 0.0f, 0.0f}, still, up, ahead), 0u);
+    Frames(2);
+    EXPECT_FALSE(sound.IsPlaying()) << "stopped while it waited";
+    spots.Cleanup();
+}
+
 } // namespace
