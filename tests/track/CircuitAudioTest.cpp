@@ -3,8 +3,11 @@
 #include "../audio/interface/FacadeFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al1/XoAL1_Group.h"
+#include "audio/al2/XoAL2_AudioCue.h"
 #include "audio/al2/XoAL2_Noise.h"
+#include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/al2/XoAL2_Spot.h"
+#include "audio/al2/commentary/XoAL2_CrowdManager.h"
 #include "engine/camera/KoCameraHooks.h"
 #include "foundation/VornHash.h"
 #include "resources/setup/TrackSetup.h"
@@ -215,6 +218,54 @@ TEST_F(CircuitAudioTest, ReleaseStopsTheAmbienceAndASecondReleaseFreesNothing)
     EXPECT_EQ(primary->GetFadeVolume(), 0);
     m_circuit.Cleanup(false); // and the destructor a third time
     EXPECT_EQ(m_circuit.m_CrowdManager, nullptr);
+}
+
+// The crowd reacts from the stands (the spot "<prefix>_STANDS"): to what
+// happens within their spot's greater distance, and to the race's start and
+// end wherever the listener is; a track without stands reacts only to those.
+TEST_F(CircuitAudioTest, TheCrowdReactsFromTheStandsToWhatTheyCanSee)
+{
+    m_disc.Write("Audio/stands.xml", R"(<?xml version="1.0"?>
+<xo_level2>
+  <sounder_group><id name="AUD_START"/><type value="3D"/><sounder_list><sounder name="HUM"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_OOH"/><type value="3D"/><sounder_list><sounder name="HUM"/></sounder_list></sounder_group>
+  <sounder_group><id name="AUD_LOOP"/><type value="3D"/><sounder_list><sounder name="HUM"/></sounder_list></sounder_group>
+  <spot><id name="HARBOUR_STANDS"/><event name="AUD_LOOP"/><type value="3D"/>
+    <position x="-60" y="3" z="-75"/><minmax min="20" max="90"/></spot>
+</xo_level2>
+)");
+    m_disc.Mount();
+    ASSERT_EQ(Start(8, 1), 0u);
+    Load();
+    ASSERT_EQ(XoAudioInterface::LoadAudioXML("harbour.xml", 1, nullptr, nullptr), 0u);
+    ASSERT_EQ(XoAudioInterface::LoadAudioXML("stands.xml", 1, nullptr, nullptr), 0u);
+    m_circuit.FixupAudio_Circuit();
+    ASSERT_NE(m_circuit.m_pCrowdStands, nullptr);
+    XoAL2_AudioCue& cue = m_circuit.m_CrowdManager->GetCue();
+    cue.Stop(false);
+
+    const KoVector3 near(-60.0f, 0.0f, -10.0f), far(-60.0f, 0.0f, 30.0f);
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Ooh, &far);
+    EXPECT_EQ(cue.GetNumItems(), 0) << "105 m from the stands";
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Ooh, &near);
+    ASSERT_EQ(cue.GetNumItems(), 1) << "65 m from the stands";
+    const XoVector3 stands{-60.0f, 3.0f, -75.0f};
+    EXPECT_EQ(m_circuit.m_CrowdManager->GetGroup(2)->GetPosition(), stands) << "heard from the stands";
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Start, nullptr);
+    EXPECT_EQ(cue.GetNumItems(), 2);
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Boo, nullptr);
+    EXPECT_EQ(cue.GetNumItems(), 2) << "the crowd has no jeer";
+
+    m_circuit.Cleanup(false);
+    EXPECT_EQ(m_circuit.m_pCrowdStands, nullptr);
+    m_setup.SetTrackName("quarry_arena");
+    m_circuit.FixupAudio_Circuit();
+    EXPECT_EQ(m_circuit.m_pCrowdStands, nullptr) << "a track without stands";
+    m_circuit.m_CrowdManager->GetCue().Stop(false);
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Ooh, &near);
+    EXPECT_EQ(m_circuit.m_CrowdManager->GetCue().GetNumItems(), 0);
+    m_circuit.Audio_CrowdReaction(CrowdReaction::Start, nullptr);
+    EXPECT_EQ(m_circuit.m_CrowdManager->GetCue().GetNumItems(), 1);
 }
 
 // The races of a cup share the track's set-up, loaded once; each race's end

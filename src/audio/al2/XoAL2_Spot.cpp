@@ -113,6 +113,14 @@ void XoAL2_SpotManager::StopAll()
 
 void XoAL2_SpotManager::Cleanup() { m_SpotList.clear(); }
 
+XoAL2_Spot* XoAL2_SpotManager::FindSpot(uint32_t nameHash) const
+{
+    for (int32_t i = 0; i < m_SpotList.GetNumItems(); ++i)
+        if (XoAL2_Spot* spot = m_SpotList.get(i); spot->GetHash() == nameHash)
+            return spot;
+    return nullptr;
+}
+
 void XoAL2_SpotManager::ForgetHeap(const XoAL0_Heap& heap)
 {
     m_SpotList.remove_if([&heap](const XoAL2_Spot* spot) { return heap.Contains(spot); }, [](XoAL2_Spot*) {});

@@ -95,6 +95,8 @@ public:
     void SetDebugDraw(bool draw) { m_DebugDraw = draw; }
     int32_t GetNumSpots() const { return m_SpotList.GetNumItems(); }
     XoAL2_Spot* GetSpot(int32_t index) const { return m_SpotList.get(index); }
+    // The spot named by `nameHash`, or null.
+    XoAL2_Spot* FindSpot(uint32_t nameHash) const;
 
 private:
     bool m_DebugDraw = false;

@@ -421,6 +421,9 @@ void State_Countdown::OnUpdate()
 void State_Countdown::OnExit()
 {
     Manager().EndCrowdNoise(true, 7.0f);
+    // The stands greet the start as the race's crowd fades.
+    if (Circuit* circuit = Manager().GetCircuit(); circuit != nullptr)
+        circuit->Audio_CrowdReaction(CrowdReaction::Start, nullptr);
     uint32_t preset = 0x033D0E80u;
     switch (RaceHandler::GetGameType()) {
     case kGameType_Race:

@@ -15,6 +15,7 @@
 #include "race/RacerInfo.h"
 #include "race/handler/TournamentHandler.h"
 #include "racer/Racer.h"
+#include "track/circuit/Circuit.h"
 #include "track/vis/Flagwaver.h"
 #include "track/circuit/RaceSwitches.h"
 
@@ -166,6 +167,8 @@ void State_RaceOver::OnEnter()
             if (RaceHandler::GetGameType() == kGameType_Mission)
                 CommentaryManager::TriggerHUDComment(0x40A120D8u, 1000, false);
             Manager().StartCrowdNoise(true, 0.25f);
+            if (Circuit* circuit = Manager().GetCircuit(); circuit != nullptr)
+                circuit->Audio_CrowdReaction(CrowdReaction::End, nullptr);
         }
         break;
     case eResult_TimeUp:

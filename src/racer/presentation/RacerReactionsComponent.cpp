@@ -21,6 +21,8 @@
 #include "racer/anim/AnimStatesController.h"
 #include "resources/formats/ExcelData.h"
 #include "resources/setup/RacerSetup.h"
+#include "track/circuit/Circuit.h"
+#include "track/circuit/TrackGameServices.h"
 #include "vehicle/Vehicle.h"
 
 RacerReactionsComponent::RacerReaction* RacerReactionsComponent::s_aReactionDictionary = nullptr;
@@ -336,6 +338,10 @@ void RacerReactionsComponent::UpdateOvertakes()
         }
         race.AddHeatGuageValue(other->m_uRacerID, kRagePositionLost);
         race.AddHeatGuageValue(m_pRacer->m_uRacerID, kRagePositionGained);
+        // The stands see it: a new leader is cheered, any other pass gasped at.
+        if (Circuit* circuit = TrackGameServices::Get().GetCircuit(); circuit != nullptr)
+            circuit->Audio_CrowdReaction(position == 0 ? CrowdReaction::Yeah : CrowdReaction::Ooh,
+                                         &m_pRacer->m_vPosition);
     }
     m_iReactionLastPos = position;
 }

@@ -88,6 +88,9 @@ public:
     void Audio_UseAmbience(int zone);
     // The playing zone's sound, or null.
     XoAL2_Noise* GetActiveAmbience() const;
+    // The crowd reacts from the stands. With `where`, only to what happens
+    // within sight of them; a track without stands then has no reaction.
+    void Audio_CrowdReaction(CrowdReaction reaction, const KoVector3* where);
 
     // Track events (Circuit_TrackEvents.cpp). Each does nothing unless the
     // race has track events (RaceSwitches::g_bTrackEvents_Available), but
@@ -138,6 +141,10 @@ public:
 
     AmbienceInfo m_AmbienceInfo;
     XoAL2_CrowdManager* m_CrowdManager = nullptr; // owned
+    // The stands: the spot "<prefix>_STANDS", where the crowd murmurs and
+    // reacts; what happens within its greater distance is within their
+    // sight. Null where the track has none.
+    XoAL2_Spot* m_pCrowdStands = nullptr;
     bool m_bCircuitAudioOn = false; // the race flow sets it when the track intro begins
     CollisionHeader* m_pCollisionData = nullptr;
     uint32_t m_uForestHash = 0;

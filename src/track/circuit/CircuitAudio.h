@@ -4,6 +4,7 @@
 
 class XoAL1_Group;
 class XoAL2_Noise;
+class XoAL2_Spot;
 
 // The track's looping ambience: up to four zones, one playing at a time.
 // Zone 0 plays through the primary mix group, zones 1 to 3 through the
@@ -20,6 +21,10 @@ struct AmbienceInfo {
 
     XoAL1_Group* GroupOf(int zone) const { return zone == 0 ? m_pPrimaryMixGroup : m_pSecondaryMixGroup; }
 };
+
+// The reactions of the people in a track's stands: the crowd manager's
+// groups, in its order.
+enum class CrowdReaction : int32_t { Start, End, Ooh, Ahh, Boo, Yeah, Cheer };
 
 // The end of the playing zone's fade-down: stops it, starts the next zone
 // and fades its group up. `context` is the circuit's AmbienceInfo; null

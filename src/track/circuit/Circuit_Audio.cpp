@@ -25,6 +25,9 @@
 #include "track/circuit/RaceSwitches.h"
 #include "track/circuit/TrackGameServices.h"
 
+static_assert(static_cast<int32_t>(CrowdReaction::Cheer) + 2 == XoAL2_CrowdManager::kGroupCount,
+              "the reactions are the crowd's groups but its murmur");
+
 const TrackToEventName kTrackToEventName[] = {
     {"harbour_easy", "HARBOUR"},
 };
@@ -43,6 +46,10 @@ constexpr uint16_t kLevelFull = 0;
 constexpr uint16_t kLevelSilent = 10000;
 constexpr uint16_t kLevelCurrent = 10001;
 constexpr uint32_t kAmbienceFadeTime = 500;
+// How long a crowd reaction may wait behind another before it is dropped:
+// the start's and the end's a while, a pass's hardly at all.
+constexpr uint32_t kRaceReactionRelevanceMs = 3000;
+constexpr uint32_t kPassReactionRelevanceMs = 800;
 // How far the commentary ducks the effects when the speech group is missing.
 constexpr uint16_t kFallbackDuckLevel = 450;
 constexpr uint8_t kDuckSteps = 5;
@@ -96,6 +103,15 @@ void LoadTrackSounds(const char* prefix)
         XoAudioInterface::GetNoiseFromEventID(XoAL0_Hash_String(event)) == nullptr &&
         FormatTrackSoundName(path, false, "tracks/%s.xml", prefix))
         XoAudioInterface::LoadAudioXML(path, 1, nullptr, nullptr);
+}
+
+// The track's stands: its spot "<prefix>_STANDS", or null.
+XoAL2_Spot* FindStands(const char* prefix)
+{
+    TrackSoundName name;
+    if (XoAudioInterface::m_SpotManager == nullptr || !FormatTrackSoundName(name, true, "%s_STANDS", prefix))
+        return nullptr;
+    return XoAudioInterface::m_SpotManager->FindSpot(XoAL0_Hash_String(name));
 }
 
 void BindAmbience(AmbienceInfo& info, const char* prefix)
@@ -159,6 +175,8 @@ void Circuit::FixupAudio_Circuit()
         XoAudioInterface::m_SpotManager->FixUpSpots();
         XoAL0_HeapManager::LockCurrentHeaps();
     }
+    for (uint32_t i = 0; i < count && m_pCrowdStands == nullptr; ++i)
+        m_pCrowdStands = FindStands(prefixes[i]);
     manager->DumpLists();
     XoAL0_HeapManager::OutputReportAllHeaps();
 
@@ -194,6 +212,24 @@ void Circuit::Audio_UseAmbience(int zone)
     // A fade under way ends in the switch, which then takes the new zone.
     if (!group->IsFading())
         group->SetFadeDown(kAmbienceFadeTime, FadeCallback_AmbienceSwitching, &info, kLevelSilent, kLevelCurrent);
+}
+
+void Circuit::Audio_CrowdReaction(CrowdReaction reaction, const KoVector3* where)
+{
+    if (m_CrowdManager == nullptr)
+        return;
+    const XoVector3* stands = m_pCrowdStands != nullptr ? &m_pCrowdStands->GetPosition() : nullptr;
+    if (where != nullptr) {
+        if (stands == nullptr)
+            return;
+        const float dx = where->x - stands->x, dy = where->y - stands->y, dz = where->z - stands->z;
+        const float reach = m_pCrowdStands->GetMaxDistance();
+        if (dx * dx + dy * dy + dz * dz > reach * reach)
+            return;
+    }
+    const auto index = static_cast<int32_t>(reaction);
+    if (m_CrowdManager->React(index, stands, where != nullptr ? kPassReactionRelevanceMs : kRaceReactionRelevanceMs))
+        DebugTTYPrint(tty::kAudio, "Crowd: %s\n", XoAL2_CrowdManager::s_groupTexts[index]);
 }
 
 XoAL2_Noise* Circuit::GetActiveAmbience() const
@@ -238,6 +274,7 @@ void Circuit::ReleaseAudio()
         if (group != nullptr)
             group->StopFade(kLevelFull);
     m_AmbienceInfo = AmbienceInfo();
+    m_pCrowdStands = nullptr;
     if (m_CrowdManager == nullptr)
         return;
     if (XoAudioInterface::m_SpotManager != nullptr)

@@ -180,4 +180,23 @@ TEST_F(TrackAudioTest, ASpotWaitingForTheListenerIsNeitherStartedAgainNorStarted
     spots.Cleanup();
 }
 
+// The crowd's reactions queue on its cue, placed where they are asked to
+// sound; a reaction whose group the crowd lacks is refused.
+TEST_F(TrackAudioTest, ACrowdReactionQueuesItsGroupWhereItIsAsked)
+{
+    ASSERT_EQ(Start(4, 1), 0u);
+    LoadTrack();
+    XoAL2_CrowdManager crowd;
+    crowd.GetCue().Stop(false); // held, so that what is queued stays queued
+    const XoVector3 stands{10.0f, 2.0f, -30.0f};
+    ASSERT_TRUE(crowd.React(2, &stands, 800)) << XoAL2_CrowdManager::s_groupTexts[2];
+    EXPECT_EQ(crowd.GetCue().GetNumItems(), 1);
+    EXPECT_EQ(crowd.GetGroup(2)->GetPosition(), stands);
+    EXPECT_TRUE(crowd.React(0, nullptr, 3000));
+    EXPECT_EQ(crowd.GetCue().GetNumItems(), 2);
+    EXPECT_FALSE(crowd.React(4, &stands, 800)) << "no AUD_BOO";
+    EXPECT_FALSE(crowd.React(8, &stands, 800)) << "no ninth group";
+    EXPECT_EQ(crowd.GetCue().GetNumItems(), 2);
+}
+
 } // namespace

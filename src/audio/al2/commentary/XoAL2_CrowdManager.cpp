@@ -7,11 +7,16 @@
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/interface/XoAudioInterface.h"
 
-const std::array<uint32_t, XoAL2_CrowdManager::kGroupCount> XoAL2_CrowdManager::s_groupNames = {
-    XoAL0_Hash_String("AUD_START"), XoAL0_Hash_String("AUD_END"),  XoAL0_Hash_String("AUD_OOH"),
-    XoAL0_Hash_String("AUD_AHH"),   XoAL0_Hash_String("AUD_BOO"),  XoAL0_Hash_String("AUD_YEAH"),
-    XoAL0_Hash_String("AUD_CHEER"), XoAL0_Hash_String("AUD_LOOP"),
+const std::array<const char*, XoAL2_CrowdManager::kGroupCount> XoAL2_CrowdManager::s_groupTexts = {
+    "AUD_START", "AUD_END", "AUD_OOH", "AUD_AHH", "AUD_BOO", "AUD_YEAH", "AUD_CHEER", "AUD_LOOP",
 };
+
+const std::array<uint32_t, XoAL2_CrowdManager::kGroupCount> XoAL2_CrowdManager::s_groupNames = [] {
+    std::array<uint32_t, kGroupCount> names{};
+    for (int32_t i = 0; i < kGroupCount; ++i)
+        names[i] = XoAL0_Hash_String(s_groupTexts[i]);
+    return names;
+}();
 
 XoAL2_CrowdManager::XoAL2_CrowdManager() : m_cue("CrowdCue", XoAudioInterface::m_AudioManager, 8)
 {
@@ -32,3 +37,13 @@ XoAL2_CrowdManager::XoAL2_CrowdManager() : m_cue("CrowdCue", XoAudioInterface::m
 }
 
 XoAL2_CrowdManager::~XoAL2_CrowdManager() { m_cue.ClearList(true); }
+
+bool XoAL2_CrowdManager::React(int32_t index, const XoVector3* where, uint32_t relevanceMs)
+{
+    XoAL2_SounderGroup* group = GetGroup(index);
+    if (group == nullptr)
+        return false;
+    if (where != nullptr)
+        group->SetPosition(*where, {});
+    return m_cue.AddEntry(group, relevanceMs, 0, false, false, 0, 0, nullptr);
+}

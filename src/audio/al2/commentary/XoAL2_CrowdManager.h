@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "audio/al0/XoVector3.h"
 #include "audio/al2/XoAL2_AudioCue.h"
 
 class XoAL2_SounderGroup;
@@ -32,8 +33,15 @@ public:
     }
     int32_t GetGroupCount() const { return m_groupCount; }
 
+    // Queues group `index`'s reaction on the cue, placed at `where` when given
+    // (the group keeps its own place otherwise). It plays once what is
+    // before it has played, unless it waits longer than `relevanceMs`.
+    // False without the group, or when the cue is full.
+    bool React(int32_t index, const XoVector3* where, uint32_t relevanceMs);
+
     // "AUD_START", "AUD_END", "AUD_OOH", "AUD_AHH", "AUD_BOO", "AUD_YEAH",
-    // "AUD_CHEER", "AUD_LOOP", hashed once.
+    // "AUD_CHEER", "AUD_LOOP", and their hashes, hashed once.
+    static const std::array<const char*, kGroupCount> s_groupTexts;
     static const std::array<uint32_t, kGroupCount> s_groupNames;
 
 private:
