@@ -147,6 +147,30 @@ TEST_F(CircuitAudioTest, ASwitchAskedForDuringAFadeIsTakenWhenTheFadeEnds)
     EXPECT_FALSE(Zone(1)->IsPlaying()) << "the zone first asked for never played";
 }
 
+// A zone asked for while the last switch's fade-up runs (no switch waits
+// on that fade's end) is taken by the step once the fade has ended.
+TEST_F(CircuitAudioTest, AZoneAskedForWhileTheLastSwitchFadesUpIsTakenWhenItEnds)
+{
+    Bind();
+    const AmbienceInfo& info = m_circuit.m_AmbienceInfo;
+    m_circuit.m_bCircuitAudioOn = true;
+    m_circuit.Audio_UseAmbience(1);
+    Run(600);
+    m_circuit.Audio_UseAmbience(0);
+    Run(600);
+    ASSERT_EQ(info.m_iActive, 0);
+    ASSERT_TRUE(info.m_pPrimaryMixGroup->IsFading()) << "zone 0 fading back up";
+    m_circuit.Audio_UseAmbience(2);
+    EXPECT_EQ(info.m_iNext, 2);
+    for (int step = 0; step < 80 && info.m_iActive != 2; ++step) {
+        m_circuit.UpdateLogicAlways();
+        Frames(1);
+    }
+    EXPECT_EQ(info.m_iActive, 2);
+    EXPECT_TRUE(Zone(2)->IsPlaying());
+    EXPECT_FALSE(Zone(1)->IsPlaying());
+}
+
 TEST_F(CircuitAudioTest, AZoneWithoutASoundPlaysZone0)
 {
     Bind();

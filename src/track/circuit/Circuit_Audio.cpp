@@ -124,6 +124,20 @@ void BindAmbience(AmbienceInfo& info, const char* prefix)
     info.m_pSecondaryMixGroup = XoAudioInterface::GetMixGroupFromEventID(kSecondaryAmbienceGroup);
 }
 
+// The switch to the next zone: the playing zone's group fades down and the
+// switch runs at the fade's end, or at once without a group. While the
+// group fades (down to a switch, or up after the last) it waits: the step
+// begins it again once that fade has ended, so that a zone asked for while
+// the last switch's fade-up ran is not lost.
+void BeginAmbienceSwitch(AmbienceInfo& info)
+{
+    XoAL1_Group* group = info.GroupOf(info.m_iActive);
+    if (group == nullptr)
+        FadeCallback_AmbienceSwitching(&info, 0);
+    else if (!group->IsFading())
+        group->SetFadeDown(kAmbienceFadeTime, FadeCallback_AmbienceSwitching, &info, kLevelSilent, kLevelCurrent);
+}
+
 } // namespace
 
 uint32_t GetTrackEventPrefixes(const char* trackName, const char** prefixes, uint32_t room)
@@ -147,6 +161,7 @@ void FadeCallback_AmbienceSwitching(void* context, unsigned int)
     if (context == nullptr)
         return;
     AmbienceInfo& info = *static_cast<AmbienceInfo*>(context);
+    DebugTTYPrint(tty::kAudio, "Ambience: zone %d to zone %d\n", info.m_iActive, info.m_iNext);
     Stop(info.m_pAmbience[info.m_iActive]);
     Start(info.m_pAmbience[info.m_iNext]);
     if (XoAL1_Group* group = info.GroupOf(info.m_iNext); group != nullptr)
@@ -204,14 +219,7 @@ void Circuit::Audio_UseAmbience(int zone)
     if (zone == info.m_iActive || zone == info.m_iNext)
         return;
     info.m_iNext = zone;
-    XoAL1_Group* group = info.GroupOf(info.m_iActive);
-    if (group == nullptr) {
-        FadeCallback_AmbienceSwitching(&info, 0);
-        return;
-    }
-    // A fade under way ends in the switch, which then takes the new zone.
-    if (!group->IsFading())
-        group->SetFadeDown(kAmbienceFadeTime, FadeCallback_AmbienceSwitching, &info, kLevelSilent, kLevelCurrent);
+    BeginAmbienceSwitch(info);
 }
 
 void Circuit::Audio_CrowdReaction(CrowdReaction reaction, const KoVector3* where)
@@ -240,6 +248,8 @@ XoAL2_Noise* Circuit::GetActiveAmbience() const
 void Circuit::UpdateAudio()
 {
     TrackGameServices& services = TrackGameServices::Get();
+    if (m_AmbienceInfo.m_iNext != m_AmbienceInfo.m_iActive)
+        BeginAmbienceSwitch(m_AmbienceInfo);
     if (RaceSwitches::g_bAudioDisableMusic)
         services.StopLevelMusic();
     if (RaceSwitches::g_bAudioDisableCrowds)
