@@ -76,7 +76,9 @@ public:
         uint32_t uGadgetAmmoRemainingCount;
         uint32_t uGadgetTextureHash;
     };
-    static constexpr uint32_t kNumHudGadgetSetups = 55;
+    // The 27 gadget rows, a special-move row for each of the disc's 26
+    // racers, and the last four kinds.
+    static constexpr uint32_t kNumHudGadgetSetups = 57;
     // Whether a row of the picture table names the kind: the kinds a
     // racer may be given.
     static bool IsHudGadget(uint32_t kind);

@@ -34,8 +34,9 @@ constexpr uint32_t kNoPicture = 0;
 constexpr uint32_t kHidden = 0xFFFFFFFFu; // a picture hash the box shows as nothing
 
 // The pictures by kind and shots left, searched in order; the special-move
-// rows hold a character's racer set-up instead of a count (the sample
-// roster's two; the pictures are not on the sample disc).
+// rows hold a character's racer set-up instead of a count: one row for
+// each racer on the disc, with the picture of its move (the avatar rails of
+// Marla and the avatar racer share one).
 Row s_HudGadgetSetupArray[RacerGadgets::kNumHudGadgetSetups] = {
     {kBullitSingle, kAny, 0xB1E348A3},
     {kBullit3Shot, 1, 0xB1E348A3},
@@ -64,14 +65,32 @@ Row s_HudGadgetSetupArray[RacerGadgets::kNumHudGadgetSetups] = {
     {kDashSuper, kAny, 0x5FA74A7C},
     {kSuperHornSingle, kAny, 0x9262AF9D},
     {kShield, kAny, 0xB23C5D39},
-    {kRevenge, Hash("blaze"), kNoPicture},
-    {kRevenge, Hash("marla"), kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
-    {kRevenge, 0, kNoPicture}, {kRevenge, 0, kNoPicture},
+    {kRevenge, Hash("blaze"), Hash("revenge_superform")},
+    {kRevenge, Hash("marla"), Hash("revenge_rails")},
+    {kRevenge, Hash("drovik"), Hash("revenge_rocketvolley")},
+    {kRevenge, Hash("grumbolo"), Hash("revenge_frogleap")},
+    {kRevenge, Hash("petalyn"), Hash("revenge_hammerswing")},
+    {kRevenge, Hash("janken"), Hash("revenge_flyingshooter")},
+    {kRevenge, Hash("lootzo"), Hash("revenge_blimpbombing")},
+    {kRevenge, Hash("gale"), Hash("revenge_tornado")},
+    {kRevenge, Hash("sprayline"), Hash("revenge_skatespray")},
+    {kRevenge, Hash("flux"), Hash("revenge_warpthrow")},
+    {kRevenge, Hash("ridgeclaw"), Hash("revenge_chargedpunch")},
+    {kRevenge, Hash("squeak"), Hash("revenge_catchase")},
+    {kRevenge, Hash("pembe"), Hash("revenge_eggrolling")},
+    {kRevenge, Hash("peak"), Hash("revenge_raygundance")},
+    {kRevenge, Hash("cumbio"), Hash("revenge_congaline")},
+    {kRevenge, Hash("orbitop"), Hash("revenge_ballmode")},
+    {kRevenge, Hash("arenafist"), Hash("revenge_stopdash")},
+    {kRevenge, Hash("morbel"), Hash("revenge_zombiecharge")},
+    {kRevenge, Hash("wingpod"), Hash("revenge_weaponselect")},
+    {kRevenge, Hash("rushcab"), Hash("revenge_cabdash")},
+    {kRevenge, Hash("liftbike"), Hash("revenge_forkliftvehicle")},
+    {kRevenge, Hash("forklift"), Hash("revenge_forklift")},
+    {kRevenge, Hash("plunko"), Hash("revenge_itemdrop")},
+    {kRevenge, Hash("gizmar"), Hash("revenge_rayvolley")},
+    {kRevenge, Hash("crowd"), Hash("revenge_avatarrush")},
+    {kRevenge, Hash("avatar"), Hash("revenge_rails")},
     {kItemSeal, kAny, 0x7CFBFF2C},
     {kRandomiser, kAny, kHidden},
     {kShowtime, kAny, kNoPicture},
