@@ -532,7 +532,11 @@ TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and
-// is placed among the computer racers.
+// is placed among the computer racers. Every sound the start-up, the race
+// and the karts ask for is on the disc; the race starts the harbour's spots,
+// the stands' crowd greets the start, reacts to the passes it sees and to
+// the end, and the person's lap cross-fades the ambience into the zone
+// under the harbour master's office.
 TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 {
     TempDir work;
@@ -540,6 +544,15 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     const std::string output = RunRace("-car blaze -num_laps 1 -tty audio --audio-out " + wav + " --input " +
                                        std::string(KART_CONTENT_DIR) + "/input/race.input");
     ExpectHeadroom(wav, 0.0001);
+    EXPECT_EQ(output.find("Failed to load"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Could not be loaded"), std::string::npos) << output;
+    const size_t racing = Find(output, "New state = <STATE_Racing>");
+    for (const char* spot : {"HARBOUR_STANDS", "HARBOUR_SPOT_CRANE", "HARBOUR_SPOT_QUAY", "HARBOUR_SPOT_BOAT"})
+        EXPECT_LT(Find(output, "XoA: Spot " + HashText(spot) + " started\n"), racing) << spot;
+    const size_t start = Find(output, "Crowd: AUD_START\n");
+    EXPECT_TRUE(std::regex_search(output.substr(start), std::regex("Crowd: AUD_(OOH|YEAH)\n"))) << "a pass by the stands";
+    Find(output, "Crowd: AUD_END\n", start);
+    Find(output, "Ambience: zone 0 to zone 1\n", racing);
     // The announcer speaks in every lap the person drives.
     const size_t lap = Find(output, "race: lap 1/1 racer 0 blaze ");
     EXPECT_FALSE(AnnouncerLines(output.substr(Find(output, "New state = <STATE_Racing>"), lap)).empty()) << output;
