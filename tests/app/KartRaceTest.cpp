@@ -401,12 +401,12 @@ TEST(KartRace, SplitScreenKartsKeepTheirPaint)
         input << "0 remote0 alone acc=0,0,1\n0 remote1 alone acc=0,0,1\n";
     }
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 1200 --video gl --frame-out " + (work / "frames") +
-                                ":1200 -mode split_screen -num_laps 1 --input " + (work / "two.input") +
+                                (work / "nand") + " --frames 1206 --video gl --frame-out " + (work / "frames") +
+                                ":1206 -mode split_screen -num_laps 1 --input " + (work / "two.input") +
                                 " -autotest 1 -seed 1 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Picture p;
-    ASSERT_TRUE(ReadFrame(work / "frames/frame_001200.png", &p));
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_001206.png", &p));
     EXPECT_GT(Stats(p.rgb).lit, 0.9);
     for (const uint32_t top : {0u, p.height / 2}) {
         SCOPED_TRACE(top);
@@ -427,12 +427,12 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
-                                (work / "nand") + " --frames 2010 --video gl --frame-out " + (work / "frames") +
-                                ":2010 -mode race -autotest 1 -seed 1 -car wingpod --input " + KART_CONTENT_DIR +
+                                (work / "nand") + " --frames 2016 --video gl --frame-out " + (work / "frames") +
+                                ":2016 -mode race -autotest 1 -seed 1 -car wingpod --input " + KART_CONTENT_DIR +
                                 "/input/specialmove.input 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Picture p;
-    ASSERT_TRUE(ReadFrame(work / "frames/frame_002010.png", &p));
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_002016.png", &p));
     EXPECT_GT(Stats(p.rgb).lit, 0.9) << "not the black under the road";
     EXPECT_TRUE(BlueSkyAbove(p));
     EXPECT_GT(PaintedPixels(p, p.width / 4, p.height / 3, p.width * 3 / 4, p.height * 2 / 3), 500u) << "karts";
