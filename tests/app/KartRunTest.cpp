@@ -98,7 +98,10 @@ std::string Hex(uint64_t value)
 // the failure prints them. The texture copies were recorded again when the
 // kart shadow maps and the environment map, which only the chip reads, were
 // no longer drawn and copied in a run with no back end (811 copies before);
-// the mix when the intro's and the title's movies came to sound in it.
+// the mix when the intro's and the title's movies came to sound in it; all
+// of them when the start-up came to read the spectators' and the missions'
+// sound descriptions, five steps longer, so that the 600 frames draw 3
+// fewer of the race's (437 display and 541 texture copies before).
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;
@@ -133,12 +136,12 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     mixHash.Add(mix.data(), mix.size());
 
     EXPECT_EQ(mix.size(), 44u + 4u * 320256u) << "the mix's length: 10.01 s";
-    EXPECT_EQ(Hex(mixHash.value), "cf781f9823fea00f") << "the mix";
-    EXPECT_EQ(s_copies.displayCopies, 437u);
-    EXPECT_EQ(Hex(s_copies.display.value), "1025fe4ebeffbc68") << "the display copies";
-    EXPECT_EQ(s_copies.textureCopies, 541u);
-    EXPECT_EQ(Hex(s_copies.texture.value), "14dd85e3676f93a0") << "the texture copies";
-    EXPECT_EQ(Hex(outputHash.value), "741a00d6e7c40aed") << "the output lines:\n" << lines;
+    EXPECT_EQ(Hex(mixHash.value), "59e5cb6e2d8e9d10") << "the mix";
+    EXPECT_EQ(s_copies.displayCopies, 434u);
+    EXPECT_EQ(Hex(s_copies.display.value), "15fb44544cbe6bb7") << "the display copies";
+    EXPECT_EQ(s_copies.textureCopies, 529u);
+    EXPECT_EQ(Hex(s_copies.texture.value), "0cae3807c64e692c") << "the texture copies";
+    EXPECT_EQ(Hex(outputHash.value), "011a00d6e7c40aed") << "the output lines:\n" << lines;
 }
 
 // Runs in one process (the benchmarks make many) start alike: a console that
