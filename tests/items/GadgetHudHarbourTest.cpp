@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "ItemHarbour.h"
+#include "HudHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "items/gadgets/RacerGadgets.h"
 #include "race/HUDController.h"
@@ -13,53 +13,18 @@
 #include "resources/setup/RacerSetup.h"
 #include "ui/objects/CTextureObject.h"
 #include "ui/objects/ObjectManager.h"
-#include "ui/scenes/SceneManager.h"
-#include "ui/viff/ViffResourceHooks.h"
 
 namespace {
 
-constexpr const char* kHudSet = "Resource/VornToolResources/HUD";
-
-class GadgetHudHarbour : public ItemHarbour {
+class GadgetHudHarbour : public HudHarbour {
 protected:
-    void SetUp() override
-    {
-        ItemHarbour::SetUp();
-        // The start-up load ran without the UI runtime: its handlers join
-        // now, once for the program.
-        const VornToolSetHooks hooks = ViffResourceHooks();
-        SetVornToolSetHooks(hooks);
-        static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
-        (void)registered;
-        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kHudSet);
-        ResourceManager::s_pResourceManager->WaitLoad(kHudSet);
-        ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
-        BKTCameraManager::Init();
-    }
-    void TearDown() override
-    {
-        BKTCameraManager::Reset();
-        g_scene_manager.KillScene(Hash("HUD"));
-        ResourceManager::s_pResourceManager->UnloadResource(kHudSet);
-        // The racers' own UI sets (the weapon select's) go with the race.
-        ItemHarbour::TearDown();
-        SetVornToolSetHooks({});
-    }
     // The race again with racer 0 the disc's racer `name`, seen in the one
     // view, its HUD up.
     Racer& RaceWith(const char* name)
     {
         manager->CleanupRace(false);
         firstRacer = name;
-        Describe(kGameType_Race);
-        SetupManager::DoPostLoadTasks();
-        Place();
-        RaceHandler::SetInitialRaceState(kRacers);
-        RaceHandler::SetReadyToStart(true);
-        RaceHandler::SetTo(STATE_Racing);
-        RaceHandler::UpdateRacerInfos();
-        manager->CreateObjectManager();
-        manager->InitObjectManager();
+        StartRace();
         Racer& racer = *manager->GetRacer(0);
         BKTCameraManager::AddRacer(&racer, 0);
         HUDController* hud = manager->GetHudController();

@@ -2,8 +2,8 @@
 // harbour race: what flies up behind racer 0, and the racers behind it.
 #include <gtest/gtest.h>
 
-#include "ItemHarbour.h"
 #include "DrawnScope.h"
+#include "HudHarbour.h"
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/cameras/RacerCamera.h"
@@ -11,31 +11,19 @@
 #include "ui/objects/CTextureObject.h"
 #include "ui/objects/ObjectManager.h"
 #include "ui/scenes/SceneManager.h"
-#include "ui/viff/ViffResourceHooks.h"
 
 namespace {
 
-constexpr const char* kHudPackage = "Resource/VornToolResources/HUD";
 constexpr uint32_t kRocketIcon = 0x2153782F;
 
-class HudMarkersHarbour : public ItemHarbour {
+class HudMarkersHarbour : public HudHarbour {
 protected:
     const DrawnScope m_drawn; // what is prepared for the picture is prepared
     void SetUp() override
     {
-        ItemHarbour::SetUp();
-        // The start-up load ran without the UI runtime: its handlers join
-        // now, once for the program.
-        const VornToolSetHooks hooks = ViffResourceHooks();
-        SetVornToolSetHooks(hooks);
-        static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
-        (void)registered;
-        ResourceManager::s_pResourceManager->LoadCompressedVornToolResource(kHudPackage);
-        ResourceManager::s_pResourceManager->WaitLoad(kHudPackage);
-        ASSERT_TRUE(g_scene_manager.CreateScene(Hash("HUD"), true, 0));
+        HudHarbour::SetUp();
         // Racer 0 is seen from its chase camera in the one view, and the
         // race is under way.
-        BKTCameraManager::Init();
         BKTCameraManager::AddRacer(manager->GetRacer(0), 0);
         BKTCameraManager::DoFullScreen();
         manager->ChangeControlState(RacerBody::kControls_Race, 0xFFFFFFFFu);
@@ -45,11 +33,7 @@ protected:
     void TearDown() override
     {
         m_markers.Init(0, nullptr);
-        BKTCameraManager::Reset();
-        g_scene_manager.KillScene(Hash("HUD"));
-        ResourceManager::s_pResourceManager->UnloadResource(kHudPackage);
-        SetVornToolSetHooks({});
-        ItemHarbour::TearDown();
+        HudHarbour::TearDown();
     }
     // A frame's camera and markers.
     void Frame()

@@ -33,15 +33,7 @@ protected:
         SetupManager::RequestItemSetupLoad(Hash("Rocket_Standard"));
         SetupManager::RequestItemSetupLoad(Hash("ItemBox"));
         SetupManager::RequestItemSetupLoad(Hash("Mine_Standard"));
-        Describe(kGameType_Race);
-        SetupManager::DoPostLoadTasks(); // as the race's loading state does
-        Place();
-        RaceHandler::SetInitialRaceState(kRacers);
-        RaceHandler::SetReadyToStart(true);
-        RaceHandler::SetTo(STATE_Racing);
-        RaceHandler::UpdateRacerInfos();
-        manager->CreateObjectManager();
-        manager->InitObjectManager();
+        StartRace();
     }
     void TearDown() override
     {
@@ -52,6 +44,19 @@ protected:
     // What a test adds to the disc and the switches before the race loads
     // and is placed.
     virtual void BeforeLoad() {}
+    // The race loaded, placed and under way.
+    void StartRace()
+    {
+        Describe(kGameType_Race);
+        SetupManager::DoPostLoadTasks(); // as the race's loading state does
+        Place();
+        RaceHandler::SetInitialRaceState(kRacers);
+        RaceHandler::SetReadyToStart(true);
+        RaceHandler::SetTo(STATE_Racing);
+        RaceHandler::UpdateRacerInfos();
+        manager->CreateObjectManager();
+        manager->InitObjectManager();
+    }
     // Racer 0 fires a rocket along its nose.
     Item* Fire()
     {

@@ -1,13 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RaceManagerHarbour.h"
+#include "RaceFlowHarbour.h"
 #include "camera/BKTCameraManager.h"
-#include "control/states/ControlStates.h"
-#include "framework/FEMessagePort.h"
-#include "framework/Settings.h"
 #include "race/RacerInfo.h"
-#include "race/states/RaceState.h"
 #include "resources/setup/RacerSetup.h"
 #include "vehicle/Vehicle.h"
 
@@ -15,25 +11,12 @@ namespace {
 
 // A time trial on the harbour, the computer driving the disc's racer under
 // test alone, the race run a logic step at a time.
-class FlyingRacerHarbour : public RaceManagerHarbour {
+class FlyingRacerHarbour : public RaceFlowHarbour {
 protected:
     void SetUp() override
     {
-        RaceManagerHarbour::SetUp();
-        RegisterRaceStates();
-        RegisterControlStates();
-        FEMessagePort::Connect([](uint32_t, uint32_t, uint32_t, const VrnScriptVM::VMValue&) { return true; });
-        g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
+        RaceFlowHarbour::SetUp();
         BKTCameraManager::Init();
-    }
-    void TearDown() override
-    {
-        g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
-        FEMessagePort::Disconnect();
-        SetupManager::ms_pfnEnterRaceLoading = nullptr;
-        for (uint32_t id = 1; id < STATE_MAX; ++id)
-            StateBase::SetCreator(static_cast<StateID>(id), nullptr);
-        RaceManagerHarbour::TearDown();
     }
     Racer* StartTimeTrial(const char* racer)
     {
@@ -43,23 +26,6 @@ protected:
         SetupManager::TriggerLoadResources();
         RaceHandler::SetTo(STATE_Loading);
         return driver;
-    }
-    // One logic step of the application, the loading scripts answering as
-    // soon as they are asked.
-    void RunStep()
-    {
-        ResourceManager::s_pResourceManager->Update();
-        if (SetupManager::IsResourceLoadingFinished()) {
-            SetupManager::SetLoadingScriptComplete();
-            SetupManager::SetInGameLoadingScriptComplete();
-        }
-        ++GameTime::ms_uiFrameCount;
-        ++GameTime::ms_uiLogicFrameCount;
-        MessageManager::Update();
-        manager->UpdateRaceState();
-        manager->UpdateLogic();
-        manager->DoPhysicsUpdate();
-        manager->PostPhysicsUpdate();
     }
 };
 
@@ -76,7 +42,7 @@ TEST_F(FlyingRacerHarbour, JankensKartFliesALapWithinItsHeightAndBank)
     int inAirSteps = 0, racingSteps = 0;
     const RacerInfo* info = nullptr;
     for (int step = 0; step < 3 * 60 * 50; ++step) {
-        RunStep();
+        StepRaceFlow();
         info = RaceHandler::GetRacerInfo(0u);
         if (info == nullptr || RaceHandler::GetRaceState() != STATE_Racing)
             continue;

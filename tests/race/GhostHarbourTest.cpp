@@ -13,58 +13,27 @@
 
 #include "../app/TestStorage.h"
 #include "GhostTestSupport.h"
-#include "RaceManagerHarbour.h"
+#include "RaceFlowHarbour.h"
 #include "camera/BKTCameraManager.h"
-#include "control/states/ControlStates.h"
-#include "framework/FEMessagePort.h"
-#include "framework/Settings.h"
 #include "race/GhostData.h"
-#include "race/states/RaceState.h"
 #include "race/RacerInfo.h"
 #include "resources/loading/ResourceManagerWii.h"
 
 namespace {
 
-bool IgnorePost(uint32_t, uint32_t, uint32_t, const VrnScriptVM::VMValue&) { return true; }
-
 // A time trial on the harbour: a computer racer drives while its ghost
 // records, and a second racer replays what it recorded.
-class GhostHarbour : public RaceManagerHarbour {
+class GhostHarbour : public RaceFlowHarbour {
 protected:
     void SetUp() override
     {
-        RaceManagerHarbour::SetUp();
-        RegisterRaceStates();
-        RegisterControlStates();
-        FEMessagePort::Connect(&IgnorePost);
-        g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
+        RaceFlowHarbour::SetUp();
         ghost_test::SetTrackList({"harbour_easy"});
     }
-    void TearDown() override
-    {
-        g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
-        FEMessagePort::Disconnect();
-        SetupManager::ms_pfnEnterRaceLoading = nullptr;
-        for (uint32_t id = 1; id < STATE_MAX; ++id)
-            StateBase::SetCreator(static_cast<StateID>(id), nullptr);
-        RaceManagerHarbour::TearDown();
-    }
-    // One logic step of the application, the loading scripts answering as
-    // soon as they are asked.
+    // One logic step of the application, the ghosts' too.
     void RunStep()
     {
-        ResourceManager::s_pResourceManager->Update();
-        if (SetupManager::IsResourceLoadingFinished()) {
-            SetupManager::SetLoadingScriptComplete();
-            SetupManager::SetInGameLoadingScriptComplete();
-        }
-        ++GameTime::ms_uiFrameCount;
-        ++GameTime::ms_uiLogicFrameCount;
-        MessageManager::Update();
-        manager->UpdateRaceState();
-        manager->UpdateLogic();
-        manager->DoPhysicsUpdate();
-        manager->PostPhysicsUpdate();
+        StepRaceFlow();
         manager->UpdateGhosts();
     }
 };
