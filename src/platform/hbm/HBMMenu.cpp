@@ -132,7 +132,11 @@ void HBMMenu::Create(const HBMDataInfo& info)
     m_bPointersNoted = false;
 }
 
-// The remote's buttons, a classic controller's mapped onto them.
+// The remote's buttons, with what every other menu takes mapped onto them:
+// a classic controller's d-pad and left stick, a nunchuk's stick (the
+// window's arrow keys) pushed past half way, + (Enter) and a classic
+// controller's A or + to choose, - (Backspace) and a classic controller's B
+// or - to close.
 uint16_t HBMMenu::ButtonsNow(int32_t chan) const
 {
     WPADStatusEx status{};
@@ -140,14 +144,30 @@ uint16_t HBMMenu::ButtonsNow(int32_t chan) const
     if (status.err != kWPADOk)
         return 0;
     uint16_t buttons = status.button;
+    if ((buttons & kWPADButtonPlus) != 0)
+        buttons |= kWPADButtonA;
+    if ((buttons & kWPADButtonMinus) != 0)
+        buttons |= kWPADButtonB;
     const struct {
         uint16_t classic, remote;
     } kClassic[] = {{kWPADClassicUp, kWPADButtonUp},     {kWPADClassicDown, kWPADButtonDown},
-                    {kWPADClassicA, kWPADButtonA},       {kWPADClassicB, kWPADButtonB},
+                    {kWPADClassicA, kWPADButtonA},       {kWPADClassicPlus, kWPADButtonA},
+                    {kWPADClassicB, kWPADButtonB},       {kWPADClassicMinus, kWPADButtonB},
                     {kWPADClassicHome, kWPADButtonHome}};
     for (const auto& map : kClassic)
         if ((status.classicButton & map.classic) != 0)
             buttons |= map.remote;
+    // A stick pushed past half its reach up or down, up positive.
+    const auto lean = [&buttons](int32_t y, int32_t fullScale) {
+        if (2 * y >= fullScale)
+            buttons |= kWPADButtonUp;
+        else if (2 * y <= -fullScale)
+            buttons |= kWPADButtonDown;
+    };
+    if (status.dev == kWPADDevNunchuk)
+        lean(status.nunchukStick[1], kWPADNunchukStickFullScale);
+    else if (status.dev == kWPADDevClassic)
+        lean(status.classicStickL[1], kWPADClassicStickFullScale);
     return buttons;
 }
 

@@ -18,10 +18,13 @@
 // show as '?'. A text missing from the files falls back to the English one
 // of the language column 1, then to the key itself.
 //
-// Input, from any remote: up and down (also on a classic controller) move
-// the cursor, which starts on "close", A chooses, B or HOME closes; a
-// pointer that moves on screen picks the button it is over. Every frame of
-// input is a HBMCalc.
+// Input, from any remote, with the keys and buttons every other menu takes:
+// up and down (the d-pad, a nunchuk's or classic controller's stick: the
+// window's arrow keys) move the cursor, which starts on "close"; A or +
+// (X or Enter) chooses; B, - or HOME (Z, Backspace or H) closes; a
+// classic controller's buttons of the same names do the same. A pointer
+// that moves on screen picks the button it is over. Every frame of input is
+// a HBMCalc.
 class HBMMenu {
 public:
     static constexpr int kButtons = 3; // close, system menu, reset, top to bottom

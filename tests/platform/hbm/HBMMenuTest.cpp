@@ -123,4 +123,49 @@ TEST_F(HBMMenuTest, APointerPicksTheButtonItMovesOnto)
     EXPECT_EQ(m_menu.Cursor(), 2);
 }
 
+// What every other menu takes drives it too: the stick (the window's arrow
+// keys) moves, + (Enter) chooses, - (Backspace) closes, on a nunchuk and on
+// a classic controller alike.
+TEST_F(HBMMenuTest, TheSticksPlusAndMinusOfEveryOtherMenuDriveIt)
+{
+    struct Case {
+        const char* script;
+        int32_t choice; // at retrace 6
+        int cursor;
+    };
+    const Case cases[] = {
+        {"0 remote0 nunchuk\n2 remote0 nunchuk stick=0,-1\n3 remote0 nunchuk\n"
+         "4 remote0 nunchuk stick=0,-0.6\n5 remote0 nunchuk\n6 remote0 nunchuk buttons=+\n",
+         HBM_SELECT_BTN2, 2},
+        {"0 remote0 nunchuk\n2 remote0 nunchuk stick=0,-1\n3 remote0 nunchuk stick=0,0.4\n"
+         "6 remote0 nunchuk buttons=-\n",
+         HBM_SELECT_CLOSE, 1},
+        {"0 remote0 classic\n2 remote0 classic stick=0,1\n3 remote0 classic\n"
+         "6 remote0 classic buttons=+\n",
+         HBM_SELECT_BTN2, 2},
+        {"0 remote0 classic\n2 remote0 classic buttons=down\n3 remote0 classic\n"
+         "6 remote0 classic buttons=A\n",
+         HBM_SELECT_BTN1, 1},
+        {"0 remote0 classic\n6 remote0 classic buttons=-\n", HBM_SELECT_CLOSE, 0},
+        {"0 remote0 classic\n6 remote0 classic buttons=B\n", HBM_SELECT_CLOSE, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Play(c.script);
+        Frame(); // retrace 1: connected
+        WPADSetDataFormat(0, std::string(c.script).find("classic") != std::string::npos ? kWPADFormatClassic
+                                                                                         : kWPADFormatNunchuk);
+        m_menu.Create(Info(1));
+        int32_t choice = HBM_SELECT_NULL;
+        for (uint32_t retrace = 2; retrace <= 6; ++retrace) {
+            choice = Frame();
+            if (retrace < 6) {
+                ASSERT_EQ(choice, HBM_SELECT_NULL) << c.script << " at " << retrace;
+            }
+        }
+        EXPECT_EQ(choice, c.choice) << c.script;
+        EXPECT_EQ(m_menu.Cursor(), c.cursor) << c.script;
+    }
+}
+
 } // namespace
