@@ -711,6 +711,7 @@ namespace {
 const InputScript* s_script = nullptr;
 InputScriptState s_live[kInputScriptControllers];
 bool s_livePresent[kInputScriptControllers];
+bool s_liveUnread[kInputScriptControllers]; // set since the controller libraries last read it
 uint32_t s_nextEvent = 0; // the first console line not yet acted on
 uint32_t s_lastPoll = 0;  // the retrace count at the last poll
 
@@ -770,8 +771,14 @@ void SetLiveState(int controller, const InputScriptState* state)
     if (controller < 0 || controller >= kInputScriptControllers)
         return;
     s_livePresent[controller] = state != nullptr;
+    s_liveUnread[controller] = state != nullptr;
     if (state != nullptr)
         s_live[controller] = *state;
+}
+
+bool LiveStateRead(int controller)
+{
+    return controller < 0 || controller >= kInputScriptControllers || !s_liveUnread[controller];
 }
 
 const InputScriptState* CurrentState(int controller)
@@ -780,6 +787,7 @@ const InputScriptState* CurrentState(int controller)
         return s_script->StateAt(controller, host_vi::GetRetraceCount());
     if (controller < 0 || controller >= kInputScriptControllers || !s_livePresent[controller])
         return nullptr;
+    s_liveUnread[controller] = false;
     return &s_live[controller];
 }
 

@@ -191,6 +191,11 @@ bool LoadScriptFile(const char* path, InputScriptError* error);
 // pressed). The script wins on every controller it names.
 void SetLiveState(int controller, const InputScriptState* state);
 
+// Whether the controller libraries have read `controller`'s live state since
+// it was last set (true when none is set): a live controller holds a change
+// until the game has seen it.
+bool LiveStateRead(int controller);
+
 // The state of `controller` now: the script's when it names the controller
 // (null before its first line), else the live one; null when neither has one.
 const InputScriptState* CurrentState(int controller);

@@ -4,6 +4,7 @@
 
 #include "platform/controllers/WPAD.h"
 #include "platform/window/GamePadClassic.h"
+#include "platform/window/PressLatch.h"
 
 // The game pads plugged into the host, each played as a remote with the
 // classic controller on the first free channel from 1 (the keyboard keeps
@@ -24,6 +25,9 @@ public:
     // `instance` was pulled out. A pad beyond the free channels is ignored.
     void Added(int deviceIndex);
     void Removed(SDL_JoystickID instance);
+    // A button of the pad `instance` went down or up: every press and
+    // release counts, however short (PressLatch).
+    void Button(SDL_JoystickID instance, uint8_t button, bool down);
     // Hands each channel's state to the controller libraries for the next
     // video frame, and rumbles each pad while its remote's motor runs.
     void Publish();
@@ -34,6 +38,7 @@ private:
         SDL_GameController* controller = nullptr;
         SDL_JoystickID instance = -1;
         GamePadClassic classic{0};
+        PressLatch buttons{1u << SDL_CONTROLLER_BUTTON_GUIDE}; // the guide button is HOME
         bool rumbling = false;
     };
     // Closes the pad of slot `index` and unplugs its remote.

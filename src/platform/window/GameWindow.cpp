@@ -95,11 +95,15 @@ bool GameWindow::HandleEvents()
         case SDL_CONTROLLERDEVICEREMOVED:
             m_pads.Removed(event.cdevice.which);
             break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            m_pads.Button(event.cbutton.which, event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
         default:
             break;
         }
     }
-    const InputScriptState remote = m_keyboard.Sample();
+    const InputScriptState remote = m_keyboard.Sample(host_input::LiveStateRead(InputScriptRemote(0)));
     host_input::SetLiveState(InputScriptRemote(0), &remote);
     m_pads.Publish();
     return closed;

@@ -7,12 +7,8 @@ namespace host_window {
 void KeyboardRemote::Key(SDL_Scancode key, bool down)
 {
     for (int row = 0; row < kKeyMapRows; ++row) {
-        if (kKeyMap[row].key != key)
-            continue;
-        const uint32_t bit = 1u << row;
-        if (down && (m_held & bit) == 0)
-            ++m_line;
-        m_held = down ? m_held | bit : m_held & ~bit;
+        if (kKeyMap[row].key == key)
+            m_keys.Change(row, down);
     }
 }
 
@@ -22,10 +18,14 @@ void KeyboardRemote::Point(float x, float y)
     m_pointer[1] = std::clamp(y, -1.0f, 1.0f);
 }
 
-void KeyboardRemote::ReleaseAll() { m_held = 0; }
+void KeyboardRemote::ReleaseAll() { m_keys.ReleaseAll(); }
 
-InputScriptState KeyboardRemote::Sample()
+InputScriptState KeyboardRemote::Sample(bool read)
 {
+    const uint32_t held = m_keys.Next(read);
+    if ((held & ~m_held) != 0)
+        ++m_line;
+    m_held = held;
     InputScriptState state{};
     state.line = m_line;
     state.present = true;

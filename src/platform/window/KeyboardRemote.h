@@ -6,6 +6,7 @@
 
 #include "platform/controllers/InputScript.h"
 #include "platform/controllers/WPAD.h"
+#include "platform/window/PressLatch.h"
 
 // The keyboard and the mouse as remote 0 with its nunchuk: keys hold the
 // remote's and the nunchuk's buttons, the arrow keys push the nunchuk's
@@ -51,11 +52,19 @@ static_assert(kKeyMapRows <= 32, "held keys are one bit each in a 32-bit word");
 inline constexpr int16_t kRestAccZ = kWPADAccCountsPerG;
 inline constexpr int16_t kShakeAccZ[2] = {3 * kWPADAccCountsPerG, -kWPADAccCountsPerG};
 
+// The rows of the keys the console must see held over two samples (HOME).
+constexpr uint32_t SlowKeyRows()
+{
+    uint32_t rows = 0;
+    for (int row = 0; row < kKeyMapRows; ++row)
+        rows |= (kKeyMap[row].button & kWPADButtonHome) != 0 ? 1u << row : 0u;
+    return rows;
+}
+
 class KeyboardRemote {
 public:
-    // A key went down or up; keys outside the map change nothing. A key
-    // newly held starts a new change, which brings back a remote that the
-    // game sent away.
+    // A key went down or up; keys outside the map change nothing. Every
+    // press and release counts, however short (PressLatch).
     void Key(SDL_Scancode key, bool down);
     // The mouse is over the shown frame at (x, y), each -1 .. 1 (clamped).
     void Point(float x, float y);
@@ -63,11 +72,14 @@ public:
     // are no longer reported to it.
     void ReleaseAll();
 
-    // The remote's state for the next video frame: each call is one frame.
-    InputScriptState Sample();
+    // The remote's state for the next video frame: each call is one frame;
+    // `read`: the game has read the frame before. A key newly held starts a
+    // new change, which brings back a remote that the game sent away.
+    InputScriptState Sample(bool read);
 
 private:
-    uint32_t m_held = 0; // one bit per kKeyMap row
+    PressLatch m_keys{SlowKeyRows()}; // one key per kKeyMap row
+    uint32_t m_held = 0;              // the rows held in the last sample
     uint32_t m_line = 1;
     uint32_t m_shakePhase = 0;
     float m_pointer[2] = {0.0f, 0.0f};

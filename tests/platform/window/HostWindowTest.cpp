@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 #include "platform/vi/VIXfb.h"
+#include "../TempDir.h"
 #include "TestPaths.h"
 
 // These run on a display (the build runs them under a virtual X server).
@@ -193,6 +195,20 @@ TEST_F(HostWindowTest, KeysAndPadsPlayTheRemotesAsTheKeyMapSays)
     EXPECT_EQ(status.classicButton, kWPADClassicA);
     EXPECT_EQ(status.classicStickL[0], kWPADClassicStickFullScale);
 
+    // A tap of start between two frames is one press of +.
+    for (const bool down : {true, false}) {
+        SDL_Event event{};
+        event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        event.cbutton.which = SDL_JoystickInstanceID(joystick);
+        event.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+        event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    VIWaitForRetrace();
+    EXPECT_EQ(Remote(1).classicButton, kWPADClassicA | kWPADClassicPlus);
+    VIWaitForRetrace();
+    EXPECT_EQ(Remote(1).classicButton, kWPADClassicA);
+
     // The remote's motor rumbles the pad until it stops.
     WPADControlMotor(1, kWPADMotorRumble);
     VIWaitForRetrace();
@@ -250,6 +266,65 @@ TEST(HostWindowRun, ClosingTheGamesWindowEndsTheRunWithExitZero)
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
     EXPECT_LT(host_vi::GetRetraceCount(), 600u);
     EXPECT_GT(s_litPixels, 0u); // the frame rate the running game draws in its corner
+    host_os::Reset();
+}
+
+// Keys tapped in the game's window, each pressed and released between two
+// frames: Enter passes the title, three taps of Down move three rows, Enter
+// opens the fourth (Missions); H opens the HOME menu, Down, Down and Up
+// leave its cursor on the system menu and Enter leaves the game for it.
+TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenu)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    struct Tap {
+        uint32_t frame;
+        SDL_Scancode key;
+    };
+    // Timed for a fresh storage: the title takes its press from frame 400.
+    static constexpr Tap kTaps[] = {
+        {400, SDL_SCANCODE_RETURN}, {440, SDL_SCANCODE_DOWN}, {450, SDL_SCANCODE_DOWN},
+        {460, SDL_SCANCODE_DOWN},   {480, SDL_SCANCODE_RETURN}, {520, SDL_SCANCODE_H},
+        {580, SDL_SCANCODE_DOWN},   {590, SDL_SCANCODE_DOWN}, {600, SDL_SCANCODE_UP},
+        {620, SDL_SCANCODE_RETURN},
+    };
+    host_vi::SetRetraceObserver([](uint32_t count) {
+        for (const Tap& tap : kTaps) {
+            if (tap.frame != count)
+                continue;
+            for (const bool down : {true, false}) {
+                SDL_Event event{};
+                event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.keysym.scancode = tap.key;
+                event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+                SDL_PushEvent(&event);
+            }
+        }
+    });
+    const std::string nand = work / "nand";
+    std::vector<std::string> arguments = {"kart",    "--disc",  KART_SAMPLE_DISC, "--nand", nand,   "--window",
+                                          "--clock", "virtual", "--frames",       "900",    "-tty", "script",
+                                          "-tty",    "system"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    const int status = RunKartProgram(static_cast<int>(arguments.size()), argv.data(),
+                                      {host_video::StartGl, host_video::Stop, host_window::Start, host_window::Stop});
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    host_vi::SetRetraceObserver(nullptr);
+    EXPECT_EQ(status, 0) << output;
+    size_t at = 0;
+    for (const char* line : {"menu: title\n", "menu: screen main (7 rows)\n", "menu: main: Missions\n",
+                             "menu: screen mission (", "Blocking loop: game frozen\n", "Console: return to menu\n"}) {
+        const size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after " << at << " in:\n" << output;
+        at = found;
+    }
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::ReturnToMenu);
+    EXPECT_LT(host_vi::GetRetraceCount(), 900u);
     host_os::Reset();
 }
 

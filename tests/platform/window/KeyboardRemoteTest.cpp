@@ -28,7 +28,7 @@ protected:
 
     WPADStatusEx Read()
     {
-        const InputScriptState state = m_keys.Sample();
+        const InputScriptState state = m_keys.Sample(host_input::LiveStateRead(InputScriptRemote(0)));
         host_input::SetLiveState(InputScriptRemote(0), &state);
         uint32_t type = 0;
         EXPECT_EQ(WPADProbe(0, &type), kWPADOk);
@@ -76,13 +76,54 @@ TEST_F(KeyboardRemoteTest, KeysHoldTheMappedButtonsAndPushTheStick)
         EXPECT_EQ(status.nunchukStick[0], c.stickX) << "case " << &c - cases;
         EXPECT_EQ(status.nunchukStick[1], c.stickY) << "case " << &c - cases;
         Press(c.keys, false);
+        // HOME shows over two reads: the console takes it held over two samples.
+        if ((c.buttons & kWPADButtonHome) != 0) {
+            EXPECT_EQ(Read().button, kWPADButtonHome) << "case " << &c - cases;
+        }
         EXPECT_EQ(Read().button, 0) << "released, case " << &c - cases;
     }
     Press({SDL_SCANCODE_X, SDL_SCANCODE_UP});
+    EXPECT_EQ(Read().button, kWPADButtonA);
     m_keys.ReleaseAll();
     const WPADStatusEx status = Read();
     EXPECT_EQ(status.button, 0);
     EXPECT_EQ(status.nunchukStick[1], 0);
+}
+
+// A tap between two frames is one press, seen by one read; the game that
+// reads no frame in between sees it when it next reads. A key let go and
+// pressed again before the game reads shows its release first.
+TEST_F(KeyboardRemoteTest, EveryPressAndReleaseIsSeenOnceHoweverShort)
+{
+    Press({SDL_SCANCODE_DOWN});
+    Press({SDL_SCANCODE_DOWN}, false);
+    Press({SDL_SCANCODE_X});
+    Press({SDL_SCANCODE_X}, false);
+    WPADStatusEx status = Read();
+    EXPECT_EQ(status.button, kWPADButtonA);
+    EXPECT_EQ(status.nunchukStick[1], -kWPADNunchukStickFullScale);
+    status = Read();
+    EXPECT_EQ(status.button, 0);
+    EXPECT_EQ(status.nunchukStick[1], 0);
+
+    // Frames the game does not read hold the press.
+    Press({SDL_SCANCODE_X});
+    Press({SDL_SCANCODE_X}, false);
+    for (int frame = 0; frame < 3; ++frame) {
+        const InputScriptState state = m_keys.Sample(host_input::LiveStateRead(InputScriptRemote(0)));
+        host_input::SetLiveState(InputScriptRemote(0), &state);
+    }
+    EXPECT_EQ(Read().button, kWPADButtonA);
+    EXPECT_EQ(Read().button, 0);
+
+    // Held, let go and pressed again within a frame: released, then pressed.
+    Press({SDL_SCANCODE_X});
+    EXPECT_EQ(Read().button, kWPADButtonA);
+    Press({SDL_SCANCODE_X}, false);
+    Press({SDL_SCANCODE_X});
+    EXPECT_EQ(Read().button, 0);
+    EXPECT_EQ(Read().button, kWPADButtonA);
+    EXPECT_EQ(Read().button, kWPADButtonA) << "still held";
 }
 
 TEST_F(KeyboardRemoteTest, AHeldShakeKeyShakesTheRemoteFrameByFrame)
@@ -103,11 +144,11 @@ TEST_F(KeyboardRemoteTest, AKeyPressBringsBackARemoteTheGameSentAway)
     Read();
     WPADDisconnect(0);
     uint32_t type = 0;
-    const InputScriptState idle = m_keys.Sample();
+    const InputScriptState idle = m_keys.Sample(true);
     host_input::SetLiveState(InputScriptRemote(0), &idle);
     EXPECT_EQ(WPADProbe(0, &type), kWPADNoController);
     Press({SDL_SCANCODE_UP}, false); // a release is no press
-    const InputScriptState released = m_keys.Sample();
+    const InputScriptState released = m_keys.Sample(true);
     host_input::SetLiveState(InputScriptRemote(0), &released);
     EXPECT_EQ(WPADProbe(0, &type), kWPADNoController);
     Press({SDL_SCANCODE_X});
