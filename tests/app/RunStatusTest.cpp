@@ -234,8 +234,8 @@ private:
     int m_fd = -1;
 };
 
-// A tool's listener that cannot have its port says so; the game goes on
-// without that tool.
+// A tool's listener that cannot have its port says so, each in the same
+// words; the game goes on without that tool.
 TEST(RunStatus, AListenerWhosePortIsTakenSaysSo)
 {
     BusyPort busy;
@@ -252,7 +252,8 @@ TEST(RunStatus, AListenerWhosePortIsTakenSaysSo)
         EXPECT_EQ(runs[i]->Status(), kRanAsAsked) << options[i] << "\n" << runs[i]->Output();
         const std::vector<std::string> lines = runs[i]->KartLines();
         ASSERT_EQ(lines.size(), 1u) << options[i] << "\n" << runs[i]->Output();
-        EXPECT_NE(lines[0].find("cannot listen on port " + port), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0], "kart: cannot listen on port " + port + ": another program is listening there")
+            << options[i];
     }
 }
 

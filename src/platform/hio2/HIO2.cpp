@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 
 #include "platform/BigEndianBytes.h"
+#include "platform/host/CannotListen.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostPoll.h"
 #include "platform/os/OSReport.h"
@@ -107,7 +107,9 @@ uint16_t Listen(uint16_t port, uint32_t address)
     socklen_t length = sizeof where;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || listen(fd, 1) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
+        const int error = errno; // for the caller's line
         close(fd);
+        errno = error;
         return 0;
     }
     s_link.listener = fd;
@@ -179,7 +181,7 @@ bool HIO2Init()
     if (host_hio2::Listen(options.hostLinkPort, options.toolBindAddress) != 0)
         return true;
     s_link.listenFailed = true;
-    std::fprintf(stderr, "kart: --host-link: cannot listen on port %u\n", options.hostLinkPort);
+    host_listen::SayCannotListen(options.hostLinkPort, host_listen::Reason(errno));
     return false;
 }
 

@@ -48,7 +48,8 @@ namespace host_hio2 {
 inline constexpr uint32_t kWindowSize = 8192;
 
 // Opens the listener on `address` (host order) and `port` (0: a free one);
-// the port listened on, 0 on failure. HIO2Init calls it with the options.
+// the port listened on, 0 on failure (errno says why). HIO2Init calls it
+// with the options.
 uint16_t Listen(uint16_t port, uint32_t address);
 // Delivers what the host sent (a mail, its leaving) through the open
 // device's callbacks, without waiting.

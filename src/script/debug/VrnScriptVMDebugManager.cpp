@@ -55,6 +55,8 @@ VrnScriptVMDebugManager::~VrnScriptVMDebugManager()
         m_transport->Stop();
     if (m_pbpBuf != nullptr)
         VrnScriptDebugFree(m_pbpBuf);
+    // What was held back is said before the manager goes.
+    SayHeldWarnings(std::chrono::steady_clock::time_point::max());
 }
 
 bool VrnScriptVMDebugManager::StartTransport()
@@ -290,6 +292,7 @@ void VrnScriptVMDebugManager::Update()
         // Junk, a length no buffer holds or a failed reply drops the link
         // here, outside the transport's own Update.
         NoteLinkState();
+        SayHeldWarnings(std::chrono::steady_clock::now());
     } while (m_waitingForInitDone && !host_stop::Requested() && !host_os::IsPowerPressSignalled());
 }
 
@@ -313,15 +316,39 @@ void VrnScriptVMDebugManager::Dispatch(VrnScriptVMDebugProtocolPacketIdent ident
         m_waitingForInitDone = false;
     else
         handled = false;
-    if (!handled) {
-        std::fprintf(stderr, "WARN: %s: ", "Update");
-        std::fprintf(stderr, "ignoring unknown packet: ident=\"%.*s\", requestId=%llu, dataSize=%d.\n", 8, ident.chars,
-                     static_cast<unsigned long long>(requestId), size);
-    } else if (!ok) {
-        std::fprintf(stderr, "WARN: %s: ", "Update");
-        std::fprintf(stderr, "error processing packet: ident=\"%.8s\", requestId=%llu, dataSize=%d.\n", ident.chars,
-                     static_cast<unsigned long long>(requestId), size);
+    if (!handled)
+        WarnAboutPacket("ignoring unknown packet", ident, requestId, size);
+    else if (!ok)
+        WarnAboutPacket("error processing packet", ident, requestId, size);
+}
+
+void VrnScriptVMDebugManager::WarnAboutPacket(const char* what, VrnScriptVMDebugProtocolPacketIdent ident,
+                                              uint64_t requestId, int32_t size)
+{
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    SayHeldWarnings(now);
+    if (m_warningsSaid == kWarningsSaidPerSecond) {
+        ++m_warningsHeld;
+        return;
     }
+    if (m_warningsSaid++ == 0)
+        m_warningsSince = now;
+    std::fprintf(stderr, "WARN: %s: ", "Update");
+    std::fprintf(stderr, "%s: ident=\"%.*s\", requestId=%llu, dataSize=%d.\n", what, 8, ident.chars,
+                 static_cast<unsigned long long>(requestId), size);
+}
+
+void VrnScriptVMDebugManager::SayHeldWarnings(std::chrono::steady_clock::time_point now)
+{
+    if (m_warningsSince == std::chrono::steady_clock::time_point{} || now - m_warningsSince < std::chrono::seconds(1))
+        return;
+    if (m_warningsHeld > 0) {
+        std::fprintf(stderr, "WARN: %s: ", "Update");
+        std::fprintf(stderr, "%u more packets ignored or not processed in the last second.\n", m_warningsHeld);
+    }
+    m_warningsSince = {};
+    m_warningsSaid = 0;
+    m_warningsHeld = 0;
 }
 
 void VrnScriptVMDebugManager::RunDebugMainLoopUntilNotStopped(VrnScriptVMDebugHandler* handler)

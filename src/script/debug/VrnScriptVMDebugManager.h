@@ -119,6 +119,19 @@ private:
     // breakpoint it stopped on.
     static void Resume(VrnScriptVMDebugHandler* handler);
 
+    // A packet the game ignores or cannot process: the first few of a
+    // second are said in full, the rest only counted and said together once
+    // the second is over, so a debugger that floods the game cannot flood
+    // the terminal.
+    void WarnAboutPacket(const char* what, VrnScriptVMDebugProtocolPacketIdent ident, uint64_t requestId,
+                         int32_t size);
+    // Says the warnings held back, once their second is over.
+    void SayHeldWarnings(std::chrono::steady_clock::time_point now);
+
+    static constexpr uint32_t kWarningsSaidPerSecond = 10;
+    std::chrono::steady_clock::time_point m_warningsSince{}; // the first said of this second
+    uint32_t m_warningsSaid = 0;
+    uint32_t m_warningsHeld = 0;
     bool m_waitingForInitDone = false;
     // When the start-up burst went out: a debugger that never answers it
     // holds the game only this long.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/CannotListen.h"
 #include "platform/host/HostStop.h"
 #include "platform/so/SO.h"
 #include "script/VrnScriptHeap.h"
@@ -24,6 +25,19 @@ void Info(const char* format, ...)
     std::fflush(stdout);
 }
 
+// Why the link to the debugger is dropped: one line on standard error.
+void Dropped(const char* where, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Dropped(const char* where, const char* format, ...)
+{
+    std::fprintf(stderr, "WARN: %s: ", where);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fprintf(stderr, ", dropping the link.\n");
+}
+
+const char* LastSocketError() { return VrnScriptVMDebugSocketGetSOErrorDescription(SOGetLastError()); }
 
 } // namespace
 
@@ -98,13 +112,17 @@ bool VrnScriptVMDebugTransportSockets::SendAll(const uint8_t* data, int32_t size
 {
     while (size > 0) {
         int32_t sent = 0;
-        if (!m_pConnectedSocket->Send(data, size, &sent))
+        if (!m_pConnectedSocket->Send(data, size, &sent)) {
+            m_sendFailure = LastSocketError();
             return false;
+        }
         if (sent == 0) {
             // The debugger is not reading: wait for room out of what is left
             // of this frame's stall budget, then give the link up.
-            if (m_sendStallLeft <= Clock::duration::zero() || host_stop::Requested())
+            if (m_sendStallLeft <= Clock::duration::zero() || host_stop::Requested()) {
+                m_sendFailure = "the debugger stopped reading";
                 return false;
+            }
             const Clock::time_point before = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const Clock::duration waited = Clock::now() - before;
@@ -157,7 +175,7 @@ void VrnScriptVMDebugTransportSockets::EndSendPacket()
 {
     if (m_sendPacketFailed) {
         std::fprintf(stderr, "WARN: %s: ", "EndSendPacket");
-        std::fprintf(stderr, "packet send failed, restarting.\n");
+        std::fprintf(stderr, "packet send failed (%s), restarting.\n", m_sendFailure);
         m_state = S_RESTART;
     }
     m_sendPacketFailed = false;
@@ -171,7 +189,9 @@ bool VrnScriptVMDebugTransportSockets::BeginGetReceivedPacket(VrnScriptVMDebugPr
     if (m_state != S_CONNECTED || m_recvBufDataSize < kDebugPacketHeaderSize)
         return false;
     if (std::memcmp(m_recvBuf, kDebugPacketMark, 4) != 0) {
-        m_state = S_RESTART; // out of step with the stream
+        Dropped("BeginGetReceivedPacket", "the debugger's stream is out of step (a packet starts %02x %02x %02x %02x, "
+                "not \"bin.\")", m_recvBuf[0], m_recvBuf[1], m_recvBuf[2], m_recvBuf[3]);
+        m_state = S_RESTART;
         return false;
     }
     uint32_t bodySize = 0;
@@ -221,14 +241,16 @@ void VrnScriptVMDebugTransportSockets::UpdateStart()
         std::fflush(stdout);
         // The person who asked for the port is told, whatever channels are on.
         const int32_t error = SOGetLastError();
-        std::fprintf(stderr, "kart: cannot listen on port %u: %s\n", static_cast<unsigned>(m_portNum),
-                     error == SO_EADDRINUSE ? "another program is listening there"
-                     : error == SO_EACCES   ? "not allowed"
-                                            : "the socket library refused it");
+        host_listen::SayCannotListen(m_portNum, error == SO_EADDRINUSE ? host_listen::kPortTaken
+                                                : error == SO_EACCES   ? host_listen::kNotAllowed
+                                                                       : host_listen::kRefused);
         m_state = S_STOP;
         return;
     }
     m_boundPort = m_portNum != 0 ? m_portNum : m_pListenSocket->LocalPort();
+    // The port the host picked is the one printed: a debugger that comes
+    // back after a dropped link finds the game there again.
+    m_portNum = m_boundPort;
     std::printf("    Success. Listening on port %u.\n", static_cast<unsigned>(m_boundPort));
     std::fflush(stdout);
     m_state = S_LISTEN;
@@ -238,6 +260,8 @@ void VrnScriptVMDebugTransportSockets::UpdateListen()
 {
     bool waiting = false;
     if (!m_pListenSocket->PollRead(&waiting)) {
+        std::fprintf(stderr, "WARN: %s: the listening socket failed (%s), listening again.\n", "Update",
+                     LastSocketError());
         m_state = S_RESTART;
         return;
     }
@@ -258,6 +282,7 @@ void VrnScriptVMDebugTransportSockets::UpdateConnected()
 {
     bool waiting = false;
     if (!m_pConnectedSocket->PollRead(&waiting)) {
+        Dropped("Update", "the link to the debugger failed (%s)", LastSocketError());
         m_state = S_RESTART;
         return;
     }
@@ -265,6 +290,7 @@ void VrnScriptVMDebugTransportSockets::UpdateConnected()
         return;
     int32_t received = 0;
     if (!m_pConnectedSocket->Recv(m_recvBuf + m_recvBufDataSize, m_recvBufTotalSize - m_recvBufDataSize, &received)) {
+        Dropped("Update", "the link to the debugger failed (%s)", LastSocketError());
         m_state = S_RESTART;
         return;
     }

@@ -10,7 +10,8 @@ class VrnScriptVMDebugSocket;
 // The debugger transport over TCP: listens on one port, takes one debugger
 // at a time, and frames packets with the 24-byte header. All socket work is
 // polled from Update; after an error everything is closed and the transport
-// listens again.
+// listens again on the same port. Every link it drops says why on standard
+// error.
 class VrnScriptVMDebugTransportSockets final : public VrnScriptVMDebugTransport {
 public:
     enum State { S_IDLE = 0, S_START = 1, S_STOP = 2, S_RESTART = 3, S_LISTEN = 4, S_CONNECTED = 5 };
@@ -43,7 +44,8 @@ public:
 
     State GetState() const { return m_state; }
     // The port bound, once listening (the one asked, or the host's choice
-    // for port 0).
+    // for port 0, which the transport keeps: it listens there again after
+    // a dropped link).
     uint16_t GetListeningPort() const { return m_boundPort; }
     // How long the sends have waited for room, in all.
     Clock::duration GetSendStalled() const { return m_sendStalled; }
@@ -66,6 +68,7 @@ private:
     int32_t m_sendPacketDataSize = 0;
     int32_t m_sendPacketSentSize = 0;
     bool m_sendPacketFailed = false;
+    const char* m_sendFailure = ""; // why the send failed, for the line that drops the link
     uint16_t m_portNum;
     uint32_t m_bindAddress;
     uint16_t m_boundPort = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MemoryTransport.h"
@@ -387,4 +390,27 @@ TEST_F(DebugManagerTest, AStopSignalEndsTheDebugLoop)
     EXPECT_TRUE(host_os::IsPowerPressSignalled()); // still waiting for the game's next retrace
     EXPECT_EQ(transport.SentIdents().back(), "vmresume");
     host_os::Reset();
+}
+
+// A debugger that floods the game with packets it cannot use gets a line
+// for each of the first ten of a second, and one for the rest, counted.
+TEST_F(DebugManagerTest, AFloodOfPacketsItCannotUseIsSaidOnceASecond)
+{
+    std::vector<MemoryTransport::Packet> flood(5000, MemoryTransport::Packet{"junk", 7, {}});
+    flood.push_back({"brks", 8, {1, 2}}); // too short to process
+    testing::internal::CaptureStderr();
+    Deliver(flood);
+    Deliver(flood);
+    const std::string during = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(during.begin(), during.end(), '\n'), 10) << during;
+    EXPECT_NE(during.find("ignoring unknown packet: ident=\"junk\", requestId=7"), std::string::npos) << during;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    testing::internal::CaptureStderr();
+    manager.Update();
+    Deliver({{"junk", 9, {}}});
+    const std::string after = testing::internal::GetCapturedStderr();
+    EXPECT_NE(after.find("9992 more packets ignored or not processed in the last second"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("ignoring unknown packet: ident=\"junk\", requestId=9"), std::string::npos) << after;
 }

@@ -158,7 +158,12 @@ TEST_F(TransportSocketsTest, BrokenStreamsRestartAndTheNextDebuggerIsGreeted)
     hugeBody[4] = 0x00, hugeBody[5] = 0x01, hugeBody[6] = 0x00, hugeBody[7] = 0x01; // 65,537 bytes announced
     std::vector<uint8_t> negative = Framed("stop", {});
     negative[4] = 0xFF;
-    for (const std::vector<uint8_t>& bad : {Framed("stop", {}, "bad!"), hugeBody, negative}) {
+    // The port the host picked for port 0 stays the transport's: the
+    // debugger comes back to the port it was told.
+    const uint16_t told = transport.GetListeningPort();
+    const std::pair<std::vector<uint8_t>, const char*> cases[] = {
+        {Framed("stop", {}, "bad!"), "out of step"}, {hugeBody, "refused"}, {negative, "refused"}};
+    for (const auto& [bad, said] : cases) {
         Connect();
         testing::internal::CaptureStderr();
         Send(bad);
@@ -171,8 +176,12 @@ TEST_F(TransportSocketsTest, BrokenStreamsRestartAndTheNextDebuggerIsGreeted)
             EXPECT_FALSE(transport.BeginGetReceivedPacket(&id, &request, &data, &size));
             return !transport.IsConnected();
         }));
-        testing::internal::GetCapturedStderr();
+        // Every dropped link says why.
+        const std::string why = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(why.rfind("WARN: BeginGetReceivedPacket: ", 0), 0u) << why;
+        EXPECT_NE(why.find(said), std::string::npos) << why;
         ASSERT_TRUE(PumpUntil([this] { return transport.GetState() == VrnScriptVMDebugTransportSockets::S_LISTEN; }));
+        EXPECT_EQ(transport.GetListeningPort(), told);
         close(client);
         client = -1;
     }
