@@ -13,6 +13,7 @@
 #include "platform/gx/GX.h"
 #include "platform/hbm/HBM.h"
 #include "platform/host/HostStop.h"
+#include "platform/os/OSClock.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 #include "resources/loading/VornPlatformIO.h"
@@ -41,12 +42,12 @@ bool s_bHandedOver = false;
 constexpr int32_t kRumbleBlockShutdown = 4;
 
 // POWER waits for a lock only while a save may be under way, and then at
-// most this many retraces (5 s at 60 Hz): the storage writes whole files
-// through a rename, so switching off later loses no more than the last
-// save. An error screen's lock never holds it: the fatal error asks the
-// player to switch off.
-constexpr uint32_t kPowerLockPatienceRetraces = 300;
-uint32_t s_powerHeldSince = 0; // the retrace count when a lock first held POWER
+// most its patience, in wall time however slowly the frames come: the
+// storage writes whole files through a rename, so switching off during a
+// write keeps the old save whole. An error screen's lock never holds it:
+// the fatal error asks the player to switch off.
+int64_t s_powerLockPatienceNs = kPowerLockPatienceNs;
+int64_t s_powerHeldSinceNs = 0; // the host's monotonic time when a lock first held POWER
 bool s_powerHeld = false;
 
 bool PowerMayPassLock()
@@ -54,11 +55,12 @@ bool PowerMayPassLock()
     const uint32_t saveLocks = g_yResetLock & ~(1u << ePowerLock_ErrorScreen);
     if (saveLocks == 0)
         return true;
+    const int64_t now = host_clock::MonotonicNs();
     if (!s_powerHeld) {
         s_powerHeld = true;
-        s_powerHeldSince = g_uVSyncTicker;
+        s_powerHeldSinceNs = now;
     }
-    return g_uVSyncTicker - s_powerHeldSince >= kPowerLockPatienceRetraces;
+    return now - s_powerHeldSinceNs >= s_powerLockPatienceNs;
 }
 
 void ResetCallback()
@@ -217,6 +219,8 @@ void WiiShutDownAndHandOver(WiiHandOver handOver)
     DebugTTYPrint(tty::kSystem, "Console: %s\n", row.text);
     row.handOver();
 }
+
+void WiiSetPowerLockPatience(int64_t ns) { s_powerLockPatienceNs = ns; }
 
 void WiiResetsShutdown()
 {

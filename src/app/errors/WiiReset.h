@@ -39,6 +39,13 @@ bool Wii_GetPowerLock(ePowerLockBit bit);
 bool Wii_GetPowerLock();
 void Wii_SetHBMInhibit(int bit, bool on);
 
+// How long POWER waits for a save's power lock, in wall time: the game goes
+// on framing (the storage's work never holds a frame for long) and switches
+// off when the save is done or the patience is over, whichever comes first.
+inline constexpr int64_t kPowerLockPatienceNs = 5000000000;
+// Tests: a shorter patience.
+void WiiSetPowerLockPatience(int64_t ns);
+
 // Acts on RESET from now on and installs the button callbacks (once).
 void WiiSetResetsAllowed();
 

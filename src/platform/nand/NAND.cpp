@@ -15,6 +15,8 @@
 
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostPoll.h"
+#include "platform/os/OSClock.h"
+#include "platform/os/OSReset.h"
 
 namespace {
 
@@ -25,23 +27,63 @@ constexpr int kMaxComponents = kNANDMaxPath / 2;
 constexpr char kTempSuffix[] = "#new";
 constexpr char kTitleFolder[] = "title"; // the storage's own tree; the home directory is inside
 
+constexpr uint32_t kPiece = kNANDBlockSize;
+
 int s_rootFd = -1;
 host_nand::Quota s_quota = host_nand::kNoQuota;
 uint32_t s_changes = 0;                 // changes made to the host directory
 uint32_t s_powerCutAt = UINT32_MAX;     // tests: changes allowed before the power fails
+host_nand::PieceObserver s_pieceObserver = nullptr;
+
+bool PowerCut() { return s_changes >= s_powerCutAt; }
 
 // Every change to the host directory asks first: after a power cut
 // nothing more reaches it.
 bool MayChange()
 {
-    if (s_changes >= s_powerCutAt)
+    if (PowerCut())
         return false;
     ++s_changes;
     return true;
 }
 
-NANDCommandBlock* s_head = nullptr;
-NANDCommandBlock* s_tail = nullptr;
+// A list of commands, linked through their blocks.
+struct CommandList {
+    NANDCommandBlock* head = nullptr;
+    NANDCommandBlock* tail = nullptr;
+
+    void Append(NANDCommandBlock* block)
+    {
+        block->next = nullptr;
+        if (tail != nullptr)
+            tail->next = block;
+        else
+            head = block;
+        tail = block;
+    }
+    void TakeAll(CommandList& other)
+    {
+        if (other.head == nullptr)
+            return;
+        if (tail != nullptr)
+            tail->next = other.head;
+        else
+            head = other.head;
+        tail = other.tail;
+        other = CommandList{};
+    }
+    NANDCommandBlock* PopFront()
+    {
+        NANDCommandBlock* block = head;
+        head = block->next;
+        if (head == nullptr)
+            tail = nullptr;
+        return block;
+    }
+};
+
+CommandList s_queued;  // queued since the last poll
+CommandList s_running; // begun by a poll, in the order issued
 
 struct Components {
     char names[kMaxComponents][kMaxNameLength + 1];
@@ -298,60 +340,57 @@ int32_t MakeHome()
     return kNANDResultOk;
 }
 
-bool CopyFile(int from, int to)
+// Copies the next piece of `from` into `to`: 1 while more is left, 0 once
+// the copy is whole (and `to` rewound to its start), -1 on a failure.
+int CopyPiece(int from, int to)
 {
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = read(from, chunk, sizeof(chunk));
-        if (got == 0)
-            return lseek(to, 0, SEEK_SET) == 0;
-        if (got < 0)
-            return false;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = MayChange() ? write(to, chunk + done, static_cast<size_t>(got - done)) : -1;
-            if (put <= 0)
-                return false;
-            done += put;
-        }
+    char chunk[kPiece];
+    const ssize_t got = read(from, chunk, sizeof(chunk));
+    if (got == 0)
+        return lseek(to, 0, SEEK_SET) == 0 ? 0 : -1;
+    if (got < 0)
+        return -1;
+    for (ssize_t done = 0; done < got;) {
+        const ssize_t put = MayChange() ? write(to, chunk + done, static_cast<size_t>(got - done)) : -1;
+        if (put <= 0)
+            return -1;
+        done += put;
     }
+    return 1;
+}
+
+// One piece of a read of `length` bytes into `buffer`, `*done` of them read
+// so far: true once the read has ended, with its result.
+bool ReadPiece(NANDFileInfo* info, uint8_t* buffer, uint32_t length, uint32_t* done, int32_t* result)
+{
+    if (info->fd < 0 || (info->access & kNANDAccessRead) == 0) {
+        *result = kNANDResultAccess;
+        return true;
+    }
+    if (*done < length) {
+        const ssize_t got = read(info->fd, buffer + *done, std::min(kPiece, length - *done));
+        if (got < 0) {
+            *result = kNANDResultFatal;
+            return true;
+        }
+        *done += static_cast<uint32_t>(got);
+        if (got != 0 && *done < length)
+            return false;
+    }
+    *result = static_cast<int32_t>(*done);
+    return true;
 }
 
 int32_t DoRead(NANDFileInfo* info, void* buffer, uint32_t length)
 {
-    if (info->fd < 0 || (info->access & kNANDAccessRead) == 0)
-        return kNANDResultAccess;
-    auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
-    while (done < length) {
-        const ssize_t got = read(info->fd, out + done, length - done);
-        if (got < 0)
-            return kNANDResultFatal;
-        if (got == 0)
-            break;
-        done += static_cast<uint32_t>(got);
+    int32_t result = kNANDResultFatal;
+    while (!ReadPiece(info, static_cast<uint8_t*>(buffer), length, &done, &result)) {
     }
-    return static_cast<int32_t>(done);
+    return result;
 }
 
-// Whether the copy already holds `buffer` at its position; if so the
-// position moves past it as a write would have moved it.
-bool HoldsAlready(int fd, const uint8_t* buffer, uint32_t length)
-{
-    const off_t position = lseek(fd, 0, SEEK_CUR);
-    if (position < 0)
-        return false;
-    uint8_t chunk[16384];
-    for (uint32_t done = 0; done < length;) {
-        const uint32_t want = std::min<uint32_t>(sizeof chunk, length - done);
-        if (pread(fd, chunk, want, position + done) != static_cast<ssize_t>(want) ||
-            std::memcmp(chunk, buffer + done, want) != 0)
-            return false;
-        done += want;
-    }
-    return lseek(fd, position + length, SEEK_SET) >= 0;
-}
-
-int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
+int32_t CheckQuotaForWrite(NANDFileInfo* info, uint32_t length)
 {
     if (QuotaSet()) {
         // The file will replace its old self: count its new size instead of the old.
@@ -372,29 +411,71 @@ int32_t WriteCopy(NANDFileInfo* info, const void* buffer, uint32_t length)
         if (usage.blocks - Blocks(static_cast<uint64_t>(old.st_size)) + Blocks(newSize) > s_quota.blocks)
             return kNANDResultMaxBlocks;
     }
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    // Saving what the file already holds leaves it as it is: nothing to
-    // write, and nothing to wait for the disk for when the writer closes.
-    if (!info->changed && HoldsAlready(info->fd, in, length))
-        return static_cast<int32_t>(length);
-    info->changed = true;
-    uint32_t done = 0;
-    while (done < length) {
-        const ssize_t put = MayChange() ? write(info->fd, in + done, length - done) : -1;
-        if (put <= 0)
-            return kNANDResultFatal;
-        done += static_cast<uint32_t>(put);
+    return kNANDResultOk;
+}
+
+// A write's stages: checked, then comparing what the copy holds, or writing.
+enum WriteStage : uint8_t { kWriteBegin, kWriteCompare, kWritePut };
+
+// One piece of a write of `length` bytes from `buffer` into the writer's
+// copy at its position, `*done` of them done in `*stage`: true once the
+// write has ended, with its result.
+bool WritePiece(NANDFileInfo* info, const uint8_t* buffer, uint32_t length, uint8_t* stage, uint32_t* done,
+                int32_t* result)
+{
+    auto end = [&](int32_t outcome) {
+        if (outcome < 0 && info->writeError == 0)
+            info->writeError = outcome;
+        *result = outcome;
+        return true;
+    };
+    if (*stage == kWriteBegin) {
+        if (info->fd < 0 || (info->access & kNANDAccessWrite) == 0) {
+            *result = kNANDResultAccess;
+            return true;
+        }
+        if (const int32_t quota = CheckQuotaForWrite(info, length); quota != kNANDResultOk)
+            return end(quota);
+        // Saving what the file already holds leaves it as it is: nothing to
+        // write, and nothing to wait for the disk for when the writer closes.
+        *stage = info->changed ? kWritePut : kWriteCompare;
+        *done = 0;
     }
-    return static_cast<int32_t>(done);
+    if (*stage == kWriteCompare) {
+        uint8_t chunk[kPiece];
+        const uint32_t want = std::min(kPiece, length - *done);
+        const ssize_t got = want > 0 ? read(info->fd, chunk, want) : 0;
+        if (got == static_cast<ssize_t>(want) && std::memcmp(chunk, buffer + *done, want) == 0) {
+            *done += want;
+            return *done == length ? end(static_cast<int32_t>(length)) : false;
+        }
+        // It differs: the write starts where the comparison did.
+        const off_t back = -static_cast<off_t>(*done) - (got > 0 ? got : 0);
+        if (lseek(info->fd, back, SEEK_CUR) < 0)
+            return end(kNANDResultFatal);
+        *stage = kWritePut;
+        *done = 0;
+    }
+    if (*done == 0)
+        info->changed = true;
+    if (length == 0)
+        return end(0);
+    // A write is one change to the host directory, however many pieces.
+    const bool powered = *done == 0 ? MayChange() : !PowerCut();
+    const ssize_t put = powered ? write(info->fd, buffer + *done, std::min(kPiece, length - *done)) : -1;
+    if (put <= 0)
+        return end(kNANDResultFatal);
+    *done += static_cast<uint32_t>(put);
+    return *done == length ? end(static_cast<int32_t>(length)) : false;
 }
 
 int32_t DoWrite(NANDFileInfo* info, const void* buffer, uint32_t length)
 {
-    if (info->fd < 0 || (info->access & kNANDAccessWrite) == 0)
-        return kNANDResultAccess;
-    const int32_t result = WriteCopy(info, buffer, length);
-    if (result < 0 && info->writeError == 0)
-        info->writeError = result;
+    uint8_t stage = kWriteBegin;
+    uint32_t done = 0;
+    int32_t result = kNANDResultFatal;
+    while (!WritePiece(info, static_cast<const uint8_t*>(buffer), length, &stage, &done, &result)) {
+    }
     return result;
 }
 
@@ -481,100 +562,12 @@ int32_t DoDelete(const char* path)
     return deleted;
 }
 
-void Enqueue(NANDCommandBlock* block)
+// An open up to the copy a writer works on: for a writer of an existing
+// file, `*copyFrom` gets that file, whose bytes the copy must still take
+// (CopyPiece, then EndCopy); -1 otherwise.
+int32_t OpenBegin(const char* path, NANDFileInfo* info, uint8_t access, int* copyFrom)
 {
-    block->next = nullptr;
-    if (s_tail != nullptr)
-        s_tail->next = block;
-    else
-        s_head = block;
-    s_tail = block;
-}
-
-int32_t Queue(NANDCommandBlock* block, int32_t command, NANDFileInfo* info, void* buffer, uint32_t length,
-              const char* path, uint8_t access, NANDCallback callback)
-{
-    if (block == nullptr)
-        return kNANDResultInvalid;
-    if (path != nullptr && std::strlen(path) >= kNANDMaxPath)
-        return kNANDResultInvalid;
-    if (s_rootFd < 0)
-        return kNANDResultFatal;
-    block->command = command;
-    block->info = info;
-    block->buffer = buffer;
-    block->length = length;
-    block->access = access;
-    block->path[0] = '\0';
-    if (path != nullptr)
-        std::strcpy(block->path, path);
-    block->callback = callback;
-    Enqueue(block);
-    return kNANDResultOk;
-}
-
-int32_t Run(NANDCommandBlock* block)
-{
-    switch (block->command) {
-    case kOpen:
-        return NANDOpen(block->path, block->info, block->access);
-    case kRead:
-        return DoRead(block->info, block->buffer, block->length);
-    case kWrite:
-        return DoWrite(block->info, block->buffer, block->length);
-    case kClose:
-        return NANDClose(block->info);
-    case kCreate:
-        return DoCreate(block->path);
-    case kDelete:
-        return DoDelete(block->path);
-    default:
-        return kNANDResultFatal;
-    }
-}
-
-// Runs the commands queued before this poll; what their callbacks queue waits for the next.
-void Poll()
-{
-    NANDCommandBlock* pending = s_head;
-    s_head = s_tail = nullptr;
-    while (pending != nullptr) {
-        NANDCommandBlock* block = pending;
-        pending = block->next;
-        const int32_t result = Run(block);
-        block->command = kNone;
-        if (block->callback != nullptr)
-            block->callback(result, block);
-    }
-}
-
-} // namespace
-
-int32_t NANDInit()
-{
-    for (NANDCommandBlock* b = s_head; b != nullptr; b = b->next)
-        b->command = kNone;
-    s_head = s_tail = nullptr;
-    if (s_rootFd < 0)
-        return kNANDResultFatal;
-    host_poll::Register(Poll);
-    if (const int root = OpenRoot(); root >= 0) {
-        const int titles = openat(root, kTitleFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(root);
-        if (titles >= 0)
-            RemoveLeftoverCopies(titles);
-    }
-    return MakeHome();
-}
-
-int32_t NANDGetHomeDir(char* path)
-{
-    HomeDir(path);
-    return kNANDResultOk;
-}
-
-int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
-{
+    *copyFrom = -1;
     info->fd = -1;
     info->dirFd = -1;
     info->access = access;
@@ -638,7 +631,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
         opened = kNANDResultFatal;
     } else if (copy = openat(dirFd, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); copy < 0) {
         opened = errno == EEXIST ? kNANDResultBusy : FromErrno(errno);
-    } else if (flock(copy, LOCK_EX | LOCK_NB) != 0 || !CopyFile(file, copy)) {
+    } else if (flock(copy, LOCK_EX | LOCK_NB) != 0) {
         close(copy);
         if (MayChange())
             unlinkat(dirFd, temp, 0);
@@ -647,11 +640,190 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
         info->fd = copy;
         info->dirFd = dirFd;
         std::strcpy(info->name, name);
+        *copyFrom = file;
+        return kNANDResultOk;
     }
     close(file);
-    if (opened != kNANDResultOk)
-        close(dirFd);
+    close(dirFd);
     return opened;
+}
+
+// The end of a writer's open once its copy has taken the file's bytes
+// (`whole`) or failed: a failed copy goes.
+int32_t EndCopy(NANDFileInfo* info, int copyFrom, bool whole)
+{
+    close(copyFrom);
+    if (whole)
+        return kNANDResultOk;
+    char temp[kMaxNameLength + sizeof(kTempSuffix)];
+    TempName(info->name, temp);
+    close(info->fd);
+    if (MayChange())
+        unlinkat(info->dirFd, temp, 0);
+    close(info->dirFd);
+    info->fd = -1;
+    info->dirFd = -1;
+    return kNANDResultFatal;
+}
+
+
+
+int32_t Queue(NANDCommandBlock* block, int32_t command, NANDFileInfo* info, void* buffer, uint32_t length,
+              const char* path, uint8_t access, NANDCallback callback)
+{
+    if (block == nullptr)
+        return kNANDResultInvalid;
+    if (path != nullptr && std::strlen(path) >= kNANDMaxPath)
+        return kNANDResultInvalid;
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    block->command = command;
+    block->info = info;
+    block->buffer = buffer;
+    block->length = length;
+    block->access = access;
+    block->path[0] = '\0';
+    if (path != nullptr)
+        std::strcpy(block->path, path);
+    block->callback = callback;
+    block->stage = 0;
+    block->done = 0;
+    block->copyFrom = -1;
+    s_queued.Append(block);
+    return kNANDResultOk;
+}
+
+// One piece of a command's work: true once it has ended, with its result.
+bool Step(NANDCommandBlock* block, int32_t* result)
+{
+    if (s_pieceObserver != nullptr)
+        s_pieceObserver(block->command == kWrite || (block->command == kOpen && block->stage == 1));
+    switch (block->command) {
+    case kOpen: {
+        if (block->stage == 0) {
+            *result = OpenBegin(block->path, block->info, block->access, &block->copyFrom);
+            block->stage = 1;
+            return block->copyFrom < 0;
+        }
+        const int more = CopyPiece(block->copyFrom, block->info->fd);
+        if (more > 0)
+            return false;
+        *result = EndCopy(block->info, block->copyFrom, more == 0);
+        block->copyFrom = -1;
+        return true;
+    }
+    case kRead:
+        return ReadPiece(block->info, static_cast<uint8_t*>(block->buffer), block->length, &block->done, result);
+    case kWrite:
+        return WritePiece(block->info, static_cast<const uint8_t*>(block->buffer), block->length, &block->stage,
+                          &block->done, result);
+    case kClose:
+        *result = NANDClose(block->info);
+        return true;
+    case kCreate:
+        *result = DoCreate(block->path);
+        return true;
+    case kDelete:
+        *result = DoDelete(block->path);
+        return true;
+    default:
+        *result = kNANDResultFatal;
+        return true;
+    }
+}
+
+// How long a poll may work: a run on the virtual clock must repeat exactly,
+// so it does all its storage's work at once, until POWER asks the game to
+// go on framing while the save holds the power off.
+int64_t PollBudgetNs()
+{
+    return host_clock::GetMode() == host_clock::Mode::RealTime || host_os::PowerPressed() ? host_nand::kPollBudgetNs
+                                                                                          : INT64_MAX;
+}
+
+// Works on the commands queued before this poll, a piece at a time, in the
+// order issued, and calls each one's callback as it ends; what the callbacks
+// queue waits for the next poll.
+void Poll()
+{
+    s_running.TakeAll(s_queued);
+    const int64_t budget = PollBudgetNs();
+    const int64_t start = host_clock::MonotonicNs();
+    while (s_running.head != nullptr) {
+        NANDCommandBlock* block = s_running.head;
+        int32_t result = kNANDResultFatal;
+        if (Step(block, &result)) {
+            s_running.PopFront();
+            block->command = kNone;
+            if (block->callback != nullptr)
+                block->callback(result, block);
+        }
+        if (host_clock::MonotonicNs() - start >= budget)
+            break;
+    }
+}
+
+// Closes the file a dropped command was to work on as it stands: a writer's
+// copy never replaces its file (NANDInit removes the copy).
+void CloseAsDropped(NANDFileInfo* info)
+{
+    if (info->fd >= 0)
+        close(info->fd);
+    if (info->dirFd >= 0)
+        close(info->dirFd);
+    info->fd = -1;
+    info->dirFd = -1;
+}
+
+// Forgets every command not yet ended, as a console that starts again does.
+void DropCommands()
+{
+    s_running.TakeAll(s_queued);
+    while (s_running.head != nullptr) {
+        NANDCommandBlock* block = s_running.PopFront();
+        if (block->copyFrom >= 0)
+            close(block->copyFrom);
+        if (block->info != nullptr && (block->command == kRead || block->command == kWrite ||
+                                       block->command == kClose || block->copyFrom >= 0))
+            CloseAsDropped(block->info);
+        block->copyFrom = -1;
+        block->command = kNone;
+    }
+}
+
+} // namespace
+
+int32_t NANDInit()
+{
+    DropCommands();
+    if (s_rootFd < 0)
+        return kNANDResultFatal;
+    host_poll::Register(Poll);
+    if (const int root = OpenRoot(); root >= 0) {
+        const int titles = openat(root, kTitleFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(root);
+        if (titles >= 0)
+            RemoveLeftoverCopies(titles);
+    }
+    return MakeHome();
+}
+
+int32_t NANDGetHomeDir(char* path)
+{
+    HomeDir(path);
+    return kNANDResultOk;
+}
+
+int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
+{
+    int copyFrom = -1;
+    const int32_t opened = OpenBegin(path, info, access, &copyFrom);
+    if (copyFrom < 0)
+        return opened;
+    int more = 1;
+    while ((more = CopyPiece(copyFrom, info->fd)) > 0) {
+    }
+    return EndCopy(info, copyFrom, more == 0);
 }
 
 int32_t NANDClose(NANDFileInfo* info)
@@ -766,6 +938,8 @@ bool SetRoot(const char* directory)
 }
 
 void SetQuota(Quota quota) { s_quota = quota; }
+
+void SetPieceObserver(PieceObserver observer) { s_pieceObserver = observer; }
 
 void CutPowerAfter(uint32_t changes)
 {

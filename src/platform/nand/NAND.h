@@ -20,8 +20,15 @@
 // leaves no file at all, never an empty one.
 //
 // Calls ending in Async queue a command and return kNANDResultOk, or an error
-// at once when the command cannot start; the command runs and its callback is
-// called in the poll of the next retrace wait, in the order issued.
+// at once when the command cannot start; the command runs in the polls of
+// the retrace waits that follow, in the order issued, and its callback is
+// called in the poll that finishes it. The storage's work is done a piece
+// (a storage block) at a time: on the real-time clock a poll stops after
+// the piece that ends kPollBudgetNs of work, so that a slow storage never
+// holds a frame of the game for longer; on the virtual clock a poll does
+// all of it, as a run must repeat exactly, until POWER is pressed (then the
+// game goes on framing while the save holds the power off: see
+// host_os::PowerPressed).
 
 enum : int32_t {
     kNANDResultOk = 0,
@@ -54,7 +61,7 @@ enum : uint32_t {
     kNANDCheckUserFiles = 8,
 };
 
-inline constexpr uint32_t kNANDBlockSize = 16384; // bytes per storage block
+inline constexpr uint32_t kNANDBlockSize = 16384; // bytes per storage block, and per piece of work
 inline constexpr int kNANDMaxPath = 64;           // including the terminator
 
 struct NANDFileInfo {
@@ -80,6 +87,11 @@ struct NANDCommandBlock {
     char path[kNANDMaxPath];
     NANDCallback callback;
     void* userData;
+    // The host's progress through a command done a piece at a time: its
+    // stage, the bytes done, and for an open for writing the file it copies.
+    uint8_t stage;
+    uint32_t done;
+    int copyFrom;
 };
 
 // Makes the home directory, removes the storage's leftover temporary
@@ -119,6 +131,16 @@ namespace host_nand {
 
 // Chooses `directory` (which must exist and be writable) as the storage.
 bool SetRoot(const char* directory);
+
+// The work of the asynchronous commands a poll does on the real-time clock
+// (at least one piece): a quarter of a frame.
+inline constexpr int64_t kPollBudgetNs = 4000000;
+
+// Tests: called before each piece of the asynchronous commands' work (a
+// slow storage is played by waiting in it), `writing` for the pieces of a
+// write and of a writer's copy; null: none.
+using PieceObserver = void (*)(bool writing);
+void SetPieceObserver(PieceObserver observer);
 
 // Tests: limit the storage to `blocks` blocks and `files` files in all.
 struct Quota {

@@ -10,6 +10,7 @@ OSResetCallback s_resetCallback = nullptr;
 OSPowerCallback s_powerCallback = nullptr;
 // Written by a signal handler, read by the retrace poll.
 std::atomic<bool> s_signalledPower{false};
+std::atomic<bool> s_powerPressed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 // Read by host_stop::Requested, which any waiting thread may ask.
 std::atomic<host_os::HandOver> s_handOver{host_os::HandOver::None};
@@ -61,6 +62,7 @@ void PressReset()
 
 void PressPower()
 {
+    s_powerPressed = true;
     if (s_powerCallback != nullptr) {
         s_powerCallback();
         return;
@@ -69,9 +71,15 @@ void PressPower()
     OSShutdownSystem();
 }
 
-void PressPowerFromSignal() { s_signalledPower.store(true); }
+void PressPowerFromSignal()
+{
+    s_powerPressed.store(true);
+    s_signalledPower.store(true);
+}
 
 bool IsPowerPressSignalled() { return s_signalledPower.load(); }
+
+bool PowerPressed() { return s_powerPressed.load(); }
 
 void PollSignalledPress()
 {
@@ -84,6 +92,7 @@ void Reset()
     s_resetCallback = nullptr;
     s_powerCallback = nullptr;
     s_signalledPower = false;
+    s_powerPressed = false;
     s_handOver = HandOver::None;
 }
 

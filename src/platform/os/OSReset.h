@@ -48,6 +48,12 @@ bool IsPowerPressSignalled();
 // whoever installs the signal handlers.
 void PollSignalledPress();
 
+// Any thread: whether POWER has been pressed in this run (from a signal too,
+// before its delivery). The storage then stops doing its work at once on
+// the virtual clock, so that the game frames on while a save holds the
+// power off.
+bool PowerPressed();
+
 // Tests: no callbacks, no press waiting, nothing handed over.
 void Reset();
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "../../framework/TTYCapture.h"
 #include "HomeConsole.h"
@@ -11,6 +13,7 @@
 #include "app/WiiStartUp.h"
 #include "app/display/WiiGamma.h"
 #include "app/input/WiiPadAssignment.h"
+#include "platform/os/OSClock.h"
 #include "platform/vi/VI.h"
 
 namespace {
@@ -111,16 +114,24 @@ TEST(WiiReset, PowerPassesAnErrorScreensLockAndWaitsForALockedSaveOnlySoLong)
         console.Frame();
         EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
     }
+    // The patience counts wall time, however slowly the frames come: frames
+    // of 50 ms end a patience of 200 ms within a few of them, where five
+    // seconds of retraces would take 300.
+    constexpr int64_t kPatienceNs = 200000000;
+    WiiSetPowerLockPatience(kPatienceNs);
     HomeConsole console;
     Wii_SetPowerLock(static_cast<ePowerLockBit>(5), true); // a script's lock, never lifted
     host_os::PressPower();
-    const uint32_t pressed = g_uVSyncTicker;
-    for (int frames = 0; host_os::GetHandOver() == host_os::HandOver::None && frames < 1000; ++frames)
+    const int64_t pressed = host_clock::MonotonicNs();
+    int frames = 0;
+    for (; host_os::GetHandOver() == host_os::HandOver::None && frames < 100; ++frames) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         console.Frame();
+    }
+    WiiSetPowerLockPatience(kPowerLockPatienceNs);
     EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
-    // Five seconds of retraces.
-    EXPECT_GE(g_uVSyncTicker - pressed, 300u);
-    EXPECT_LE(g_uVSyncTicker - pressed, 310u);
+    EXPECT_GE(host_clock::MonotonicNs() - pressed, kPatienceNs);
+    EXPECT_LT(frames, 20);
 }
 
 TEST(WiiReset, PowerGoesBeforeResetAndATakenDownPlatformLeavesNoCallback)

@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostPoll.h"
+#include "platform/os/OSClock.h"
+#include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 
 namespace {
@@ -347,3 +351,122 @@ TEST_F(NANDTest, TheQuotaLimitsChecksCreatesAndWrites)
 }
 
 } // namespace
+
+namespace {
+
+int s_pieces = 0;
+void CountPiece(bool) { ++s_pieces; }
+void SlowPiece(bool)
+{
+    ++s_pieces;
+    usleep(2000);
+}
+
+} // namespace
+
+// On the real-time clock a slow storage never holds a frame for long: each
+// poll works on a write for its budget, a piece at a time, and the write's
+// callback comes with the poll that ends it, the file whole.
+TEST_F(NANDTest, ARealTimeWriteGoesAPieceAtATimeWithinEachPollsBudget)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(WriteFile("savedata.bin", "old"), kNANDResultOk);
+    std::string content(40 * kNANDBlockSize, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    NANDFileInfo info;
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, b); }),
+              kNANDResultOk);
+
+    host_clock::SetMode(host_clock::Mode::RealTime);
+    host_nand::SetPieceObserver(SlowPiece);
+    s_completions = 0;
+    NANDCommandBlock block{};
+    ASSERT_EQ(NANDWriteAsync(&info, content.data(), static_cast<uint32_t>(content.size()), Record, &block),
+              kNANDResultOk);
+    int polls = 0;
+    int mostPieces = 0;
+    for (; s_completions == 0 && polls < 1000; ++polls) {
+        s_pieces = 0;
+        host_poll::RunAll();
+        mostPieces = std::max(mostPieces, s_pieces);
+    }
+    host_nand::SetPieceObserver(nullptr);
+    host_clock::SetMode(host_clock::Mode::Virtual);
+    EXPECT_EQ(s_result, static_cast<int32_t>(content.size()));
+    // 2 ms a piece, 4 ms a poll: no more than three pieces in one.
+    EXPECT_GE(polls, 14);
+    EXPECT_LE(mostPieces, 3);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "old") << "the copy replaces it at the close";
+    EXPECT_EQ(Async([&](NANDCommandBlock* b) { return NANDCloseAsync(&info, Record, b); }), kNANDResultOk);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), content);
+}
+
+// On the virtual clock a run repeats exactly: the storage does all its work
+// in the poll after the command, until POWER is pressed; from then on it
+// goes a piece at a time too, so the game frames on while a save holds the
+// power off.
+TEST_F(NANDTest, AVirtualClocksPollDoesItAllUntilPowerIsPressed)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    for (const bool power : {false, true}) {
+        const std::string content(20 * kNANDBlockSize, power ? 'p' : 'x');
+        if (power)
+            host_os::PressPowerFromSignal();
+        NANDFileInfo info;
+        ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, b); }),
+                  kNANDResultOk);
+        host_nand::SetPieceObserver(power ? SlowPiece : CountPiece);
+        s_completions = 0;
+        s_pieces = 0;
+        NANDCommandBlock block{};
+        ASSERT_EQ(NANDWriteAsync(&info, content.data(), static_cast<uint32_t>(content.size()), Record, &block),
+                  kNANDResultOk);
+        VIWaitForRetrace();
+        host_nand::SetPieceObserver(nullptr);
+        EXPECT_EQ(s_completions, power ? 0 : 1) << power;
+        if (power) {
+            EXPECT_LE(s_pieces, 3); // 2 ms a piece, 4 ms a poll
+        } else {
+            EXPECT_EQ(s_pieces, 20); // a created file is written whole
+        }
+        while (s_completions == 0)
+            VIWaitForRetrace();
+        EXPECT_EQ(s_result, static_cast<int32_t>(content.size()));
+        EXPECT_EQ(Async([&](NANDCommandBlock* b) { return NANDCloseAsync(&info, Record, b); }), kNANDResultOk);
+    }
+    host_os::Reset();
+}
+
+// A console that starts again drops what the storage had not finished: a
+// writer's copy never replaces its file, and the next start removes it.
+TEST_F(NANDTest, StartingAgainDropsAWriteUnderWayAndKeepsTheOldFile)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(WriteFile("savedata.bin", "old"), kNANDResultOk);
+    host_os::PressPowerFromSignal(); // a piece at a time
+    host_nand::SetPieceObserver(SlowPiece);
+    NANDFileInfo info;
+    NANDCommandBlock open{};
+    NANDCommandBlock write{};
+    NANDCommandBlock closing{};
+    const std::string content(20 * kNANDBlockSize, 'n');
+    ASSERT_EQ(NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, &open), kNANDResultOk);
+    VIWaitForRetrace();
+    ASSERT_EQ(NANDWriteAsync(&info, content.data(), static_cast<uint32_t>(content.size()), Record, &write),
+              kNANDResultOk);
+    VIWaitForRetrace();
+    ASSERT_EQ(NANDCloseAsync(&info, Record, &closing), kNANDResultOk);
+    host_nand::SetPieceObserver(nullptr);
+    host_os::Reset();
+    ASSERT_EQ(NANDInit(), kNANDResultOk);
+    EXPECT_EQ(write.command, 0);
+    EXPECT_EQ(closing.command, 0);
+    EXPECT_EQ(info.fd, -1);
+    s_completions = 0;
+    for (int i = 0; i < 3; ++i)
+        VIWaitForRetrace();
+    EXPECT_EQ(s_completions, 0);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "old");
+    EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+}
