@@ -41,12 +41,22 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
         std::fprintf(stderr, "kart: %s (kart --help lists the options)\n", error);
         return 2;
     }
+    // The console runs: nothing is handed over from a run before this one
+    // in the same process (the benchmarks make many). From here SIGINT and
+    // SIGTERM press POWER, also while the start waits for an input pipe.
+    host_os::Reset();
+    host_stop::ClearFailure();
+    host_stop::InstallSignalHandlers();
     // Without --input no controller plays a script, whatever a run before
     // this one in the same process played.
     host_input::SetScript(nullptr);
     if (const char* input = host_options::Get().input; input != nullptr) {
         InputScriptError inputError{};
-        if (!host_input::LoadScriptFile(input, &inputError)) {
+        if (!host_input::LoadScriptFile(input, &inputError, static_cast<int>(host_options::Get().inputTimeoutSeconds))) {
+            // POWER pressed while the start waited for the pipe's writer:
+            // switched off before the game began, as asked.
+            if (host_os::IsPowerPressSignalled())
+                return 0;
             std::fprintf(stderr, "kart: --input %s:%u: %s\n", input, inputError.line, inputError.message);
             return 2;
         }
@@ -86,11 +96,6 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
             return 2;
         }
     }
-    host_stop::InstallSignalHandlers();
-    // The console runs: nothing is handed over from a run before this one
-    // in the same process (the benchmarks make many).
-    host_os::Reset();
-    host_stop::ClearFailure();
     // One heap dump a run, then the run stops: a game that has run out of
     // memory cannot be trusted to go on.
     ResetOutOfMemoryDump();

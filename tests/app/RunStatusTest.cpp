@@ -85,6 +85,8 @@ public:
         return Read("/out") + Read("/out.err");
     }
 
+    void Interrupt() { m_process->Interrupt(); }
+
     size_t HeapDumps() const
     {
         size_t dumps = 0;
@@ -270,6 +272,23 @@ TEST(RunStatus, AnInputPipeWithoutAWriterIsRefused)
     EXPECT_EQ(run.Status(), kBadSetting) << run.Output();
     EXPECT_EQ(run.KartLines(), std::vector<std::string>{"kart: --input " + pipe + ":0: " + pipe +
                                                         ": no program wrote to this pipe within 5 s"});
+}
+
+// SIGINT presses POWER while the start waits for an input pipe's writer:
+// the run ends at once, as asked.
+TEST(RunStatus, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
+{
+    TempDir work;
+    const std::string pipe = work / "waiting.input";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    GameRun run(work, "sigint", {}, {"--input", pipe, "--input-timeout", "60", "--frames", "600"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto pressed = std::chrono::steady_clock::now();
+    run.Interrupt();
+    EXPECT_EQ(run.Status(), kRanAsAsked) << run.Output();
+    // Within a second on a quiet machine (6 ms measured); three for a loaded one.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
+    EXPECT_EQ(run.KartLines(), std::vector<std::string>{});
 }
 
 // Split screen with one remote connected: the view without one races a

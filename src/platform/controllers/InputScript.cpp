@@ -1,7 +1,7 @@
 #include "platform/controllers/InputScript.h"
+#include "platform/controllers/InputScriptPipe.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +21,13 @@
 #include "platform/controllers/WPAD.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostPoll.h"
+#include "platform/host/HostStop.h"
+#include "platform/os/OSClock.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 
 namespace {
 
-// A script longer than this is not a recording of play but a mistake.
-constexpr long kMaxScriptBytes = 64L * 1024 * 1024;
 
 struct Token {
     const char* text;
@@ -469,12 +469,36 @@ void InputScript::Free(Track (&tracks)[kInputScriptControllers], EventList& even
 
 bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
 {
-    // Room for every field of the richest device once, and one more to notice a repeat.
-    constexpr int kMaxTokens = 3 + MostFields() + 1;
     Track tracks[kInputScriptControllers];
     EventList events;
     uint32_t lastFrame = 0;
     uint32_t lineNumber = 0;
+    if (!AddLines(text, size, tracks, events, &lastFrame, &lineNumber, error)) {
+        Free(tracks, events);
+        return false;
+    }
+    Free(m_tracks, m_events);
+    for (int i = 0; i < kInputScriptControllers; ++i)
+        m_tracks[i] = tracks[i];
+    m_events = events;
+    m_lastFrame = lastFrame;
+    m_lineCount = lineNumber;
+    return true;
+}
+
+bool InputScript::Append(const char* text, size_t size, InputScriptError* error)
+{
+    return AddLines(text, size, m_tracks, m_events, &m_lastFrame, &m_lineCount, error);
+}
+
+bool InputScript::AddLines(const char* text, size_t size, Track (&tracks)[kInputScriptControllers],
+                           EventList& events, uint32_t* lastFrameInOut, uint32_t* lineNumberInOut,
+                           InputScriptError* error)
+{
+    // Room for every field of the richest device once, and one more to notice a repeat.
+    constexpr int kMaxTokens = 3 + MostFields() + 1;
+    uint32_t& lastFrame = *lastFrameInOut;
+    uint32_t& lineNumber = *lineNumberInOut;
     const char* const end = text + size;
     for (const char* line = text; line < end;) {
         ++lineNumber;
@@ -512,10 +536,8 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
             }
             if (ok && !Reserve(events.events, events.count, events.capacity))
                 ok = parser.Fail("out of memory");
-            if (!ok) {
-                Free(tracks, events);
+            if (!ok)
                 return false;
-            }
             event.kind = word->kind;
             event.driveState = word->driveState;
             events.events[events.count++] = event;
@@ -552,76 +574,36 @@ bool InputScript::Parse(const char* text, size_t size, InputScriptError* error)
         }
         if (ok && !Reserve(track.states, track.count, track.capacity))
             ok = parser.Fail("out of memory");
-        if (!ok) {
-            Free(tracks, events);
+        if (!ok)
             return false;
-        }
         track.states[track.count++] = state;
         lastFrame = state.frame;
     }
-    Free(m_tracks, m_events);
-    for (int i = 0; i < kInputScriptControllers; ++i)
-        m_tracks[i] = tracks[i];
-    m_events = events;
     return true;
 }
 
 namespace {
 
-// How long a pipe may keep the start waiting: for its first writer, and
-// between two parts of the script.
+// How long a pipe read to its end may keep its reader waiting: for its first
+// writer, and between two parts of the script.
 constexpr int kPipeWaitMs = 5000;
 
-// Whether `fd` (non-blocking) has something to read, or its end, within the
-// pipe's wait.
-bool WaitReadable(int fd)
+// Reads the regular file `fd` whole (`size` bytes expected, at most
+// kInputScriptMaxBytes). Null with `why` set on failure; the caller frees the text.
+char* ReadFile(int fd, size_t size, size_t* length, const char** why)
 {
-    pollfd ready{fd, POLLIN, 0};
-    int n = 0;
-    do
-        n = poll(&ready, 1, kPipeWaitMs);
-    while (n < 0 && errno == EINTR);
-    return n > 0;
-}
-
-// Reads what `fd` (opened non-blocking) holds up to its end, at most
-// kMaxScriptBytes. Null with `why` set on failure; the caller frees the text.
-char* ReadToEnd(int fd, size_t* length, const char** why)
-{
-    // One byte past the limit tells a script of exactly the limit from a larger one.
-    constexpr size_t kCapacityLimit = static_cast<size_t>(kMaxScriptBytes) + 1;
-    size_t capacity = 0;
+    char* text = static_cast<char*>(malloc(size > 0 ? size : 1));
+    if (text == nullptr) {
+        *why = "out of memory";
+        return nullptr;
+    }
     size_t used = 0;
-    char* text = nullptr;
-    for (;;) {
-        if (used == capacity) {
-            if (capacity == kCapacityLimit) {
-                free(text);
-                *why = "larger than 64 MiB";
-                return nullptr;
-            }
-            const size_t grown = capacity == 0 ? 64 * 1024 : std::min(capacity * 2, kCapacityLimit);
-            char* larger = static_cast<char*>(realloc(text, grown));
-            if (larger == nullptr) {
-                free(text);
-                *why = "out of memory";
-                return nullptr;
-            }
-            text = larger;
-            capacity = grown;
-        }
-        const ssize_t n = read(fd, text + used, capacity - used);
+    while (used < size) {
+        const ssize_t n = read(fd, text + used, size - used);
         if (n == 0)
             break;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN && WaitReadable(fd))
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            free(text);
-            *why = "the program writing to this pipe sent nothing for 5 s";
-            return nullptr;
-        }
         if (n < 0) {
             free(text);
             *why = "read error";
@@ -635,13 +617,25 @@ char* ReadToEnd(int fd, size_t* length, const char** why)
 
 } // namespace
 
+void SayFileError(InputScriptError* error, const char* path, const char* format, ...)
+{
+    if (error == nullptr)
+        return;
+    char what[sizeof error->message];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    error->line = 0;
+    // A long path cuts the reason short.
+    if (snprintf(error->message, sizeof error->message, "%s: %s", path, what) < 0)
+        error->message[0] = '\0';
+}
+
 bool InputScript::Load(const char* path, InputScriptError* error)
 {
     auto fail = [&](const char* what) {
-        if (error != nullptr) {
-            error->line = 0;
-            snprintf(error->message, sizeof error->message, "%s: %s", path, what);
-        }
+        SayFileError(error, path, "%s", what);
         return false;
     };
     // Non-blocking: a pipe that nobody writes to must not hold the start.
@@ -656,24 +650,54 @@ bool InputScript::Load(const char* path, InputScriptError* error)
         return fail(S_ISDIR(st.st_mode) ? "a directory, not a regular file or a pipe"
                                         : "not a regular file or a pipe");
     }
-    if (S_ISREG(st.st_mode) && st.st_size > kMaxScriptBytes) {
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kInputScriptMaxBytes) {
         close(fd);
         return fail("larger than 64 MiB");
     }
-    // A pipe reads as ended until its first writer opens it.
-    if (S_ISFIFO(st.st_mode) && !WaitReadable(fd)) {
-        close(fd);
-        return fail("no program wrote to this pipe within 5 s");
+    if (S_ISFIFO(st.st_mode)) {
+        InputScript read;
+        InputScriptPipe pipe;
+        pipe.Start(fd);
+        for (;;) {
+            InputScriptError pipeError{};
+            switch (pipe.Read(read, kPipeWaitMs, &pipeError)) {
+            case InputScriptPipe::Outcome::More:
+                continue;
+            case InputScriptPipe::Outcome::Ended:
+                Swap(read);
+                return true;
+            case InputScriptPipe::Outcome::Silent:
+                return fail(pipe.Heard() ? "the program writing to this pipe sent nothing for 5 s"
+                                         : "no program wrote to this pipe within 5 s");
+            case InputScriptPipe::Outcome::Interrupted:
+                return fail("POWER was pressed while waiting for its writer");
+            case InputScriptPipe::Outcome::Failed:
+                if (pipeError.line != 0) {
+                    if (error != nullptr)
+                        *error = pipeError;
+                    return false;
+                }
+                return fail(pipeError.message);
+            }
+        }
     }
     size_t length = 0;
     const char* why = nullptr;
-    char* text = ReadToEnd(fd, &length, &why);
+    char* text = ReadFile(fd, static_cast<size_t>(st.st_size), &length, &why);
     close(fd);
     if (text == nullptr)
         return fail(why);
     const bool parsed = Parse(text, length, error);
     free(text);
     return parsed;
+}
+
+void InputScript::Swap(InputScript& other)
+{
+    std::swap(m_tracks, other.m_tracks);
+    std::swap(m_events, other.m_events);
+    std::swap(m_lastFrame, other.m_lastFrame);
+    std::swap(m_lineCount, other.m_lineCount);
 }
 
 const InputScriptState* InputScript::StateAt(int controller, uint32_t frame) const
@@ -715,12 +739,71 @@ bool s_liveUnread[kInputScriptControllers]; // set since the controller librarie
 uint32_t s_nextEvent = 0; // the first console line not yet acted on
 uint32_t s_lastPoll = 0;  // the retrace count at the last poll
 
+InputScript& OwnScript()
+{
+    static InputScript script;
+    return script;
+}
+
+// The script the program reads from a pipe as it comes (--input naming one).
+struct Stream {
+    InputScriptPipe pipe;
+    const char* path = nullptr;
+    int waitMs = 0;
+};
+Stream s_stream;
+
+// A script that cannot be read on: one line, and the run stops.
+void StreamFailed(const InputScriptError& error)
+{
+    std::fprintf(stderr, "kart: --input %s:%u: %s\n", s_stream.path, error.line, error.message);
+    host_stop::Fail(kInputFailedStatus);
+}
+
+// Takes what the pipe's writer has sent. A virtual run must repeat exactly,
+// so a frame is played only once the script says what happens at it: the
+// game waits (at most the wait) for a line past the frame it has reached, or
+// the pipe's end. A real-time run never waits: it plays on with the lines
+// it has, and a line for a frame gone by holds from now.
+void ReadStream(uint32_t now)
+{
+    InputScript& script = OwnScript();
+    while (s_stream.pipe.Reading()) {
+        // A run that is ending (POWER, its frame limit) waits for nobody.
+        const bool needed = host_clock::GetMode() == host_clock::Mode::Virtual && script.LastFrame() <= now &&
+                            !host_os::PowerPressed() && !host_stop::Requested();
+        InputScriptError error{};
+        switch (s_stream.pipe.Read(script, needed ? s_stream.waitMs : 0, &error)) {
+        case InputScriptPipe::Outcome::More:
+            if (!needed)
+                return;
+            continue;
+        case InputScriptPipe::Outcome::Ended:
+        case InputScriptPipe::Outcome::Interrupted: // the POWER press ends the run
+            return;
+        case InputScriptPipe::Outcome::Silent:
+            SayFileError(&error, s_stream.path, "the program writing to this pipe sent nothing for %d s",
+                         s_stream.waitMs / 1000);
+            s_stream.pipe.Stop();
+            StreamFailed(error);
+            return;
+        case InputScriptPipe::Outcome::Failed:
+            if (error.line == 0)
+                SayFileError(&error, s_stream.path, "%s", InputScriptError(error).message);
+            StreamFailed(error);
+            return;
+        }
+    }
+}
+
 // Acts on the console lines whose frame the video has reached.
 void PollConsoleLines()
 {
     if (s_script == nullptr)
         return;
     const uint32_t now = host_vi::GetRetraceCount();
+    if (s_script == &OwnScript())
+        ReadStream(now);
     if (now < s_lastPoll)
         s_nextEvent = 0; // the video started again: so does the script
     s_lastPoll = now;
@@ -742,28 +825,56 @@ void PollConsoleLines()
     }
 }
 
-InputScript& OwnScript()
-{
-    static InputScript script;
-    return script;
-}
-
 } // namespace
 
 void SetScript(const InputScript* script)
 {
+    if (script != &OwnScript())
+        s_stream.pipe.Stop();
     s_script = script;
     s_nextEvent = 0;
     s_lastPoll = 0;
     host_poll::Register(PollConsoleLines);
 }
 
-bool LoadScriptFile(const char* path, InputScriptError* error)
+bool LoadScriptFile(const char* path, InputScriptError* error, int waitSeconds)
 {
-    if (!OwnScript().Load(path, error))
-        return false;
-    SetScript(&OwnScript());
-    return true;
+    s_stream.pipe.Stop();
+    // Non-blocking: a pipe that nobody writes to must not hold the start.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        if (!OwnScript().Load(path, error))
+            return false;
+        SetScript(&OwnScript());
+        return true;
+    }
+    InputScript empty;
+    OwnScript().Swap(empty);
+    s_stream.path = path;
+    s_stream.waitMs = waitSeconds * 1000;
+    s_stream.pipe.Start(fd);
+    // The start waits for the writer's first lines.
+    switch (s_stream.pipe.Read(OwnScript(), s_stream.waitMs, error)) {
+    case InputScriptPipe::Outcome::More:
+    case InputScriptPipe::Outcome::Ended:
+        SetScript(&OwnScript());
+        return true;
+    case InputScriptPipe::Outcome::Silent:
+        SayFileError(error, path, "no program wrote to this pipe within %d s", waitSeconds);
+        break;
+    case InputScriptPipe::Outcome::Interrupted:
+        SayFileError(error, path, "POWER was pressed while waiting for its writer");
+        break;
+    case InputScriptPipe::Outcome::Failed:
+        if (error->line == 0)
+            SayFileError(error, path, "%s", InputScriptError(*error).message);
+        break;
+    }
+    s_stream.pipe.Stop();
+    return false;
 }
 
 void SetLiveState(int controller, const InputScriptState* state)

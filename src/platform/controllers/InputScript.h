@@ -113,6 +113,10 @@ inline constexpr int InputScriptRemote(int channel) { return channel; }
 inline constexpr int InputScriptPad(int port) { return kInputScriptRemotes + port; }
 inline constexpr int InputScriptKeyboard(int channel) { return kInputScriptRemotes + kInputScriptPads + channel; }
 
+// A script longer than this (a file's or a pipe's) is not a recording of
+// play but a mistake.
+inline constexpr size_t kInputScriptMaxBytes = 64u * 1024 * 1024;
+
 // A console line.
 struct InputScriptEvent {
     enum Kind : uint8_t { kReset, kPower, kDrive };
@@ -127,6 +131,10 @@ struct InputScriptError {
     char message[160];
 };
 
+// A failure of the file itself: line 0, "PATH: " and the formatted reason.
+void SayFileError(InputScriptError* error, const char* path, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // A parsed script. Its lines live in C-library memory, outside the game's
 // heaps, like the other host tables.
 class InputScript {
@@ -139,6 +147,11 @@ public:
     // Replaces the script with `text` (`size` bytes, need not end in a zero).
     // On an error it returns false, fills `error` and keeps what it had.
     bool Parse(const char* text, size_t size, InputScriptError* error);
+    // Adds the whole lines of `text` to the script, numbered on from its
+    // last line and in frame order after it (a script read as it comes). On
+    // an error it returns false and fills `error`; the lines before the bad
+    // one stay.
+    bool Append(const char* text, size_t size, InputScriptError* error);
 
     // Parse of a whole regular file or pipe, read to its end (64 MiB at most);
     // anything else (a directory, a device) is refused. File errors are
@@ -155,6 +168,12 @@ public:
     // The console lines in frame order; `count` gets how many.
     const InputScriptEvent* Events(uint32_t* count) const;
 
+    // The frame of the last line (0 with none): a script read as it comes
+    // says what happens up to that frame.
+    uint32_t LastFrame() const { return m_lastFrame; }
+
+    void Swap(InputScript& other);
+
 private:
     struct Track {
         InputScriptState* states = nullptr;
@@ -167,9 +186,16 @@ private:
         uint32_t capacity = 0;
     };
     static void Free(Track (&tracks)[kInputScriptControllers], EventList& events);
+    // Parses the lines of `text` into `tracks` and `events`, numbering them
+    // on from `*lineNumber` and in frame order from `*lastFrame` (both
+    // updated); false at the first bad line.
+    static bool AddLines(const char* text, size_t size, Track (&tracks)[kInputScriptControllers], EventList& events,
+                         uint32_t* lastFrame, uint32_t* lineNumber, InputScriptError* error);
 
     Track m_tracks[kInputScriptControllers];
     EventList m_events;
+    uint32_t m_lastFrame = 0;
+    uint32_t m_lineCount = 0;
 };
 
 namespace host_input {
@@ -180,9 +206,21 @@ namespace host_input {
 // installed.
 void SetScript(const InputScript* script);
 
-// Loads `path` into the program's own script and installs it (--input).
-// On failure nothing changes and `error` says why.
-bool LoadScriptFile(const char* path, InputScriptError* error);
+// The exit status of a run whose input script could not be read on.
+inline constexpr int kInputFailedStatus = 2;
+// How long the game waits for a pipe's writer unless --input-timeout says.
+inline constexpr int kDefaultPipeWaitSeconds = 5;
+
+// Loads `path` into the program's own script and installs it (--input). A
+// file is read whole. A pipe is read as its writer writes it: the start
+// waits up to `waitSeconds` for the first lines, and each retrace poll takes
+// what has come since; on the virtual clock the game waits (as long again at
+// most) for the line past the frame it has reached, on the real-time clock
+// never. A writer silent for that long while the game waits, or a bad line,
+// ends the run with one line on standard error and kInputFailedStatus. A
+// signal that presses POWER ends every wait at once. On failure the script
+// installed before stays, and `error` says why.
+bool LoadScriptFile(const char* path, InputScriptError* error, int waitSeconds = kDefaultPipeWaitSeconds);
 
 // A controller played live (a window's keyboard or a game pad) rather than
 // by the script: `state` (copied; null unplugs it) is how it is from now on.

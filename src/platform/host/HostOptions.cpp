@@ -96,6 +96,20 @@ bool Frames(const char* text, uint32_t* out, Errors& errors)
     return true;
 }
 
+// How long the game waits for an input pipe's writer, in whole seconds.
+bool InputTimeout(const char* option, const char* text, Options* options, Errors& errors)
+{
+    constexpr unsigned long kMostSeconds = 3600;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value == 0 || value > kMostSeconds)
+        return errors.Fail("%s: expected a whole number of seconds from 1 to %lu, got \"%s\"", option, kMostSeconds,
+                           text);
+    options->inputTimeoutSeconds = static_cast<uint32_t>(value);
+    return true;
+}
+
 // A TCP port; 0 too (the host picks a free one) when `anyAllowed`.
 bool Port(const char* option, const char* text, uint16_t* out, Errors& errors, bool anyAllowed = false)
 {
@@ -293,6 +307,10 @@ constexpr OptionRow kOptionRows[] = {
      [](const char*, const char* v, Options* o, Errors& e) { return Frames(v, &o->frames, e); }},
     {"--input", "FILE", "the controllers' input script (none: only --window's are connected)",
      [](const char* n, const char* v, Options* o, Errors& e) { return ReadableFile(n, v, e) && ((o->input = v), true); }},
+    {"--input-timeout", "SECONDS",
+     "how long the game waits for an --input pipe's writer (5 by default): for its first line, and on the virtual "
+     "clock for the line past the frame the game has reached; on the real-time clock the game never waits for it",
+     InputTimeout},
     {"--tv", "ntsc|pal|eurgb60", "the console's television setting (ntsc by default)", SetTelevision},
     {"--aspect", "4:3|16:9", "the console's aspect setting",
      [](const char* n, const char* v, Options* o, Errors& e) { return Pick(kAspects, n, v, &o->aspect, e); }},

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/controllers/InputScript.h"
 #include "platform/host/SC.h"
 #include "platform/os/OSClock.h"
 #include "platform/vi/VITypes.h"
 
 // The host's own options, written with a double dash, taken off the command
 // line before the game reads its single-dash options: --disc DIR, --nand DIR,
-// --clock virtual|realtime[:N], --frames N, --input FILE, --tv ntsc|pal|eurgb60,
+// --clock virtual|realtime[:N], --frames N, --input FILE, --input-timeout
+// SECONDS, --tv ntsc|pal|eurgb60,
 // --aspect 4:3|16:9, --language NAME, --audio-out FILE, --video none|gl,
 // --frame-out DIR[:EVERY[:FIRST]], --window [WxH], --fullscreen, --online ADDR:PORT,
 // --online-keys FILE, --script-debug PORT, --host-link PORT, --preview-link PORT,
@@ -30,6 +32,7 @@ struct Options {
     uint32_t clockRate = 1; // --clock realtime:N
     uint32_t frames = 0; // 0: no limit
     const char* input = nullptr;
+    uint32_t inputTimeoutSeconds = host_input::kDefaultPipeWaitSeconds; // --input-timeout
     VITvFormat tv = VI_TV_NTSC;
     uint8_t euRgb60 = 0;
     SCAspectRatio aspect = host_sc::kDefaults.aspectRatio;

@@ -81,6 +81,13 @@ public:
         kill(m_pid, SIGCONT);
     }
 
+    // SIGINT, as ^C at a terminal.
+    void Interrupt()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGINT);
+    }
+
     // SIGKILL at once, as a console that loses its power: it says nothing
     // to anyone.
     void Kill()
