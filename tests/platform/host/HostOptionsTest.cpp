@@ -76,7 +76,7 @@ TEST_F(HostOptionsTest, ARealTimeClockTakesARateThatTheVirtualOneIgnores)
 TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTheGameKeepsItsOwn)
 {
     const Taken taken = TakeFrom({"-track", "Canyon", "--disc", m_tmp / "disc", "--nand", m_tmp / "nand", "--clock",
-                                  "realtime", "-seed", "7", "--frames", "120", "--input", m_tmp / "input.txt", "--tv",
+                                  "realtime", "-seed", "7", "--frames", "120", "--input", m_tmp / "input.txt", "--input-timeout", "30", "--tv",
                                   "eurgb60", "--aspect", "16:9", "--language", "german", "--audio-out",
                                   m_tmp / "mix.wav", "-tty", "all"});
     ASSERT_TRUE(taken.ok) << taken.error;
@@ -85,6 +85,7 @@ TEST_F(HostOptionsTest, HostOptionsAreAppliedAndTheGameKeepsItsOwn)
     const host_options::Options& o = host_options::Get();
     EXPECT_EQ(o.frames, 120u);
     EXPECT_EQ(std::string(o.input), m_tmp / "input.txt");
+    EXPECT_EQ(o.inputTimeoutSeconds, 30u);
     EXPECT_EQ(std::string(o.audioOut), m_tmp / "mix.wav");
     EXPECT_EQ(host_clock::GetMode(), host_clock::Mode::RealTime);
     EXPECT_EQ(SCGetAspectRatio(), kSCAspect16x9);
@@ -172,6 +173,9 @@ TEST_F(HostOptionsTest, BadOptionsAreRefusedWithAClearMessageAndChangeNothing)
         {{"--online", ":47610"}, "got \":47610\""},
         {{"--host-link", "0"}, "--host-link: expected a port from 1 to 65535, got \"0\""},
         {{"--script-debug", "65536"}, "--script-debug: expected a port from 0 to 65535, got \"65536\""},
+        {{"--input-timeout", "0"}, "--input-timeout: expected a whole number of seconds from 1 to 3600, got \"0\""},
+        {{"--input-timeout", "3601"}, "got \"3601\""},
+        {{"--input-timeout", "5s"}, "got \"5s\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
