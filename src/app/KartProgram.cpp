@@ -1,5 +1,7 @@
 #include "app/KartProgram.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/CommandLine.h"
@@ -11,6 +13,7 @@
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "foundation/memory/ConsoleHeaps.h"
 #include "foundation/memory/debug/HeapDumper.h"
 #include "framework/RunFailure.h"
 #include "framework/GameTime.h"
@@ -22,6 +25,64 @@
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostStop.h"
 #include "platform/os/OSReset.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+// The settings a start begins with: the game's options from the command
+// line, and what the host tells the front-end scripts.
+void ReadGameSettings(int argc, char** argv)
+{
+    ReadCommandLine(argc, argv);
+    // The front-end scripts leave the intro out when an input script plays
+    // the controllers: its presses are timed from start-up without it.
+    g_GameSettings.Set(Hash("host_input_script"), host_options::Get().input != nullptr ? 1u : 0u);
+}
+
+// What a console has at power-on, and again when it starts over: the game's
+// clock at zero, no state registered, the save to load, a blank frame
+// buffer.
+void PowerOnConsole()
+{
+    GameTime::Reset();
+    StateBase::UnregisterAll();
+    g_fAutoLoadFlag = true; // the player's save is loaded once a boot
+    // The frame buffer is blank at power-on, not left with a run's last picture.
+    host_gx::efb::Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0, 0);
+}
+
+// Whether the run ended for the game to start again (RESET, the HOME
+// menu's reset, a restart the game asked for): not when it also failed,
+// reached its frame limit, or POWER was pressed as it went down.
+bool RestartAsked()
+{
+    const uint32_t limit = host_options::Get().frames;
+    return host_os::GetHandOver() == host_os::HandOver::Restart && host_stop::ExitStatus() == 0 &&
+           !host_os::PowerPressed() && (limit == 0 || host_vi::GetRetraceCount() < limit);
+}
+
+// The console starts again, in this process, from what the command line
+// gave it: the settings the last start left go, the debug channels are the
+// command line's; the window, the video and sound outputs, the input
+// script, the storage and the disc stay, and the frames go on counting.
+void StartAgain(int argc, char** argv)
+{
+    g_GameSettings.Clear();
+    DisableTTYOutput(tty::kAll);
+    ReadGameSettings(argc, argv);
+    host_os::StartAgain();
+    host_vi::KeepCountAtNextInit();
+    // What the heaps hold between two starts is what the console keeps from
+    // its first start (its frame buffers, FIFO and pools): a start that left
+    // more behind would show here, growing from restart to restart.
+    DebugTTYPrint(tty::kSystem,
+                  "Console: started again in the same process (%ld) at frame %u, the heaps holding %u bytes of "
+                  "MEM1 and %u of MEM2\n",
+                  static_cast<long>(getpid()), host_vi::GetRetraceCount(), g_pMainHeapWii->m_mem1Heap.UsedBytes(),
+                  g_pMainHeapWii->m_mem2Heap.UsedBytes());
+}
+
+} // namespace
 
 int RunKartProgram(int argc, char** argv, const KartVideo& video)
 {
@@ -77,10 +138,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
             return 2;
         }
     }
-    ReadCommandLine(argc, argv);
-    // The front-end scripts leave the intro out when an input script plays
-    // the controllers: its presses are timed from start-up without it.
-    g_GameSettings.Set(Hash("host_input_script"), host_options::Get().input != nullptr ? 1u : 0u);
+    ReadGameSettings(argc, argv);
     // After the game's -tty, which decides whether the window says it plays silent.
     if (const host_options::Options& options = host_options::Get(); options.window) {
         if (video.startWindow == nullptr) {
@@ -104,24 +162,29 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
                              "memory went); stopping\n");
         host_stop::Fail(kOutOfMemoryStatus);
     };
-    GameTime::Reset();
-    StateBase::UnregisterAll();
-    g_fAutoLoadFlag = true; // the player's save is loaded once a boot
-    // The frame buffer is blank at power-on, not left with a run's last picture.
-    host_gx::efb::Clear({0, 0, GX_EFB_MAX_WIDTH, GX_EFB_MAX_HEIGHT}, 0, 0);
-
     SetCommandLineToCheck(argc, argv);
-    {
-        KoPlatformWii platform;
-        KoApplication application(platform);
-        application.Run();
+    // What the starts before the last one counted, for the closing line.
+    uint32_t framesBefore = 0;
+    uint32_t stepsBefore = 0;
+    for (;;) {
+        PowerOnConsole();
+        {
+            KoPlatformWii platform;
+            KoApplication application(platform);
+            application.Run();
+        }
+        if (!RestartAsked())
+            break;
+        framesBefore += static_cast<uint32_t>(FrameCounter);
+        stepsBefore += GameTime::ms_uiFrameCount;
+        StartAgain(argc, argv);
     }
     if (video.stopWindow != nullptr)
         video.stopWindow();
     if (video.stop != nullptr)
         video.stop();
-    run_report::PrintClosingLine(static_cast<uint32_t>(FrameCounter), GameTime::ms_uiFrameCount,
-                                 GameTime::ms_fFrameTime);
+    run_report::PrintClosingLine(framesBefore + static_cast<uint32_t>(FrameCounter),
+                                 stepsBefore + GameTime::ms_uiFrameCount, GameTime::ms_fFrameTime);
     g_pfnOutOfMemoryStop = nullptr;
     SetCommandLineToCheck(0, nullptr);
     // The mix file gets its header; one that cannot be finished fails the run.

@@ -116,10 +116,12 @@
 #include "resources/WiiBackgroundRender.h"
 #include "resources/loading/WiiDisc.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
+#include "scripthost/frontend/ScriptStringGen.h"
 #include "scripthost/ScriptHostNatives.h"
 #include "scripthost/natives/CarViewerLink.h"
 #include "scripthost/natives/VMTool3D.h"
 #include "scripthost/world/VMCollidableBody.h"
+#include "scripthost/world/VMKoCameraManager.h"
 #include "specialmoves/RevengeManager.h"
 #include "track/circuit/Circuit.h"
 #include "track/nav/NavData.h"
@@ -689,6 +691,8 @@ void KoApplication::Shutdown()
         ResourceManager::s_pResourceManager->AbortPendingLoads(true);
     // The race first: its racers and circuit hold set-ups and resources.
     delete RaceManager::s_pInstance;
+    // The scripts define the tournaments again at the next start.
+    TournamentHandler::DestroyTournaments();
     RemoveMilesTracker();
     delete BKTHost::s_pInstance;
     delete BKTBoards::s_pInstance;
@@ -699,7 +703,10 @@ void KoApplication::Shutdown()
     SetupManager::Destroy();
     KoFEScriptManager::Shutdown();
     CleanUpVMTool3D();
-    DestroyStateObjects(); // the scripts that held them are gone
+    // The scripts that held them are gone.
+    DestroyStateObjects();
+    DestroyScriptCameras();
+    ScriptStringGen::DestroyAll();
     StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();

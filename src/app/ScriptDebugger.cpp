@@ -31,6 +31,9 @@ constexpr SOLibraryConfig kSocketConfig{SocketAlloc, SocketFree};
 VrnScriptVMDebugTransportSockets* s_transport = nullptr;
 VrnScriptVMDebugManager* s_manager = nullptr;
 bool s_ownsSocketLibrary = false;
+// The port the host picked for --script-debug 0, kept for the rest of the
+// program: a console that starts again listens where the debugger was told.
+uint16_t s_pickedPort = 0;
 
 } // namespace
 
@@ -47,7 +50,8 @@ void StartScriptDebugger()
         std::fprintf(stderr, "kart: --script-debug: the socket library did not start\n");
         return;
     }
-    s_transport = new VrnScriptVMDebugTransportSockets(options.scriptDebugPort, options.toolBindAddress);
+    const uint16_t port = options.scriptDebugPort != 0 ? options.scriptDebugPort : s_pickedPort;
+    s_transport = new VrnScriptVMDebugTransportSockets(port, options.toolBindAddress);
     s_manager = new VrnScriptVMDebugManager(s_transport, kGlobalBreakpointBytes);
     if (!s_manager->StartTransport()) {
         StopScriptDebugger();
@@ -68,6 +72,8 @@ void StopScriptDebugger()
     if (s_transport == nullptr)
         return;
     KoFEScriptManager::SetDebugManager(nullptr);
+    if (host_options::Get().scriptDebugPort == 0 && s_transport->GetListeningPort() != 0)
+        s_pickedPort = s_transport->GetListeningPort();
     delete s_manager;
     delete s_transport;
     s_manager = nullptr;

@@ -33,29 +33,53 @@ SettingsBlock* NewBlock()
 
 } // namespace
 
+// The block after the used-up last one: the one a clear left there, else a
+// new one; the last stays when none can be had.
+void Settings::MoveToNextBlock()
+{
+    if (m_pLastBlock->m_pNext == nullptr)
+        m_pLastBlock->m_pNext = NewBlock();
+    if (m_pLastBlock->m_pNext != nullptr)
+        m_pLastBlock = m_pLastBlock->m_pNext;
+}
+
 Setting* Settings::NewEntry()
 {
-    if (m_pLastBlock == nullptr) {
+    if (m_pLastBlock == nullptr)
         m_pFirstBlock = m_pLastBlock = NewBlock();
-    } else if (m_pLastBlock->m_uNumUsed == SettingsBlock::kNumEntries) {
-        // Only when making the next block failed before.
-        m_pLastBlock->m_pNext = NewBlock();
-        if (m_pLastBlock->m_pNext != nullptr)
-            m_pLastBlock = m_pLastBlock->m_pNext;
-    }
+    else if (m_pLastBlock->m_uNumUsed == SettingsBlock::kNumEntries)
+        MoveToNextBlock(); // only when making the next block failed before
     if (m_pLastBlock == nullptr || m_pLastBlock->m_uNumUsed == SettingsBlock::kNumEntries) {
         DebugTTYPrint(tty::kGame, "settings: no memory for another setting\n");
         return nullptr;
     }
     Setting* s = &m_pLastBlock->m_block[m_pLastBlock->m_uNumUsed++];
-    if (m_pLastBlock->m_uNumUsed == SettingsBlock::kNumEntries) {
-        // The block is used up: the next one is made at once.
-        if (SettingsBlock* next = NewBlock()) {
-            m_pLastBlock->m_pNext = next;
-            m_pLastBlock = next;
-        }
-    }
+    // The block is used up: the next one is made at once.
+    if (m_pLastBlock->m_uNumUsed == SettingsBlock::kNumEntries)
+        MoveToNextBlock();
     return s;
+}
+
+bool Settings::InBlocks(const Setting* s) const
+{
+    for (const SettingsBlock* b = m_pFirstBlock; b != nullptr; b = b->m_pNext) {
+        if (s >= b->m_block && s < b->m_block + SettingsBlock::kNumEntries)
+            return true;
+    }
+    return false;
+}
+
+void Settings::Clear()
+{
+    while (Setting* s = m_Data.First()) {
+        m_Data.Remove(s);
+        s->m_Value = VMValue();
+        if (!InBlocks(s))
+            delete s; // an array setting, an entry of its own
+    }
+    for (SettingsBlock* b = m_pFirstBlock; b != nullptr; b = b->m_pNext)
+        b->m_uNumUsed = 0;
+    m_pLastBlock = m_pFirstBlock;
 }
 
 void Settings::Add(Setting* s, uint32_t name, const VMValue& value)

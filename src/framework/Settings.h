@@ -7,8 +7,8 @@
 
 // The game's store of named values: command-line options and what scripts
 // and game code set. A setting is known by its name hash, holds one script
-// value, is added on first write and never removed; a setting never written
-// reads as the integer 0.
+// value, is added on first write and never removed but all at once (Clear);
+// a setting never written reads as the integer 0.
 
 class Setting {
 public:
@@ -68,9 +68,15 @@ public:
 
     uint32_t GetNumBlocks() const;
 
+    // Forgets every setting, as a console that starts again has none but
+    // what its start-up sets; the blocks stay for the next ones.
+    void Clear();
+
 private:
     // The next free entry, or null (reported) when no block can be had.
     Setting* NewEntry();
+    void MoveToNextBlock();
+    bool InBlocks(const Setting* s) const;
     void Add(Setting* s, uint32_t name, const VMValue& value);
 
     VornAVLTree<uint32_t, Setting, SettingHook> m_Data;

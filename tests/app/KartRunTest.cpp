@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/TempDir.h"
@@ -171,6 +175,106 @@ TEST(KartRun, ARunAfterOneThatSwitchedOffPlaysToItsOwnLimit)
     std::smatch stopped;
     ASSERT_TRUE(std::regex_search(next, stopped, std::regex("Stopped: (\\d+) frames rendered"))) << next;
     EXPECT_GE(std::stoi(stopped[1]), 29) << next; // a run of its own renders 29 in 60 frames
+}
+
+// Runs the game program in this process with `arguments` (after the
+// program's name), standard error captured; its exit status and output.
+std::pair<int, std::string> RunHere(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "kart");
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    const int status = RunKartProgram(static_cast<int>(argv.size() - 1), argv.data());
+    return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+// Where each of `lines` is found in `output`, one after the other; npos
+// for the first that is not.
+size_t FindInOrder(const std::string& output, const std::vector<std::string>& lines, std::string* missing)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = output.find(line, at);
+        if (at == std::string::npos) {
+            *missing = line;
+            return at;
+        }
+        at += line.size();
+    }
+    return at;
+}
+
+// RESET mid-race (content/input/reset.input) starts the game again in this
+// process: the first start's race never ends, the console comes up again,
+// loads the save the first start made, shows the title, and the menus play
+// a second race to its results and its save.
+TEST(KartRun, ResetMidRaceStartsTheGameAgainInTheSameProcessWithItsSave)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const auto [status, output] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "7100", "--input",
+                 std::string(KART_CONTENT_DIR) + "/input/reset.input", "-tty", "system", "-tty", "script"});
+    ASSERT_EQ(status, 0) << output;
+    const std::string started = "Console: started again in the same process (" + std::to_string(getpid()) +
+                                ") at frame 2005, the heaps holding ";
+    std::string missing;
+    EXPECT_NE(FindInOrder(output,
+                          {"mc_autoload: created\n", "menu: title\n", "menu: start race on harbour_easy with blaze",
+                           "Console: restart\n", started, "mc_autoload: loaded\n", "menu: title\n",
+                           "menu: start race on harbour_easy with blaze", "race: result 8 racer 0 blaze human",
+                           "mc_autosave: saved\n", "race: done\n", "menu: back to main\n", "Stopped: "},
+                          &missing),
+              std::string::npos)
+        << missing << " in:\n" << output;
+    EXPECT_LT(output.find("race: done\n"), output.size());
+    EXPECT_GT(output.find("race: done\n"), output.find("Console: restart\n")) << "the first race never ended";
+    EXPECT_EQ(output.find("race: done\n"), output.rfind("race: done\n"));
+}
+
+// A start leaves nothing behind in the heaps for the next: after the first
+// restart (which keeps what the console takes once, its frame buffers,
+// FIFO and pools), each restart from the middle of a race finds them
+// holding the same.
+TEST(KartRun, RestartsFromTheMiddleOfARaceLeaveTheHeapsAsTheyWere)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    std::ifstream menus(std::string(KART_CONTENT_DIR) + "/input/menu.input");
+    std::string script;
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    for (std::string line; std::getline(menus, line);) {
+        if (!line.empty() && line[0] != '#')
+            lines.emplace_back(std::stoul(line), line.substr(line.find(' ')));
+    }
+    constexpr uint32_t kReset = 2000; // the race is under way
+    constexpr uint32_t kStart = 2005; // the frame a start after a reset begins at
+    for (uint32_t start = 0; start < 4; ++start) {
+        for (const auto& [frame, rest] : lines)
+            if (frame < kReset)
+                script += std::to_string(start * kStart + frame) + rest + "\n";
+        script += std::to_string(start * kStart + kReset) + " console reset\n";
+    }
+    std::ofstream(work / "resets.input") << script;
+    const auto [status, output] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames",
+                                           std::to_string(4 * kStart + 100), "--input", work / "resets.input", "-tty",
+                                           "system"});
+    ASSERT_EQ(status, 0) << output;
+    const std::regex held("the heaps holding (\\d+) bytes of MEM1 and (\\d+) of MEM2");
+    std::vector<std::pair<long, long>> heaps;
+    for (std::sregex_iterator it(output.begin(), output.end(), held), end; it != end; ++it)
+        heaps.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    ASSERT_EQ(heaps.size(), 4u) << output;
+    // A block or two come and go from one start to the next (64 bytes seen);
+    // a start that left a script's object or a tournament behind added 600
+    // bytes or more.
+    for (size_t i = 2; i < heaps.size(); ++i) {
+        EXPECT_LE(std::abs(heaps[i].first - heaps[1].first), 256) << "MEM1 after restart " << i + 1;
+        EXPECT_LE(std::abs(heaps[i].second - heaps[1].second), 256) << "MEM2 after restart " << i + 1;
+    }
 }
 
 } // namespace

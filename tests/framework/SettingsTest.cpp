@@ -68,4 +68,30 @@ TEST(Settings, ArraySettings)
     EXPECT_EQ(s.Get("plain").m_data.valu, 1u);
 }
 
+// A console that starts again has none of the settings of its last start:
+// every one goes, and the blocks are kept for the next ones.
+TEST(Settings, ClearForgetsEverySettingAndTheNextOnesReuseTheBlocks)
+{
+    Settings s;
+    for (uint32_t i = 0; i < 300; ++i)
+        s.Set(i + 1, i);
+    s.Set(Hash("text"), "kept nowhere");
+    s.CreateArray(Hash("laps"), 4);
+    const uint32_t blocks = s.GetNumBlocks();
+    EXPECT_EQ(blocks, 3u);
+    s.Clear();
+    for (uint32_t i = 0; i < 300; ++i)
+        EXPECT_FALSE(s.Exists(i + 1)) << i;
+    EXPECT_FALSE(s.Exists(Hash("text")));
+    EXPECT_FALSE(s.Exists(Hash("laps")));
+    EXPECT_EQ(s.Get(Hash("laps")).m_type, SCVT_INT);
+    for (uint32_t i = 0; i < 3 * 128 - 1; ++i)
+        s.Set(1000 + i, i);
+    EXPECT_EQ(s.GetNumBlocks(), blocks);
+    for (uint32_t i = 0; i < 3 * 128 - 1; ++i)
+        EXPECT_EQ(s.Get(1000 + i).m_data.valu, i);
+    s.Set(5000u, 1u); // the kept blocks' last entry: a new block after them
+    EXPECT_EQ(s.GetNumBlocks(), blocks + 1);
+}
+
 } // namespace

@@ -87,6 +87,13 @@ void PollSignalledPress()
         PressPower();
 }
 
+void StartAgain()
+{
+    s_resetCallback = nullptr;
+    s_powerCallback = nullptr;
+    s_handOver = HandOver::None;
+}
+
 void Reset()
 {
     s_resetCallback = nullptr;

@@ -12,8 +12,9 @@
 //
 // On the console a hand-over never returns. Here it records what the system
 // was asked for and turns the program's clean stop on (host_stop), so every
-// wait ends and the game runs its shutdown order before the program exits 0.
-// The first hand-over holds; later ones change nothing.
+// wait ends and the game runs its shutdown order; then the program exits 0,
+// or after a restart starts the game again in the same process
+// (RunKartProgram). The first hand-over holds; later ones change nothing.
 
 using OSResetCallback = void (*)();
 using OSPowerCallback = void (*)();
@@ -56,5 +57,10 @@ bool PowerPressed();
 
 // Tests: no callbacks, no press waiting, nothing handed over.
 void Reset();
+
+// The console starts again in the same program after the restart it was
+// handed over for: nothing is handed over and no callback installed; a POWER
+// press from a signal still waits for the next retrace.
+void StartAgain();
 
 } // namespace host_os

@@ -34,6 +34,7 @@ struct VideoState {
 constinit VideoState s_vi;
 // Read from any thread (a stop request's frame limit), counted by the main one.
 std::atomic<uint32_t> s_retraceCount{0};
+bool s_keepCount = false;
 
 bool Is50Hz(VITvFormat format) { return format == VI_TV_PAL || format == VI_TV_DEBUG_PAL; }
 
@@ -86,7 +87,9 @@ void VIInit()
     const VITvFormat systemFormat = s_vi.systemFormat;
     const host_vi::RetraceObserver observer = s_vi.observer;
     s_vi = VideoState{};
-    s_retraceCount = 0;
+    if (!s_keepCount)
+        s_retraceCount = 0;
+    s_keepCount = false;
     s_vi.systemFormat = systemFormat;
     s_vi.observer = observer;
     s_vi.realTime.Restart(ScaledNs(), FrameTicks());
@@ -139,6 +142,8 @@ void SetSystemTvFormat(VITvFormat format) { s_vi.systemFormat = format; }
 Shown GetShown() { return {s_vi.shown.frameBuffer, s_vi.shown.black, s_vi.shown.gamma}; }
 
 uint32_t GetRetraceCount() { return s_retraceCount.load(); }
+
+void KeepCountAtNextInit() { s_keepCount = true; }
 
 OSTime GetRetraceTime() { return s_vi.retraceTime; }
 

@@ -64,7 +64,13 @@ struct Shown {
 };
 Shown GetShown();
 
+// Retraces since the video started (VIInit), or since the program's first
+// start when the console started again (KeepCountAtNextInit).
 uint32_t GetRetraceCount();
+// The next VIInit goes on counting from where the count stands: a console
+// that starts again in the same program keeps its frame limit (--frames)
+// and its input script's frames, which count from the program's start.
+void KeepCountAtNextInit();
 
 // The time base at the retrace the last wait waited for: when it fell due,
 // not when the host got to it. On the console the retrace interrupted

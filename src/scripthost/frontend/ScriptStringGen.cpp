@@ -48,3 +48,9 @@ ScriptStringGen* ScriptStringGen::Find(const void* address)
             return g;
     return nullptr;
 }
+
+void ScriptStringGen::DestroyAll()
+{
+    while (s_pFirstLive != nullptr)
+        delete s_pFirstLive;
+}

@@ -27,6 +27,9 @@ public:
 
     // The live generator at `address`, or null.
     static ScriptStringGen* Find(const void* address);
+    // Deletes every live generator: once the scripts that held them are
+    // gone, nothing else can.
+    static void DestroyAll();
 
 private:
     size_t m_length = 0;

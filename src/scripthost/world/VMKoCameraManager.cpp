@@ -250,4 +250,13 @@ constexpr NativeBinding kCameraNatives[] = {
 
 } // namespace VM
 
+void DestroyScriptCameras()
+{
+    for (const VM::MadeCamera& made : VM::s_madeCameras) {
+        KoCameraManager::Remove(made.camera);
+        delete made.camera;
+    }
+    VM::s_madeCameras.clear();
+}
+
 void InstallCameraNatives() { InstallNativeFunctions(VM::kCameraNatives); }

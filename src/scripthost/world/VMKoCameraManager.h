@@ -6,3 +6,6 @@
 // addresses); a number is used only when it names a camera of the
 // repository, so a stale or made-up number does nothing.
 void InstallCameraNatives();
+// Destroys the cameras scripts made and did not destroy: once the scripts
+// that held them are gone, nothing else can.
+void DestroyScriptCameras();
