@@ -119,6 +119,7 @@
 #include "scripthost/frontend/ScriptStringGen.h"
 #include "scripthost/ScriptHostNatives.h"
 #include "scripthost/natives/CarViewerLink.h"
+#include "scripthost/natives/VMSceneManager.h"
 #include "scripthost/natives/VMTool3D.h"
 #include "scripthost/world/VMCollidableBody.h"
 #include "scripthost/world/VMKoCameraManager.h"
@@ -707,6 +708,7 @@ void KoApplication::Shutdown()
     DestroyStateObjects();
     DestroyScriptCameras();
     ScriptStringGen::DestroyAll();
+    VM::RemoveScriptPackages();
     StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();

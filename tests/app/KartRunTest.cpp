@@ -18,6 +18,9 @@
 #include "app/KartProgram.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"
+#include "platform/vi/VI.h"
+#include "foundation/VornHash.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 
@@ -215,9 +218,20 @@ TEST(KartRun, ResetMidRaceStartsTheGameAgainInTheSameProcessWithItsSave)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
+    // The race's HUD is up before RESET (frame 2000), and gone with its race
+    // when the game starts again.
+    static int s_hudBefore = -1;
+    static int s_hudAfter = -1;
+    host_vi::SetRetraceObserver([](uint32_t count) {
+        if (count == 1990 || count == 2010)
+            (count == 1990 ? s_hudBefore : s_hudAfter) = g_scene_manager.IsSceneCreated(::Hash("HUD")) ? 1 : 0;
+    });
     const auto [status, output] =
         RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "7100", "--input",
                  std::string(KART_CONTENT_DIR) + "/input/reset.input", "-tty", "system", "-tty", "script"});
+    host_vi::SetRetraceObserver(nullptr);
+    EXPECT_EQ(s_hudBefore, 1);
+    EXPECT_EQ(s_hudAfter, 0);
     ASSERT_EQ(status, 0) << output;
     const std::string started = "Console: started again in the same process (" + std::to_string(getpid()) +
                                 ") at frame 2005, the heaps holding ";

@@ -1,6 +1,7 @@
 #include "scripthost/natives/VMSceneManager.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/debug/KoDebugPrint.h"
 #include "foundation/VornHash.h"
@@ -31,6 +32,18 @@ uint32_t SceneObject(const Args* args) { return Arg<uint32_t>(args, 0); }
 uint8_t SceneChannel(float value) { return static_cast<uint8_t>(FloatToS32(value * 255.0f)); }
 
 // --- resources --------------------------------------------------------------
+
+// The ids of the packages the scripts made and have not removed.
+std::vector<uint32_t> s_scriptPackages;
+
+void ForgetScriptPackage(uint32_t id) { std::erase(s_scriptPackages, id); }
+
+void RemovePackage(VornToolCompressedPackage* package)
+{
+    ForgetScriptPackage(package->GetId());
+    VornToolCompressedPackage::RemovePackage(package);
+    delete package;
+}
 
 // The screen file of the script's base name for the current language; null
 // for a name that is no file name of the disc's (see SceneFileName).
@@ -76,9 +89,12 @@ void SceneManager_CreateVornToolResourceInMemory(ScriptVM* vm, Args* args)
     const uint32_t id = Hash(path);
     if (args->firstTime && VornToolCompressedPackage::GetPackage(id) == nullptr) {
         const ResourceManager::ResDataBase* record = SceneResources().FindRecord(id, 0);
-        if (void* data = SceneResources().GetResource(id, 0); data != nullptr && record != nullptr)
+        void* data = SceneResources().GetResource(id, 0);
+        if (data != nullptr && record != nullptr) {
             VornToolCompressedPackage::RegisterPackage(
                 new VornToolCompressedPackage(data, record->m_iSize, id, OptionalArg<int32_t>(args, 1, 0) != 0));
+            s_scriptPackages.push_back(id);
+        }
     }
     VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id);
     if (package == nullptr || package->IsFailed())
@@ -96,10 +112,8 @@ void SceneManager_RemoveVornToolResource(ScriptVM*, Args* args)
     char path[kSceneFileNameSize];
     if (ArgSceneFile(args, path) == nullptr)
         return;
-    if (VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(Hash(path))) {
-        VornToolCompressedPackage::RemovePackage(package);
-        delete package;
-    }
+    if (VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(Hash(path)))
+        RemovePackage(package);
 }
 
 // --- scenes -----------------------------------------------------------------
@@ -402,6 +416,18 @@ bool SceneFileName(const char* base, char (&path)[kSceneFileNameSize])
             return false;
     }
     return SceneResources().LanguageFileName(base, "stz", path, kSceneFileNameSize);
+}
+
+void RemoveScriptPackages()
+{
+    while (!s_scriptPackages.empty()) {
+        const uint32_t id = s_scriptPackages.back();
+        if (VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id))
+            RemovePackage(package);
+        else
+            ForgetScriptPackage(id);
+    }
+    s_scriptPackages.shrink_to_fit(); // the list's storage goes with the start too
 }
 
 } // namespace VM

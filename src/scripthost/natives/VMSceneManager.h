@@ -21,4 +21,9 @@ inline constexpr uint32_t kSceneFileNameSize = 256;
 // drive, or a ".." component) or a file name too long for the buffer.
 bool SceneFileName(const char* base, char (&path)[kSceneFileNameSize]);
 
+// Removes the screen packages the scripts made and did not remove, their
+// scenes with them: once the scripts that held them are gone, nothing else
+// can, and their scenes would stay on screen.
+void RemoveScriptPackages();
+
 } // namespace VM

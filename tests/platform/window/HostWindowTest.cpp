@@ -271,9 +271,10 @@ TEST(HostWindowRun, ClosingTheGamesWindowEndsTheRunWithExitZero)
 
 // Keys tapped in the game's window, each pressed and released between two
 // frames: Enter passes the title, three taps of Down move three rows, Enter
-// opens the fourth (Missions); H opens the HOME menu, Down, Down and Up
-// leave its cursor on the system menu and Enter leaves the game for it.
-TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenu)
+// opens the fourth (Missions); H opens the HOME menu, Down, Down, Up and
+// Down leave its cursor on reset and Enter starts the game again, in the
+// same window; closing the window then switches off.
+TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenusResetInTheSameWindow)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir work;
@@ -287,9 +288,23 @@ TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenu)
         {400, SDL_SCANCODE_RETURN}, {440, SDL_SCANCODE_DOWN}, {450, SDL_SCANCODE_DOWN},
         {460, SDL_SCANCODE_DOWN},   {480, SDL_SCANCODE_RETURN}, {520, SDL_SCANCODE_H},
         {580, SDL_SCANCODE_DOWN},   {590, SDL_SCANCODE_DOWN}, {600, SDL_SCANCODE_UP},
-        {620, SDL_SCANCODE_RETURN},
+        {610, SDL_SCANCODE_DOWN},   {620, SDL_SCANCODE_RETURN},
     };
+    // What the window shows once the game has started again.
+    static uint32_t s_litAfterRestart = 0;
+    s_litAfterRestart = 0;
     host_vi::SetRetraceObserver([](uint32_t count) {
+        if (count == 715 && host_window::WaitShown()) {
+            SDL_Surface* shown = SDL_GetWindowSurface(host_window::NativeWindow());
+            for (int32_t y = 0; y < shown->h; y += 2)
+                for (int32_t x = 0; x < shown->w; x += 2)
+                    s_litAfterRestart += PixelAt(shown, x, y) != 0 ? 1 : 0;
+        }
+        if (count == 720) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
         for (const Tap& tap : kTaps) {
             if (tap.frame != count)
                 continue;
@@ -318,13 +333,16 @@ TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenu)
     EXPECT_EQ(status, 0) << output;
     size_t at = 0;
     for (const char* line : {"menu: title\n", "menu: screen main (7 rows)\n", "menu: main: Missions\n",
-                             "menu: screen mission (", "Blocking loop: game frozen\n", "Console: return to menu\n"}) {
+                             "menu: screen mission (", "Blocking loop: game frozen\n", "Console: restart\n",
+                             "Console: started again in the same process", "Platform start-up: console\n",
+                             "Console: power off\n"}) {
         const size_t found = output.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after " << at << " in:\n" << output;
         at = found;
     }
-    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::ReturnToMenu);
+    EXPECT_EQ(host_os::GetHandOver(), host_os::HandOver::PowerOff);
     EXPECT_LT(host_vi::GetRetraceCount(), 900u);
+    EXPECT_GT(s_litAfterRestart, 0u);
     host_os::Reset();
 }
 
