@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "app/KartProgram.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"
+#include "platform/nand/NAND.h"
+#include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
 #include "foundation/VornHash.h"
 #include "ui/scenes/SceneManager.h"
@@ -289,6 +293,50 @@ TEST(KartRun, RestartsFromTheMiddleOfARaceLeaveTheHeapsAsTheyWere)
         EXPECT_LE(std::abs(heaps[i].first - heaps[1].first), 256) << "MEM1 after restart " << i + 1;
         EXPECT_LE(std::abs(heaps[i].second - heaps[1].second), 256) << "MEM2 after restart " << i + 1;
     }
+}
+
+// POWER (here a signal's, as ^C) while a save is being written on a slow
+// storage: the game frames on while the save holds the power off, at most
+// the lock's five seconds of wall time, and then switches off; the storage
+// keeps a whole save or none, never a half-written one.
+TEST(KartRun, PowerDuringASlowSaveSwitchesOffWithinTheLocksPatience)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point s_pressed;
+    static int s_pieces = 0;
+    s_pieces = 0;
+    // 80 ms a block written: the first save (a created file of 1.2 MB)
+    // takes about 6 s.
+    host_nand::SetPieceObserver([](bool writing) {
+        if (!writing)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        if (++s_pieces == 3) {
+            s_pressed = Clock::now();
+            host_os::PressPowerFromSignal();
+        }
+    });
+    const auto [status, output] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--clock",
+                                           "realtime:4", "--frames", "20000", "-tty", "system", "-tty", "script"});
+    const Clock::duration took = Clock::now() - s_pressed;
+    host_nand::SetPieceObserver(nullptr);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_GE(s_pieces, 3) << output;
+    EXPECT_NE(output.find("Console: power off\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("mc_autoload: created"), std::string::npos) << "the save was still being written";
+    // The patience is five seconds; the end of the run adds a few frames.
+    // Seven seconds allows for a loaded machine.
+    EXPECT_GE(took, std::chrono::milliseconds(4900));
+    EXPECT_LT(took, std::chrono::seconds(7));
+
+    // The next start finds no half-written save: it makes one afresh.
+    const auto [next, again] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "600", "-tty", "script"});
+    EXPECT_EQ(next, 0);
+    EXPECT_NE(again.find("mc_autoload: created\n"), std::string::npos) << again;
+    EXPECT_EQ(again.find("corrupt"), std::string::npos) << again;
 }
 
 } // namespace

@@ -291,6 +291,21 @@ TEST(RunStatus, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
     EXPECT_EQ(run.KartLines(), std::vector<std::string>{});
 }
 
+// SIGINT while a real-time run plays, no save being written: POWER ends it
+// at once.
+TEST(RunStatus, SigintWhileARealTimeRunPlaysEndsItAtOnce)
+{
+    TempDir work;
+    GameRun run(work, "realtime", {}, {"--clock", "realtime", "--frames", "100000", "-tty", "system"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto pressed = std::chrono::steady_clock::now();
+    run.Interrupt();
+    EXPECT_EQ(run.Status(), kRanAsAsked) << run.Output();
+    // Within a second on a quiet machine; three for a loaded one.
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
+    EXPECT_NE(run.Output().find("Console: power off\n"), std::string::npos) << run.Output();
+}
+
 // Split screen with one remote connected: the view without one races a
 // computer racer, and says so, instead of a parked person's kart.
 TEST(RunStatus, SplitScreenWithOneRemoteGivesTheOtherViewAComputerRacer)
