@@ -13,9 +13,10 @@
 //     FRAME  CONTROLLER  DEVICE  [FIELD=VALUE ...]   [# comment]
 //
 //   FRAME       the video frame from which the line holds: the number of
-//               retraces since the video start-up (VIInit). Lines are in
-//               frame order; one controller may not have two lines for one
-//               frame.
+//               retraces since the video start-up (VIInit) of the program's
+//               first start (a console that starts again goes on counting).
+//               Lines are in frame order; one controller may not have two
+//               lines for one frame.
 //   CONTROLLER  remote0 .. remote3 (a remote on that channel),
 //               pad0 .. pad3 (a GameCube pad on that port) or
 //               kbd0 .. kbd3 (a USB keyboard on that channel).
