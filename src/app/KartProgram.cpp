@@ -9,6 +9,7 @@
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "app/RunReport.h"
+#include "app/input/WiiPadAssignment.h"
 #include "app/save/VMMemCard.h"
 #include "engine/state/WiiFrameState.h"
 #include "foundation/DebugTTY.h"
@@ -40,11 +41,12 @@ void ReadGameSettings(int argc, char** argv)
 }
 
 // What a console has at power-on, and again when it starts over: the game's
-// clock at zero, no state registered, the save to load, a blank frame
-// buffer.
+// clock at zero, no state registered, no controller in play, the save to
+// load, a blank frame buffer.
 void PowerOnConsole()
 {
     GameTime::Reset();
+    WiiResetPadAssignment();
     StateBase::UnregisterAll();
     g_fAutoLoadFlag = true; // the player's save is loaded once a boot
     // The frame buffer is blank at power-on, not left with a run's last picture.

@@ -18,6 +18,7 @@
 #include "../platform/TempDir.h"
 #include "TestPaths.h"
 #include "app/KartProgram.h"
+#include "app/input/WiiPadAssignment.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"
 #include "platform/nand/NAND.h"
@@ -223,19 +224,28 @@ TEST(KartRun, ResetMidRaceStartsTheGameAgainInTheSameProcessWithItsSave)
     TempDir work;
     std::filesystem::create_directory(work / "nand");
     // The race's HUD is up before RESET (frame 2000), and gone with its race
-    // when the game starts again.
-    static int s_hudBefore = -1;
-    static int s_hudAfter = -1;
+    // when the game starts again; so are the race's player in play and the
+    // shutdown's block on rumble.
+    struct Seen {
+        bool hud, playerInPlay, rumbleBlocked;
+    };
+    static Seen s_before{};
+    static Seen s_after{};
     host_vi::SetRetraceObserver([](uint32_t count) {
         if (count == 1990 || count == 2010)
-            (count == 1990 ? s_hudBefore : s_hudAfter) = g_scene_manager.IsSceneCreated(::Hash("HUD")) ? 1 : 0;
+            (count == 1990 ? s_before : s_after) = {g_scene_manager.IsSceneCreated(::Hash("HUD")),
+                                                      g_yInteresting_Main != 0, g_yRumbleBlocker != 0};
     });
     const auto [status, output] =
         RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "7100", "--input",
                  std::string(KART_CONTENT_DIR) + "/input/reset.input", "-tty", "system", "-tty", "script"});
     host_vi::SetRetraceObserver(nullptr);
-    EXPECT_EQ(s_hudBefore, 1);
-    EXPECT_EQ(s_hudAfter, 0);
+    EXPECT_TRUE(s_before.hud);
+    EXPECT_TRUE(s_before.playerInPlay);
+    EXPECT_FALSE(s_before.rumbleBlocked);
+    EXPECT_FALSE(s_after.hud);
+    EXPECT_FALSE(s_after.playerInPlay);
+    EXPECT_FALSE(s_after.rumbleBlocked);
     ASSERT_EQ(status, 0) << output;
     const std::string started = "Console: started again in the same process (" + std::to_string(getpid()) +
                                 ") at frame 2005, the heaps holding ";

@@ -11,7 +11,7 @@ uint8_t g_yKeepAlive = 0;
 uint8_t g_yInteresting_Master = 0;
 uint8_t g_yConnectedPads = 0;
 uint8_t g_yRumbleBlocker = 0;
-uint8_t g_yBlockPadOut = 3; // messages held back until the front end lets them through
+uint8_t g_yBlockPadOut = kBlockPadOutAtLoad; // messages held back until the front end lets them through
 
 SPlayerToPad g_lockedPads[kLockedPlayers];
 
@@ -136,6 +136,23 @@ void WiiInvalidateAcceptConnection()
 {
     s_yLastAcceptConnection = kAcceptUnknown;
     s_bRefusedForDiscError = false;
+}
+
+void WiiResetPadAssignment()
+{
+    g_yInteresting_Main = 0;
+    g_yKeepAlive = 0;
+    g_yInteresting_Master = 0;
+    g_yConnectedPads = 0;
+    g_yRumbleBlocker = 0;
+    g_yBlockPadOut = kBlockPadOutAtLoad;
+    for (SPlayerToPad& lock : g_lockedPads)
+        lock = SPlayerToPad{};
+    s_GameNeedsPointers = false;
+    for (bool& on : s_PointersON_HW)
+        on = false;
+    s_bHomePointersOveride = false;
+    WiiInvalidateAcceptConnection();
 }
 
 void WiiRefuseConnectionsForDiscError()

@@ -14,7 +14,8 @@ extern uint8_t g_yKeepAlive;          // channels to keep connected
 extern uint8_t g_yInteresting_Master; // the master controller's channel
 extern uint8_t g_yConnectedPads;      // channels the console reports connected
 extern uint8_t g_yRumbleBlocker;      // one bit per reason to silence all rumble
-extern uint8_t g_yBlockPadOut;        // one bit per reason to hold back controller errors; 3 at load
+extern uint8_t g_yBlockPadOut;        // one bit per reason to hold back controller errors
+inline constexpr uint8_t kBlockPadOutAtLoad = 3;
 
 // A player's claim on a remote, by its address.
 struct SPlayerToPad {
@@ -60,6 +61,10 @@ void ResetPointersAfterHome();
 // Makes the policy's next accept-connection decision go out whatever it is
 // (it normally sends only changes).
 void WiiInvalidateAcceptConnection();
+// Every mask, lock and pointer choice as the program's load gives them: a
+// console that starts again begins from there (the shutdown blocked rumble
+// for good, and the last start's players are no longer in the game).
+void WiiResetPadAssignment();
 // A disc error refuses new remotes behind the policy's back; once the error
 // is over the policy's own decision goes out again.
 void WiiRefuseConnectionsForDiscError();
