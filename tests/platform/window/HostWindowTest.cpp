@@ -283,24 +283,24 @@ TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenusResetInThe
         uint32_t frame;
         SDL_Scancode key;
     };
-    // Timed for a fresh storage: the title takes its press from frame 400.
+    // Timed for a fresh storage: the title takes its press from frame 406.
     static constexpr Tap kTaps[] = {
-        {400, SDL_SCANCODE_RETURN}, {440, SDL_SCANCODE_DOWN}, {450, SDL_SCANCODE_DOWN},
-        {460, SDL_SCANCODE_DOWN},   {480, SDL_SCANCODE_RETURN}, {520, SDL_SCANCODE_H},
-        {580, SDL_SCANCODE_DOWN},   {590, SDL_SCANCODE_DOWN}, {600, SDL_SCANCODE_UP},
-        {610, SDL_SCANCODE_DOWN},   {620, SDL_SCANCODE_RETURN},
+        {406, SDL_SCANCODE_RETURN}, {446, SDL_SCANCODE_DOWN}, {456, SDL_SCANCODE_DOWN},
+        {466, SDL_SCANCODE_DOWN},   {486, SDL_SCANCODE_RETURN}, {526, SDL_SCANCODE_H},
+        {586, SDL_SCANCODE_DOWN},   {596, SDL_SCANCODE_DOWN}, {606, SDL_SCANCODE_UP},
+        {616, SDL_SCANCODE_DOWN},   {626, SDL_SCANCODE_RETURN},
     };
     // What the window shows once the game has started again.
     static uint32_t s_litAfterRestart = 0;
     s_litAfterRestart = 0;
     host_vi::SetRetraceObserver([](uint32_t count) {
-        if (count == 715 && host_window::WaitShown()) {
+        if (count == 721 && host_window::WaitShown()) {
             SDL_Surface* shown = SDL_GetWindowSurface(host_window::NativeWindow());
             for (int32_t y = 0; y < shown->h; y += 2)
                 for (int32_t x = 0; x < shown->w; x += 2)
                     s_litAfterRestart += PixelAt(shown, x, y) != 0 ? 1 : 0;
         }
-        if (count == 720) {
+        if (count == 726) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
