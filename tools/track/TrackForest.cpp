@@ -76,26 +76,43 @@ std::string BoxText(const std::string& material, const float min[3], const float
 }
 
 // The sky: a twelve-sided wall of radius R round the origin, from a little
-// under the ground to 0.4 R, capped by a cone to 0.6 R, seen from inside.
-std::string SkydomeText(float radius)
+// under the ground to 0.4 R, capped by a cone to 0.6 R and closed below by
+// one to -0.2 R, seen from inside: wherever a camera looks it sees sky.
+// With a sea, a flat sea at height `seaLevel` out to the wall, drawn after
+// the sky so that it is the ground up to the horizon.
+std::string SkydomeText(float radius, const float* seaLevel)
 {
     constexpr int kSides = 12;
     std::string text = "tree skydome\nmesh skydome\nprimitive sky\n";
+    std::string sea;
     for (int i = 0; i <= kSides; ++i) {
         const double a = 2.0 * 3.14159265358979 * i / kSides;
         const double x = radius * std::cos(a), z = radius * std::sin(a);
         text += Format("vertex %.9g %.9g %.9g\n", x, -0.05 * radius, z);
         text += Format("vertex %.9g %.9g %.9g\n", x, 0.4 * radius, z);
+        if (seaLevel != nullptr && i < kSides)
+            sea += Format("vertex %.9g %.9g %.9g\n", x, *seaLevel, z);
     }
+    const int top = 2 * (kSides + 1), bottom = top + 1;
     text += Format("vertex %.9g %.9g %.9g\n", 0.0, 0.6 * radius, 0.0);
+    text += Format("vertex %.9g %.9g %.9g\n", 0.0, -0.2 * radius, 0.0);
     text += "strip";
-    for (int v = 0; v < 2 * (kSides + 1); ++v)
+    for (int v = 0; v < top; ++v)
         text += " " + std::to_string(v);
     text += "\n";
-    for (int i = 0; i < kSides; ++i)
-        text += "strip " + std::to_string(2 * i + 1) + " " + std::to_string(2 * i + 3) + " " +
-                std::to_string(2 * (kSides + 1)) + "\n";
-    return text;
+    for (int i = 0; i < kSides; ++i) {
+        text += "strip " + std::to_string(2 * i + 1) + " " + std::to_string(2 * i + 3) + " " + std::to_string(top) +
+                "\n";
+        text += "strip " + std::to_string(2 * i) + " " + std::to_string(2 * i + 2) + " " + std::to_string(bottom) +
+                "\n";
+    }
+    if (seaLevel == nullptr)
+        return text;
+    // The sea's twelve corners as one strip, zigzagging from side to side.
+    text += "primitive sea\n" + sea + "strip";
+    for (int k = 0; k < kSides; ++k)
+        text += " " + std::to_string(k % 2 == 0 ? k / 2 : kSides - 1 - k / 2);
+    return text + "\n";
 }
 
 // A harbour crane standing at `at`: a mast and a jib that slews to and fro
@@ -156,14 +173,19 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     std::string name;
     float skydome = 0.0f;
     float crane[3] = {};
-    bool hasCrane = false;
-    for (const std::string& key : d->KeyNames())
+    float sea = 0.0f;
+    bool hasCrane = false, hasSea = false;
+    for (const std::string& key : d->KeyNames()) {
         hasCrane = hasCrane || key == "crane";
+        hasSea = hasSea || key == "sea";
+    }
     if (!d->ArgText(0, &name, error) || !d->Float("skydome", &skydome, error) ||
-        !d->Floats("crane", crane, 3, error))
+        !d->Floats("crane", crane, 3, error) || !d->Float("sea", &sea, error))
         return false;
     if (skydome < 0.0f)
         return d->Fail("skydome= needs a radius", error);
+    if (hasSea && !(skydome > 0.0f && sea > -0.05f * skydome && sea < 0.4f * skydome))
+        return d->Fail("sea= needs a sky dome, and a level between its wall's foot and top", error);
     if (!out->file.Bytes().empty())
         return d->Fail("the forest must be the file's first chunk", error);
     RoadCollisionStyle style;
@@ -185,9 +207,10 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     std::string text = ModelTextOf(name, mesh);
     if (skydome > 0.0f || hasCrane) // the materials before the first tree
         text.insert(text.find("tree track\n"),
-                    "material sky colour 120 170 230 255 cull none\nmaterial crane colour 220 170 40 255 cull back\n");
+                    "material sky colour 120 170 230 255 cull none\nmaterial sea colour 34 76 122 255 cull none\n"
+                    "material crane colour 220 170 40 255 cull back\n");
     if (skydome > 0.0f)
-        text += SkydomeText(skydome);
+        text += SkydomeText(skydome, hasSea ? &sea : nullptr);
     if (hasCrane)
         text += CraneText(crane);
     // One group of every tree, which instances them all without visibility data.
