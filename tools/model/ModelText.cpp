@@ -136,7 +136,9 @@ private:
     bool MaterialLine();
     bool TreeLine();
     bool BranchLine();
-    // The optional "at X Y Z" and "scale X Y Z" of a tree's root or a branch.
+    bool LevelLine();
+    // The optional "at X Y Z", "scale X Y Z", "facing MODE" and "lod" of a
+    // tree's root or a branch.
     bool Placement(Branch& b);
     bool CameraLine();
     bool GroupLine();
@@ -170,8 +172,10 @@ private:
     bool FinishPrimitive();
     // Whether the material samples a texture marked as an environment map.
     bool SamplesEnvironment(int material);
-    // Encodes the clips of the tree being read.
+    // Checks the levels of detail of the tree being read and encodes its
+    // clips.
     bool FinishTree();
+    bool CheckLevels(const Tree& t);
 
     std::vector<std::pair<std::string, Forest>>& m_forests;
     std::string& m_error;
@@ -220,6 +224,8 @@ bool Parser::Line(int number, const std::string& line)
         ok = TreeLine();
     else if (keyword == "branch")
         ok = BranchLine();
+    else if (keyword == "level")
+        ok = LevelLine();
     else if (keyword == "mesh")
         ok = MeshLine();
     else if (keyword == "primitive")
@@ -418,10 +424,49 @@ bool Parser::BranchLine()
     return true;
 }
 
+bool Parser::LevelLine()
+{
+    Tree* t = CurrentTree();
+    std::string name, child;
+    float distance = 0;
+    if (t == nullptr || !(m_words >> name) || m_names.branches.count(name) == 0 ||
+        !t->branches[static_cast<size_t>(m_names.branches.at(name))].lod)
+        return Fail("level needs a level-of-detail branch of the tree (one marked lod)");
+    const int lod = m_names.branches.at(name);
+    std::vector<LodLevel>& levels = t->branches[static_cast<size_t>(lod)].levels;
+    if (!Number(distance) || distance <= 0)
+        return Fail("a level needs the distance it is drawn to, above 0");
+    if (!levels.empty() && distance <= levels.back().distance)
+        return Fail("a level's distance must be beyond the level before's");
+    LodLevel level;
+    level.distance = distance;
+    if (m_words >> child) {
+        const auto it = m_names.branches.find(child);
+        if (it == m_names.branches.end() || t->branches[static_cast<size_t>(it->second)].parent != lod)
+            return Fail("a level's branch is a branch below \"" + name + "\"");
+        if (std::any_of(levels.begin(), levels.end(), [&](const LodLevel& l) { return l.childBranch == it->second; }))
+            return Fail("branch \"" + child + "\" is a level of \"" + name + "\" already");
+        level.childBranch = it->second;
+    }
+    levels.push_back(level);
+    return true;
+}
+
 bool Parser::Placement(Branch& b)
 {
+    const std::map<std::string, uint16_t> facings = {{"camera", 1}, {"x", 2}, {"y", 3}};
     std::string word;
     while (m_words >> word) {
+        if (word == "lod") {
+            b.lod = true;
+            continue;
+        }
+        if (word == "facing") {
+            if (!(m_words >> word) || facings.count(word) == 0)
+                return Fail("a branch faces the camera with facing camera, x or y");
+            b.facing = facings.at(word);
+            continue;
+        }
         std::array<float, 3>* target = word == "at" ? &b.translation : (word == "scale" ? &b.scale : nullptr);
         if (target == nullptr || !Number((*target)[0]) || !Number((*target)[1]) || !Number((*target)[2]))
             return Fail("a branch is placed with at X Y Z and scale X Y Z");
@@ -521,10 +566,14 @@ bool Parser::MeshLine()
     if (t == nullptr || !(m_words >> branch) || m_names.branches.count(branch) == 0)
         return Fail("mesh needs a branch of the tree");
     Branch& b = t->branches[static_cast<size_t>(m_names.branches.at(branch))];
-    if (b.mesh >= 0)
-        return Fail("branch \"" + branch + "\" has a mesh already");
-    b.mesh = static_cast<int>(t->meshes.size());
-    m_mesh = b.mesh;
+    if (b.lod && b.levels.empty())
+        return Fail("a lod branch's mesh belongs to its last level: \"" + branch + "\" has none yet");
+    // A level-of-detail branch's mesh is its last level's, drawn at its place.
+    int& owner = b.lod ? b.levels.back().mesh : b.mesh;
+    if (owner >= 0)
+        return Fail((b.lod ? "the last level of \"" : "branch \"") + branch + "\" has a mesh already");
+    owner = static_cast<int>(t->meshes.size());
+    m_mesh = owner;
     Mesh mesh;
     mesh.name = branch;
     t->meshes.push_back(mesh);
@@ -954,9 +1003,27 @@ bool Parser::KeyLine()
     return true;
 }
 
+bool Parser::CheckLevels(const Tree& t)
+{
+    for (const Branch& b : t.branches) {
+        if (b.lod && b.levels.empty())
+            return Fail("lod branch \"" + b.name + "\" has no level");
+        if (b.parent < 0 || !t.branches[static_cast<size_t>(b.parent)].lod)
+            continue;
+        // The game reaches what lies below a lod only through its levels.
+        const Branch& lod = t.branches[static_cast<size_t>(b.parent)];
+        const auto index = static_cast<int>(&b - t.branches.data());
+        if (std::none_of(lod.levels.begin(), lod.levels.end(), [&](const LodLevel& l) { return l.childBranch == index; }))
+            return Fail("branch \"" + b.name + "\" below lod branch \"" + lod.name + "\" is none of its levels");
+    }
+    return true;
+}
+
 bool Parser::FinishTree()
 {
     Tree* t = CurrentTree();
+    if (t != nullptr && !CheckLevels(*t))
+        return false;
     for (const Clip& clip : m_clips) {
         Animation animation;
         std::string error;

@@ -360,6 +360,56 @@ TEST(ModelTextTest, ALitMaterialLightsItsPrimitivesThroughTheLightingMap)
     EXPECT_EQ(primitives[2].attributes.size(), 1u) << "an unlit plain primitive has no normals";
 }
 
+// Levels of detail and camera-facing branches, as the game reads them once
+// linked: a lod's levels with their distances, each drawing a subtree below
+// it or a mesh of its own; the facing modes in the branch flags. Their
+// mistakes are refused with their line.
+TEST_F(ForestLibraryTest, LevelsOfDetailAndCameraFacingBranches)
+{
+    const std::string head = "forest f\nmaterial m\ntree a facing camera\nbranch body a at 0 1 0 lod\n"
+                             "branch near body\nbranch far body\nbranch glow near facing y\n"
+                             "level body 20 near\nlevel body 40 far\nlevel body 80\n"
+                             "mesh body\nprimitive m\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nstrip 0 1 2\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(head, forests, error)) << error;
+    const model::ModelFile file = model::BuildModelFile(forests);
+    GameBuffer vif(file.vif);
+    GameBuffer vig(file.vig);
+    const KViffFileHandle handle{reinterpret_cast<ChunkHeader*>(vif.Data()), static_cast<int32_t>(vif.Size()),
+                                 vig.Data(), vig.Size()};
+    ASSERT_TRUE(m_loader.LinkFile(handle, "levels.vif"));
+    KoRenderTree* tree = nullptr;
+    ASSERT_NE(g_forestManager.FindForestAndTree(Hash("f"), Hash("a"), &tree), nullptr);
+    const KoBranch* body = tree->GetBranch(tree->GetBranchIndex(Hash("body")));
+    ASSERT_TRUE(body->IsLod());
+    EXPECT_EQ(body->m_uChild, kNoBranch) << "reached through its levels only";
+    const auto* lod = static_cast<const KoLodBranch*>(body);
+    ASSERT_EQ(lod->m_uNumThresholds, 3u);
+    const KoLodThreshold* levels = lod->m_pThresholds.get();
+    EXPECT_EQ(levels[0].m_fThresholdDistance, 20.0f);
+    EXPECT_EQ(levels[1].m_fThresholdDistance, 40.0f);
+    EXPECT_EQ(levels[2].m_fThresholdDistance, 80.0f);
+    EXPECT_EQ(levels[0].m_uChildBranch, tree->GetBranchIndex(Hash("near")));
+    EXPECT_EQ(levels[1].m_uChildBranch, tree->GetBranchIndex(Hash("far")));
+    EXPECT_EQ(levels[2].m_uChildBranch, kNoBranch);
+    EXPECT_EQ(levels[0].m_pMesh.get(), nullptr);
+    EXPECT_NE(levels[2].m_pMesh.get(), nullptr) << "the mesh after the third level";
+    EXPECT_EQ(tree->GetBranch(0)->m_uBranchFlags & KoBranch::kFacingMask, 1u);
+    EXPECT_EQ(tree->GetBranch(tree->GetBranchIndex(Hash("glow")))->m_uBranchFlags & KoBranch::kFacingMask, 3u);
+    EXPECT_EQ(tree->GetBranch(tree->GetBranchIndex(Hash("near")))->m_uBranchFlags & KoBranch::kFacingMask, 0u);
+    m_loader.UnlinkFile(handle);
+
+    const char* const bad[] = {"level a 10",        "level body 90 glow", "level body 80",    "level body 90 near",
+                               "level body 0",      "branch x a facing z", "branch x a lod 1", "mesh body",
+                               "branch spare body", "branch l a lod"};
+    for (const char* line : bad) {
+        forests.clear();
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 17: ", 0), 0u) << line << ": " << error;
+    }
+}
+
 // The sample disc's item models, from their text form.
 TEST_F(ForestLibraryTest, TheItemModelsBuildAndLink)
 {
