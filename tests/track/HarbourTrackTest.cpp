@@ -59,8 +59,9 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     std::string text, error;
     ASSERT_TRUE(DescribeTrackFile(WriteZippedFile(m_file), &text, &error)) << error;
     char expected[128];
-    // The road, the sky dome and the crane; the sled an item rides.
-    std::snprintf(expected, sizeof expected, "forest 0x%08x: 3 trees\nforest 0x%08x: 1 trees\nnavigation 0x%08x version 8: ",
+    // The road, the sky dome, the crane, three lamps and the spray; the sled
+    // an item rides.
+    std::snprintf(expected, sizeof expected, "forest 0x%08x: 7 trees\nforest 0x%08x: 1 trees\nnavigation 0x%08x version 8: ",
                   Hash("track.Forest"), Hash("item_attach_locators.Forest"), Hash("track.NavData"));
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
     EXPECT_NE(text.find("36 waypoints, 2 racing lines, 24 markers"), std::string::npos) << text;
@@ -80,20 +81,20 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     EXPECT_NE(text.find("\n    TrackEventStart = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n    TrackEventStop = 1\n"), std::string::npos) << text;
     // A camera and an item volume round each of the nine spatial groups; the
-    // crane is seen from the east end only.
-    EXPECT_NE(text.find("\nvisibility: 1 static, 1 sky-dome, 1 animated of 3 trees; 9 camera volumes, 9 item "
+    // crane, the lamps and the spray are seen from the east half only.
+    EXPECT_NE(text.find("\nvisibility: 1 static, 1 sky-dome, 5 animated of 7 trees; 9 camera volumes, 9 item "
                         "volumes\n"),
               std::string::npos)
         << text;
     std::snprintf(expected, sizeof expected, "\n  tree 2: 0x%08x\n", Hash("crane"));
     EXPECT_NE(text.find(expected), std::string::npos) << text;
-    EXPECT_NE(text.find("\n  outside every volume: sees 1 of 1 animated trees, 9 of 9 item volumes\n"),
+    EXPECT_NE(text.find("\n  outside every volume: sees 5 of 5 animated trees, 9 of 9 item volumes\n"),
               std::string::npos)
         << text;
-    size_t craneSeen = 0;
-    for (size_t at = text.find("sees 1 of 1 animated"); at != std::string::npos; at = text.find("sees 1 of 1 animated", at + 1))
-        ++craneSeen;
-    EXPECT_EQ(craneSeen, 4u) << text; // outside every volume, and the three volumes at the east end
+    size_t blind = 0;
+    for (size_t at = text.find("sees 0 of 5 animated"); at != std::string::npos; at = text.find("sees 0 of 5 animated", at + 1))
+        ++blind;
+    EXPECT_EQ(blind, 4u) << text; // the west turn and the west halves of both quays
 }
 
 TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap)

@@ -150,20 +150,25 @@ std::set<const KoRenderPrimitive*> PrimitivesOf(const KoRenderInstance& instance
 }
 
 // Round the lap behind each racing point, 3 m up, looking 10 m ahead: the
-// camera is always in a volume, the crane is prepared exactly where its
-// volume's runs show it, and only the listed primitives and the seen crane
-// reach the chip, which draws each one's strips.
+// camera is always in a volume, each animated tree (the crane, the office's
+// three lamps, the east turn's spray) is prepared exactly where its
+// volume's runs show it, and only the listed primitives and those of the
+// seen animated trees reach the chip, which draws each one's strips.
 TEST_F(VisHarbourTest, ACameraRoundTheRacingLineSeesOnlyWhatItsVolumeLists)
 {
+    constexpr uint32_t kTrees = 7, kAnimated = 5;
     ASSERT_NE(g_VisManager.GetData(), nullptr);
-    ASSERT_EQ(g_VisManager.GetInstanceQty(), 3u);
-    for (uint32_t t = 0; t < 3; ++t)
+    ASSERT_EQ(g_VisManager.GetInstanceQty(), kTrees);
+    for (uint32_t t = 0; t < kTrees; ++t)
         ASSERT_NE(g_VisManager.GetInstance(t), nullptr) << t;
-    ASSERT_EQ(g_VisManager.GetAnimatorQty(), 1u);
-    const KoRenderInstance& crane = *g_VisManager.GetInstance(2);
-    EXPECT_EQ(g_VisManager.GetAnimator(0).m_pInstance, &crane);
-    EXPECT_EQ(crane.m_pTree->GetRootHash(), Hash("crane"));
-    const std::set<const KoRenderPrimitive*> cranePrimitives = PrimitivesOf(crane);
+    ASSERT_EQ(g_VisManager.GetAnimatorQty(), kAnimated);
+    std::vector<std::set<const KoRenderPrimitive*>> animatedPrimitives;
+    for (uint32_t j = 0; j < kAnimated; ++j) {
+        EXPECT_EQ(g_VisManager.GetAnimator(j).m_pInstance, g_VisManager.GetInstance(2 + j)) << j;
+        animatedPrimitives.push_back(PrimitivesOf(*g_VisManager.GetInstance(2 + j)));
+    }
+    EXPECT_EQ(g_VisManager.GetInstance(2)->m_pTree->GetRootHash(), Hash("crane"));
+    EXPECT_EQ(g_VisManager.GetInstance(6)->m_pTree->GetRootHash(), Hash("spray_east"));
     const std::set<const KoRenderPrimitive*> trackPrimitives = PrimitivesOf(*g_VisManager.GetInstance(0));
 
     const NavRacingLine& line = m_circuit->GetNavigation()->m_aRacingLines.get()[0];
@@ -178,18 +183,22 @@ TEST_F(VisHarbourTest, ACameraRoundTheRacingLineSeesOnlyWhatItsVolumeLists)
         const int32_t volume = g_VisManager.FindCameraVolume(&m_camera);
         ASSERT_GE(volume, 0) << "segment " << s;
 
-        const bool seesCrane =
-            VisManager::IsVisible(0, reinterpret_cast<const BEU16*>(ListOf(volume, VisList::kAnimatedRuns)));
-        EXPECT_EQ(Prepare(), seesCrane ? 1u : 0u) << "segment " << s;
-        craneSeen += seesCrane;
+        uint32_t seen = 0;
+        std::set<const KoRenderPrimitive*> seenPrimitives;
+        for (uint32_t j = 0; j < kAnimated; ++j)
+            if (VisManager::IsVisible(j, reinterpret_cast<const BEU16*>(ListOf(volume, VisList::kAnimatedRuns)))) {
+                ++seen;
+                seenPrimitives.insert(animatedPrimitives[j].begin(), animatedPrimitives[j].end());
+                craneSeen += j == 0 ? 1 : 0;
+            }
+        EXPECT_EQ(Prepare(), seen) << "segment " << s;
 
         std::set<const KoRenderPrimitive*> allowed;
         AddListed(ListOf(volume, VisList::kStatic), 0, allowed);
         AddListed(ListOf(volume, VisList::kSkydome), 1, allowed);
         trackCulled += std::any_of(trackPrimitives.begin(), trackPrimitives.end(),
                                    [&](const KoRenderPrimitive* p) { return allowed.count(p) == 0; });
-        if (seesCrane)
-            allowed.insert(cranePrimitives.begin(), cranePrimitives.end());
+        allowed.insert(seenPrimitives.begin(), seenPrimitives.end());
         uint32_t chip = 0;
         const std::vector<const KoRenderPrimitive*> offered = Draw(&chip);
         EXPECT_FALSE(offered.empty()) << "segment " << s << ": the road underneath";
@@ -258,7 +267,7 @@ VisibilityModel HarbourModel(bool craneCulled)
 TEST_F(VisHarbourTest, ThreeViewsPrepareNoAnimatedTreeButTheAlwaysDrawnOnes)
 {
     m_camera.Look(KoVector3(186.0f, 30.0f, 40.0f), KoVector3(186.0f, 10.0f, 0.0f)); // at the crane, no volume
-    EXPECT_EQ(Prepare(), 1u);
+    EXPECT_EQ(Prepare(), 5u) << "outside every volume every animated tree";
     s_views = 3;
     EXPECT_EQ(Prepare(), 0u);
 
@@ -324,11 +333,11 @@ TEST_F(VisHarbourTest, WithoutDataEveryTreeOfTheGroupsIsDrawn)
     HandMadeVisData none(VisibilityModel{});
     ASSERT_EQ(g_VisManager.GetData(), nullptr);
     g_VisManager.CreateInstances(HarbourForest());
-    ASSERT_EQ(g_VisManager.GetInstanceQty(), 3u);
-    ASSERT_EQ(g_VisManager.GetAnimatorQty(), 1u);
+    ASSERT_EQ(g_VisManager.GetInstanceQty(), 7u);
+    ASSERT_EQ(g_VisManager.GetAnimatorQty(), 5u);
     EXPECT_EQ(g_VisManager.GetAnimator(0).m_pInstance->m_pTree->GetRootHash(), Hash("crane"));
     m_camera.Look(KoVector3(-75.0f, 3.0f, -60.0f), KoVector3(-40.0f, 0.0f, -60.0f));
-    EXPECT_EQ(Prepare(), 1u);
+    EXPECT_EQ(Prepare(), 5u);
     const std::set<const KoRenderPrimitive*> road = PrimitivesOf(*g_VisManager.GetInstance(0));
     const std::vector<const KoRenderPrimitive*> drawn = Draw();
     EXPECT_GE(std::count_if(drawn.begin(), drawn.end(), [&](const KoRenderPrimitive* p) { return road.count(p) != 0; }),

@@ -33,6 +33,13 @@ std::string Format(const char* format, double a, double b, double c)
     return text;
 }
 
+std::string Decimal(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
 // The soup in the model text form (tools/model/MODEL_FORMAT.md): a
 // material and a primitive per surface, each triangle a strip of three.
 std::string ModelTextOf(const std::string& forestName, const CollisionMeshSource& mesh)
@@ -129,6 +136,107 @@ std::string CraneText(const float at[3])
                   "key jib 450 rotate 0 1 0 45\nkey jib 600 rotate 0 1 0 0\n";
 }
 
+// The lamps of the "lamp" directives: each a tree of its own standing at
+// `at`, a post `height=` metres high (6 by default) with a glow at its top
+// that turns toward the camera and swells and fades on its looping clip
+// "Auto" (two seconds). A looping clip makes the tree one that the
+// visibility data draws only from near by, and draws through its instance,
+// which turns the glow. Their names go into `trees`.
+bool LampsText(const std::vector<const TrackDirective*>& lamps, std::string* text, std::string* trees,
+               std::string* error)
+{
+    for (const TrackDirective* d : lamps) {
+        std::string name;
+        float at[3] = {};
+        float height = 6.0f;
+        bool placed = false;
+        for (const std::string& key : d->KeyNames())
+            placed = placed || key == "at";
+        if (!d->ArgText(0, &name, error) || !d->Floats("at", at, 3, error) || !d->Float("height", &height, error))
+            return false;
+        if (!placed || !(height >= 1.0f && height <= 50.0f))
+            return d->Fail("lamp needs at=X,Y,Z and a height= from 1 to 50", error);
+        const float postMin[3] = {-0.15f, 0, -0.15f}, postMax[3] = {0.15f, height, 0.15f};
+        *text += "tree " + name + Format(" at %.9g %.9g %.9g\n", at[0], at[1], at[2]);
+        *text += "branch glow " + name + Format(" at %.9g %.9g %.9g facing camera\n", 0.0, height, 0.0) + "mesh " +
+                 name + "\n" + BoxText("lamp_post", postMin, postMax);
+        // The glow: a diamond a metre and a half across, in the plane the
+        // camera faces once turned.
+        *text += "mesh glow\nprimitive lamp_glow\n"
+                 "vertex 0 -0.75 0\nvertex 0.75 0 0\nvertex -0.75 0 0\nvertex 0 0.75 0\nstrip 0 1 2 3\n"
+                 "clip Auto 120 4\nkey glow 0 scale 1 1 1\nkey glow 60 scale 1.3 1.3 1.3\nkey glow 120 scale 1 1 1\n";
+        *trees += " " + name;
+    }
+    return true;
+}
+
+// The spray of the "spray" directives: each a tree of its own round
+// `centre=`, a breakwater of stones along the arc of radius `radius=` from
+// angle `from=` to `to=` (degrees from the x axis toward z), and a curve
+// emitter that throws spray up along it, `rate=` drops a second (30 by
+// default). The curve is the arc in quadratic pieces of at most 30 degrees
+// (control points on the arc and where its tangents meet, knots doubled
+// between the pieces), on a branch that rises and falls with the swell on
+// the looping clip "Auto" (four seconds). Their names go into `trees`.
+bool SprayText(const std::vector<const TrackDirective*>& sprays, std::string* text, std::string* trees,
+               std::string* error)
+{
+    constexpr double kPi = 3.14159265358979;
+    for (const TrackDirective* d : sprays) {
+        std::string name;
+        float centre[3] = {}, radius = 0.0f, from = 0.0f, to = 0.0f, rate = 30.0f;
+        int given = 0;
+        for (const std::string& key : d->KeyNames())
+            given += key == "centre" || key == "radius" || key == "from" || key == "to" ? 1 : 0;
+        if (!d->ArgText(0, &name, error) || !d->Floats("centre", centre, 3, error) ||
+            !d->Float("radius", &radius, error) || !d->Float("from", &from, error) || !d->Float("to", &to, error) ||
+            !d->Float("rate", &rate, error))
+            return false;
+        if (given != 4 || !(radius >= 1.0f && radius <= 1000.0f) || !(to > from && to - from <= 360.0f) ||
+            !(rate > 0.0f && rate <= 200.0f))
+            return d->Fail("spray needs centre=X,Y,Z, a radius= from 1 to 1000, from= and to= degrees (to beyond "
+                           "from, at most a full turn) and a rate= above 0 and at most 200",
+                           error);
+        const int pieces = static_cast<int>(std::ceil((to - from) / 30.0f));
+        const double step = (to - from) * kPi / 180.0 / pieces;
+        const auto on = [](double a, double r) { return std::make_pair(r * std::cos(a), r * std::sin(a)); };
+        std::string points, knots = "0 0 0", stones;
+        for (int i = 0; i <= pieces; ++i) {
+            const double a = from * kPi / 180.0 + i * step;
+            const auto [x, z] = on(a, radius);
+            points += Format(" %.9g %.9g %.9g", x, 0.0, z);
+            if (i < pieces) {
+                // Where the tangents at this point and the next meet.
+                const auto [tx, tz] = on(a + step / 2, radius / std::cos(step / 2));
+                points += Format(" %.9g %.9g %.9g", tx, 0.0, tz);
+            }
+            if (i > 0 && i < pieces)
+                knots += " " + Decimal(static_cast<double>(i) / pieces) + " " + Decimal(static_cast<double>(i) / pieces);
+            // The breakwater's top, a metre and a half wide, a little over
+            // the sea.
+            for (const double r : {radius - 0.75, radius + 0.75}) {
+                const auto [sx, sz] = on(a, r);
+                stones += Format("vertex %.9g %.9g %.9g\n", sx, 0.3, sz);
+            }
+        }
+        knots += " 1 1 1";
+        *text += "tree " + name + Format(" at %.9g %.9g %.9g\n", centre[0], centre[1], centre[2]);
+        *text += "branch swell " + name + "\nmesh " + name + "\nprimitive breakwater\n" + stones + "strip";
+        for (int v = 0; v < 2 * (pieces + 1); ++v)
+            *text += " " + std::to_string(v);
+        *text += "\ncurve along swell 1 points" + points + " knots " + knots + "\n";
+        // Drops thrown up at 5 to 7 m/s fall back in 1.1 to 1.6 s: the
+        // emitter holds up to 1.6 times its rate.
+        *text += "emitter swell curve spray curve along rate " + Decimal(rate) + " life 1.1 1.6 speed 5 7 max " +
+                 Decimal(std::ceil(rate * 1.6)) + " size 0.8 0.8 scale 0.4 direction 0 1 0 layer 50\n";
+        *text += "field uniform 9 0 -1 0\nramp colour 13 f0f8ffc8 f0f8ff90 f0f8ff40 f0f8ff00\n";
+        *text += "clip Auto 240 4\nkey swell 0 translate 0 0 0\nkey swell 120 translate 0 0.3 0\n"
+                 "key swell 240 translate 0 0 0\n";
+        *trees += " " + name;
+    }
+    return true;
+}
+
 // The forest of the animated locators items ride, from the "carrier"
 // directives: each a tree standing at `at`, its branch "carrier" moving in a
 // straight line to `to` on its one-shot "Auto" clip. Empty without any.
@@ -205,16 +313,30 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     std::vector<std::pair<std::string, model::Forest>> forests;
     std::string why;
     std::string text = ModelTextOf(name, mesh);
-    if (skydome > 0.0f || hasCrane) // the materials before the first tree
-        text.insert(text.find("tree track\n"),
-                    "material sky colour 120 170 230 255 cull none\nmaterial sea colour 34 76 122 255 cull none\n"
-                    "material crane colour 220 170 40 255 cull back\n");
+    std::string props, propTrees;
+    const std::vector<const TrackDirective*> lamps = source.Take("lamp"), sprays = source.Take("spray");
+    if (!LampsText(lamps, &props, &propTrees, error) || !SprayText(sprays, &props, &propTrees, error))
+        return false;
+    // The materials before the first tree.
+    std::string materials;
+    if (skydome > 0.0f || hasCrane)
+        materials += "material sky colour 120 170 230 255 cull none\nmaterial sea colour 34 76 122 255 cull none\n"
+                     "material crane colour 220 170 40 255 cull back\n";
+    if (!lamps.empty())
+        materials += "material lamp_post colour 60 64 72 255 cull back\n"
+                     "material lamp_glow colour 255 214 140 255 blend additive cull none\n";
+    if (!sprays.empty())
+        materials += "material breakwater colour 104 104 112 255 cull none\n"
+                     "material spray colour 240 248 255 255 blend alpha cull none\n";
+    text.insert(text.find("tree track\n"), materials);
     if (skydome > 0.0f)
         text += SkydomeText(skydome, hasSea ? &sea : nullptr);
     if (hasCrane)
         text += CraneText(crane);
+    text += props;
     // One group of every tree, which instances them all without visibility data.
-    text += std::string("group track track") + (skydome > 0.0f ? " skydome" : "") + (hasCrane ? " crane" : "") + "\n";
+    text += std::string("group track track") + (skydome > 0.0f ? " skydome" : "") + (hasCrane ? " crane" : "") +
+            propTrees + "\n";
     std::string carriers;
     if (!CarriersText(source.Take("carrier"), &carriers, error))
         return false;
