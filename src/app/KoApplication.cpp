@@ -11,6 +11,7 @@
 #include "app/avatars/VMSceneManagerAvatars.h"
 #include "app/avatars/RacerAvatars.h"
 #include "app/KoPlatform.h"
+#include "app/hooks/KoUiSceneServices.h"
 #include "app/hooks/KoVehicleInputHooks.h"
 #include "app/ResourceManager_Audio.h"
 #include "app/natives/VMApplicationPlatform.h"
@@ -139,6 +140,7 @@ constexpr uint32_t kLogicRate = 50;
 constexpr uint32_t kDrawSeedOffset = 0x01234567u;
 // What the game layers ask of the controllers.
 KoVehicleInputHooks s_vehicleInputHooks;
+KoUiSceneServices s_uiSceneServices;
 
 // Only the integer 1 counts: a float 1.0 or any other value does not.
 bool IsIntegerOne(const VrnScriptVM::VMValue& value)
@@ -402,6 +404,7 @@ KoApplication::~KoApplication()
     RemoveRacerAvatars();
     RemoveItemGameServices();
     VehicleInputHooks::Set(nullptr);
+    UiSceneServices::Set(nullptr);
     RemoveControlCreator();
     RemoveRevengeManagerCreator();
     XoSetGameHooks({});
@@ -576,6 +579,8 @@ void KoApplication::Initialise()
              BKTHost::s_pInstance->Initialise();
          }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
+        // The UI's particle systems get their emitters.
+        {"UI scenes", [](KoApplication&) { UiSceneServices::Set(&s_uiSceneServices); }},
         {"developer tools",
          [](KoApplication&) {
              InstallDevToolsAppHooks();

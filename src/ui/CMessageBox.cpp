@@ -1,6 +1,7 @@
 #include "ui/CMessageBox.h"
 
 #include "ui/objects/CGroupObject.h"
+#include "ui/viff/ViffLoadSet.h"
 #include "ui/viff/ViffRenderer.h"
 
 CMessageBox::CMessageBox(const Viff::Object::TableEntry* entry)
@@ -9,6 +10,7 @@ CMessageBox::CMessageBox(const Viff::Object::TableEntry* entry)
     Viff::Object::MessageBoxObject& data = *m_pMessageBoxData;
     BindKeyFrames(data.keyframe_hash, data.keyframe_pointer, sizeof(Viff::KeyFrame::KeyFrameData));
     BindPointerArea(data.pointerarea_hash, data.pointerarea_ptr);
+    m_pLoadSet = DefinitionSet();
 }
 
 void CMessageBox::FixupPointers()
@@ -18,6 +20,9 @@ void CMessageBox::FixupPointers()
         BindScissor(data.scissor_hash, data.scissor_ptr);
     if (data.pointerarea_hash != 0)
         BindPointerArea(data.pointerarea_hash, data.pointerarea_ptr);
+    for (int i = 0; i < 9; ++i)
+        data.texture_pointers[i] =
+            m_pLoadSet != nullptr ? m_pLoadSet->m_TextureManager.GetTexture(data.texture_hashes[i]) : nullptr;
 }
 
 bool CMessageBox::Render()
@@ -32,6 +37,6 @@ bool CMessageBox::Render()
     } else if (alpha == 0) {
         return false;
     }
-    ViffRenderer::RenderKeyframeMessageBox(m_KeyFrameState.KeyframeData, m_pParentPtr, m_pMessageBoxData);
+    ViffRenderer::RenderKeyframeMessageBox(m_KeyFrameState.KeyframeData, m_pParentPtr, this);
     return true;
 }

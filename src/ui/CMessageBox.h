@@ -4,6 +4,8 @@
 
 #include "ui/objects/CObjectEntry.h"
 
+class WiiTextureEntry;
+
 namespace Viff::Object {
 
 struct MessageBoxObject {
@@ -11,10 +13,11 @@ struct MessageBoxObject {
     BEU32 pointerarea_hash;
     BEU32 keyframe_pointer; // run time
     BEU32 pointerarea_ptr;
-    BigEndian<int16_t> x, y, w, h; // not read
-    BEU32 texture_hashes[9];        // not resolved
+    BigEndian<int16_t> x, y;        // not read
+    BigEndian<int16_t> w, h;        // the frame's border, tool pixels across and down
+    BEU32 texture_hashes[9];        // the frame's pieces, row by row from the top left
     BEU32 scissor_hash;
-    BEU32 texture_pointers[9]; // not written
+    BEArenaPtr<WiiTextureEntry> texture_pointers[9]; // run time
     BEArenaPtr<CScissorObject> scissor_ptr;
     BEI32 layer;
 };
@@ -22,8 +25,9 @@ static_assert(sizeof(MessageBoxObject) == 108);
 
 } // namespace Viff::Object
 
-// A message box ("MSGB"): it takes part in drawing as the others do, but
-// this platform draws nothing for it.
+// A message box ("MSGB"): a frame of nine textured pieces over its key-frame
+// box, its corners and edges `w` by `h` tool pixels and its middle
+// stretched between them (the texts it holds are objects of their own).
 class CMessageBox : public CObjectEntry {
 public:
     explicit CMessageBox(const Viff::Object::TableEntry* entry);

@@ -56,6 +56,11 @@ const ObjectField kObjectFields[] = {
     {ChunkId("TXTR"), "blend", 44, FieldType::kInt32},
 };
 
+// Message box records: the border's size (two 16-bit words) and the nine
+// pieces of the frame.
+constexpr uint32_t kBoxBorder = 20;
+constexpr uint32_t kBoxPieces = 24;
+
 // Text records: the wrap flag, and the squeeze flag with its limit.
 constexpr uint32_t kTextWordWrap = 42;
 constexpr uint32_t kTextConstrained = 43;
@@ -229,6 +234,7 @@ bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, uint32_t
         return false;
     }
     const bool text = object->type == ChunkId("TEXT");
+    const bool box = object->type == ChunkId("MSGB");
     uint32_t keys = 0;
     int32_t layer = 0;
     float anchorX = 0.0f;
@@ -236,6 +242,8 @@ bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, uint32_t
     bool wrap = false;
     bool constrained = false;
     float constrainValue = 0.0f;
+    uint32_t piecesHashes[9] = {};
+    int32_t border[2] = {};
     std::vector<std::pair<const ObjectField*, uint32_t>> fields;
     std::string option;
     while (in.Word(&option)) {
@@ -251,6 +259,16 @@ bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, uint32_t
         } else if (option == "children" && object->type == ChunkId("GROP")) {
             while (in.Word(&word))
                 object->children.push_back(NameHash(word));
+        } else if (box && option == "frame") {
+            // The pieces row by row from the top left; "-" leaves one out.
+            for (uint32_t i = 0; ok && i < 9; ++i) {
+                ok = in.Word(&word);
+                if (ok && word != "-")
+                    piecesHashes[i] = NameHash(word);
+            }
+        } else if (box && option == "border") {
+            ok = in.Number(&border[0]) && in.Number(&border[1]) && border[0] >= 0 && border[0] <= 32767 &&
+                 border[1] >= 0 && border[1] <= 32767;
         } else if (text && option == "wrap") {
             wrap = true;
         } else if (text && option == "constrain") {
@@ -283,6 +301,12 @@ bool ReadObject(LineReader& in, UiObjectSource* object, uint32_t* font, uint32_t
             StoreBE16(record + field->offset, static_cast<uint16_t>(value));
         else
             StoreBE32(record + field->offset, value);
+    }
+    if (box) {
+        StoreBE16(record + kBoxBorder, static_cast<uint16_t>(border[0]));
+        StoreBE16(record + kBoxBorder + 2, static_cast<uint16_t>(border[1]));
+        for (uint32_t i = 0; i < 9; ++i)
+            StoreBE32(record + kBoxPieces + 4 * i, piecesHashes[i]);
     }
     if (text) {
         record[kTextWordWrap] = wrap ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "ui/objects/CTextureObject.h"
 #include "ui/system/FontManager.h"
 #include "ui/objects/ObjectManager.h"
+#include "ui/scenes/UiSceneServices.h"
 
 SceneManager g_scene_manager;
 
@@ -62,6 +63,7 @@ bool SceneManager::CreateScene(uint32_t SceneHash, bool initially_active, uint32
     m_uCurrentRenderList = renderlist_hash;
     scene->CreateScene();
     scene->SetSceneActive(initially_active);
+    UiSceneServices::Get().SceneCreated(*scene);
     m_uCurrentRenderList = 0;
     MemoryLibDebug::PopDebugAnnotation();
     return true;

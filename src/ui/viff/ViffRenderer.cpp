@@ -29,6 +29,27 @@ namespace {
 
 // Blend changes were disabled when the frame began.
 bool g_fOldDisable = false;
+// The pixel size of what the frame draws into.
+float g_fFrameWidth = 640.0f;
+float g_fFrameHeight = 480.0f;
+
+// The chip as a UI frame draws: no culling, both alpha comparisons
+// passing, the pixel projection of the frame's size with no transform, and
+// no depth.
+void SetFrameState()
+{
+    RVL_SetCullModeIfChanged(GX_CULL_NONE);
+    DispEnvSetAlphaTest(7, 0, 0, 7, 0);
+    Mtx44 projection;
+    C_MTXOrtho(projection, 0.0f, g_fFrameHeight, 0.0f, g_fFrameWidth, 0.0f, -65535.0f);
+    GXSetProjection(projection, GX_ORTHOGRAPHIC);
+    Mtx identity;
+    PSMTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    s_CurrentProjection = PROJTYPE_ORTHO;
+    RVL_SetZModeCached(false, GX_ALWAYS, false);
+}
 
 // UI blend types to the engine's blend modes: additive by source alpha,
 // subtractive, else alpha blending.
@@ -144,25 +165,14 @@ void ViffRenderer::BeginFrame(uint32_t renderListHash, bool opaque)
         DispEnvSetPixelBlendMode(opaque ? kBlendOpaque : 2);
         RVL_gDisableBlendChanges = opaque;
     }
-    RVL_SetCullModeIfChanged(GX_CULL_NONE);
-    DispEnvSetAlphaTest(7, 0, 0, 7, 0);
     // The frame's lists cover the frame without its overscan lines; a list
     // of its own draws into the current render target, at the target's size
     // (the frame's when no target is current).
     const KoRenderTarget* target = KoGlobalRenderState::ms_pCurrentRenderTarget;
     const bool intoTarget = renderListHash != 0 && target != nullptr;
-    const auto width = intoTarget ? static_cast<float>(target->GetWidth()) : 640.0f;
-    const auto height = intoTarget ? static_cast<float>(target->GetHeight())
-                                   : static_cast<float>(480 - WiiVerticalOverScan);
-    Mtx44 projection;
-    C_MTXOrtho(projection, 0.0f, height, 0.0f, width, 0.0f, -65535.0f);
-    GXSetProjection(projection, GX_ORTHOGRAPHIC);
-    Mtx identity;
-    PSMTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    s_CurrentProjection = PROJTYPE_ORTHO;
-    RVL_SetZModeCached(false, GX_ALWAYS, false);
+    g_fFrameWidth = intoTarget ? static_cast<float>(target->GetWidth()) : 640.0f;
+    g_fFrameHeight = intoTarget ? static_cast<float>(target->GetHeight()) : static_cast<float>(480 - WiiVerticalOverScan);
+    SetFrameState();
 }
 
 void ViffRenderer::EndFrame()
@@ -320,6 +330,10 @@ void ViffRenderer::RenderKeyframeCallback(const CCallbackObject* object)
     if (object->m_pScene == nullptr)
         return;
     SetScissor(object->m_pCustomObjectData->scissor_ptr, *object->m_pScene);
-    if (object->m_pCallback != nullptr)
-        object->m_pCallback->RenderObject(0, object, object->m_positionData);
+    if (object->m_pCallback == nullptr)
+        return;
+    object->m_pCallback->RenderObject(0, object, object->m_positionData);
+    // The game's drawing leaves the chip as it likes (a 3D view's camera,
+    // projection and depth): the objects after it draw in the frame's own.
+    SetFrameState();
 }

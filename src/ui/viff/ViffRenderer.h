@@ -7,6 +7,8 @@
 
 class CCallbackObject;
 class CGouraudObject;
+class CMessageBox;
+class CParticleSystemObject;
 class CGroupObject;
 class CKeyFrameEntry;
 class CSceneEntry;
@@ -16,7 +18,6 @@ class CTextObject;
 class CTextureObject;
 struct ViffLoadSet;
 namespace Viff::Object {
-struct MessageBoxObject;
 struct TextObject;
 } // namespace Viff::Object
 
@@ -83,8 +84,11 @@ public:
                                       const CGouraudObject* object);
     // Sets the object's scissor and hands its corners to its game callback.
     static void RenderKeyframeCallback(const CCallbackObject* object);
-    static void RenderKeyframeMessageBox(const Viff::KeyFrame::KeyFrameData&, const CGroupObject*,
-                                         Viff::Object::MessageBoxObject*)
-    {
-    }
+    // The message box's frame: its nine textures over its box, scaled as
+    // the key frame says, in its colour.
+    static void RenderKeyframeMessageBox(const Viff::KeyFrame::KeyFrameData& kf, const CGroupObject* parent,
+                                         const CMessageBox* object);
+    // The particles of the system's emitter, each a square of its texture.
+    static void RenderKeyframeParticles(const Viff::KeyFrame::ParticleKeyFrameData& kf, const CGroupObject* parent,
+                                        const CParticleSystemObject* object);
 };
