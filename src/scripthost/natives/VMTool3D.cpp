@@ -735,6 +735,10 @@ bool Tool3DToolCallback::RenderObject(uint32_t, const CCallbackObject*, const Po
     KoCameraInstance* camera = pCamera->m_ppCameraInstances[0].get();
     if (camera == nullptr)
         return true;
+    // A camera hung on a branch of another object (Tool3D_Attach) follows
+    // that branch as it stands now: its factory draws nothing that would
+    // have brought its matrices up to date.
+    pCamera->UpdateWorldTransforms();
     KoRenderTarget::ClearDepth(0.0f, 0.0f, static_cast<float>(KoRenderTarget::kEFBWidth),
                                static_cast<float>(KoRenderTarget::kEFBHeight - 32), 0xFFFFFF);
     const KoSpecialRenderMode savedMode = KoGlobalRenderState::ms_SpecialRenderMode;
