@@ -1,10 +1,17 @@
 // The front end's 3D screen on the sample disc: the showcase script shows
 // the chosen racer in the lights it makes, swaps racers and tracks on the
 // front end's messages without keeping what it no longer shows, and gives
-// the screen back when a race is set up.
+// the screen back when a race is set up; and its own scene: the racer
+// placed under the scene's marker, and the driver's portrait drawn through
+// the 3D callback, its camera on the head the script finds by name in the
+// driver's tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SampleDiscApplication.h"
+#include "camera/KoCameraManager.h"
+#include "engine/tree/KoRenderTree.h"
 #include "engine/effects/EnvMap.h"
 #include "engine/light/KoLightManager.h"
 #include "objects/BKTDynamicObject.h"
@@ -12,6 +19,7 @@
 #include "resources/loading/ResourceManager.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
 #include "scripthost/natives/VMTool3D.h"
+#include "ui/scenes/SceneManager.h"
 
 namespace {
 
@@ -29,6 +37,31 @@ uint32_t Lights()
 {
     const KoLightGroup* group = KoLightManager::GetLightGroup(KoLightManager::kDefaultGroup);
     return group != nullptr ? group->m_uNumLights : 0;
+}
+
+uint32_t StaticObjects(int factory)
+{
+    uint32_t n = 0;
+    for (const KoRenderInstance* i = g_Tool3DObjectFactory[factory].m_pStaticInstanceList; i != nullptr; i = i->m_pNext)
+        ++n;
+    return n;
+}
+
+// The object of the factory whose tree is `tree`; null for none.
+BKTDynamicObject* ObjectOf(int factory, const char* tree)
+{
+    for (BKTDynamicObject* o = g_Tool3DObjectFactory[factory].m_pObjectList; o != nullptr; o = o->m_pNext)
+        if (o->m_pInstance != nullptr && o->m_pInstance->m_pTree->GetRootHash() == Hash(tree))
+            return o;
+    return nullptr;
+}
+
+// The visibility override a branch carries: 1 shown, 0 hidden, -1 none.
+int Override(const BKTDynamicObject& object, const char* branch)
+{
+    const KoRenderInstance& instance = *object.m_pInstance;
+    const uint8_t flags = instance.m_pVisibilityFlags[instance.m_pTree->GetBranchIndex(Hash(branch))];
+    return (flags & 2) == 0 ? -1 : (flags & 4) != 0 ? 1 : 0;
 }
 
 bool Post(const char* message, const char* name)
@@ -61,6 +94,42 @@ TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEn
     EXPECT_EQ(Objects(0), 2u) << "the kart and its driver";
     EXPECT_EQ(Lights(), 2u);
 
+    // Standing still, the kart has its brake lights off.
+    const BKTDynamicObject* kart = ObjectOf(0, "blaze_kart");
+    ASSERT_NE(kart, nullptr);
+    EXPECT_EQ(Override(*kart, "BRAKES_ON"), 0);
+    EXPECT_EQ(Override(*kart, "BRAKES_OFF"), -1);
+
+    // The scene of its own, once the menus have loaded their UI set: the
+    // camera moved across so that the turntable stands under the marker
+    // (0.715 of the way across: 0.43 of the half width of 3.53 m).
+    for (int i = 0; i < 600 && !g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")); ++i)
+        game.Frame();
+    ASSERT_TRUE(g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")));
+    EXPECT_NEAR(KoCameraManager::GetCurrentCamera(0)->GetPosition().x, -0.43f * 3.53f, 0.01f);
+
+    // The portrait: the driver again in factory 2, drawn through the
+    // window's callback with the camera of factory 3, which hangs on the
+    // driver's head.
+    const Tool3DToolCallback& window = g_Tool3DCallbacks[2];
+    EXPECT_TRUE(window.bActive);
+    EXPECT_EQ(g_scene_manager.m_callbackTree.Find(Hash("3DOBJ")), &window);
+    EXPECT_EQ(Objects(2), 1u);
+    ASSERT_EQ(StaticObjects(3), 1u);
+    const BKTDynamicObject* portrait = ObjectOf(2, "blaze_driver");
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(window.pCamera, g_Tool3DObjectFactory[3].m_pStaticInstanceList);
+    const KoRenderInstance& face = *portrait->m_pInstance;
+    EXPECT_EQ(window.pCamera->m_pWorldTransform, &face.m_pWorldMatrices[face.m_pTree->GetBranchIndex(Hash("head"))]);
+    // It idles; every third loop of its idle (a second each) the script's
+    // loop callback has it glance round, turning its head.
+    float turned = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+        game.Frame();
+        turned = std::max(turned, std::fabs(window.pCamera->m_pWorldTransform->m_vRowX.z));
+    }
+    EXPECT_GT(turned, 0.3f) << "the head turned about 30 degrees";
+
     // Racers and tracks back and forth, names it does not know among them.
     for (int swap = 0; swap < 12; ++swap) {
         ASSERT_TRUE(Post("SHOW_RACER", swap % 2 == 0 ? "marla" : "drovik"));
@@ -73,6 +142,9 @@ TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEn
         EXPECT_EQ(Loaded("vehicle_blaze"), !marla) << swap << ": Drovik drives Blaze's kart";
         EXPECT_FALSE(Loaded("vehicle_blaze", 1) || Loaded("vehicle_marla", 1) || Loaded("envmap.Forest", 1)) << swap;
         EXPECT_EQ(Objects(0), 2u) << swap;
+        EXPECT_EQ(Objects(2), 1u) << swap << ": one portrait";
+        EXPECT_NE(ObjectOf(2, marla ? "marla_driver" : "blaze_driver"), nullptr) << swap;
+        EXPECT_EQ(StaticObjects(3), 1u) << swap;
         EXPECT_EQ(Lights(), 2u) << swap;
     }
 
@@ -82,7 +154,10 @@ TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEn
     EXPECT_TRUE(KoFEScriptManager::IsScriptFinished(Hash("showcase")));
     EXPECT_FALSE(Tool3D_IsRenderFrontEnd());
     EXPECT_FALSE(Loaded("showcase.Forest"));
-    EXPECT_EQ(Objects(0) + Objects(1), 0u);
+    EXPECT_EQ(Objects(0) + Objects(1) + Objects(2) + StaticObjects(3), 0u);
+    EXPECT_FALSE(window.bActive);
+    EXPECT_EQ(g_scene_manager.m_callbackTree.Find(Hash("3DOBJ")), nullptr);
+    EXPECT_FALSE(g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")));
     EXPECT_EQ(Lights(), 0u);
     EXPECT_FALSE(Loaded("vehicle_blaze", 4)) << "a copy for each of the race's four Blazes and no more";
 }
