@@ -315,6 +315,27 @@ bool BlueSkyAbove(const Picture& p)
     return blue * 5 > all * 4;
 }
 
+// The share of the picture's lower half, below the horizon of a level
+// camera, left at the clear colour (black): where nothing was drawn.
+double ClearBelowHorizon(const Picture& p)
+{
+    size_t clear = 0;
+    for (uint32_t y = p.height / 2; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            clear += p.at(x, y)[0] == 0 && p.at(x, y)[1] == 0 && p.at(x, y)[2] == 0 ? 1 : 0;
+    return static_cast<double>(clear) / (static_cast<double>(p.width) * (p.height - p.height / 2));
+}
+
+// The harbour's sea in the box: deep blue, far bluer than red.
+uint32_t SeaPixels(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    uint32_t sea = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            sea += p.at(x, y)[2] > p.at(x, y)[0] + 60 && p.at(x, y)[2] < 160 ? 1 : 0;
+    return sea;
+}
+
 // Which pixels of the box pass `ink`: the HUD text drawn there.
 template <typename Ink>
 std::vector<bool> TextMask(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Ink ink)
@@ -344,7 +365,9 @@ size_t Differing(const std::vector<bool>& a, const std::vector<bool>& b)
 // before the podium's trackside camera, the HUD gone. Both pictures are
 // mostly lit and hold sky, road and karts (their paint, orange or blue,
 // tinting the reflected surroundings), and match golden pictures checked by
-// eye (KART_UPDATE_GOLDENS=1 rewrites them).
+// eye (KART_UPDATE_GOLDENS=1 rewrites them). Below the horizon the race, the
+// view after the finish and the podium show the harbour's ground and sea:
+// less than 1 % of that half is the clear colour.
 TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
 {
     TempDir work;
@@ -369,6 +392,14 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
                                      p.width * p.height / 100);
     }
 
+    for (const int frame : {1200, 3500, 3700}) {
+        Picture p;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
+        ASSERT_TRUE(ReadFrame(work / name, &p)) << frame;
+        EXPECT_LT(ClearBelowHorizon(p), 0.01) << frame;
+    }
+
     // The HUD tells racer 0 where it stands: "LAP 1/2" and "1ST" at 1200,
     // "LAP 2/2" and "6TH" at 2400. The lap is pale on its plate top left
     // (snow behind the plate stays darker), the place gold on the right
@@ -387,6 +418,39 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
     }
     EXPECT_GT(Differing(lap[0], lap[1]), 30u) << "the lap number changed";
     EXPECT_GT(Differing(place[0], place[1]), 100u) << "the place changed";
+}
+
+// A person's race seen where the harbour's ground once ended: the track
+// intro's fly-by over the water, waiting for its press, and racer 0 steered
+// hard left off the road onto the verge against the wall, looking out to
+// sea. Each shows the sea below the horizon, and less than 1 % of the lower
+// half is the clear colour.
+TEST(KartRace, TheTrackIntroAndAKartOffTheRoadSeeTheSeaToTheHorizon)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    {
+        std::ofstream input(work / "offroad.input");
+        input << "0 remote0 alone acc=0,0,1\n"
+                 "760 remote0 alone acc=0,0,1 buttons=A\n764 remote0 alone acc=0,0,1\n"
+                 "820 remote0 alone acc=0,0,1 buttons=A,2\n824 remote0 alone acc=0,0,1\n"
+                 "880 remote0 alone acc=0,0,1 buttons=A,2\n884 remote0 alone acc=0,0,1\n"
+                 "940 remote0 alone acc=0,0,1 buttons=2\n1050 remote0 alone acc=0,0.7,0.7 buttons=2\n";
+    }
+    const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                (work / "nand") + " --frames 1250 --video gl --frame-out " + (work / "frames") +
+                                ":250 -mode race -car blaze -num_laps 1 --input " + (work / "offroad.input") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const int frame : {750, 1250}) {
+        SCOPED_TRACE(frame);
+        Picture p;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
+        ASSERT_TRUE(ReadFrame(work / name, &p));
+        EXPECT_LT(ClearBelowHorizon(p), 0.01);
+        EXPECT_GT(SeaPixels(p, 0, p.height / 3, p.width, p.height), p.width * p.height / 20) << "the sea";
+        EXPECT_TRUE(BlueSkyAbove(p));
+    }
 }
 
 // The README's split screen as its two people see it: each view films its
