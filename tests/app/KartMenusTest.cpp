@@ -298,24 +298,34 @@ TEST(KartMenus, EveryRowLeadsOnAndBackLeavesEveryScreen)
     EXPECT_EQ(chosen, registered);
 }
 
-// The first list and the racers as a person sees them (--frame-out): the
-// panel of rows on the left with the highlighted row's bar (on Single race,
-// then on Marla, the second racer), the header and the hints; match golden
-// pictures checked by eye (KART_UPDATE_GOLDENS=1 rewrites them). The
-// racers' picture is also the README's.
-TEST(KartMenus, TheFirstListAndTheRacersLookAsTheirGoldens)
+// The front end as a person sees it (--frame-out): the title with snow
+// falling over it and its prompt in a framed box; the first list and the
+// racers (on Single race, then on Marla, the second racer): the panel of
+// rows on the left with the highlighted row's bar, the header and the
+// hints, the showcase's racer standing under its scene's marker in the
+// open right half, and the driver's portrait in its frame top right, drawn
+// through the 3D callback; and the racers scrolled by one, the rows
+// sliding up past the panel's clip. Each matches its golden picture checked
+// by eye (KART_UPDATE_GOLDENS=1 rewrites them). The racers' picture is also
+// the README's.
+TEST(KartMenus, TheTitleTheListsAndTheirScrollLookAsTheirGoldens)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
-    const std::string input =
-        Write(work, "look.input", Presses({"A", "wait 60", "A", "wait 20", "A", "wait 20", "down", "wait 40"}));
-    RunMenus(work / "nand", 600, "--input " + input + " --video gl --frame-out " + (work / "frames") + ":20");
-    struct Picture {
+    std::vector<std::string> presses = {"wait 100", "A", "wait 60", "A", "wait 20", "A", "wait 20", "down", "wait 40"};
+    // Down to the list's last row shown, then past it (timed so that frame
+    // 900 falls half way through the slide).
+    for (int row = 0; row < 7; ++row)
+        presses.push_back("down");
+    presses.insert(presses.end(), {"wait 34", "down"});
+    const std::string input = Write(work, "look.input", Presses(presses));
+    RunMenus(work / "nand", 900, "--input " + input + " --video gl --frame-out " + (work / "frames") + ":20");
+    struct Shot {
         const char* name;
         int frame;
-        uint32_t barY; // a pixel row through the highlighted row's bar
     };
-    for (const auto& [picture, frame, barY] : {Picture{"menu", 460, 90}, Picture{"racers", 600, 122}}) {
+    const auto gold = [](const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[2] < 90; };
+    for (const auto& [picture, frame] : {Shot{"title", 480}, Shot{"menu", 560}, Shot{"racers", 700}, Shot{"scrolled", 900}}) {
         SCOPED_TRACE(picture);
         std::vector<uint8_t> rgb;
         uint32_t width = 0, height = 0;
@@ -323,10 +333,31 @@ TEST(KartMenus, TheFirstListAndTheRacersLookAsTheirGoldens)
         std::snprintf(name, sizeof name, "frames/frame_%06d.png", frame);
         ASSERT_TRUE(gl_test::ReadPng(work / name, rgb, width, height));
         ASSERT_EQ(size_t{width} * height * 3, rgb.size());
-        const uint8_t* bar = &rgb[(size_t{barY} * width + width / 4) * 3];
-        EXPECT_GT(bar[0], bar[2] + 100) << "the highlight's orange bar";
-        const uint8_t* plain = &rgb[(size_t{barY + 64} * width + width / 4) * 3];
-        EXPECT_LT(plain[0], 60) << "a row below it, on the dark panel";
+        const auto at = [&](uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; };
+        const std::string shot = picture;
+        if (shot == "title") {
+            EXPECT_TRUE(gold(at(206, 388))) << "the prompt's box, its gold border";
+            uint32_t flakes = 0;
+            for (uint32_t y = 60; y < 330; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    flakes += at(x, y)[0] > 240 && at(x, y)[1] > 240 && at(x, y)[2] > 240 ? 1 : 0;
+            EXPECT_GT(flakes, 60u) << "snow";
+        } else if (shot == "scrolled") {
+            // The bar moving onto the last row shows only above the clip.
+            uint32_t above = 0, below = 0;
+            for (uint32_t x = 40; x < 260; ++x) {
+                above += gold(at(x, 366)) ? 1 : 0;
+                below += gold(at(x, 372)) ? 1 : 0;
+            }
+            EXPECT_GT(above, 150u);
+            EXPECT_EQ(below, 0u);
+        } else {
+            const uint32_t barY = shot == "menu" ? 90 : 122;
+            const uint8_t* bar = at(width / 4, barY);
+            EXPECT_GT(bar[0], bar[2] + 100) << "the highlight's orange bar";
+            EXPECT_LT(at(width / 4, barY + 64)[0], 60) << "a row below it, on the dark panel";
+            EXPECT_TRUE(gold(at(497, 120))) << "the portrait's frame";
+        }
         gl_test::ExpectMatchesGolden(rgb, width, height,
                                      std::string(KART_SOURCE_DIR) + "/tests/app/goldens/" + picture + ".png", 12,
                                      width * height / 200);
