@@ -83,7 +83,10 @@ TEST_F(FrameKindsTest, AnAttachedEmitterBearsParticlesInTheBoxMovesThemAndDrawsT
     GameTime::ms_fLogicTime = KoFloatInVec(0.02f);
     UiTestSet set(Source("keyset burst size 0.2 0.1 particle\n"
                          "key a frame 0 pos 0.1 0.2 rgba 255 255 255 255 particle 0 50 10 4 4 8 1 0.5 0 1 2 1 2 0 0\n"
-                         "object p PART keys burst texture t max 3\nscene s objects p\n",
+                         "keyset flood size 0.2 0.1 particle\n"
+                         "key a frame 0 particle 0 4000000000 10 4 4 8 1 0 0 0 0 0 0 0 0\n"
+                         "object p PART keys burst texture t max 3\nobject f PART keys flood texture t max 5\n"
+                         "scene s objects p f\n",
                          {Texture("t", 8, 8, 8, 8)}));
     ASSERT_TRUE(g_scene_manager.CreateScene(Hash("s"), true, 0));
     auto* p = static_cast<CParticleSystemObject*>(g_scene_manager.GetObject(Hash("p")));
@@ -118,6 +121,13 @@ TEST_F(FrameKindsTest, AnAttachedEmitterBearsParticlesInTheBoxMovesThemAndDrawsT
         EXPECT_NEAR((square.top + square.bottom) / 2, live[i].y, 1e-3f);
     }
     EXPECT_EQ(live[0].age, 9);
+
+    // A rate beyond any room fills the room at once, the surplus dropped.
+    auto* flood = static_cast<CParticleSystemObject*>(g_scene_manager.GetObject(Hash("f")));
+    flood->m_pEmitter = new UiParticleEmitter(5);
+    g_scene_manager.UpdateScenes();
+    g_scene_manager.UpdateScenes();
+    EXPECT_EQ(flood->m_pEmitter->Particles().size(), 5u);
     g_scene_manager.KillScene(Hash("s"));
     GameTime::ms_fLogicTime = KoFloatInVec(1.0f / 60.0f);
 }

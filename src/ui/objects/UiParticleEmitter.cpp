@@ -4,12 +4,28 @@
 #include <cmath>
 
 #include "framework/GameTime.h"
+#include "resources/formats/ChunkHeader.h"
 #include "ui/objects/CParticleSystemObject.h"
+#include "ui/scenes/CSceneEntry.h"
 #include "ui/viff/ViffRenderer.h"
 
 UiParticleEmitter::UiParticleEmitter(uint32_t capacity) : m_uCapacity(std::min(capacity, kMaxCapacity))
 {
     m_particles.reserve(m_uCapacity);
+}
+
+void UiParticleEmitter::AttachToEach(CSceneEntry& scene)
+{
+    for (uint32_t i = 0; i < *scene.m_pNumObjects; ++i) {
+        CObjectEntry* object = scene.m_prgObjects[i].pObject;
+        if (object == nullptr || object->m_pobject_header->type != ChunkId("PART"))
+            continue;
+        auto* system = static_cast<CParticleSystemObject*>(object);
+        if (system->m_pEmitter == nullptr) {
+            const int32_t capacity = system->m_pParticleObjectData->max_particles;
+            system->m_pEmitter = new UiParticleEmitter(capacity > 0 ? static_cast<uint32_t>(capacity) : 0u);
+        }
+    }
 }
 
 float UiParticleEmitter::NextRandom()
@@ -42,13 +58,16 @@ void UiParticleEmitter::Step(const CParticleSystemObject& object)
         return;
     }
     m_fOwed += static_cast<float>(uint32_t{key.particle_per_sec}) * GameTime::GetBaseLogicTime().GetAsFloat();
+    const float whole = std::floor(m_fOwed);
+    m_fOwed -= whole;
+    // Those due beyond the room left are dropped, not owed.
+    const auto room = static_cast<float>(m_uCapacity - m_particles.size());
+    const auto born = static_cast<uint32_t>(whole < room ? whole : room);
     VrnVector4 box[4];
     const Viff::Object::ParticleObject& data = *object.m_pParticleObjectData;
     ViffRenderer::TransformedBox(box, key, key.scale_x, key.scale_y, object.m_pKeyFrameEntry, data.anchor_x,
                                  data.anchor_y, *object.m_pScene, object.m_pParentPtr);
-    for (; m_fOwed >= 1.0f; m_fOwed -= 1.0f) {
-        if (m_particles.size() >= m_uCapacity)
-            continue; // the surplus is dropped, not owed
+    for (uint32_t i = 0; i < born; ++i) {
         // A point of the box: along its top edge, then down its left one.
         const float u = NextRandom(), v = NextRandom();
         Particle p;

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CParticleSystemObject;
+class CSceneEntry;
 
 // The particles of a UI particle system. Each logic step they are born in
 // the object's key-frame box at the rate its particle key frame gives
@@ -27,6 +28,10 @@ public:
 
     // At most `capacity` live particles (the object's `max_particles`).
     explicit UiParticleEmitter(uint32_t capacity);
+
+    // Gives each particle system the scene lists that has no emitter one of
+    // its own capacity: what game code that wants a scene's particles does.
+    static void AttachToEach(CSceneEntry& scene);
 
     void Step(const CParticleSystemObject& object);
     const std::vector<Particle>& Particles() const { return m_particles; }

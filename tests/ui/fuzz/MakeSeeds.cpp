@@ -29,7 +29,8 @@ const char* const kSets[] = {
     "keyset p particle\nkey a frame 0 particle 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n"
     "object c SCIS keys k anchor 0.1 0.1\nobject a PNTR keys k\nobject q TXTR keys k texture t scissor c pointer a blend 1\n"
     "object d GORD keys g scissor c blend 2\nobject e GNRC keys g id cb scissor c\nobject m HELP keys k pointer a\n"
-    "object b MSGB keys k scissor c\nobject r PART keys p\nobject x TEXT keys k font f scissor c constrain 0.2 justify 1\n"
+    "object b MSGB keys k scissor c frame t t t t - t t t t border 2 3\nobject r PART keys p texture t max 40\n"
+    "object x TEXT keys k font f scissor c constrain 0.2 justify 1\n"
     "object grp GROP keys k children q d x\nscene s objects c a grp e m b r\n",
 };
 

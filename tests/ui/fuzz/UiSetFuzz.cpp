@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the UI set readers: the chunk linker with the UI
-// handlers, then every scene it registered created, updated, drawn, hit
+// handlers, then every scene it registered created (its particle systems
+// given emitters), updated, drawn, hit
 // tested, its texts measured and changed, its textures changed, and killed,
 // then the set unlinked. The first two bytes give the data file's
 // length; the data file and the relocation file follow, each placed in a
@@ -12,6 +13,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
+#include "ui/objects/UiParticleEmitter.h"
 #include "ui/scenes/SceneManager.h"
 #include "ui/viff/ViffChunkHandlers.h"
 #include "ui/viff/ViffLoadSet.h"
@@ -64,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scenes.push_back(s->m_SceneHash);
     for (const uint32_t scene : scenes) {
         g_scene_manager.CreateScene(scene, true, 0);
+        // The particle systems with emitters, as the game gives them.
+        if (CSceneEntry* created = g_scene_manager.GetScene(scene); created != nullptr && created->m_bIsSceneActive)
+            UiParticleEmitter::AttachToEach(*created);
         for (int step = 0; step < 3; ++step)
             g_scene_manager.UpdateScenes();
         g_scene_manager.UpdateScenesSort();
