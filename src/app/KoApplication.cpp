@@ -512,10 +512,12 @@ void KoApplication::Initialise()
          }},
         // The remote script debugger (only with --script-debug) opens with the
         // manager, before any front-end script starts, so that each registers.
+        // The scenes the scripts make get their particle systems' emitters.
         {"front-end script manager",
          [](KoApplication&) {
              KoFEScriptManager::Init();
              StartScriptDebugger();
+             UiSceneServices::Set(&s_uiSceneServices);
          }},
         {"game progress", [](KoApplication&) { InstallGameProgress(); }},
         // Before the race manager, which starts the item manager with itself.
@@ -579,8 +581,6 @@ void KoApplication::Initialise()
              BKTHost::s_pInstance->Initialise();
          }},
         {"vehicle input hooks", [](KoApplication&) { VehicleInputHooks::Set(&s_vehicleInputHooks); }},
-        // The UI's particle systems get their emitters.
-        {"UI scenes", [](KoApplication&) { UiSceneServices::Set(&s_uiSceneServices); }},
         {"developer tools",
          [](KoApplication&) {
              InstallDevToolsAppHooks();
