@@ -108,11 +108,26 @@ void DetachChildrenOf(const KoRenderInstance* parent)
     });
 }
 
-// An instance about to go: nothing follows it and nothing is kept for it.
+// The callback leaves the scene manager's tree (when it is there) and is
+// no longer active.
+void Deactivate(Tool3DToolCallback& callback)
+{
+    callback.bActive = false;
+    if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
+        g_scene_manager.m_callbackTree.Remove(&callback);
+}
+
+// An instance about to go: nothing follows it, nothing is kept for it, and
+// a window drawn through its camera draws nothing more.
 void ForgetInstance(const KoRenderInstance* instance)
 {
     if (instance == nullptr)
         return;
+    for (Tool3DToolCallback& callback : g_Tool3DCallbacks)
+        if (callback.pCamera == instance) {
+            Deactivate(callback);
+            callback.pCamera = nullptr;
+        }
     DetachChildrenOf(instance);
     Tool3DState& state = Tool3D();
     std::erase_if(state.attachments, [instance](const Tool3DAttachment& a) { return a.child == instance; });
@@ -626,10 +641,7 @@ void Tool3D_UnregisterCallback(ScriptVM*, Args* args)
     const int32_t n = Arg<int32_t>(args, 0);
     if (n < 0 || n >= kNumTool3DFactories)
         return;
-    Tool3DToolCallback& callback = g_Tool3DCallbacks[n];
-    callback.bActive = false;
-    if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
-        g_scene_manager.m_callbackTree.Remove(&callback);
+    Deactivate(g_Tool3DCallbacks[n]);
 }
 
 void Tool3D_SetFrontEndEnvModel(ScriptVM*, Args* args)
@@ -778,11 +790,8 @@ void InstallTool3DNatives() { InstallNativeFunctions(VM::kTool3DNatives); }
 // and the front-end path is off again.
 void CleanUpVMTool3D()
 {
-    for (Tool3DToolCallback& callback : g_Tool3DCallbacks) {
-        if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
-            g_scene_manager.m_callbackTree.Remove(&callback);
-        callback.bActive = false;
-    }
+    for (Tool3DToolCallback& callback : g_Tool3DCallbacks)
+        VM::Deactivate(callback);
     bDoFrontEndRender = false;
     for (BKTObjectFactory& factory : g_Tool3DObjectFactory)
         VM::ClearFactory(factory);
@@ -806,9 +815,7 @@ void Tool3D_ForestReleased(const KoRenderForest* forest)
         return;
     for (Tool3DToolCallback& callback : g_Tool3DCallbacks)
         if (callback.bActive && VM::OfForest(callback.pCamera, *forest)) {
-            if (g_scene_manager.m_callbackTree.Find(callback.m_callbackID) == &callback)
-                g_scene_manager.m_callbackTree.Remove(&callback);
-            callback.bActive = false;
+            VM::Deactivate(callback);
             callback.pCamera = nullptr;
         }
     for (BKTObjectFactory& factory : g_Tool3DObjectFactory) {

@@ -271,4 +271,49 @@ TEST_F(Tool3DNativesTest, ACallbackObjectDrawsItsFactoryThroughItsCamera)
     CleanUpVMTool3D(); // before the scene forest goes
 }
 
+// A camera hung on another object's branch films from where that branch
+// is as each frame draws; once the camera goes (its factory cleared), the
+// window's callback leaves the scene manager and draws nothing, and a
+// window still on screen draws nothing through it.
+TEST_F(Tool3DNativesTest, ACallbacksCameraFollowsWhatItHangsOnAndIsForgottenWhenItGoes)
+{
+    UiTestSet screen("keyset g size 0.5 0.5 gouraud\nkey A frame 0\nobject VIEW GNRC keys g id TV\n"
+                     "scene VIEWS objects VIEW\n");
+    LoadedForest scene(model::BuildForest(SceneForest()));
+    const VMValue walker = Create(0, "walker");
+    const VMValue camera = Tool("Tool3D_CreateStaticObject")
+                               .Int(2)
+                               .Value(Handle(scene.forest, VM::gKoRenderForestPointerType))
+                               .Uint(Hash("scene"))
+                               .Uint(Hash("eye"))
+                               .Run();
+    auto* eye = static_cast<KoRenderInstance*>(ScriptArenaPointer(camera.m_data.valu));
+    Tool("Tool3D_Attach").Value(camera).Value(walker).Uint(Hash("foot")).Run();
+    Tool("Tool3D_RegisterCallback").Int(2).Uint(Hash("TV")).Value(camera).Run();
+    ASSERT_TRUE(g_scene_manager.CreateScene(Hash("VIEWS"), true, 0));
+    g_scene_manager.UpdateScenes();
+    g_scene_manager.UpdateScenesSort();
+    const auto drawAt = [&](float x) {
+        Tool("Tool3D_SetPosition").Int(0).Value(walker).Float(x).Float(0.0f).Float(0.0f).Run();
+        Tool3D_PrepareForRendering(KoFloatInVec(1.0f), -1);
+        ViffRenderer::BeginFrame(0, false);
+        g_scene_manager.RenderScenes();
+        ViffRenderer::EndFrame();
+    };
+    drawAt(0.0f);
+    const float first = eye->m_pWorldMatrices[0].m_vTran.x;
+    drawAt(5.0f);
+    EXPECT_FLOAT_EQ(eye->m_pWorldMatrices[0].m_vTran.x - first, 5.0f);
+
+    Tool("Tool3D_Clear").Int(2).Run();
+    EXPECT_FALSE(g_Tool3DCallbacks[2].bActive);
+    EXPECT_EQ(g_Tool3DCallbacks[2].pCamera, nullptr);
+    EXPECT_EQ(g_scene_manager.m_callbackTree.Find(Hash("TV")), nullptr);
+    const uint32_t before = host_gx::GetStats().primitives;
+    drawAt(1.0f);
+    EXPECT_EQ(host_gx::GetStats().primitives, before) << "the window draws nothing";
+    g_scene_manager.KillScene(Hash("VIEWS"));
+    CleanUpVMTool3D(); // before the scene forest goes
+}
+
 } // namespace
