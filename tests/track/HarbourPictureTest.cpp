@@ -3,57 +3,23 @@
 // (regenerate with KART_UPDATE_GOLDENS=1, and say why in the commit).
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 #include <vector>
 
-#include "../engine/FreeCameraScene.h"
-#include "../engine/RenderStateFixture.h"
-#include "CircuitFixture.h"
-#include "GLTestSupport.h"
-#include "SampleContent.h"
+#include "HarbourSceneTest.h"
 #include "collision/CollisionDebugSwitches.h"
 #include "collision/body/SurfaceType.h"
 #include "collision/body/SurfaceTypesParser.h"
 #include "collision/narrowphase/EmCollisionCache.h"
 #include "collision/shapes/EmCollShapeMesh.h"
 #include "engine/debug/KoDebugPrims.h"
-#include "engine/forest/KoForestLibrary.h"
 #include "resources/formats/DataRegistries.h"
-#include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "resources/formats/ForestManager.h"
 #include "TestPaths.h"
 
 namespace {
 
-// The harbour's track file built from its description and linked with the
-// engine building its forest, in front of a free camera.
-class HarbourPictureTest : public RenderStateTest {
-protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        RVL_gReverseCullMode = 1; // the game's winding
-        m_scene.emplace();
-        SetForestHooks(KoForestHooks());
-        m_track = LinkTrack(ReadContent("tracks/harbour/harbour.track"));
-    }
-    void TearDown() override
-    {
-        m_track.reset();
-        SetForestHooks({});
-        m_scene.reset();
-    }
-
-    std::optional<FreeCameraScene> m_scene;
-    std::unique_ptr<LinkedFile> m_track;
-    gl_test::Installed m_gl;
-};
-
-struct InstanceDelete {
-    void operator()(KoRenderInstance* instance) const { delete instance; }
-};
+class HarbourPictureTest : public HarbourSceneTest {};
 
 // From 35 units above the straight behind the start line, looking down it
 // and across the far bend to the back straight.
@@ -62,7 +28,7 @@ TEST_F(HarbourPictureTest, TheHarbourLooksAsItDid)
     KoRenderTree* tree = nullptr;
     ASSERT_NE(g_forestManager.FindForestAndTree(Hash("track.Forest"), Hash("track"), &tree), nullptr);
     ASSERT_NE(tree, nullptr);
-    std::unique_ptr<KoRenderInstance, InstanceDelete> track(tree->CreateInstance(0, false));
+    Instance track(tree->CreateInstance(0, false));
     ASSERT_NE(track, nullptr);
 
     KoMatrix44 to, turn, tilt;

@@ -6,52 +6,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <optional>
 
-#include "../engine/FreeCameraScene.h"
-#include "../engine/RenderStateFixture.h"
-#include "CircuitFixture.h"
-#include "GLTestSupport.h"
-#include "SampleContent.h"
+#include "HarbourSceneTest.h"
 #include "engine/animation/KoCurve.h"
-#include "engine/forest/KoForestLibrary.h"
 #include "engine/particles/KoEmitterInstance.h"
 #include "engine/particles/KoParticle.h"
 #include "engine/state/KoGlobalRenderState.h"
-#include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "resources/formats/ForestManager.h"
 
 namespace {
 
-struct PropDelete {
-    void operator()(KoRenderInstance* instance) const { delete instance; }
-};
-using PropInstance = std::unique_ptr<KoRenderInstance, PropDelete>;
-
-class HarbourPropsTest : public RenderStateTest {
+class HarbourPropsTest : public HarbourSceneTest {
 protected:
-    void SetUp() override
-    {
-        RenderStateTest::SetUp();
-        RVL_gReverseCullMode = 1; // the game's winding
-        m_scene.emplace();
-        SetForestHooks(KoForestHooks());
-        m_track = LinkTrack(ReadContent("tracks/harbour/harbour.track"));
-    }
-    void TearDown() override
-    {
-        m_track.reset();
-        SetForestHooks({});
-        m_scene.reset();
-    }
-
-    PropInstance Make(const char* tree) const
+    Instance Make(const char* tree) const
     {
         KoRenderTree* found = nullptr;
         EXPECT_NE(g_forestManager.FindForestAndTree(Hash("track.Forest"), Hash(tree), &found), nullptr) << tree;
-        return PropInstance(found != nullptr ? found->CreateInstance(0, false) : nullptr);
+        return Instance(found != nullptr ? found->CreateInstance(0, false) : nullptr);
     }
 
     // The free camera `distance` metres from `target`, looking along
@@ -67,10 +39,6 @@ protected:
         camera.Update(0);
         camera.SetHardwareCamera();
     }
-
-    std::optional<FreeCameraScene> m_scene;
-    std::unique_ptr<LinkedFile> m_track;
-    gl_test::Installed m_gl;
 };
 
 // Looked at from the south and from the east, a quarter turn apart, the
@@ -79,7 +47,7 @@ protected:
 // not turn would be seen edge on from one of them).
 TEST_F(HarbourPropsTest, ALampsGlowTurnsTowardEachCameraThatLooksAtIt)
 {
-    PropInstance lamp = Make("lamp_office_1");
+    Instance lamp = Make("lamp_office_1");
     ASSERT_NE(lamp, nullptr);
     const uint32_t glow = lamp->m_pTree->GetBranchIndex(Hash("glow"));
     ASSERT_NE(glow, 0xFFFFFFFFu);
@@ -122,7 +90,7 @@ TEST_F(HarbourPropsTest, TheSprayIsThrownUpAlongTheBreakwatersCurve)
 {
     ASSERT_TRUE(KoEmitterInstance::Init(3000));
     KoGlobalRenderState::ms_iParticleUpdateFrame = 0;
-    PropInstance spray = Make("spray_east");
+    Instance spray = Make("spray_east");
     ASSERT_NE(spray, nullptr);
     ASSERT_EQ(spray->m_pTree->m_uNumEmitters, 1u);
     KoEmitterInstance& emitter = *spray->m_ppEmitterInstances[0];
