@@ -133,6 +133,17 @@ void SetTexturedQuadState(const GXColor* materialColour)
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
 }
 
+void UsedPart(const WiiTextureEntry& texture, float u[4], float v[4])
+{
+    const Viff::Texture::TableEntry& record = *texture.m_pTextureData;
+    const float iw = record.ImageWidth;
+    const float ih = record.ImageHeight;
+    const float right = record.Width / iw, bottom = record.Height / ih;
+    const float left = 0.5f / iw, top = 0.5f / ih;
+    u[0] = left, u[1] = right, u[2] = right, u[3] = left;
+    v[0] = top, v[1] = top, v[2] = bottom, v[3] = bottom;
+}
+
 void SendTexturedStrip(const VrnToolVertex corners[4])
 {
     GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 4);
@@ -261,12 +272,8 @@ void ViffRenderer::RenderKeyframeQuad(const Viff::KeyFrame::KeyFrameData& kf, co
     const WiiTextureEntry* texture = data.texture_ptr;
     if (texture == nullptr)
         return;
-    // The used part of the image is its top-left Width × Height texels.
-    const Viff::Texture::TableEntry& record = *texture->m_pTextureData;
-    const float iw = record.ImageWidth;
-    const float ih = record.ImageHeight;
-    const float u[4] = {0.5f / iw, record.Width / iw, record.Width / iw, 0.5f / iw};
-    const float v[4] = {0.5f / ih, 0.5f / ih, record.Height / ih, record.Height / ih};
+    float u[4], v[4];
+    UsedPart(*texture, u, v);
     const GXColor rgba = ToRGBA8(colour);
     texture->SetTexture();
     SetTexturedQuadState(&rgba);

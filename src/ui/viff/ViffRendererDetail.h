@@ -9,6 +9,7 @@
 class CGroupObject;
 class CSceneEntry;
 class CScissorObject;
+class WiiTextureEntry;
 
 // The renderer's shared steps, for its own source files.
 namespace viff_render {
@@ -32,6 +33,10 @@ inline uint32_t Packed(GXColor c)
 // One unlit colour channel from the material colour (left as it is for
 // null), positions and texture coordinates as floats in format 0.
 void SetTexturedQuadState(const GXColor* materialColour);
+// The used part of a texture's image, its top-left Width × Height texels,
+// as the corners' texture coordinates (top-left, top-right, bottom-right,
+// bottom-left).
+void UsedPart(const WiiTextureEntry& texture, float u[4], float v[4]);
 // Corners top-left, top-right, bottom-right, bottom-left, sent as a strip.
 void SendTexturedStrip(const VrnToolVertex corners[4]);
 

@@ -16,20 +16,6 @@ using namespace viff_render;
 
 namespace {
 
-// The used part of a texture's image: its top-left Width × Height texels,
-// as the corners' texture coordinates (top-left, top-right, bottom-right,
-// bottom-left).
-void UsedPart(const WiiTextureEntry& texture, float u[4], float v[4])
-{
-    const Viff::Texture::TableEntry& record = *texture.m_pTextureData;
-    const float iw = record.ImageWidth;
-    const float ih = record.ImageHeight;
-    const float right = record.Width / iw, bottom = record.Height / ih;
-    const float left = 0.5f / iw, top = 0.5f / ih;
-    u[0] = left, u[1] = right, u[2] = right, u[3] = left;
-    v[0] = top, v[1] = top, v[2] = bottom, v[3] = bottom;
-}
-
 float Distance(const VrnVector4& a, const VrnVector4& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 } // namespace
