@@ -76,6 +76,16 @@ protected:
             call.Int(insert);
         return call.Run();
     }
+    // The scene forest's camera, a static instance in factory 2.
+    static VMValue SceneEye(const LoadedForest& scene)
+    {
+        return Tool("Tool3D_CreateStaticObject")
+            .Int(2)
+            .Value(Handle(scene.forest, VM::gKoRenderForestPointerType))
+            .Uint(Hash("scene"))
+            .Uint(Hash("eye"))
+            .Run();
+    }
     static std::vector<int32_t> Visited(int32_t n, bool skipCallbacks)
     {
         std::vector<int32_t> visited;
@@ -246,12 +256,7 @@ TEST_F(Tool3DNativesTest, ACallbackObjectDrawsItsFactoryThroughItsCamera)
                      "scene VIEWS objects VIEW\nscene OTHERS objects OTHER\n");
     LoadedForest scene(model::BuildForest(SceneForest()));
     ASSERT_NE(scene.forest, nullptr);
-    const VMValue camera = Tool("Tool3D_CreateStaticObject")
-                               .Int(2)
-                               .Value(Handle(scene.forest, VM::gKoRenderForestPointerType))
-                               .Uint(Hash("scene"))
-                               .Uint(Hash("eye"))
-                               .Run();
+    const VMValue camera = SceneEye(scene);
     ASSERT_EQ(camera.m_type, VM::gRenderInstancePointerType.type);
     Tool("Tool3D_RegisterCallback").Int(2).Uint(Hash("TV")).Value(camera).Run();
     auto drawn = [](const char* name) {
@@ -281,12 +286,7 @@ TEST_F(Tool3DNativesTest, ACallbacksCameraFollowsWhatItHangsOnAndIsForgottenWhen
                      "scene VIEWS objects VIEW\n");
     LoadedForest scene(model::BuildForest(SceneForest()));
     const VMValue walker = Create(0, "walker");
-    const VMValue camera = Tool("Tool3D_CreateStaticObject")
-                               .Int(2)
-                               .Value(Handle(scene.forest, VM::gKoRenderForestPointerType))
-                               .Uint(Hash("scene"))
-                               .Uint(Hash("eye"))
-                               .Run();
+    const VMValue camera = SceneEye(scene);
     auto* eye = static_cast<KoRenderInstance*>(ScriptArenaPointer(camera.m_data.valu));
     Tool("Tool3D_Attach").Value(camera).Value(walker).Uint(Hash("foot")).Run();
     Tool("Tool3D_RegisterCallback").Int(2).Uint(Hash("TV")).Value(camera).Run();
