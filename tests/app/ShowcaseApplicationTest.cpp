@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "SampleDiscApplication.h"
 #include "camera/KoCameraManager.h"
@@ -15,6 +16,8 @@
 #include "engine/effects/EnvMap.h"
 #include "engine/light/KoLightManager.h"
 #include "objects/BKTDynamicObject.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/vi/VI.h"
 #include "resources/formats/ForestManager.h"
 #include "resources/loading/ResourceManager.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
@@ -71,6 +74,14 @@ bool Post(const char* message, const char* name)
     return KoFEScriptManager::AddMessage(0, Hash("showcase"), Hash(message), value, 0);
 }
 
+// An input script the controllers play while it lives.
+struct ScriptPlayed {
+    explicit ScriptPlayed(const InputScript& script) { host_input::SetScript(&script); }
+    ~ScriptPlayed() { host_input::SetScript(nullptr); }
+    ScriptPlayed(const ScriptPlayed&) = delete;
+    ScriptPlayed& operator=(const ScriptPlayed&) = delete;
+};
+
 TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEndsForARace)
 {
     // A run without a mode, on the command line's racer and track.
@@ -100,10 +111,27 @@ TEST(ShowcaseApplication, SwapsRacersAndTracksKeepingNothingItNoLongerShowsAndEn
     EXPECT_EQ(Override(*kart, "BRAKES_ON"), 0);
     EXPECT_EQ(Override(*kart, "BRAKES_OFF"), -1);
 
-    // The scene of its own, once the menus have loaded their UI set: the
+    // Its scene stands aside while the title's movie covers the screen.
+    for (int i = 0; i < 600 && !g_scene_manager.IsSceneCreated(Hash("FE_TITLE")); ++i)
+        game.Frame();
+    ASSERT_TRUE(g_scene_manager.IsSceneCreated(Hash("FE_TITLE")));
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    EXPECT_FALSE(g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")));
+
+    // A passes the title. The scene of its own comes with the menus: the
     // camera moved across so that the turntable stands under the marker
     // (0.715 of the way across: 0.43 of the half width of 3.53 m).
-    for (int i = 0; i < 600 && !g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")); ++i)
+    const uint32_t now = host_vi::GetRetraceCount();
+    const std::string press = std::to_string(now) + " remote0 nunchuk\n" + std::to_string(now + 30) +
+                              " remote0 nunchuk buttons=A\n" + std::to_string(now + 34) + " remote0 nunchuk\n";
+    InputScript script;
+    InputScriptError error{};
+    ASSERT_TRUE(script.Parse(press.data(), press.size(), &error)) << error.message;
+    // Played to the test's end: once the menus are up, a remote that went
+    // away would stop the game for its owner to put it back.
+    const ScriptPlayed played(script);
+    for (int i = 0; i < 120 && !g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")); ++i)
         game.Frame();
     ASSERT_TRUE(g_scene_manager.IsSceneCreated(Hash("FE_SHOWCASE")));
     EXPECT_NEAR(KoCameraManager::GetCurrentCamera(0)->GetPosition().x, -0.43f * 3.53f, 0.01f);
