@@ -31,9 +31,11 @@
 namespace {
 
 // The settings a start begins with: the game's options from the command
-// line, and what the host tells the front-end scripts.
+// line, and what the host tells the front-end scripts; nothing that a start
+// or a run before left in them.
 void ReadGameSettings(int argc, char** argv)
 {
+    g_GameSettings.Clear();
     ReadCommandLine(argc, argv);
     // The front-end scripts leave the intro out when an input script plays
     // the controllers: its presses are timed from start-up without it.
@@ -69,7 +71,6 @@ bool RestartAsked()
 // script, the storage and the disc stay, and the frames go on counting.
 void StartAgain(int argc, char** argv)
 {
-    g_GameSettings.Clear();
     DisableTTYOutput(tty::kAll);
     ReadGameSettings(argc, argv);
     host_os::StartAgain();

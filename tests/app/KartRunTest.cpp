@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../platform/TempDir.h"
+#include "RunKartHere.h"
 #include "TestPaths.h"
 #include "app/KartProgram.h"
 #include "app/input/WiiPadAssignment.h"
@@ -185,18 +186,21 @@ TEST(KartRun, ARunAfterOneThatSwitchedOffPlaysToItsOwnLimit)
     EXPECT_GE(std::stoi(stopped[1]), 29) << next; // a run of its own renders 29 in 60 frames
 }
 
-// Runs the game program in this process with `arguments` (after the
-// program's name), standard error captured; its exit status and output.
-std::pair<int, std::string> RunHere(std::vector<std::string> arguments)
+// Nor does a run take the game's options of the one before: after an
+// automatic race, a run without a mode starts at the title.
+TEST(KartRun, ARunTakesNoGameOptionOfTheOneBefore)
 {
-    arguments.insert(arguments.begin(), "kart");
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStderr();
-    const int status = RunKartProgram(static_cast<int>(argv.size() - 1), argv.data());
-    return {status, ::testing::internal::GetCapturedStderr()};
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const auto [raced, race] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "6000",
+                                        "-mode", "race", "-autotest", "1", "-num_laps", "1", "-tty", "script"});
+    ASSERT_EQ(raced, 0) << race;
+    ASSERT_NE(race.find("race: done\n"), std::string::npos) << race;
+    const auto [status, next] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "500", "-tty", "script"});
+    ASSERT_EQ(status, 0) << next;
+    EXPECT_NE(next.find("menu: title\n"), std::string::npos) << next;
+    EXPECT_EQ(next.find("race: hud scenes ready\n"), std::string::npos) << next;
 }
 
 // Where each of `lines` is found in `output`, one after the other; npos
