@@ -83,18 +83,6 @@ std::string Write(const TempDir& work, const std::string& name, const std::strin
     return path;
 }
 
-// Each line of `expected` in `output`, in that order.
-void ExpectInOrder(const std::string& output, const std::vector<std::string>& expected)
-{
-    size_t at = 0;
-    for (const std::string& line : expected) {
-        at = Find(output, line, at);
-        if (at == output.size())
-            break;
-        at += line.size();
-    }
-}
-
 // The menu input script, as a person plays it on a fresh storage: the
 // title, Single race, the Harbour, Blaze, one lap, the race driven and its
 // results, then back from the options to the first list.

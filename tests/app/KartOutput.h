@@ -35,6 +35,18 @@ inline size_t Find(const std::string& text, const std::string& what, size_t from
     return at == std::string::npos ? text.size() : at;
 }
 
+// Each line of `expected` in `output`, in that order.
+inline void ExpectInOrder(const std::string& output, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        at = Find(output, line, at);
+        if (at == output.size())
+            break;
+        at += line.size();
+    }
+}
+
 // The save file a run left on the internal storage `nand`, as `kartsave
 // check` reports it.
 inline std::string SaveReport(const std::filesystem::path& nand)
