@@ -29,7 +29,10 @@ public:
     uint8_t GetResetPadIndex() const { return m_uResetPadIndex; }
     NetMatchId GetResetMatchInviteId() const { return m_MatchInviteId; }
     // An invite accepted on controller `padIndex`; ignored while another
-    // event is pending, so the first one stands.
+    // event is pending, so the first one stands. While a person plays (the
+    // menus, a race) the application takes it as a network soft reset: the
+    // front end leaves the race and goes back to its title, which clears
+    // the event.
     void SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId);
     // Whether the invite is for another match than the one running; with no
     // match running, always.
