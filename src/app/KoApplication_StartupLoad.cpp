@@ -21,6 +21,7 @@
 #include "framework/RunFailure.h"
 #include "platform/host/HostStop.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/SetupManager.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
 
@@ -179,7 +180,9 @@ void KoApplication::StartupFinish()
 {
     if (!SetupManager::InitParams1() || !SetupManager::InitParams2()) {
         DebugTTYPrint(tty::kSystem, "Start-up load: the setup load stopped; no setups registered\n");
-        RefuseRun(kFailedLoadStatus, "the start-up load failed: no set-ups, no race");
+        // A file that failed was said with its reason: one line is enough.
+        if (!RequiredStartupFileFailed())
+            RefuseRun(kFailedLoadStatus, "the start-up load failed: no set-ups, no race");
         DropCommandLineMode();
     } else if (IsCommandLineToCheck() && !CheckCommandLineSettings()) {
         DropCommandLineMode();

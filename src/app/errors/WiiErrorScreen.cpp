@@ -18,7 +18,9 @@
 #include "online/NetSignIn.h"
 #include "platform/dvd/DVD.h"
 #include "progress/SaveData.h"
+#include "foundation/VornHash.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "ui/scenes/SceneManager.h"
 #include "ui/viff/ViffRenderer.h"
 
@@ -201,6 +203,11 @@ void WiiErrorScreen::LoadVornToolAsset(bool fWidescreen)
     const char* package = "Resource/VornToolResources/Wii_error_popup";
     resources->LoadCompressedVornToolResource(package);
     resources->WaitLoad(package);
+    // Without its package (said as it failed) a disc error still shows, in
+    // the console's font, as before the package loads.
+    const ResourceManager::ResDataBase* record = resources->FindRecord(Hash(package), 0);
+    if (record == nullptr || record->m_eLoadState != ResourceManager::LoadState_Loaded)
+        return;
     ms_ePreferredErrorMode = eErrorDispMode_Blocking;
     SetBlockPadOutMessage(1, 0);
     AddScreenRenderList(kRenderList, fWidescreen);
@@ -572,6 +579,12 @@ void WiiErrorScreen::Shutdown()
 
 void WiiInstallDisplayHooks()
 {
+    // A start-up file the game cannot run without: the disc cannot be used,
+    // as with a drive that cannot read it, and only POWER leaves.
+    SetStartupFailureScreen([] {
+        WiiErrorScreen::AddError(WiiScreenErrors::WII_SCR_ERROR_FATAL, 0);
+        return true;
+    });
     SetDisplayHooks({
         Wii_DrawHomeIcon,
         [] { WiiCheckResets(true); },

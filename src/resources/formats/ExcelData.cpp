@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/ByteOrder.h"
@@ -32,7 +33,7 @@ void SwapWord(char* p) { StoreHost(p, LoadBE32(p)); }
 
 // Reads the stored file only. Every record must lie in the buffer on a word
 // boundary, and no two records may share a word (each is swapped once).
-bool ExcelData::Check(const char** error, uint32_t* at) const
+bool ExcelData::Check(const char** error, uint32_t* at, char* where, uint32_t whereSize) const
 {
     const char* buffer = m_pBuffer;
     const uint32_t size = m_uBufferSize;
@@ -92,6 +93,9 @@ bool ExcelData::Check(const char** error, uint32_t* at) const
                 *at = static_cast<uint32_t>(cell - buffer);
                 if (LoadBE32(cell + 4) == kFloatType && !std::isfinite(LoadBEFloat(cell + 8))) {
                     *error = "a float cell is not a finite number";
+                    // Names the cell as a person finds it in the table.
+                    std::snprintf(where, whereSize, "worksheet \"%.64s\" column \"%.64s\" cell %u (row hash 0x%08X)",
+                                  buffer + sheet + 4, buffer + column + 8, v, LoadBE32(cell));
                     return false;
                 }
                 if (LoadBE32(cell + 4) != Hash_String)
@@ -141,14 +145,19 @@ void ExcelData::Apply()
     }
 }
 
-bool ExcelData::FixupData()
+bool ExcelData::FixupData(char* why, uint32_t whySize)
 {
     if (m_pBuffer == nullptr)
         return true;
     const char* error = nullptr;
     uint32_t at = 0;
-    if (!Check(&error, &at)) {
+    char where[192] = "";
+    if (!Check(&error, &at, where, sizeof where)) {
         DebugTTYPrint(tty::kSystem, "ExcelData: table refused: %s (offset %u)\n", error, at);
+        if (why != nullptr && where[0] != '\0')
+            std::snprintf(why, whySize, "%s: %s", where, error);
+        else if (why != nullptr)
+            std::snprintf(why, whySize, "%s (offset %u)", error, at);
         return false;
     }
     Apply();

@@ -68,9 +68,10 @@ static_assert(sizeof(Worksheet) == 72);
 class ExcelData {
 public:
     // Checks and fixes up the buffer once. False, with a message and the
-    // buffer untouched, when it is malformed or fixed up already. Nothing
-    // happens for a null buffer (true).
-    bool FixupData();
+    // buffer untouched, when it is malformed or fixed up already; `why`
+    // (when given) then says what was refused, naming a refused cell by its
+    // worksheet and column. Nothing happens for a null buffer (true).
+    bool FixupData(char* why = nullptr, uint32_t whySize = 0);
 
     Worksheet* GetWorksheet(uint32_t nameHash) const;
     Worksheet* GetWorksheet(const char* szName) const;
@@ -88,6 +89,6 @@ public:
     uint32_t Hash_Uint = Hash("uint");
 
 private:
-    bool Check(const char** error, uint32_t* at) const;
+    bool Check(const char** error, uint32_t* at, char* where, uint32_t whereSize) const;
     void Apply();
 };

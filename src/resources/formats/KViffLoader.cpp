@@ -1,4 +1,5 @@
 #include "resources/formats/KViffLoader.h"
+#include "resources/formats/LoadRefusal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,7 @@ bool KViffLoader::LinkFile(const KViffFileHandle& file, const char* fileName)
     if (error != nullptr) {
         DebugTTYPrint(tty::kSystem, "KViffLoader: %s refused: %s (offset %u)\n", fileName != nullptr ? fileName : "?",
                       error, errorOffset);
+        NoteLoadRefusal(nullptr, "%s (offset %u)", error, errorOffset);
         return false;
     }
 

@@ -59,6 +59,7 @@ void VornToolCompressedPackage::Fail(const char* reason)
     DebugTTYPrint(tty::kSystem, "VornToolCompressedPackage %u: file %u: %s\n", m_id, m_current_file, reason);
     EndStream();
     m_bFailed = true;
+    m_pFailReason = reason;
 }
 
 void VornToolCompressedPackage::SetupState(uint32_t file)

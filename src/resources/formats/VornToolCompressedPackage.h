@@ -47,6 +47,8 @@ public:
     void Update();
     bool IsReady() const { return m_current_file == File_Max; }
     bool IsFailed() const { return m_bFailed; }
+    // Why it failed (a static text); null while it has not.
+    const char* FailReason() const { return m_pFailReason; }
 
     // Once ready: lends the inflated files to a new UI file set (made
     // through the UI runtime's hooks, VornToolSetHooks.h) and links it; `name`
@@ -90,6 +92,7 @@ private:
     bool m_bGPU = false;
     bool m_bLoadHigh;
     bool m_bFailed = false;
+    const char* m_pFailReason = nullptr;
     bool m_bLinked = false;
     ViffLoadSet* m_pLoadSet = nullptr; // the linked set, null without a UI runtime
     VornToolCompressedPackage* pNext = nullptr;

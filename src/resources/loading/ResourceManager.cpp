@@ -10,6 +10,9 @@
 #include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/host/HostStop.h"
 #include "resources/RegionLanguageIds.h"
+#include "resources/formats/KViffLoader.h"
+#include "resources/formats/LoadRefusal.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/loading/ResourceManagerWii.h"
 #include "resources/formats/VornToolSetHooks.h"
 #include "resources/WiiBackgroundRender.h"
@@ -313,6 +316,11 @@ void ResourceManager::UnloadResource(const char* name)
     DeleteRecord(record);
 }
 
+void ResourceManager::DiscFileName(const char* requested, char* out, uint32_t size) const
+{
+    std::snprintf(out, size, "%s", requested);
+}
+
 void ResourceManager::SaveBinaryResource(const char* name, const void* data, uint32_t size)
 {
     SaveBinaryFile(name, data, size);
@@ -338,12 +346,43 @@ void ResourceManager::Update()
         RemoveFromQueue(front);
         return;
     }
+    if (record->m_eLoadState == LoadState_Queued)
+        ClearLoadRefusal();
     record->m_eLoadState = LoadState_Loading;
     const int32_t result = RunLoadRoutine(record);
     if (result == 0)
         return;
     record->m_eLoadState = result > 0 ? LoadState_Loaded : LoadState_LoadFailed;
     RemoveFromQueue(front);
+    SayStartupRefusal(*record);
+}
+
+// A start-up file that failed, or that loaded with a part the game refuses
+// (a chunk of a chunked file), is said by its need; others are their users'
+// to say.
+void ResourceManager::SayStartupRefusal(const ResDataBase& record) const
+{
+    char file[256];
+    DiscFileName(record.m_pFileName, file, sizeof file);
+    if (record.m_eLoadState == LoadState_LoadFailed) {
+        const LoadRefusal* refusal = FirstLoadRefusal();
+        if (refusal != nullptr)
+            SayStartupFileFailed(record.m_pFileName, refusal->file[0] != '\0' ? refusal->file : file,
+                                 refusal->reason);
+        else
+            SayStartupFileFailed(record.m_pFileName, file, "could not be loaded");
+        return;
+    }
+    if (record.m_eType != Res_ViffFile || record.m_resource.p_viff == nullptr ||
+        record.m_resource.p_viff->m_pViff == nullptr)
+        return;
+    if (const KViffLoader::Refusal* chunk = g_kviff_loader.FindRefusal(*record.m_resource.p_viff->m_pViff)) {
+        char reason[192];
+        const uint32_t id = chunk->chunkId;
+        std::snprintf(reason, sizeof reason, "a %c%c%c%c chunk is refused: %s", static_cast<char>(id >> 24),
+                      static_cast<char>(id >> 16), static_cast<char>(id >> 8), static_cast<char>(id), chunk->reason);
+        SayStartupFileFailed(record.m_pFileName, file, reason);
+    }
 }
 
 void ResourceManager::FailQueued()

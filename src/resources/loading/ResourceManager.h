@@ -140,6 +140,9 @@ public:
     // clearing the caller's data pointer and size.
     virtual void CloseFile(int32_t fd) = 0;
     virtual void FreeMemory(void* data, bool graphics) = 0;
+    // The name of the file the back end reads for `requested` (the request's
+    // own name unless the back end reads another form of it), for messages.
+    virtual void DiscFileName(const char* requested, char* out, uint32_t size) const;
 
     // Fails the queued records, finishes the load in progress, unloads and
     // deletes every record.
@@ -274,6 +277,7 @@ private:
     void CancelLoad(ResDataBase* record);
     bool HasLoadRoutine(eResType type) const;
     int32_t RunLoadRoutine(ResDataBase* record);
+    void SayStartupRefusal(const ResDataBase& record) const;
 
     int32_t LoadBinaryData(ResDataBase* record);
     int32_t LoadTextData(ResDataBase* record);

@@ -14,6 +14,7 @@
 #include "foundation/memory/debug/MemoryLibDebug.h"
 #include "platform/nand/NAND.h"
 #include "platform/os/OSCache.h"
+#include "resources/formats/LoadRefusal.h"
 #include "resources/loading/VornPlatformIO.h"
 #include "resources/loading/WiiDisc.h"
 
@@ -77,11 +78,14 @@ int32_t ResourceManagerWii::StartRead(const char* name, void** data, uint32_t* s
         return 0;
     }
     char path[512];
-    if (!MakeDiscPath(name, path, sizeof(path)) || !DoDVDOpen(path, &m_hFile))
+    if (!MakeDiscPath(name, path, sizeof(path)) || !DoDVDOpen(path, &m_hFile)) {
+        NoteLoadRefusal(name, "not on the disc");
         return 0;
+    }
     const uint32_t length = m_hFile.length;
     uint32_t rounded = 0;
     if (length == 0 || !RoundUpToDiscUnit(length, &rounded) || rounded > 0x7FFFFFFEu) {
+        NoteLoadRefusal(name, length == 0 ? "empty" : "too large to read");
         DoDVDClose(&m_hFile);
         return 0;
     }
@@ -93,10 +97,12 @@ int32_t ResourceManagerWii::StartRead(const char* name, void** data, uint32_t* s
     void* buffer = Allocate(rounded + extra, graphics, high);
     MemoryLibDebug::PopDebugAnnotation();
     if (buffer == nullptr) {
+        NoteLoadRefusal(name, "no memory for its %u bytes", rounded + extra);
         DoDVDClose(&m_hFile);
         return 0;
     }
     *data = buffer;
+    std::snprintf(m_szReading, sizeof m_szReading, "%s", name);
     *size = length;
     m_ppData = data;
     m_pSize = size;
@@ -195,18 +201,24 @@ int32_t ResourceManagerWii::LoadNullTerminatedFile(const char* name, void** data
     return StartRead(name, data, size, false, loadHigh, Finish::AppendNull);
 }
 
+void ResourceManagerWii::DiscFileName(const char* requested, char* out, uint32_t size) const
+{
+    std::snprintf(out, size, "%s", requested);
+    for (const char* ext : {".zif", ".zig"}) {
+        if (char* at = std::strstr(out, ext); at != nullptr) {
+            at[1] = 'v';
+            return;
+        }
+    }
+}
+
 int32_t ResourceManagerWii::LoadZippedFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh)
 {
     char plain[512];
-    const size_t length = std::strlen(name);
-    if (length < sizeof(plain)) {
-        std::memcpy(plain, name, length + 1);
-        for (const char* ext : {".zif", ".zig"}) {
-            if (char* at = std::strstr(plain, ext); at != nullptr) {
-                at[1] = 'v';
-                return StartRead(plain, data, size, graphics, loadHigh, Finish::None);
-            }
-        }
+    if (std::strlen(name) < sizeof(plain)) {
+        DiscFileName(name, plain, sizeof plain);
+        if (std::strcmp(plain, name) != 0)
+            return StartRead(plain, data, size, graphics, loadHigh, Finish::None);
     }
     return StartRead(name, data, size, graphics, loadHigh, Finish::Inflate);
 }
@@ -244,6 +256,7 @@ bool ResourceManagerWii::LoadComplete(int32_t /*fd*/)
         if (static_cast<uint32_t>(m_ReadResult) != m_uReadSize) {
             DebugTTYPrint(tty::kSystem, "ResourceManagerWii: short read, %d of %u bytes\n", m_ReadResult,
                           m_uReadSize);
+            NoteLoadRefusal(m_szReading, "read %d of its %u bytes", m_ReadResult, m_uReadSize);
             DropRead();
             return true;
         }
@@ -260,6 +273,7 @@ bool ResourceManagerWii::LoadComplete(int32_t /*fd*/)
     // A failed read waits behind the disc-error handling; once the drive
     // reports no problem it will not complete, so it fails.
     if (m_ReadError != 0 && VornPlatformIO::DiskValid()) {
+        NoteLoadRefusal(m_szReading, "the disc read failed (%d)", m_ReadError);
         DropRead();
         return true;
     }
@@ -314,6 +328,7 @@ void ResourceManagerWii::Inflate()
     Release(staging, m_bGPU);
     if (error != nullptr) {
         DebugTTYPrint(tty::kSystem, "ResourceManagerWii: zipped file refused: %s\n", error);
+        NoteLoadRefusal(m_szReading, "zipped data refused: %s", error);
         Release(data, m_bGPU);
         return;
     }

@@ -34,6 +34,7 @@ public:
     int32_t LoadBinaryFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) override;
     // ".zif" and ".zig" names are read as the plain ".vif" and ".vig" files.
     int32_t LoadZippedFile(const char* name, void** data, uint32_t* size, bool graphics, bool loadHigh) override;
+    void DiscFileName(const char* requested, char* out, uint32_t size) const override;
     // The disc is read-only: a binary file the game saves (a ghost file)
     // goes to the console's storage, in the game's home directory under the
     // name hash of its path (StoragePath). A load of that path reads the
@@ -77,4 +78,5 @@ private:
     Finish m_eFinish = Finish::None;
     int32_t m_ReadResult = -1; // bytes read; -1 while in flight
     int32_t m_ReadError = 0;   // the disc's negative result, or 0
+    char m_szReading[128] = {}; // the name of the read in flight, for its refusal
 };

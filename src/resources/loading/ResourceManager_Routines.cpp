@@ -9,6 +9,7 @@
 #include "foundation/VornHash.h"
 #include "foundation/memory/debug/MemoryLibDebug.h"
 #include "resources/formats/KViffLoader.h"
+#include "resources/formats/LoadRefusal.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/loading/ScriptPackageHooks.h"
 #include "resources/formats/VornToolCompressedPackage.h"
@@ -114,6 +115,7 @@ int32_t ResourceManager::LoadScriptData(ResDataBase* record)
     if (s_scriptHooks.registerPackage(record->m_resource.p_binary, record->m_iSize, record->m_pFileName))
         return result;
     DebugTTYPrint(tty::kSystem, "ResourceManager: script package \"%s\" refused\n", record->m_pFileName);
+    NoteLoadRefusal(record->m_pFileName, "the script package is malformed");
     UnloadBinaryResource(record);
     record->m_iSize = 0;
     return -1;
@@ -299,6 +301,7 @@ int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
             return fail();
         if (package->IsFailed()) {
             DebugTTYPrint(tty::kSystem, "ResourceManager: package \"%s\" is corrupt\n", packageName);
+            NoteLoadRefusal(packageName, "corrupt package: %s", package->FailReason());
             VornToolCompressedPackage::RemovePackage(package);
             delete package;
             return fail();

@@ -211,9 +211,13 @@ bool BaseSetup::FindDataFileFault(char* fault, uint32_t size) const
         else if (!TrackFileName(r->m_szFilename, (m_uExtraInfoFlag & kExtraInfo_MultiplayerTrack) != 0, name))
             continue;
         const ResourceManager::ResDataBase* record = rm->FindRecord(Hash(name), 0);
+        // The message names the file the disc was read for (a zipped name
+        // reads its plain form).
+        char read[128];
+        rm->DiscFileName(name, read, sizeof read);
         if (record == nullptr || record->m_eLoadState == ResourceManager::LoadState_LoadFailed ||
             (record->m_eLoadState == ResourceManager::LoadState_Loaded && record->m_resource.p_viff == nullptr)) {
-            std::snprintf(fault, size, "its data file %s could not be loaded", name);
+            std::snprintf(fault, size, "its data file %s could not be loaded", read);
             return true;
         }
         const ResourceManager::ViffData* viff = record->m_resource.p_viff;
@@ -221,7 +225,7 @@ bool BaseSetup::FindDataFileFault(char* fault, uint32_t size) const
             viff != nullptr && viff->m_pViff != nullptr ? g_kviff_loader.FindRefusal(*viff->m_pViff) : nullptr;
         if (refusal != nullptr) {
             const uint32_t id = refusal->chunkId;
-            std::snprintf(fault, size, "its data file %s has a %c%c%c%c chunk the game refuses: %s", name,
+            std::snprintf(fault, size, "its data file %s has a %c%c%c%c chunk the game refuses: %s", read,
                           static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
                           static_cast<char>(id), refusal->reason);
             return true;

@@ -5,6 +5,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/SetupManager.h"
 
 ExcelData SetupManager::m_RacerParams;
@@ -102,8 +103,10 @@ bool FixUpTable(const TuningTable& table, void (*readTable)(ExcelData&))
         return false;
     }
     data.m_uBufferSize = rm->FindRecord(Hash(table.file), 0)->m_iSize;
-    if (!data.FixupData()) {
+    char why[256];
+    if (!data.FixupData(why, sizeof why)) {
         DebugTTYPrint(tty::kSystem, "SetupManager: tuning table \"%s\" is malformed\n", table.file);
+        SayStartupFileFailed(table.file, nullptr, why);
         data = ExcelData();
         return false;
     }

@@ -162,12 +162,15 @@ KoScriptManager::~KoScriptManager()
 
 int KoScriptManager::RegisterScriptFile(void* package, uint32_t size, const char* fileName)
 {
+    m_szRefusal[0] = '\0';
     if (package == nullptr)
         return 0;
     auto* p = static_cast<uint8_t*>(package);
     Layout layout;
     if (!Check(p, size, layout)) {
         DebugTTYPrint(tty::kScript, "script package %s refused: %s (offset %u)\n", fileName, layout.error, layout.at);
+        std::snprintf(m_szRefusal, sizeof m_szRefusal, "%s", layout.error);
+        m_uRefusalAt = layout.at;
         return 0;
     }
 

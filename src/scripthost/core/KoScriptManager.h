@@ -32,6 +32,13 @@ public:
     VrnScriptPackageScript* GetScript(uint32_t hash) const;
 
     int32_t GetScriptCount() const { return m_iScriptCount; }
+    // Why the last package RegisterScriptFile refused was refused and the
+    // offset it names; null when the last one was not refused.
+    const char* GetRefusal(uint32_t* at) const
+    {
+        *at = m_uRefusalAt;
+        return m_szRefusal[0] != '\0' ? m_szRefusal : nullptr;
+    }
 
     // Calls visit(script) for every registered script, in ascending order of
     // name hash.
@@ -54,4 +61,6 @@ private:
 
     VornAVLTree<uint32_t, ScriptNode, ScriptNodeHook> m_ScriptDataTree;
     int32_t m_iScriptCount = 0;
+    char m_szRefusal[160] = {};
+    uint32_t m_uRefusalAt = 0;
 };

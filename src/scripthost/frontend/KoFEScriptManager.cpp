@@ -9,6 +9,7 @@
 #include "foundation/VornHash.h"
 #include "framework/FEMessagePort.h"
 #include "framework/ScriptObject.h"
+#include "resources/formats/LoadRefusal.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/loading/ScriptPackageHooks.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
@@ -96,7 +97,16 @@ void Clear(KoFEMessage& message)
 // The hooks the lower layers reach the manager by.
 bool RegisterLoadedPackage(void* package, uint32_t size, const char* fileName)
 {
-    return KoFEScriptManager::RegisterScriptFile(package, size, fileName) > 0;
+    if (KoFEScriptManager::RegisterScriptFile(package, size, fileName) > 0)
+        return true;
+    uint32_t at = 0;
+    const char* why = KoFEScriptManager::scriptManager != nullptr ? KoFEScriptManager::scriptManager->GetRefusal(&at)
+                                                                   : nullptr;
+    if (why != nullptr)
+        NoteLoadRefusal(fileName, "the script package is refused: %s (offset %u)", why, at);
+    else
+        NoteLoadRefusal(fileName, "the script package holds no script");
+    return false;
 }
 
 void UnregisterUnloadedPackage(const void* package) { KoFEScriptManager::UnregisterScriptFile(package); }

@@ -1,5 +1,6 @@
 #include "scripthost/natives/VMSceneManager.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/os/HostArena.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/formats/VornToolCompressedPackage.h"
+#include "resources/loading/StartupFiles.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -97,6 +99,11 @@ void SceneManager_CreateVornToolResourceInMemory(ScriptVM* vm, Args* args)
         }
     }
     VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id);
+    if (package != nullptr && package->IsFailed()) {
+        char why[160];
+        std::snprintf(why, sizeof why, "corrupt package: %s", package->FailReason());
+        SayStartupFileFailed(path, path, why);
+    }
     if (package == nullptr || package->IsFailed())
         return;
     if (!package->IsReady()) {
