@@ -1,6 +1,9 @@
 // Audio banks: one block of sample memory read whole from disc, synchronously
 // or in steps polled on later frames.
+#include <cstdio>
+
 #include "audio/al0/XoAL0_Error.h"
+#include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 
@@ -57,11 +60,21 @@ uint32_t XoAL1_AudioManager::StepAudioBankLoad(XoAL1_AudioBank* bank, bool async
     }
     case XoAL1_AudioManager_AudioBankLoadState_Loading: {
         m_AudioBankFile.GetLastAsyncResult(type, result);
-        const bool good = async ? type == XoAL0_File2_AsyncResultType_ReadLength && result == bank->m_Size
-                                : static_cast<uint32_t>(m_AudioBankReadLength) == bank->m_Size;
+        const uint32_t got = async ? (type == XoAL0_File2_AsyncResultType_ReadLength ? result : 0u)
+                                   : static_cast<uint32_t>(m_AudioBankReadLength);
         m_AudioBankFile.Close();
         m_AudioBankLoadState = XoAL1_AudioManager_AudioBankLoadState_Finished;
-        return good ? 0 : 1;
+        if (got == 0 || got > bank->m_Size)
+            return 1;
+        if (got < bank->m_Size) {
+            // A bank cut short keeps what it holds: the samples wholly inside
+            // the part read still play, each past the cut is refused.
+            char why[96];
+            std::snprintf(why, sizeof why, "cut short: %u of its %u bytes", got, bank->m_Size);
+            SaySoundRefused(bank->m_SourceFileName, nullptr, why);
+            bank->m_Size = got;
+        }
+        return 0;
     }
     default:
         return 0;

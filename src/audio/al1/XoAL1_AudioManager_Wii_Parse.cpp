@@ -6,6 +6,7 @@
 #include "audio/XoItemTypes.h"
 #include "audio/al0/XoAL0_HeapManager.h"
 #include "audio/al0/XoAL0_Output.h"
+#include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al1/XoAL1_AudioManager_Wii.h"
 #include "platform/audio/DSPADPCM.h"
 
@@ -53,6 +54,7 @@ bool ParseOffset(const char* text, uint32_t limit, uint32_t* offset)
 void RefuseSampleFile(const char* file, const char* problem)
 {
     XoOutput("XoA: Sample data refused - %s: %s\n", file != nullptr ? file : "", problem);
+    SaySoundRefused(file, nullptr, problem);
 }
 
 } // namespace
@@ -63,13 +65,19 @@ const char* XoAL1_AudioManager_Wii::SampleHeaderProblem(const DSPADPCMHeader& he
     // wider samples, past the data's end. The data's nibbles (and a loop's
     // addresses in them) must lie in what was loaded, or the voice reads on
     // past it.
+    // The voice is set up with the start, loop, end and current addresses
+    // whether it loops or not: a sample any of them misses is never played,
+    // so it is refused here, once, rather than at every play.
     const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
-    const bool loopOutside = header.loop_flag != 0 && (header.sa > header.ea || header.ea >= header.num_adpcm_nibbles);
+    const uint32_t nibbles = header.num_adpcm_nibbles;
+    const bool loopOutside = header.sa >= nibbles || (header.loop_flag != 0 && header.sa > header.ea);
     return header.format != kDSPFormatADPCM       ? "its sample format is not DSP-ADPCM"
            : header.sample_rate == 0              ? "its sample rate is 0"
            : header.sample_rate > kMaxSampleRate  ? "its sample rate is past 96000 Hz"
            : size > available                     ? "its data runs past the end of what holds it"
            : loopOutside                          ? "its loop lies outside its data"
+           : header.ea >= nibbles                 ? "its end address lies outside its data"
+           : header.ca >= nibbles                 ? "its current address lies outside its data"
                                                   : nullptr;
 }
 
@@ -82,6 +90,7 @@ bool XoAL1_AudioManager_Wii::CheckSampleHeader(const DSPADPCMHeader& header, uin
     XoOutput("XoA: Sample data refused - %s%s%s: %s (format %u, rate %u)\n", file != nullptr ? file : "",
              offset != nullptr ? " at offset " : "", offset != nullptr ? offset : "", problem,
              static_cast<uint32_t>(header.format), header.sample_rate);
+    SaySoundRefused(file, offset, problem);
     return false;
 }
 
@@ -129,9 +138,12 @@ uint32_t XoAL1_AudioManager_Wii::ParseBankData(XoAL1_ChannelData* data)
 {
     const XoAL1_AudioBank* bank = m_pLoadingAudioBank;
     uint32_t offset = 0;
-    if (bank == nullptr || bank->m_DataBuffer == nullptr || !ParseOffset(data->m_SourceFileName, bank->m_Size, &offset) ||
-        bank->m_Size - offset < kDSPHeaderSize)
+    if (bank == nullptr || bank->m_DataBuffer == nullptr)
         return 1;
+    if (!ParseOffset(data->m_SourceFileName, bank->m_Size, &offset) || bank->m_Size - offset < kDSPHeaderSize) {
+        SaySoundRefused(bank->m_SourceFileName, data->m_SourceFileName, "its header lies past the bank's end");
+        return 1;
+    }
     const DSPADPCMHeader header = DSPLoadHeader(bank->m_DataBuffer + offset);
     if (!CheckSampleHeader(header, bank->m_Size - offset, bank->m_SourceFileName, data->m_SourceFileName))
         return 1;

@@ -7,6 +7,7 @@
 #include "audio/al0/XoAL0_Hash.h"
 #include "audio/al0/XoAL0_Misc.h"
 #include "audio/al0/XoAL0_Output.h"
+#include "audio/al0/XoAL0_Refusal.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ uint32_t XoAL1_Reverb::Load(const char* path)
     int32_t length = 0;
     if (file.Open(path, 0, 0, false) != 0 || file.GetLength(length) != 0 || length <= 0) {
         XoOutput("Failed to open file %s\n", path);
+        SayStartupSoundRefused(path, file.IsOpen() ? "empty" : "not on the disc");
         return 1;
     }
     const uint32_t alignment = XoAL0_File2::GetReadBufferByteAlignment(false);
@@ -35,9 +37,12 @@ uint32_t XoAL1_Reverb::Load(const char* path)
     if (failed != 0) {
         XoDeallocateTemporaryMemory(buffer);
         XoOutput("Failed to read data from file %s\n", path);
+        SayStartupSoundRefused(path, "could not be read");
         return 1;
     }
     const uint32_t result = ParseData(buffer, read);
+    if (result != 0)
+        SayStartupSoundRefused(path, "does not parse");
     XoDeallocateTemporaryMemory(buffer);
     return result;
 }

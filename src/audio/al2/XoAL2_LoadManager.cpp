@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "audio/al0/XoAL0_GameHooks.h"
+#include "audio/al0/XoAL0_Error.h"
 #include "audio/al0/XoAL0_Output.h"
+#include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 #include "audio/al1/XoAL1_ChannelData.h"
 #include "audio/al2/XoAL2_LoaderSlim.h"
@@ -21,6 +23,7 @@ uint32_t XoAL2_LoadManager::Load(const char* name, bool async)
     m_AudioManager->UnlockCurrentHeap();
     if (m_XMLFile.Open(name, 0, 0, m_LoadAsync) != 0) {
         XoOutput("VTAudio - Failed to load %s\n", name);
+        SayStartupSoundRefused(m_FileName, "not on the disc");
         return Finish(1);
     }
     XoOutput("XoA: Loading %s\n", name);
@@ -128,6 +131,7 @@ uint32_t XoAL2_LoadManager::OpenedXML()
         return 0;
     int32_t length = 0;
     if (!m_XMLFile.IsOpen() || m_XMLFile.GetLength(length) != 0 || length <= 0) {
+        SayStartupSoundRefused(m_FileName, m_XMLFile.IsOpen() ? "empty" : "not on the disc");
         m_XMLFile.Close();
         return Finish(1);
     }
@@ -166,6 +170,7 @@ uint32_t XoAL2_LoadManager::ReadXML()
         FreeBuffer();
         XoOutput("XoA: ERROR: LoadManager::Update() XoAL2_LoadManager_State_FinishLoadingXML - Async result type did "
                  "not match or result value did not equal filelength! \n");
+        SayStartupSoundRefused(m_FileName, "could not be read whole");
         return Finish(1);
     }
     m_xmlLength = length;
@@ -179,11 +184,15 @@ uint32_t XoAL2_LoadManager::ParseXML()
     {
         XoAL2_LoaderSlim reader(m_AudioManager, m_SpotManager, m_EngineSimConfig);
         result = reader.ParseData(reinterpret_cast<const char*>(m_XMLFileDataTemp), static_cast<uint32_t>(m_xmlLength));
-        if (result != 0)
+        if (result != 0) {
             XoOutput("XoA: %s does not parse: no XML declaration, or an encoding of none\n", m_FileName);
-        else if (reader.StoppedEarly())
+            SayStartupSoundRefused(m_FileName, "does not parse: no XML declaration, or an encoding of none");
+        } else if (reader.StoppedEarly()) {
             XoOutput("XoA: %s stops early (an unclosed tag or element, or nesting too deep): the rest is not read\n",
                      m_FileName);
+            SayStartupSoundRefused(m_FileName,
+                                   "stops early (an unclosed tag or element, or nesting too deep): the rest is not read");
+        }
     }
     FreeBuffer();
     if (result != 0)
@@ -220,6 +229,8 @@ uint32_t XoAL2_LoadManager::LoadAudioBank()
 // The bank goes, and with it every sample still waiting for it.
 uint32_t XoAL2_LoadManager::FailAudioBank(uint32_t error)
 {
+    SaySoundRefused(m_pAudioBank->m_SourceFileName, nullptr,
+                    error == XoAL0_Error_SRAMHeapFull ? "no sample memory for it" : "it could not be read");
     m_AudioManager->RemoveAudioBank(m_pAudioBank);
     m_pAudioBank = nullptr;
     m_bAudioBankError = true;

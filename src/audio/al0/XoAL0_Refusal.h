@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+
+#include "audio/al0/XoAL0_File2.h"
+#include "resources/loading/StartupFiles.h"
+
+// A sound file the library refuses (a bank, a sample, a description) is said
+// once on standard error, with the file's disc path and the reason, through
+// the game's one form for a failed file; the rest of the sound goes on.
+// `file` is relative to the audio root; `where` (may be null) places a
+// sample inside it.
+inline void SaySoundRefused(const char* file, const char* where, const char* problem)
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", XoAL0_File2::GetFileRoot(), file != nullptr ? file : "");
+    char reason[192];
+    if (where != nullptr)
+        std::snprintf(reason, sizeof reason, "the sample at offset %s is refused: %s", where, problem);
+    else
+        std::snprintf(reason, sizeof reason, "refused: %s", problem);
+    SayFileFailed(StartupNeed::Optional, path, reason);
+}
+
+// A start-up description or set-up file, said by the need the start-up
+// gives it.
+inline void SayStartupSoundRefused(const char* file, const char* problem)
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", XoAL0_File2::GetFileRoot(), file != nullptr ? file : "");
+    SayStartupFileFailed(file, path, problem);
+}
