@@ -336,7 +336,7 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
 
 // A tuning table cut short stops the start-up's set-up load: no set-up is
 // registered, so no race can be described. An automatic run stops with
-// status 1 before any race loads.
+// status 1 and the table's name before any race loads.
 TEST(BadInput, ATruncatedTuningTableStopsAnAutomaticRunBeforeAnyRace)
 {
     TempDir work;
@@ -347,8 +347,7 @@ TEST(BadInput, ATruncatedTuningTableStopsAnAutomaticRunBeforeAnyRace)
 
     const RunResult run = RunRace(disc.string(), "-mode race -autotest 1 -tty system");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("kart: the start-up load failed: no set-ups, no race\n"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("kart: Resource/GadgetWeighting.dat: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(kLoading), std::string::npos);
 }
 

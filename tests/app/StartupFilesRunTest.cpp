@@ -1,0 +1,175 @@
+// Every start-up file missing or damaged, one at a time, on one copy of the
+// sample disc: a required one stops an automatic run at once with status 1
+// and one line naming the file and why; an optional one is said in the same
+// form and the race runs on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "RunKart.h"
+#include "TempDir.h"
+#include "TestPaths.h"
+#include "foundation/ByteOrder.h"
+#include "foundation/VornHash.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Damage done to one file of the disc copy; the file's bytes come back after
+// the case.
+enum class Damage { Remove, CutInHalf, ChangeFourBytes, NaNCell, BadCurrentAddress };
+
+void Apply(const fs::path& file, Damage damage)
+{
+    std::string bytes = ReadBytes(file);
+    switch (damage) {
+    case Damage::Remove:
+        fs::remove(file);
+        return;
+    case Damage::CutInHalf:
+        bytes.resize(bytes.size() / 2);
+        break;
+    case Damage::ChangeFourBytes:
+        for (size_t i = 0; i < 4; ++i)
+            bytes[bytes.size() / 3 + i] = static_cast<char>(bytes[bytes.size() / 3 + i] ^ 0x5A);
+        break;
+    case Damage::NaNCell: {
+        // The first column's first float cell (workbook, worksheet and column
+        // records as the table format lays them out) becomes a quiet NaN.
+        const char* p = bytes.data();
+        const uint32_t sheet = LoadBE32(p + 8);
+        const uint32_t column = LoadBE32(p + sheet + 72);
+        const uint32_t cells = LoadBE32(p + column);
+        for (uint32_t c = 0; c < cells; ++c) {
+            const uint32_t cell = column + 72 + c * 12;
+            if (LoadBE32(p + cell + 4) == Hash("float")) {
+                StoreBE32(bytes.data() + cell + 8, 0x7FC00000u);
+                break;
+            }
+        }
+        break;
+    }
+    case Damage::BadCurrentAddress:
+        // The sample's current address (the header's word at 24) far past
+        // its data.
+        StoreBE32(bytes.data() + 24, 0x00FFFFF0u);
+        break;
+    }
+    WriteBytes(file, bytes);
+}
+
+struct Case {
+    const char* file; // on the disc
+    Damage damage;
+    int status;
+    const char* line;  // the start of the one "kart:" line
+    const char* options = "-mode race -autotest 1";
+};
+
+// The front end's files are read only when the menus run.
+constexpr const char* kMenus = "-autotest 1";
+
+const Case kCases[] = {
+    // Required.
+    {"Scripts/FrontEndScripts.sbn", Damage::Remove, 1, "kart: Scripts/FrontEndScripts.sbn: not on the disc\n"},
+    {"Scripts/FrontEndScripts.sbn", Damage::CutInHalf, 1,
+     "kart: Scripts/FrontEndScripts.sbn: the script package is refused: "},
+    {"Scripts/KoMemcardScripts.sbn", Damage::Remove, 1, "kart: Scripts/KoMemcardScripts.sbn: not on the disc\n"},
+    {"Scripts/KoMemcardScripts.sbn", Damage::CutInHalf, 1,
+     "kart: Scripts/KoMemcardScripts.sbn: the script package is refused: "},
+    {"Scripts/SetupObjects.sbn", Damage::CutInHalf, 1, "kart: Scripts/SetupObjects.sbn: the script package is refused: "},
+    {"Scripts/ItemScripts.sbn", Damage::CutInHalf, 1, "kart: Scripts/ItemScripts.sbn: the script package is refused: "},
+    {"Resource/surfacetypes.def", Damage::Remove, 1, "kart: Resource/surfacetypes.def: not on the disc\n"},
+    {"Resource/RacerParams.dat", Damage::Remove, 1, "kart: Resource/RacerParams.dat: not on the disc\n"},
+    {"Resource/RacerParams.dat", Damage::NaNCell, 1, "kart: Resource/RacerParams.dat: worksheet \""},
+    {"Resource/MiscParams.dat", Damage::CutInHalf, 1, "kart: Resource/MiscParams.dat: "},
+    {"Resource/VornToolResources/HUD_EN.stz", Damage::Remove, 1,
+     "kart: Resource/VornToolResources/HUD_EN.stz: not on the disc\n"},
+    {"Resource/VornToolResources/HUD_EN.stz", Damage::CutInHalf, 1,
+     "kart: Resource/VornToolResources/HUD_EN.stz: corrupt package: "},
+    {"Resource/VornToolResources/FrontEnd_EN.stz", Damage::Remove, 1,
+     "kart: Resource/VornToolResources/FrontEnd_EN.stz: not on the disc\n", kMenus},
+    {"Resource/VornToolResources/FrontEnd_EN.stz", Damage::ChangeFourBytes, 1,
+     "kart: Resource/VornToolResources/FrontEnd_EN.stz: corrupt package: ", kMenus},
+    // Optional.
+    {"Resource/VornToolResources/Wii_error_popup_EN.stz", Damage::CutInHalf, 0,
+     "kart: Resource/VornToolResources/Wii_error_popup_EN.stz: corrupt package: "},
+    {"Resource/FrontEnd/showcase.vif", Damage::Remove, 0, "kart: Resource/FrontEnd/showcase.vif: not on the disc\n",
+     kMenus},
+    {"Resource/FrontEnd/showcase.vif", Damage::CutInHalf, 0, "kart: Resource/FrontEnd/showcase.vif: ", kMenus},
+    {"Resource/Audio/reverb_wii.cfg", Damage::Remove, 0, "kart: Resource/Audio/reverb_wii.cfg: not on the disc\n"},
+    {"Resource/Audio/global/global.xml", Damage::CutInHalf, 0, "kart: Resource/Audio/global/global.xml: stops early"},
+    {"Resource/Audio/com/com_eng.xml", Damage::Remove, 0, "kart: Resource/Audio/com/com_eng.xml: not on the disc\n"},
+    {"Resource/Audio/com/com_eng.bnk", Damage::CutInHalf, 0,
+     "kart: Resource/Audio/com/com_eng.bnk: refused: cut short: "},
+    {"Resource/Audio/sfx/hud_tick.dsp", Damage::BadCurrentAddress, 0,
+     "kart: Resource/Audio/sfx/hud_tick.dsp: refused: its current address lies outside its data\n"},
+};
+
+size_t CountLines(const std::string& output, const std::string& start)
+{
+    size_t count = 0;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1))
+        count += at == 0 || output[at - 1] == '\n' ? 1 : 0;
+    return count;
+}
+
+RunResult RunOn(const fs::path& disc, const TempDir& work, const char* options)
+{
+    const fs::path nand = fs::path(work.Path()) / "nand";
+    fs::remove_all(nand);
+    fs::create_directory(nand);
+    return RunKart("--disc " + disc.string() + " --nand " + nand.string() + " --frames 6000 -seed 1 -tty game " +
+                   options);
+}
+
+} // namespace
+
+TEST(StartupFiles, EachMissingOrDamagedFileIsSaidOnceAndARequiredOneStopsTheRun)
+{
+    TempDir work;
+    const fs::path disc = fs::path(work.Path()) / "disc";
+    fs::copy(KART_SAMPLE_DISC, disc, fs::copy_options::recursive);
+
+    // The whole disc says nothing.
+    for (const char* options : {"-mode race -autotest 1", kMenus}) {
+        const RunResult whole = RunOn(disc, work, options);
+        EXPECT_EQ(whole.status, 0) << options << "\n" << whole.output;
+        EXPECT_EQ(CountLines(whole.output, "kart: "), 0u) << options << "\n" << whole.output;
+    }
+
+    for (const Case& c : kCases) {
+        const fs::path file = disc / c.file;
+        const std::string original = ReadBytes(file);
+        Apply(file, c.damage);
+        const RunResult run = RunOn(disc, work, c.options);
+        WriteBytes(file, original);
+
+        SCOPED_TRACE(std::string(c.file) + " damage " + std::to_string(static_cast<int>(c.damage)));
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(CountLines(run.output, c.line), 1u) << run.output;
+        EXPECT_EQ(CountLines(run.output, "kart: "), 1u) << run.output;
+        // A required file stops the run before the race is run; without an
+        // optional one the race is run to its results all the same.
+        if (c.options != kMenus) {
+            EXPECT_EQ(run.output.find("New state = <STATE_Race_Results>") != std::string::npos, c.status == 0) << run.output;
+        }
+    }
+}
