@@ -71,7 +71,11 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
     KoApplication app(platform);
     TTYCapture tty(tty::kScript);
     app.Initialise();
-    EXPECT_EQ(tty.Take(), "LoadScriptFile: Scripts/FrontEndScripts.sbn\ncursor [] screen 640 x 448 wide 1\n");
+    // This disc holds only the test's scripts: the optional files it lacks
+    // are said.
+    EXPECT_EQ(tty.Take(), "kart: Resource/Audio/reverb_wii.cfg: not on the disc\n"
+                          "kart: Resource/VornToolResources/Wii_error_popup_EN.stz: not on the disc\n"
+                          "LoadScriptFile: Scripts/FrontEndScripts.sbn\ncursor [] screen 640 x 448 wide 1\n");
     platform.Update(); // the first measurement: no time step yet
     EXPECT_EQ(Global("steps"), "1");
 

@@ -321,7 +321,7 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
                               "1000 remote0 nunchuk buttons=A\n1004 remote0 nunchuk\n";
     const RunResult person = RunRace(disc.string(), "-mode race --input " + presses.string(), 1100);
     EXPECT_EQ(person.status, 0) << person.output;
-    const std::string why = "the race could not start: its data file Tracks/harbour.zif has a TRAK chunk the game "
+    const std::string why = "the race could not start: its data file Tracks/harbour.vif has a TRAK chunk the game "
                             "refuses: a waypoint value is not a finite number\n";
     size_t at = 0;
     for (const std::string& line : {"race: " + why, std::string("menu: title\n"), std::string("menu: screen main"),

@@ -263,7 +263,9 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
         Update();
     }
     Start("poster");
-    EXPECT_EQ(tty.Take(), "frontend.vsc:6: native MemoryCards 0 (index 0x1300) not available\n"
+    // This disc has no save scripts: the package it asks for is said missing.
+    EXPECT_EQ(tty.Take(), "kart: Scripts/KoMemcardScripts.sbn: not on the disc\n"
+                          "frontend.vsc:6: native MemoryCards 0 (index 0x1300) not available\n"
                           "frontend.vsc:7: native MemoryCards 51 (index 0x1333) not available\n"
                           "frontend: profile 0 miles 0\n"
                           "frontend: version v0.00.1, 1 script packages\nfrontend: reply 42\n"

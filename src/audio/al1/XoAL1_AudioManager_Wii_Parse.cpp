@@ -70,7 +70,8 @@ const char* XoAL1_AudioManager_Wii::SampleHeaderProblem(const DSPADPCMHeader& he
     // so it is refused here, once, rather than at every play.
     const uint64_t size = (uint64_t{header.num_adpcm_nibbles} + 1) / 2 + kDSPHeaderSize;
     const uint32_t nibbles = header.num_adpcm_nibbles;
-    const bool loopOutside = header.sa >= nibbles || (header.loop_flag != 0 && header.sa > header.ea);
+    const bool loopOutside =
+        header.sa >= nibbles || (header.loop_flag != 0 && (header.sa > header.ea || header.ea >= nibbles));
     return header.format != kDSPFormatADPCM       ? "its sample format is not DSP-ADPCM"
            : header.sample_rate == 0              ? "its sample rate is 0"
            : header.sample_rate > kMaxSampleRate  ? "its sample rate is past 96000 Hz"

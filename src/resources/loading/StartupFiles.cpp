@@ -149,7 +149,9 @@ void SayFileFailed(StartupNeed need, const char* file, const char* reason)
     }
     s_requiredFailed = true;
     RefuseRun(kFailedLoadStatus, "%s: %s", name, reason);
-    if (!IsAutomaticRun() && (s_showScreen == nullptr || !s_showScreen()))
+    // Without the application (a tool, a test of a lower layer) the line is
+    // all: there is no run to stop or screen to show.
+    if (!IsAutomaticRun() && s_showScreen != nullptr && !s_showScreen())
         host_stop::Fail(kFailedLoadStatus);
 }
 

@@ -27,7 +27,8 @@ void SayStartupFileFailed(const char* requested, const char* file, const char* r
 void SayFileFailed(StartupNeed need, const char* file, const char* reason);
 
 // Shows the disc error screen for a required file that failed in a person's
-// run; false when no screen can be shown. Set by the application at start-up.
+// run; false when no screen can be shown. Set by the application at start-up
+// (unset, as in the tools, the line alone is said).
 void SetStartupFailureScreen(bool (*show)());
 
 // Whether a required file has failed (and was said).

@@ -60,7 +60,10 @@ TEST_F(XoAL1_AudioBankTest, ABankLoadsInStepsPolledOnLaterFrames)
     EXPECT_TRUE(Holds(bank, 3000));
 }
 
-TEST_F(XoAL1_AudioBankTest, AShortOrMissingFileFailsTheLoad)
+// A bank file shorter than the bank keeps what it holds, its size cut to
+// it (the samples past the cut are refused as they are parsed); a missing
+// one fails the load.
+TEST_F(XoAL1_AudioBankTest, AShortFileKeepsWhatItHoldsAndAMissingOneFailsTheLoad)
 {
     for (const bool async : {false, true}) {
         XoAL1_AudioBank bank = {nullptr, 4000, nullptr};
@@ -70,8 +73,10 @@ TEST_F(XoAL1_AudioBankTest, AShortOrMissingFileFailsTheLoad)
             VIWaitForRetrace();
             result = m_manager.IsAsyncLoadAudioBankFromSourceComplete(&bank, done, true);
         }
-        EXPECT_EQ(result, 1u) << async;
-        EXPECT_NE(bank.m_DataBuffer, nullptr) << "the memory stays";
+        EXPECT_EQ(result, 0u) << async;
+        EXPECT_TRUE(!async || done);
+        EXPECT_EQ(bank.m_Size, 3000u) << async;
+        EXPECT_TRUE(Holds(bank, 3000)) << async;
 
         XoAL1_AudioBank missing = {nullptr, 64, nullptr};
         EXPECT_EQ(m_manager.LoadAudioBankFromSource(&missing, "none.bnk", async), 1u);

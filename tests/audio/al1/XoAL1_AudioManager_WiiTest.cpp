@@ -185,6 +185,7 @@ TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByN
         uint16_t loop;
         uint32_t sa, ea;
         const char* refusal;
+        uint32_t ca = 0;
     } cases[] = {
         {"DSP-ADPCM", kDSPFormatADPCM, 32000, 999, 0, 0, 0, nullptr},
         {"data to the bank's end", kDSPFormatADPCM, 96000, 16064, 1, 2, 16063, nullptr},
@@ -202,6 +203,13 @@ TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByN
          "its loop lies outside its data (format 0, rate 32000)"},
         {"a loop ending before it starts", kDSPFormatADPCM, 32000, 999, 1, 500, 400,
          "its loop lies outside its data (format 0, rate 32000)"},
+        // The voice is given every address, looping or not.
+        {"an end past the data", kDSPFormatADPCM, 32000, 999, 0, 2, 999,
+         "its end address lies outside its data (format 0, rate 32000)"},
+        {"a start past the data", kDSPFormatADPCM, 32000, 999, 0, 999, 2,
+         "its loop lies outside its data (format 0, rate 32000)"},
+        {"a current address past the data", kDSPFormatADPCM, 32000, 999, 0, 2, 998,
+         "its current address lies outside its data (format 0, rate 32000)", 999},
     };
     for (const auto& c : cases) {
         DSPADPCMHeader header{};
@@ -211,6 +219,7 @@ TEST_F(XoAL1_AudioManager_WiiTest, SampleHeadersTheVoicesCannotPlayAreRefusedByN
         header.loop_flag = c.loop;
         header.sa = c.sa;
         header.ea = c.ea;
+        header.ca = c.ca;
         DSPStoreHeader(header, bank.m_DataBuffer + 64);
         char offset[] = "64";
         XoAL1_ChannelData data("banked");
