@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "../scripthost/ScriptHostTest.h"
 #include "FreePort.h"
 #include "GLTestSupport.h"
 #include "RunKart.h"
 #include "TestConsole.h"
 #include "TestPaths.h"
+#include "VrnScriptCompiler.h"
 
 namespace {
 
@@ -30,9 +32,24 @@ std::string WithoutWallTime(const std::string& output)
     return std::regex_replace(output, std::regex("in [0-9.]+ s( \\([0-9.]+ times real time\\))?"), "in W s");
 }
 
+// The console's disc for a test of the program itself: the start-up
+// script alone, which waits. The game runs no start-up load (so reads none
+// of the files one needs); the optional files it reads as it starts are
+// said missing on standard error, and it goes on.
+void WriteIdleStartUp(const TestConsole& console)
+{
+    const VrnScriptCompilation c = VrnScriptCompile("while (true) { yield; }", "bkt_wriststrap.vsc");
+    ASSERT_TRUE(c.ok) << c.error;
+    const std::vector<uint8_t> package = PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}});
+    std::filesystem::create_directory(console.Path() + "/Scripts");
+    std::ofstream(console.Path() + "/Scripts/FrontEndScripts.sbn", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+}
+
 TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
 {
     TestConsole console;
+    WriteIdleStartUp(console);
     const std::string arguments = "--disc " + console.Path() + " --frames 300 -tty system";
     const RunResult first = RunKart(arguments);
     ASSERT_EQ(first.status, 0) << first.output;
@@ -63,10 +80,13 @@ TEST(KartProgram, RunsToTheFrameLimitAndReportsWhatItDid)
     EXPECT_EQ(WithoutWallTime(second.output), WithoutWallTime(first.output));
 }
 
+// Without -tty a run on a whole disc says nothing (a disc that lacks a file
+// says so: see StartupFilesRunTest.cpp).
 TEST(KartProgram, QuietWithoutTtyAndRefusesABadHostOption)
 {
     TestConsole console;
-    const RunResult quiet = RunKart("--disc " + console.Path() + " --frames 10");
+    const RunResult quiet = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + console.Path() +
+                                    " --frames 10");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.output, "");
 
@@ -354,6 +374,7 @@ TEST(KartProgram, TheSampleDiscNamesNoFolderOfTheBuildMachine)
 TEST(KartProgram, SigintSwitchesTheConsoleOff)
 {
     TestConsole console;
+    WriteIdleStartUp(console);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     const pid_t pid = fork();
@@ -393,6 +414,7 @@ namespace {
 TEST(KartProgram, TheDebugMenuOpensAndClosesFromThePad)
 {
     TestConsole console;
+    WriteIdleStartUp(console);
     const RunResult menu = RunKart("--disc " + console.Path() + " --frames 400 -tty game --input " +
                                    std::string(KART_CONTENT_DIR) + "/input/debugmenu.input");
     ASSERT_EQ(menu.status, 0) << menu.output;
@@ -408,6 +430,7 @@ TEST(KartProgram, TheDebugMenuOpensAndClosesFromThePad)
 TEST(KartProgram, TheDebugMenuSwitchesADebugChannelOn)
 {
     TestConsole console;
+    WriteIdleStartUp(console);
     const RunResult menu = RunKart("--disc " + console.Path() + " --frames 400 -tty game --input " +
                                    std::string(KART_CONTENT_DIR) + "/input/debugmenu_tty.input");
     ASSERT_EQ(menu.status, 0) << menu.output;
@@ -429,6 +452,7 @@ TEST(KartProgram, TheDebugMenuSwitchesADebugChannelOn)
 TEST(KartProgram, TheHeapBrowserSavesTheDumpsAndTheAnnotationSummary)
 {
     TestConsole console;
+    WriteIdleStartUp(console);
     const std::filesystem::path work = console.Path() + "-work";
     std::filesystem::create_directory(work);
     const RunResult run = RunKart("--disc " + console.Path() + " --frames 400 --input " +
