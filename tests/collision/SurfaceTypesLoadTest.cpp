@@ -8,6 +8,7 @@
 #include "collision/body/SurfaceTypesParser.h"
 #include "foundation/VornHash.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 
 namespace {
 
@@ -52,6 +53,23 @@ TEST_F(SurfaceTypesLoadTest, DefinitionsLoadFromTheDiscAndTheTextIsReleased)
     EXPECT_EQ(LookupSurface(Hash("road"))->fGrip, 0.9f);
     EXPECT_TRUE(LookupSurface(Hash("reset"))->bReset);
     EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash(kSurfaceDefinitionsFile), 0), nullptr);
+}
+
+// A text cut short is refused as the start-up file it is, by its line; the
+// surfaces before the cut stay.
+TEST_F(SurfaceTypesLoadTest, ATextCutShortIsRefusedWithItsLine)
+{
+    m_disc.Write("Resource/surfacetypes.def", std::string("road { g_grip 0.9 }\n// grass\ngrass {\n g_grip 0.8\n"));
+    m_disc.Mount();
+    ResetStartupFileFailures();
+    EXPECT_FALSE(LoadAndParse());
+    EXPECT_NE(m_log.find("kart: Resource/surfacetypes.def: line 4: the text ends inside the surface \"grass\" "
+                         "(no closing })\n"),
+              std::string::npos)
+        << m_log;
+    EXPECT_TRUE(RequiredStartupFileFailed());
+    EXPECT_EQ(g_numSurfaceTypes, 1u);
+    ResetStartupFileFailures();
 }
 
 TEST_F(SurfaceTypesLoadTest, MissingFileIsNamedAndLeavesTheTableEmpty)

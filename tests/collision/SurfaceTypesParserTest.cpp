@@ -23,8 +23,10 @@ protected:
         std::vector<char> copy(text.begin(), text.end());
         copy.push_back('\0');
         TTYCapture capture(tty::kGame);
-        const bool parsed = ParseSurfaceDefinitionText(copy.data());
+        char why[160] = "";
+        const bool parsed = ParseSurfaceDefinitionText(copy.data(), why, sizeof why);
         m_log = capture.Take();
+        m_why = why;
         return parsed;
     }
 
@@ -37,6 +39,7 @@ protected:
     }
 
     std::string m_log;
+    std::string m_why; // the last refusal's words
 };
 
 TEST_F(SurfaceTypesParserTest, RecordStartsWithTheDefaults)
@@ -176,6 +179,7 @@ TEST_F(SurfaceTypesParserTest, WholeTexts)
         bool parses;
         uint32_t records;
         const char* line;
+        const char* refusal = ""; // why the text is refused, with its line
     };
     const Case cases[] = {
         {"only comments and space", "// one\n\n  // two { road }\r\n\t\n", true, 0, nullptr},
@@ -184,11 +188,20 @@ TEST_F(SurfaceTypesParserTest, WholeTexts)
          nullptr},
         {"long name: its first 31 characters", longName + " { }", true, 1, nullptr},
         {"viewer surface of 300 characters", "road { g_viewerSurface " + longViewer + " }", true, 1, nullptr},
-        {"missing {", "road g_grip 0.5 }", false, 0, "Parse failed - Expected { but found g_grip\n"},
-        {"name at the end of the text", "road { } sand", false, 1, "Parse failed - Expected { but found NULL\n"},
-        {"body cut off", "road { g_grip 0.5", false, 0, "Parse failed\n"},
-        {"keyword without a value at the end", "road { } sand { g_grip", false, 1, "Parse failed\n"},
-        {"two records glued to braces are names", "road{ }", false, 0, "Expected { but found }"},
+        {"missing {", "road g_grip 0.5 }", false, 0, "Parse failed - Expected { but found g_grip\n",
+         "line 1: the surface \"road\" has no { after its name"},
+        {"name at the end of the text", "road { } sand", false, 1, "Parse failed - Expected { but found NULL\n",
+         "line 1: the text ends after the name \"sand\""},
+        {"body cut off", "road { g_grip 0.5", false, 0, "Parse failed\n",
+         "line 1: the text ends inside the surface \"road\" (no closing })"},
+        {"keyword without a value at the end", "road { } sand { g_grip", false, 1, "Parse failed\n",
+         "line 1: the text ends inside the surface \"sand\" (no closing })"},
+        {"two records glued to braces are names", "road{ }", false, 0, "Expected { but found }",
+         "line 1: the surface \"road{\" has no { after its name"},
+        // The line counts LFs, in comments too; a failure names the line
+        // of the last word read.
+        {"cut off after lines and comments", "road {\r\n}\n\n// a comment\ngrass {\n  g_grip\n  0.5\n\n", false, 1,
+         "Parse failed\n", "line 7: the text ends inside the surface \"grass\" (no closing })"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +212,7 @@ TEST_F(SurfaceTypesParserTest, WholeTexts)
             EXPECT_NE(m_log.find(c.line), std::string::npos) << m_log;
         }
         EXPECT_EQ(m_log.find("Parse failed\n") != std::string::npos, !c.parses) << m_log;
+        EXPECT_EQ(m_why, c.refusal);
     }
 
     ResetSurfaceTypes();
@@ -237,6 +251,7 @@ TEST_F(SurfaceTypesParserTest, TableHoldsAtMost256Surfaces)
     EXPECT_FALSE(Parse(text));
     EXPECT_EQ(g_numSurfaceTypes, 256u);
     EXPECT_NE(m_log.find("Exceeded maximum number of surface types\nParse failed\n"), std::string::npos);
+    EXPECT_EQ(m_why, "line 257: \"s256\" is past the 256 surface types the table holds");
     for (int i : {0, 128, 255})
         EXPECT_NE(LookupSurface(Hash(("s" + std::to_string(i)).c_str())), nullptr) << i;
     EXPECT_EQ(LookupSurface(Hash("s256")), nullptr);

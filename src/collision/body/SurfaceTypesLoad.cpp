@@ -2,6 +2,7 @@
 
 #include "foundation/DebugTTY.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 
 bool StartLoadSurfaceDefinitions()
 {
@@ -15,8 +16,12 @@ bool WaitLoadSurfaceDefinitions() { return !ResourceManager::s_pResourceManager-
 bool ParseSurfaceDefintions()
 {
     ResourceManager& resources = *ResourceManager::s_pResourceManager;
-    const bool parsed =
-        ParseSurfaceDefinitionText(static_cast<char*>(resources.GetResource(kSurfaceDefinitionsFile, 0)));
+    char* text = static_cast<char*>(resources.GetResource(kSurfaceDefinitionsFile, 0));
+    char why[160];
+    const bool parsed = ParseSurfaceDefinitionText(text, why, sizeof why);
+    // A file that could not be loaded was said as it failed.
+    if (!parsed && text != nullptr)
+        SayStartupFileFailed(kSurfaceDefinitionsFile, nullptr, why);
     resources.UnloadResource(kSurfaceDefinitionsFile);
     return parsed;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -35,7 +36,8 @@ void CopyName(char (&field)[32], const char* text)
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Splits the text into tokens in place, skipping "//" comments.
+// Splits the text into tokens in place, skipping "//" comments, and counts
+// the lines (LF ends one) so that a failure can name where it lies.
 class Tokenizer {
 public:
     explicit Tokenizer(char* text) : m_pNext(text) {}
@@ -45,7 +47,7 @@ public:
     {
         for (;;) {
             while (*m_pNext != '\0' && IsSpace(*m_pNext))
-                ++m_pNext;
+                Skip();
             if (*m_pNext == '\0')
                 return nullptr;
             char* token = m_pNext;
@@ -54,19 +56,29 @@ public:
                 while (*m_pNext != '\0' && !IsLineEnd(*m_pNext))
                     ++m_pNext;
                 while (IsLineEnd(*m_pNext))
-                    ++m_pNext;
+                    Skip();
                 continue;
             }
+            m_uTokenLine = m_uLine;
             while (*m_pNext != '\0' && !IsSpace(*m_pNext))
                 ++m_pNext;
-            if (*m_pNext != '\0')
-                *m_pNext++ = '\0';
+            if (*m_pNext != '\0') {
+                Skip();
+                m_pNext[-1] = '\0';
+            }
             return token;
         }
     }
 
+    // The line of the last token returned, from 1.
+    uint32_t Line() const { return m_uTokenLine; }
+
 private:
+    void Skip() { m_uLine += *m_pNext++ == '\n' ? 1 : 0; }
+
     char* m_pNext;
+    uint32_t m_uLine = 1;
+    uint32_t m_uTokenLine = 1;
 };
 
 // The conversion of an unsigned scan in 32 bits: an optional sign, in base 16
@@ -325,12 +337,28 @@ bool ParseSurfaceDefBody(Tokenizer& tokens, SurfaceType& s)
     }
 }
 
-bool ParseRecords(char* text)
+// Why the text was refused, with the line it was refused at.
+struct Refusal {
+    char* text;
+    uint32_t size;
+};
+
+void Refuse(const Refusal& refusal, const Tokenizer& tokens, const char* format, const char* name)
+{
+    if (refusal.text == nullptr)
+        return;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, format, name);
+    std::snprintf(refusal.text, refusal.size, "line %u: %s", tokens.Line(), reason);
+}
+
+bool ParseRecords(char* text, const Refusal& refusal)
 {
     Tokenizer tokens(text);
     for (const char* name = tokens.Next(); name != nullptr; name = tokens.Next()) {
         if (g_numSurfaceTypes == kMaxSurfaceTypes) {
             SURFACE_LOG("Exceeded maximum number of surface types\n");
+            Refuse(refusal, tokens, "\"%.31s\" is past the 256 surface types the table holds", name);
             return false;
         }
         SurfaceType& s = g_surfaceTypes[g_numSurfaceTypes];
@@ -338,10 +366,16 @@ bool ParseRecords(char* text)
         const char* open = tokens.Next();
         if (open == nullptr || std::strcmp(open, "{") != 0) {
             SURFACE_LOG("Parse failed - Expected { but found %s\n", open != nullptr ? open : "NULL");
+            Refuse(refusal, tokens,
+                   open != nullptr ? "the surface \"%.31s\" has no { after its name"
+                                   : "the text ends after the name \"%.31s\"",
+                   s.mName);
             return false;
         }
-        if (!ParseSurfaceDefBody(tokens, s))
+        if (!ParseSurfaceDefBody(tokens, s)) {
+            Refuse(refusal, tokens, "the text ends inside the surface \"%.31s\" (no closing })", s.mName);
             return false;
+        }
         s.m_treeHook.Clear();
         g_surfaceTypesLookup.Insert(&s); // a repeated name keeps the earlier record in the tree
         ++g_numSurfaceTypes;
@@ -351,14 +385,14 @@ bool ParseRecords(char* text)
 
 } // namespace
 
-bool ParseSurfaceDefinitionText(char* text)
+bool ParseSurfaceDefinitionText(char* text, char* why, uint32_t whySize)
 {
     SURFACE_LOG("Parsing surface definitions\n");
     if (text == nullptr) {
         SURFACE_LOG("Surface definitions \"%s\" could not be loaded: no surface types\n", kSurfaceDefinitionsFile);
         return false;
     }
-    const bool parsed = ParseRecords(text);
+    const bool parsed = ParseRecords(text, Refusal{why, whySize});
     if (!parsed)
         SURFACE_LOG("Parse failed\n");
     return parsed;

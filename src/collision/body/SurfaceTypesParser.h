@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The surface-type definitions: a text of records
 //
 //   // a comment runs to the end of its line
@@ -20,9 +22,11 @@ bool StartLoadSurfaceDefinitions();
 // True once the resource manager no longer reports the file as loading.
 bool WaitLoadSurfaceDefinitions();
 // Parses the loaded file into the surface table and releases it. A file that
-// could not be loaded gives a line naming it and an empty table.
+// could not be loaded gives a line naming it and an empty table; one that
+// does not parse is refused as a start-up file, with its line.
 bool ParseSurfaceDefintions();
 
 // Parses `text` (zero-terminated, cut in place) into the surface table,
 // appending to what is there. Null stands for a file that could not be read.
-bool ParseSurfaceDefinitionText(char* text);
+// When the parse fails, `why` (when given) says at which line and why.
+bool ParseSurfaceDefinitionText(char* text, char* why = nullptr, uint32_t whySize = 0);
