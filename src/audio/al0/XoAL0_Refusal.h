@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "audio/al0/XoAL0_File2.h"
@@ -29,4 +30,15 @@ inline void SayStartupSoundRefused(const char* file, const char* problem)
     char path[256];
     std::snprintf(path, sizeof path, "%s%s", XoAL0_File2::GetFileRoot(), file != nullptr ? file : "");
     SayStartupFileFailed(file, path, problem);
+}
+
+// A description or set-up file whose parse gave up at `line`: what follows
+// was not read.
+inline void SayStartupSoundStoppedEarly(const char* file, uint32_t line)
+{
+    char reason[160];
+    std::snprintf(reason, sizeof reason,
+                  "stops early at line %u (an unclosed tag or element, or nesting too deep): the rest is not read",
+                  line);
+    SayStartupSoundRefused(file, reason);
 }

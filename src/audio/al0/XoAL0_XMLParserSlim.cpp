@@ -97,6 +97,8 @@ XoAL0_XMLParserSlim::XoAL0_XMLParserSlim()
     m_LastAttributeName[0] = '\0';
     m_Abandoned = false;
     m_StoppedEarly = false;
+    m_StoppedAtLine = 0;
+    m_pDocument = nullptr;
     ResetStack();
 }
 
@@ -128,6 +130,8 @@ uint32_t XoAL0_XMLParserSlim::ParseData(const char* buffer, uint32_t length)
     ResetStack();
     m_Abandoned = false;
     m_StoppedEarly = false;
+    m_StoppedAtLine = 0;
+    m_pDocument = buffer;
     const char* position = declarationEnd + 2;
     for (;;) {
         position = SkipSpace(position, end);
@@ -150,7 +154,7 @@ const char* XoAL0_XMLParserSlim::ParseElements(const char* position, const char*
             return nullptr; // only text is left
         const char* tagEnd = Find(open + 1, end, '>');
         if (tagEnd == nullptr) {
-            m_StoppedEarly = true;
+            StopAt(open);
             return nullptr;
         }
         if (StartsWith(open, end, kCommentStart)) {
@@ -178,7 +182,7 @@ const char* XoAL0_XMLParserSlim::ParseElements(const char* position, const char*
             if (closing == nullptr || m_Abandoned) {
                 // Never closed: the element is dropped from the stack unreported.
                 Leave(pushed, counted);
-                m_StoppedEarly = true;
+                StopAt(open);
                 return nullptr;
             }
             ParseElements(tagEnd + 1, closing, nesting + 1);
@@ -215,6 +219,17 @@ void XoAL0_XMLParserSlim::ParseAttributes(const char* position, const char* tagE
         Report(&XoAL0_XMLParserSlim::OnAttributeName, name, nameLength);
         Report(&XoAL0_XMLParserSlim::OnAttributeValue, quote + 1, static_cast<uint32_t>(closeQuote - quote - 1));
     }
+}
+
+// The first stop is the one to name: the elements around it stop in turn.
+void XoAL0_XMLParserSlim::StopAt(const char* tag)
+{
+    if (m_StoppedEarly)
+        return;
+    m_StoppedEarly = true;
+    m_StoppedAtLine = 1;
+    for (const char* c = m_pDocument; c < tag; ++c)
+        m_StoppedAtLine += *c == '\n' ? 1 : 0;
 }
 
 void XoAL0_XMLParserSlim::Push(const char* name, uint32_t length)

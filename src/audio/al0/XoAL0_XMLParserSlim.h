@@ -54,6 +54,8 @@ public:
     // The last ParseData gave up before the document's end (a missing ">"
     // or closing tag, or nesting too deep): what follows was not read.
     bool StoppedEarly() const { return m_StoppedEarly; }
+    // The line (from 1) of the tag it gave up at; 0 when it did not.
+    uint32_t StoppedAtLine() const { return m_StoppedAtLine; }
 
     // 0 the innermost open element, -1 its parent ...; null for a positive
     // index or beyond the bottom of the stack.
@@ -72,6 +74,7 @@ private:
     // handler on it, unless it is too long.
     void Report(uint32_t (XoAL0_XMLParserSlim::*handler)(const char*), const char* text, uint32_t length);
     void ResetStack();
+    void StopAt(const char* tag);
 
     char m_strBuffer[kTextLength];
     uint32_t m_DepthLevel;
@@ -81,4 +84,6 @@ private:
     char m_LastAttributeName[kTextLength];
     bool m_Abandoned; // nested past kMaxNesting: the rest is not read
     bool m_StoppedEarly;
+    uint32_t m_StoppedAtLine;
+    const char* m_pDocument; // the document being parsed, for the line of a stop
 };

@@ -42,7 +42,9 @@ uint32_t XoAL1_Reverb::Load(const char* path)
     }
     const uint32_t result = ParseData(buffer, read);
     if (result != 0)
-        SayStartupSoundRefused(path, "does not parse");
+        SayStartupSoundRefused(path, "does not parse: no XML declaration, or an encoding of none");
+    else if (StoppedEarly())
+        SayStartupSoundStoppedEarly(path, StoppedAtLine());
     XoDeallocateTemporaryMemory(buffer);
     return result;
 }

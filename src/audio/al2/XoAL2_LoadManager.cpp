@@ -188,10 +188,10 @@ uint32_t XoAL2_LoadManager::ParseXML()
             XoOutput("XoA: %s does not parse: no XML declaration, or an encoding of none\n", m_FileName);
             SayStartupSoundRefused(m_FileName, "does not parse: no XML declaration, or an encoding of none");
         } else if (reader.StoppedEarly()) {
-            XoOutput("XoA: %s stops early (an unclosed tag or element, or nesting too deep): the rest is not read\n",
-                     m_FileName);
-            SayStartupSoundRefused(m_FileName,
-                                   "stops early (an unclosed tag or element, or nesting too deep): the rest is not read");
+            XoOutput("XoA: %s stops early at line %u (an unclosed tag or element, or nesting too deep): the rest is "
+                     "not read\n",
+                     m_FileName, reader.StoppedAtLine());
+            SayStartupSoundStoppedEarly(m_FileName, reader.StoppedAtLine());
         }
     }
     FreeBuffer();

@@ -160,6 +160,15 @@ TEST(XoAL0_XMLParserSlim, CutDocumentsStopQuietlyWithinTheirBytes)
         for (size_t i = 0; i < parser.log.size(); ++i)
             ASSERT_EQ(parser.log[i], whole.log[i]) << cut;
     }
+    EXPECT_EQ(whole.StoppedAtLine(), 0u);
+    // The stop names the line of the element left open (or of the tag
+    // without its ">").
+    Recorder lines;
+    lines.Parse(kDeclaration + "<a/>\n<!-- c -->\n<b>\n  <c/>\n");
+    EXPECT_TRUE(lines.StoppedEarly());
+    EXPECT_EQ(lines.StoppedAtLine(), 4u);
+    lines.Parse(kDeclaration + "<a>\n</a>\n<b\n");
+    EXPECT_EQ(lines.StoppedAtLine(), 4u);
 }
 
 TEST(XoAL0_XMLParserSlim, DeepNestingStopsTheParseAndClosesWhatWasOpened)

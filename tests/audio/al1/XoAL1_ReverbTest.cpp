@@ -7,6 +7,7 @@
 #include "WiiAudioFixture.h"
 #include "audio/al0/XoAL0_Hash.h"
 #include "platform/audio/AX.h"
+#include "resources/loading/StartupFiles.h"
 
 namespace {
 
@@ -74,6 +75,23 @@ TEST_F(XoAL1_ReverbTest, WithoutItsFileTheReverbRunsOnItsDefaults)
     XoAL1_Reverb_Wii empty;
     empty.InitReverb();
     EXPECT_EQ(m_hooks.Take(), "Failed to open file reverb_wii.cfg\n") << "an empty file";
+}
+
+// A file cut short is said once on standard error, with the line of the
+// element it leaves open, and the reverb runs on its defaults.
+TEST_F(XoAL1_ReverbTest, AFileCutShortIsSaidWithItsLine)
+{
+    m_disc.Write("reverb_wii.cfg", "<?xml version=\"1.0\"?>\n<presets>\n" + Preset("default", Property("damping", "0.9")));
+    m_disc.Mount();
+    ResetStartupFileFailures();
+    testing::internal::CaptureStderr();
+    XoAL1_Reverb_Wii reverb;
+    reverb.InitReverb();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kart: reverb_wii.cfg: stops early at line 2 (an unclosed tag or element, or nesting too deep): the "
+              "rest is not read\n");
+    ExpectParameters(reverb, {5, 0, 0.05f, 0.03f, 1.5f, 0.5f, 0.5f, 0.1f, 0.0f, 0.5f, 1.0f, 0.0f});
+    ResetStartupFileFailures();
 }
 
 TEST_F(XoAL1_ReverbTest, TheDefaultPresetIsAppliedWithinTheEffectsRanges)

@@ -275,8 +275,8 @@ TEST_F(XoAL2_AsyncManagerTest, ADescriptionThatStopsEarlyIsNamed)
     ASSERT_EQ(m_async.LoadAudioXML("cut.xml", Record, this), 0u);
     Run();
     const std::string said = m_hooks.Take();
-    const std::string line = "XoA: cut.xml stops early (an unclosed tag or element, or nesting too deep): the rest is "
-                             "not read\n";
+    const std::string line = "XoA: cut.xml stops early at line 1 (an unclosed tag or element, or nesting too deep): "
+                             "the rest is not read\n";
     ASSERT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "once";
     EXPECT_NE(m_manager.GetChannelDataItem(XoAL0_Hash_String("kept")), nullptr);
