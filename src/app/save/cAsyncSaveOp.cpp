@@ -25,6 +25,12 @@ uint32_t SaveResultOfNAND(int32_t result)
     case kNANDResultAllocFailed:
     case kNANDResultBusy:
         return ERROR_BUSY;
+    // A full storage is said as full, not as a storage that failed: the
+    // person can make room.
+    case kNANDResultMaxBlocks:
+        return ERROR_NOT_ENOUGH_SPACE;
+    case kNANDResultMaxFiles:
+        return ERROR_NOT_ENOUGH_INODES;
     default:
         return result >= 0 ? ERROR_OK : ERROR_STORAGE;
     }

@@ -5,8 +5,9 @@
 #include "platform/nand/NAND.h"
 
 // Storage results as the save system's result codes: 0 or more OK; -4 file
-// system corrupt; -5 and -15 corrupt data; -2 and -3 busy; others a storage
-// failure.
+// system corrupt; -5 and -15 corrupt data; -2 and -3 busy; -9 and -11 (no
+// room for the blocks or the files) not enough space or files; others a
+// storage failure.
 uint32_t SaveResultOfNAND(int32_t result);
 
 // The save system's one asynchronous storage operation: a chain of storage

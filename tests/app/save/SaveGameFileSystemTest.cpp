@@ -329,7 +329,7 @@ TEST_F(SaveSystemTest, AFailedCreationDeletesOnlyWhatTheOpenCreated)
     m_storage.Write("savedata.bin", stored);
     host_nand::SetQuota({1000, 1}); // no room for the banner as a second file
     EXPECT_EQ(Run(MC_CMD_SAVE_FILE).back(), Common::SS_ERROR);
-    EXPECT_EQ(m_system->m_uLastError, ERROR_STORAGE);
+    EXPECT_EQ(m_system->m_uLastError, ERROR_NOT_ENOUGH_INODES) << "said as the full storage it is";
     EXPECT_EQ(m_storage.Read("savedata.bin"), stored);
     EXPECT_FALSE(m_storage.Exists("banner.bin"));
 
