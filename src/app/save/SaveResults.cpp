@@ -37,3 +37,22 @@ const char* SaveResultWords(uint32_t code)
             return row.words;
     return "an unknown result";
 }
+
+const char* SaveCommandOutcome(uint32_t command)
+{
+    switch (command) {
+    case MC_CMD_LOAD_FILE:
+        return "not loaded: ";
+    case MC_CMD_SAVE_FILE:
+        return "not saved: ";
+    case MC_CMD_CREATE_FILE:
+        return "not made: ";
+    case MC_CMD_DELETE_FILE:
+    case MC_CMD_DELETE_FREE_UP_SPACE:
+        return "not deleted: ";
+    case MC_CMD_REPAIR_FILE:
+        return "its banner not written again: ";
+    default:
+        return "";
+    }
+}

@@ -46,3 +46,8 @@ inline constexpr uint32_t MC_CMD_DROP_DEVICE = 0x57a36cb2u;
 
 // What a result code means, in words, for the lines that report it.
 const char* SaveResultWords(uint32_t code);
+
+// What a command that failed did not do, in words ending ": ", to go before
+// its result's words ("not saved: "); "" for a command whose result says it
+// all (the check of the stored files).
+const char* SaveCommandOutcome(uint32_t command);

@@ -1,5 +1,6 @@
 #include "app/save/VMMemCard.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -176,8 +177,16 @@ void Memcard_RunCmd(ScriptVM* vm, Args* args)
         // waiting for a load that never comes.
         if (command == MC_CMD_CREATE_FILE)
             AchievementsOfSaveKnown();
-    } else
+    } else if (result == ERROR_NO_SAVE_FILES) {
+        // The check's answer on a storage that holds no save yet: the first
+        // start, no failure.
+        DebugTTYPrint(tty::kScript, "Memcard op: %s (%08x)\n", SaveResultWords(result), result);
+    } else {
         DebugTTYPrint(tty::kScript, "Memcard op error: %s (%08x)\n", SaveResultWords(result), result);
+        // The scripts show the person a message box; the line is for a run
+        // nobody watches (an automatic run shows none).
+        std::fprintf(stderr, "kart: save: %s%s\n", SaveCommandOutcome(command), SaveResultWords(result));
+    }
     args->result = result;
 }
 
