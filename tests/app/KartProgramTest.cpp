@@ -105,12 +105,45 @@ TEST(KartProgram, HelpListsTheHostOptionsTheGameOptionsAndTheEnvironment)
     EXPECT_EQ(help.output.find("Platform start-up"), std::string::npos) << "help runs nothing";
 }
 
+// The save's message box on a frame of 640 x 448: its panel, its words
+// in white, and the highlight on way on `highlighted` (0 or 1) alone, over
+// a darkened screen.
+void ExpectSaveMessageBox(const std::filesystem::path& picture, int highlighted)
+{
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gl_test::ReadPng(picture.string(), rgb, width, height)) << picture;
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 448u);
+    // The share of the rectangle's pixels that `is` holds for.
+    const auto share = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, auto is) {
+        uint32_t count = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = &rgb[(size_t{y} * width + x) * 3];
+                count += is(p[0], p[1], p[2]) ? 1 : 0;
+            }
+        return static_cast<double>(count) / ((x1 - x0) * (y1 - y0));
+    };
+    const auto blue = [](int r, int g, int b) { return b > r + 20 && b > g; };
+    const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    const auto orange = [](int r, int g, int b) { return r > 190 && g > 100 && g < 215 && b < 90; };
+    const auto dark = [](int r, int g, int b) { return r < 40 && g < 40 && b < 40; };
+    EXPECT_GT(share(80, 92, 560, 102, blue), 0.9) << "the panel's top";
+    EXPECT_GT(share(97, 140, 520, 215, white), 0.01) << "the words";
+    const uint32_t bars[] = {250, 283};
+    for (int way = 0; way < 2; ++way)
+        EXPECT_EQ(share(100, bars[way], 540, bars[way] + 16, orange) > 0.5, way == highlighted) << "way on " << way;
+    EXPECT_GT(share(0, 120, 60, 330, dark), 0.95) << "the shade beside the box";
+}
+
 // The main job: after start-up the front-end scripts play the intro (the
 // sample disc's movie) and run the start-up load, a state at a time, and
 // register the setups before the front end starts. It keeps its save on
 // the internal storage: on an empty one the automatic load creates the
-// save, the next run loads it, and a truncated save is reported and left
-// byte for byte.
+// save, the next run loads it. A truncated save shows the save's message
+// box in a person's run and stays byte for byte while it waits; starting
+// a new save from the box replaces it. Without storage nothing is saved.
 TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABadSave)
 {
     TestConsole console;
@@ -151,10 +184,42 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
 
     std::filesystem::resize_file(stored("savedata.bin"), 1000000);
     const std::string truncated = bytes(stored("savedata.bin"));
-    const RunResult refused = RunKart(arguments);
+    const std::filesystem::path pictures = console.Path() + "/frames";
+    const RunResult refused = RunKart(arguments + " --video gl --frame-out " + pictures.string() + ":400");
     EXPECT_EQ(refused.status, 0);
-    EXPECT_NE(refused.output.find("mc_autoload: corrupt save: not loaded, autosave off, the file is kept\n"), std::string::npos) << refused.output;
+    for (const char* line : {"kart: save: not loaded: a save file is damaged: its size or a checksum is wrong\n",
+                             "mc_message: Save not loaded: The save could not be loaded: the save is damaged (its "
+                             "size or a checksum is wrong). It is kept as it is unless you start a new save, which "
+                             "replaces it.\n"})
+        EXPECT_NE(refused.output.find(line), std::string::npos) << line << " in:\n" << refused.output;
+    EXPECT_EQ(refused.output.find("mc_autoload: "), std::string::npos) << "nothing chosen yet:\n" << refused.output;
     EXPECT_EQ(bytes(stored("savedata.bin")), truncated);
+    ExpectSaveMessageBox(pictures / "frame_000400.png", 0);
+
+    // Down to "Start a new save", then A.
+    const RunResult renewed = RunKart(arguments + " --input " + KART_CONTENT_DIR + "/input/newsave.input --video gl " +
+                                      "--frame-out " + pictures.string() + ":380");
+    EXPECT_EQ(renewed.status, 0);
+    ExpectSaveMessageBox(pictures / "frame_000380.png", 1);
+    at = 0;
+    for (const char* line : {"mc_message: Start a new save\n",
+                             "mc_autoload: a new save replaces the one that could not be loaded\n", "menu: title\n"}) {
+        at = at == std::string::npos ? at : renewed.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << renewed.output;
+    }
+    EXPECT_EQ(std::filesystem::file_size(stored("savedata.bin")), 1185792u);
+    EXPECT_NE(RunKart(arguments).output.find("mc_autoload: loaded\n"), std::string::npos) << "the new save loads";
+
+    // A console run without storage goes on without saving: one line says
+    // so, and no box waits for a press.
+    const RunResult none = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --frames 600 -tty script");
+    EXPECT_EQ(none.status, 0);
+    const std::string line = "kart: save: not loaded: the storage failed, or a save file is missing\n";
+    const size_t said = none.output.find(line);
+    EXPECT_NE(said, std::string::npos) << none.output;
+    EXPECT_EQ(none.output.find(line, said + 1), std::string::npos) << "once:\n" << none.output;
+    EXPECT_EQ(none.output.find("mc_message"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("menu: title\n"), std::string::npos) << none.output;
 }
 
 // Drawing never feeds game logic: the sample disc's run says the same with
@@ -281,14 +346,18 @@ TEST(KartProgram, ConsoleButtonsFromTheInputScript)
 // first test, the 2D pan.
 TEST(KartProgram, TheRenderTestAndTheAudioSelfTestStartFromTheirWaysIn)
 {
-    const RunResult render = RunKart(std::string("--disc ") + KART_SAMPLE_DISC +
-                                     " --frames 300 -mode render_test -tty script -tty modelviewer");
+    // A console with its storage (without one the save's message box would
+    // come first, waiting for a press), on which the first start makes the
+    // save before the mode starts.
+    TestConsole console;
+    const std::string disc = std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + console.Path();
+    const RunResult render = RunKart(disc + " --frames 450 -mode render_test -tty script -tty modelviewer");
     ASSERT_EQ(render.status, 0) << render.output;
     EXPECT_NE(render.output.find("Render test: 2 models, 1 playing Auto\nrender_test: entered\n"), std::string::npos)
         << render.output;
 
-    const RunResult audio = RunKart(std::string("--disc ") + KART_SAMPLE_DISC + " --frames 400 --input " +
-                                    KART_CONTENT_DIR + "/input/audiotest.input -tty audio");
+    const RunResult audio =
+        RunKart(disc + " --frames 400 --input " + KART_CONTENT_DIR + "/input/audiotest.input -tty audio");
     ASSERT_EQ(audio.status, 0) << audio.output;
     EXPECT_NE(audio.output.find(" + Initiating New Test: 1 \n -- Starting 2D Pan Test -- \n"), std::string::npos)
         << audio.output;

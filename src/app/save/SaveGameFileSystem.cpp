@@ -58,6 +58,7 @@ bool SaveGameFileSystem::Enter()
     m_ySubState = 0;
     m_uFlags = 0;
     m_uTempError = ERROR_OK;
+    m_bFileMissing = false;
     return true;
 }
 
@@ -127,6 +128,7 @@ uint32_t SaveGameFileSystem::CheckFreeSpace()
 
 uint32_t SaveGameFileSystem::Command_CheckSaveFileExists()
 {
+    m_bFileMissing = false;
     uint32_t error = ERROR_OK;
     const FileState save = Probe(kSaveFile, m_pSaveData->file_size, &error);
     const FileState banner =
@@ -160,6 +162,7 @@ void SaveGameFileSystem::CheckOrCreate(bool banner)
     case FileState::Missing:
         if (m_iOnSuccessState != SS_SAVE) {
             m_uTempError = ERROR_STORAGE;
+            m_bFileMissing = true;
         } else if (!banner && !HasImage()) {
             m_uTempError = ERROR_BUSY; // no image to write
         } else {

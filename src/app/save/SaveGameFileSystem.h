@@ -25,6 +25,10 @@ public:
     void RestoreProfile() override;
     uint32_t Command_CheckSaveFileExists() override;
     uint32_t CheckFreeSpace() override;
+    // Whether the last operation failed (with a storage failure's code)
+    // only because a file it needs is not there: a load on a storage that
+    // holds no save yet, which is no failure of the storage.
+    bool FailedForAMissingFile() const { return m_bFileMissing; }
 
     uint32_t m_uTempError = ERROR_OK; // result kept across sub-states; while summing a load, the offset reached
     uint32_t m_uFlags = 0;            // files this open created (kCreated*); while summing a load, the sum
@@ -34,6 +38,7 @@ public:
     uint8_t* m_pVerifyBuffer = nullptr;
     int32_t m_nSaveSizeToReport = 0; // storage the save needs, in units of 8 storage blocks
     char m_szPath[kNANDMaxPath] = {};
+    bool m_bFileMissing = false; // see FailedForAMissingFile
 
 protected:
     void SaveGame_OpenDevice() override;

@@ -36,6 +36,7 @@ constexpr uint32_t kWait = Hash("WAIT");
 constexpr uint32_t kCopySlice = 0x40000; // bytes copied or summed per call of the image copy
 
 bool s_bInitialised = false;
+uint32_t s_uSaidFailure = 0; // the failure said last, not said again before a command succeeds
 SaveImageRebuild s_copy; // the image copy's steps, restarted by each first call
 
 SaveGameFileSystem& MemCard() { return g_KoMemCard; }
@@ -171,21 +172,27 @@ void Memcard_RunCmd(ScriptVM* vm, Args* args)
         return;
     }
     if (result == kSuccess) {
+        s_uSaidFailure = 0;
         DebugTTYPrint(tty::kScript, "Memcard op ok\n");
         // A save created from the game's own data holds the same record:
         // awards of this first session are kept from now on, not lost
         // waiting for a load that never comes.
         if (command == MC_CMD_CREATE_FILE)
             AchievementsOfSaveKnown();
-    } else if (result == ERROR_NO_SAVE_FILES) {
-        // The check's answer on a storage that holds no save yet: the first
-        // start, no failure.
-        DebugTTYPrint(tty::kScript, "Memcard op: %s (%08x)\n", SaveResultWords(result), result);
+    } else if (result == ERROR_NO_SAVE_FILES || (result == ERROR_STORAGE && MemCard().FailedForAMissingFile())) {
+        // A storage that holds no save yet (the first start) is no failure:
+        // the scripts go on to make the save.
+        DebugTTYPrint(tty::kScript, "Memcard op: %s (%08x)\n",
+                      result == ERROR_NO_SAVE_FILES ? SaveResultWords(result) : "a save file is missing", result);
     } else {
         DebugTTYPrint(tty::kScript, "Memcard op error: %s (%08x)\n", SaveResultWords(result), result);
-        // The scripts show the person a message box; the line is for a run
-        // nobody watches (an automatic run shows none).
-        std::fprintf(stderr, "kart: save: %s%s\n", SaveCommandOutcome(command), SaveResultWords(result));
+        // Standard error says every failure: the scripts' message box is
+        // not shown in an automatic run, nor for a storage that cannot be
+        // reached at all. A failure that the next command meets again (a
+        // load, then the check of what is stored) is one failure.
+        if (result != s_uSaidFailure)
+            std::fprintf(stderr, "kart: save: %s%s\n", SaveCommandOutcome(command), SaveResultWords(result));
+        s_uSaidFailure = result;
     }
     args->result = result;
 }
@@ -408,4 +415,5 @@ void InstallMemCardNatives()
 {
     InstallNativeFunctions(VM::kMemCardNatives);
     VM::s_bInitialised = false; // the next KoMemcard_Initialise names the package again
+    VM::s_uSaidFailure = 0;
 }

@@ -188,6 +188,9 @@ TEST_F(SaveSystemTest, ALoadThatFailsLeavesTheFilesAndTheLiveData)
         EXPECT_EQ(states.back(), Common::SS_ERROR);
         EXPECT_EQ(m_system->m_uSystemStatus, Common::kStatusError);
         EXPECT_EQ(m_system->m_uLastError, c.error);
+        // A storage that holds no save (a first start) is told apart from
+        // one that failed.
+        EXPECT_EQ(m_system->FailedForAMissingFile(), !c.files);
         EXPECT_EQ(std::count(states.begin(), states.end(), Common::SS_LOAD), c.rebuilt ? 1 : 0);
         EXPECT_EQ(m_storage.Exists("savedata.bin"), c.files);
         if (c.files) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../framework/TTYCapture.h"
@@ -17,6 +18,7 @@
 #include "app/save/SaveGameFileSystem.h"
 #include "app/save/VMMemCard.h"
 #include "foundation/ByteOrder.h"
+#include "framework/Settings.h"
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 #include "platform/dwc/DWC.h"
@@ -83,7 +85,7 @@ DebugPrint_Print("%s %s %s %s %s %s\n", string(first), string(waited), string(ch
     Start("driver");
     RunUntilFinished("driver");
     const std::string success = HashText("SUCCESS");
-    EXPECT_EQ(tty.Take(), "Memcard op error: no save yet, and room for one (f03c5c6c)\nMemcard op ok\nMemcard op ok\n" + HashText("WAIT") + " " +
+    EXPECT_EQ(tty.Take(), "Memcard op: no save yet, and room for one (f03c5c6c)\nMemcard op ok\nMemcard op ok\n" + HashText("WAIT") + " " +
                               std::to_string(ERROR_STORAGE) + " " + std::to_string(ERROR_NO_SAVE_FILES) + " " +
                               success + " " + success + " " + success + "\ndriver done\n");
     EXPECT_EQ(m_storage.Read("savedata.bin").size(), SaveFileBuilder::kFileSize);
@@ -198,7 +200,9 @@ KoMemcard_Initialise(ResourceManager_GetResource("Scripts/Test.sbn"));
 bool Has(const std::string& output, const char* line) { return output.find(line) != std::string::npos; }
 
 // The sample disc's front end and save scripts on the test disc, with
-// "saver", which saves as the memory-card script does when asked.
+// "saver", which saves as the memory-card script does when asked. The run
+// is automatic: the save's message box is not shown, its words go to the
+// script channel and its first way on is taken.
 class SampleSaveScriptsTest : public MemCardNativesTest {
 protected:
     SampleSaveScriptsTest()
@@ -208,11 +212,19 @@ protected:
             frontEnd.push_back({name, SampleScript("FrontEndScripts", name)});
         frontEnd.push_back({"saver", "KoMemcard_StartAutoSave();"});
         WritePackage("FrontEndScripts.sbn", frontEnd);
-        WritePackage("KoMemcardScripts.sbn", {{"mc_autoload", SampleScript("KoMemcardScripts", "mc_autoload")},
-                                              {"mc_autosave", SampleScript("KoMemcardScripts", "mc_autosave")}});
+        Sources save;
+        for (const char* name : {"mc_autoload", "mc_autosave", "mc_message"})
+            save.push_back({name, SampleScript("KoMemcardScripts", name)});
+        WritePackage("KoMemcardScripts.sbn", save);
         m_disc.Mount();
+        g_GameSettings.Set(Hash("cmdline_autotest"), 1u);
     }
-    ~SampleSaveScriptsTest() override { host_nand::CutPowerAfter(host_nand::kPowerStaysOn); }
+    ~SampleSaveScriptsTest() override
+    {
+        g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
+        host_nand::CutPowerAfter(host_nand::kPowerStaysOn);
+        host_nand::SetQuota(host_nand::kNoQuota);
+    }
 
     // One start of the game's front end, as after the program starts; what
     // the scripts printed.
@@ -259,6 +271,9 @@ TEST_F(SampleSaveScriptsTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlon
     g_SaveData.m_Licence[0].SetLicenceName("FIRST");
     std::string output = startGame();
     EXPECT_TRUE(has(output, "mc_autoload: created\n")) << output;
+    // The first start is no failure.
+    EXPECT_FALSE(has(output, "error")) << output;
+    EXPECT_FALSE(has(output, "kart: ")) << output;
     EXPECT_EQ(m_storage.Read("savedata.bin").size(), 1185792u);
     EXPECT_EQ(m_storage.Read("banner.bin").size(), 33952u);
 
@@ -283,6 +298,11 @@ TEST_F(SampleSaveScriptsTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlon
     output = startGame();
     EXPECT_TRUE(has(output, "Memcard op error: a save file is damaged: its size or a checksum is wrong (8cfd7167)\n"))
         << output;
+    EXPECT_TRUE(has(output, "kart: save: not loaded: a save file is damaged: its size or a checksum is wrong\n")) << output;
+    EXPECT_TRUE(has(output, "mc_message: Save not loaded: The save could not be loaded: the save is damaged (its size "
+                            "or a checksum is wrong). It is kept as it is unless you start a new save, which "
+                            "replaces it.\nmc_message: Go on without saving\n"))
+        << output;
     EXPECT_TRUE(has(output, "mc_autoload: corrupt save: not loaded, autosave off, the file is kept\n")) << output;
     EXPECT_EQ(m_storage.Read("savedata.bin"), truncated);
     EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "KEPT");
@@ -296,6 +316,45 @@ TEST_F(SampleSaveScriptsTest, TheSampleAutoLoadCreatesLoadsAndLeavesABadSaveAlon
         << output;
     EXPECT_EQ(m_storage.Read("savedata.bin"), newer);
     EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+}
+
+// A full storage is said as full: at the first start no save can be made,
+// and the game goes on without saving; in play the progress is not saved,
+// the stored save stays as it was, and the game saves again next time.
+TEST_F(SampleSaveScriptsTest, AFullStorageIsSaidAsFullAndAFailedSaveSaysTheProgressWasNotSaved)
+{
+    host_nand::SetQuota({10, 100});
+    std::string output = StartGame();
+    EXPECT_TRUE(Has(output, "kart: save: not enough free space on the storage\n")) << output;
+    EXPECT_TRUE(Has(output, "mc_message: Storage full: There is no room for the save: the console's storage is full. "
+                            "Free some room in the console's data management to save. The game goes on without "
+                            "saving.\n"))
+        << output;
+    EXPECT_FALSE(m_storage.Exists("savedata.bin"));
+    EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+
+    host_nand::SetQuota(host_nand::kNoQuota);
+    ASSERT_TRUE(Has(StartGame(), "mc_autoload: created\n"));
+    const std::vector<uint8_t> stored = m_storage.Read("savedata.bin");
+    g_SaveData.m_Licence[0].SetLicenceName("LATER");
+    for (const auto& [quota, line, why] :
+         {std::tuple{host_nand::Quota{10, 100}, "kart: save: not saved: not enough free space on the storage\n",
+                     "the console's storage is full."},
+          std::tuple{host_nand::Quota{1000, 1}, "kart: save: not saved: not enough free files on the storage\n",
+                     "the console's storage is full: it holds as many files as it can."}}) {
+        std::filesystem::remove(m_storage.PathOf("banner.bin")); // the save makes it again: one file more
+        host_nand::SetQuota(quota);
+        output = Save();
+        EXPECT_TRUE(Has(output, "mc_autosave: not saved\n")) << output;
+        EXPECT_TRUE(Has(output, line)) << output;
+        const std::string box = std::string("mc_message: Storage full: Your progress was not saved: ") + why +
+                                " The game goes on and saves again after your next race.\nmc_message: OK\n";
+        EXPECT_TRUE(Has(output, box.c_str())) << output;
+        EXPECT_EQ(m_storage.Read("savedata.bin"), stored);
+        EXPECT_TRUE(g_KoMemCard.m_bAutosaveEnabled);
+    }
+    host_nand::SetQuota(host_nand::kNoQuota);
+    EXPECT_TRUE(Has(Save(), "mc_autosave: saved\n"));
 }
 
 // The storage as a power cut left it: every next start loads a whole save,
