@@ -81,6 +81,7 @@ struct Case {
     int status;
     const char* line;  // the start of the one "kart:" line
     const char* options = "-mode race -autotest 1";
+    bool soundPlays = false; // the rest of the race's sound plays: its mix is loud
 };
 
 // The front end's files are read only when the menus run.
@@ -121,10 +122,30 @@ const Case kCases[] = {
     {"Resource/Audio/global/global.xml", Damage::CutInHalf, 0, "kart: Resource/Audio/global/global.xml: stops early"},
     {"Resource/Audio/com/com_eng.xml", Damage::Remove, 0, "kart: Resource/Audio/com/com_eng.xml: not on the disc\n"},
     {"Resource/Audio/com/com_eng.bnk", Damage::CutInHalf, 0,
-     "kart: Resource/Audio/com/com_eng.bnk: refused: cut short: "},
+     "kart: Resource/Audio/com/com_eng.bnk: refused: cut short: ", "-mode race -autotest 1", true},
     {"Resource/Audio/sfx/hud_tick.dsp", Damage::BadCurrentAddress, 0,
-     "kart: Resource/Audio/sfx/hud_tick.dsp: refused: its current address lies outside its data\n"},
+     "kart: Resource/Audio/sfx/hud_tick.dsp: refused: its current address lies outside its data\n",
+     "-mode race -autotest 1", true},
 };
+
+// The share of the mix's 16-bit samples louder than 1/128 of full scale
+// (the whole disc's race: over 80%).
+double LoudShare(const fs::path& wav)
+{
+    const std::string bytes = ReadBytes(wav);
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos || data + 8 > bytes.size())
+        return 0.0;
+    const size_t count = (bytes.size() - data - 8) / 2;
+    size_t loud = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto low = static_cast<uint8_t>(bytes[data + 8 + 2 * i]);
+        const auto high = static_cast<uint8_t>(bytes[data + 9 + 2 * i]);
+        const auto sample = static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
+        loud += sample > 256 || sample < -256 ? 1 : 0;
+    }
+    return count == 0 ? 0.0 : static_cast<double>(loud) / static_cast<double>(count);
+}
 
 size_t CountLines(const std::string& output, const std::string& start)
 {
@@ -134,7 +155,7 @@ size_t CountLines(const std::string& output, const std::string& start)
     return count;
 }
 
-RunResult RunOn(const fs::path& disc, const TempDir& work, const char* options)
+RunResult RunOn(const fs::path& disc, const TempDir& work, const std::string& options)
 {
     const fs::path nand = fs::path(work.Path()) / "nand";
     fs::remove_all(nand);
@@ -162,7 +183,8 @@ TEST(StartupFiles, EachMissingOrDamagedFileIsSaidOnceAndARequiredOneStopsTheRun)
         const fs::path file = disc / c.file;
         const std::string original = ReadBytes(file);
         Apply(file, c.damage);
-        const RunResult run = RunOn(disc, work, c.options);
+        const fs::path mix = fs::path(work.Path()) / "mix.wav";
+        const RunResult run = RunOn(disc, work, c.options + (c.soundPlays ? " --audio-out " + mix.string() : ""));
         WriteBytes(file, original);
 
         SCOPED_TRACE(std::string(c.file) + " damage " + std::to_string(static_cast<int>(c.damage)));
@@ -173,6 +195,9 @@ TEST(StartupFiles, EachMissingOrDamagedFileIsSaidOnceAndARequiredOneStopsTheRun)
         // optional one the race is run to its results all the same.
         if (c.options != kMenus) {
             EXPECT_EQ(run.output.find("New state = <STATE_Race_Results>") != std::string::npos, c.status == 0) << run.output;
+        }
+        if (c.soundPlays) {
+            EXPECT_GT(LoudShare(mix), 0.5);
         }
     }
 }
