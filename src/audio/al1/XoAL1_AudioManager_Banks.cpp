@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "audio/al0/XoAL0_Error.h"
-#include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al0/XoAL0_HeapManager.h"
+#include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al1/XoAL1_AudioManager.h"
 
 uint32_t XoAL1_AudioManager::LoadAudioBankFromSource(XoAL1_AudioBank* bank, const char* fileName, bool async)

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Error.h"
+#include "audio/al0/XoAL0_GameHooks.h"
 #include "audio/al0/XoAL0_Output.h"
 #include "audio/al0/XoAL0_Refusal.h"
 #include "audio/al1/XoAL1_AudioManager.h"
