@@ -121,6 +121,8 @@ const Case kCases[] = {
      "kart: Resource/Audio/reverb_wii.cfg: stops early at line 3 "},
     {"Resource/Audio/global/global.xml", Damage::CutInHalf, 0, "kart: Resource/Audio/global/global.xml: stops early"},
     {"Resource/Audio/com/com_eng.xml", Damage::Remove, 0, "kart: Resource/Audio/com/com_eng.xml: not on the disc\n"},
+    {"Resource/Audio/sfx/audience.xml", Damage::Remove, 0,
+     "kart: Resource/Audio/sfx/audience.xml: not on the disc\n"},
     {"Resource/Audio/com/com_eng.bnk", Damage::CutInHalf, 0,
      "kart: Resource/Audio/com/com_eng.bnk: refused: cut short: ", "-mode race -autotest 1", true},
     {"Resource/Audio/sfx/hud_tick.dsp", Damage::BadCurrentAddress, 0,

@@ -48,8 +48,10 @@ constexpr StartupFile kStartupFiles[] = {
     {"global/global.xml", StartupNeed::Optional},
     {"global/mixpresets.xml", StartupNeed::Optional},
     {"music/music.xml", StartupNeed::Optional},
+    {"sfx/audience.xml", StartupNeed::Optional},
     {"sfx/collision.xml", StartupNeed::Optional},
     {"sfx/hud.xml", StartupNeed::Optional},
+    {"sfx/mission.xml", StartupNeed::Optional},
     {"sfx/weapons.xml", StartupNeed::Optional},
     {"cars/common.xml", StartupNeed::Optional},
     {"com/com_eng.xml", StartupNeed::Optional},
@@ -58,11 +60,6 @@ constexpr StartupFile kStartupFiles[] = {
     {"com/com_ita.xml", StartupNeed::Optional},
     {"com/com_jap.xml", StartupNeed::Optional},
     {"com/com_spa.xml", StartupNeed::Optional},
-    // The crowd's and the missions' sounds are not on the sample disc yet:
-    // until they are, their absence is no news. Drop these two rows (they
-    // become optional files above) once the disc has them.
-    {"sfx/audience.xml", StartupNeed::Unlisted},
-    {"sfx/mission.xml", StartupNeed::Unlisted},
 };
 
 // Disc names compare as the disc looks them up: any case, either slash.
