@@ -27,6 +27,7 @@
 #include "platform/host/HostStop.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
+#include "resources/loading/StartupFiles.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ void StartAgain(int argc, char** argv)
 {
     DisableTTYOutput(tty::kAll);
     ReadGameSettings(argc, argv);
+    // It reads its files again, and says again what it misses.
+    ResetStartupFileFailures();
     host_os::StartAgain();
     host_vi::KeepCountAtNextInit();
     // What the heaps hold between two starts is what the console keeps from
@@ -110,6 +113,7 @@ int RunKartProgram(int argc, char** argv, const KartVideo& video)
     // SIGTERM press POWER, also while the start waits for an input pipe.
     host_os::Reset();
     host_stop::ClearFailure();
+    ResetStartupFileFailures();
     host_stop::InstallSignalHandlers();
     // Without --input no controller plays a script, whatever a run before
     // this one in the same process played.

@@ -14,6 +14,7 @@
 #include "framework/GameTime.h"
 #include "race/manager/RaceManager.h"
 #include "race/RaceTypes.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/SetupManager.h"
 #include "resources/setup/TrackSetup.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
@@ -70,6 +71,7 @@ TEST(ApplicationFrontEnd, ScriptsStartAtStartUpAndRunInTheFrame)
     RecordingPlatform platform;
     KoApplication app(platform);
     TTYCapture tty(tty::kScript);
+    ResetStartupFileFailures(); // as the program's start does
     app.Initialise();
     // This disc holds only the test's scripts: the optional files it lacks
     // are said.
@@ -209,8 +211,13 @@ TEST(ApplicationFrontEnd, ScriptsSwitchSoftResetAndTheDebugDisplays)
     RecordingPlatform platform;
     KoApplication app(platform);
     TTYCapture tty(tty::kScript);
+    ResetStartupFileFailures(); // as the program's start does
     app.Initialise();
-    EXPECT_EQ(tty.Take(), "LoadScriptFile: Scripts/FrontEndScripts.sbn\n11 00 01 110 | 1 1 1\n");
+    // This disc holds only the test's scripts: the optional files it lacks
+    // are said.
+    EXPECT_EQ(tty.Take(), "kart: Resource/Audio/reverb_wii.cfg: not on the disc\n"
+                          "kart: Resource/VornToolResources/Wii_error_popup_EN.stz: not on the disc\n"
+                          "LoadScriptFile: Scripts/FrontEndScripts.sbn\n11 00 01 110 | 1 1 1\n");
     EXPECT_FALSE(KoApplication::s_bShowFps);
     EXPECT_TRUE(KoApplication::s_bShowDebugPrims);
     EXPECT_TRUE(KoApplication::s_bShowDebugText);

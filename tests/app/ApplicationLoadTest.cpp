@@ -29,6 +29,7 @@
 #include "resources/formats/DataRegistries.h"
 #include "resources/formats/ForestManager.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "TestPaths.h"
 
 namespace {
@@ -151,6 +152,10 @@ TEST(ApplicationLoadTest, NoLogicRunsOnceAStopIsRequested)
     disc.Write("Scripts/FrontEndScripts.sbn", PackageOf("FrontEndScripts", {{"bkt_wriststrap", start.assembly}}));
     disc.Mount();
     KoPlatformWii platform;
+    // The disc holds the start-up script alone: the files the load needs
+    // are said missing, without the fatal disc screen, whose blocking loop
+    // would hold the frames this test counts.
+    SetStartupFailureScreen(nullptr);
     KoApplication app(platform);
     app.Initialise();
     for (int frame = 0; frame < 5; ++frame) {

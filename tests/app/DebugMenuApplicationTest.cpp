@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../resources/TestDisc.h"
+#include "IdleStartUp.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
 #include "devtools/debugmenu/DebugMenu.h"
@@ -43,6 +44,8 @@ public:
 TEST(DebugMenuApplication, AnIntegerEditedFromTheRemoteThroughApplicationFrames)
 {
     TestDisc disc;
+    disc.Write("Scripts/FrontEndScripts.sbn", IdleStartUpPackage());
+    disc.Mount();
     MenuPlatform platform;
     KoApplication app(platform);
     app.Initialise();

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "../scripthost/ScriptHostTest.h"
 #include "FreePort.h"
 #include "GLTestSupport.h"
+#include "IdleStartUp.h"
 #include "RunKart.h"
 #include "TestConsole.h"
 #include "TestPaths.h"
-#include "VrnScriptCompiler.h"
 
 namespace {
 
@@ -33,14 +32,10 @@ std::string WithoutWallTime(const std::string& output)
 }
 
 // The console's disc for a test of the program itself: the start-up
-// script alone, which waits. The game runs no start-up load (so reads none
-// of the files one needs); the optional files it reads as it starts are
-// said missing on standard error, and it goes on.
+// script alone (IdleStartUp.h).
 void WriteIdleStartUp(const TestConsole& console)
 {
-    const VrnScriptCompilation c = VrnScriptCompile("while (true) { yield; }", "bkt_wriststrap.vsc");
-    ASSERT_TRUE(c.ok) << c.error;
-    const std::vector<uint8_t> package = PackageOf("FrontEndScripts", {{"bkt_wriststrap", c.assembly}});
+    const std::vector<uint8_t> package = IdleStartUpPackage();
     std::filesystem::create_directory(console.Path() + "/Scripts");
     std::ofstream(console.Path() + "/Scripts/FrontEndScripts.sbn", std::ios::binary)
         .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));

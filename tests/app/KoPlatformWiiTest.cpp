@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../resources/TestDisc.h"
+#include "IdleStartUp.h"
 #include "TestConsole.h"
 #include "app/KoApplication.h"
 #include "app/display/WiiDisplay.h"
@@ -198,6 +199,7 @@ std::vector<host_gx::DrawRecord> TextAtRow0(const std::vector<host_gx::DrawRecor
 TEST(KoPlatformWii, ApplicationFramesDrawTheFrameRateInFontQuads)
 {
     TestDisc disc;
+    disc.Write("Scripts/FrontEndScripts.sbn", IdleStartUpPackage());
     disc.Mount();
     KoPlatformWii platform;
     KoApplication app(platform);

@@ -157,13 +157,13 @@ size_t CountLines(const std::string& output, const std::string& start)
     return count;
 }
 
-RunResult RunOn(const fs::path& disc, const TempDir& work, const std::string& options)
+RunResult RunOn(const fs::path& disc, const TempDir& work, const std::string& options, int frames = 6000)
 {
     const fs::path nand = fs::path(work.Path()) / "nand";
     fs::remove_all(nand);
     fs::create_directory(nand);
-    return RunKart("--disc " + disc.string() + " --nand " + nand.string() + " --frames 6000 -seed 1 -tty game " +
-                   options);
+    return RunKart("--disc " + disc.string() + " --nand " + nand.string() + " --frames " + std::to_string(frames) +
+                   " -seed 1 -tty game " + options);
 }
 
 } // namespace
@@ -202,4 +202,17 @@ TEST(StartupFiles, EachMissingOrDamagedFileIsSaidOnceAndARequiredOneStopsTheRun)
             EXPECT_GT(LoudShare(mix), 0.5);
         }
     }
+
+    // The console started again in the same process (RESET) reads the file
+    // again, and says it again.
+    const fs::path reverb = disc / "Resource/Audio/reverb_wii.cfg";
+    const std::string original = ReadBytes(reverb);
+    fs::remove(reverb);
+    const fs::path reset = fs::path(work.Path()) / "reset.input";
+    WriteBytes(reset, "0 remote0 nunchuk\n300 console reset\n");
+    const RunResult again = RunOn(disc, work, "--input " + reset.string() + " -tty system", 700);
+    WriteBytes(reverb, original);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(CountLines(again.output, "kart: Resource/Audio/reverb_wii.cfg: not on the disc\n"), 2u) << again.output;
+    EXPECT_NE(again.output.find("Console: started again in the same process"), std::string::npos) << again.output;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../resources/TestDisc.h"
+#include "IdleStartUp.h"
 #include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
@@ -38,6 +39,8 @@ bool IsQuadAt(const host_gx::DrawRecord& record, int32_t x, int32_t y, int32_t w
 TEST(ToolkitApplication, TheScriptShowsTheToolkitMovesItsPointerAndPausesTheGame)
 {
     TestDisc disc;
+    disc.Write("Scripts/FrontEndScripts.sbn", IdleStartUpPackage());
+    disc.Mount();
     KoPlatformWii platform;
     KoApplication app(platform);
     app.Initialise();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../resources/TestDisc.h"
+#include "IdleStartUp.h"
 #include "TestPaths.h"
 #include "app/KoApplication.h"
 #include "app/KoPlatformWii.h"
@@ -29,6 +30,8 @@ struct WindowValues {
 TEST(WidgetsApplication, TheScriptTicksTypesStepsTabsClicksAndScrolls)
 {
     TestDisc disc;
+    disc.Write("Scripts/FrontEndScripts.sbn", IdleStartUpPackage());
+    disc.Mount();
     KoPlatformWii platform;
     KoApplication app(platform);
     app.Initialise();

@@ -13,6 +13,7 @@
 #include "FrontEndTest.h"
 #include "foundation/memory/debug/HeapDumper.h"
 #include "foundation/random/MTRandom.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/SetupManager.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 #include "scripthost/frontend/ScriptStringGen.h"
@@ -257,6 +258,7 @@ TEST_F(FrontendNativesTest, TheSampleFrontEndScriptsSendAndReply)
                                  " string(Message_PostMessage(#\"nobody\", #\"HELLO\", 0)));"});
     Load(scripts);
     TTYCapture tty(tty::kScript);
+    ResetStartupFileFailures(); // as the program's start does
     Start("frontend", true);
     for (int i = 0; i < 100 && Running("frontend"); ++i) {
         ResourceManager::s_pResourceManager->Update();
