@@ -30,6 +30,14 @@ KoRenderTree* KoRenderForest::GetTree(uint32_t nameHash) const
     return nullptr;
 }
 
+bool KoRenderForest::HoldsTree(const KoRenderTree* tree) const
+{
+    for (uint32_t i = 0; tree != nullptr && i < m_uNumTrees; ++i)
+        if (m_ppTrees.get()[i].get() == tree)
+            return true;
+    return false;
+}
+
 KoTreeGroup* KoRenderForest::GetGroup(uint32_t nameHash) const
 {
     for (uint32_t i = 0; i < m_uNumGroups; ++i)

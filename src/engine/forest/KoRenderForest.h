@@ -47,6 +47,8 @@ struct KoRenderForest {
     KoRenderTree* GetMutableTree(uint32_t nameHash) const { return GetTree(nameHash); }
     KoTreeGroup* GetGroup(uint32_t nameHash) const;
     KoTreeGroup* GetGroupByIndex(uint32_t index) const;
+    // Whether the tree is one of the forest's own (null is not).
+    bool HoldsTree(const KoRenderTree* tree) const;
 
     bool ForAllTrees(ITreeCallBack& callback) const;
     bool ForAllPrimitives(IPrimitiveCallBack& callback) const;

@@ -151,10 +151,7 @@ void ClearFactory(BKTObjectFactory& factory)
 
 bool OfForest(const KoRenderInstance* instance, const KoRenderForest& forest)
 {
-    for (uint32_t t = 0; instance != nullptr && t < forest.m_uNumTrees; ++t)
-        if (forest.m_ppTrees.get()[t].get() == instance->m_pTree)
-            return true;
-    return false;
+    return instance != nullptr && forest.HoldsTree(instance->m_pTree);
 }
 
 // Destroys every object of the list whose model stands on the forest.

@@ -27,10 +27,8 @@ const KoRenderTree* RenderTreeArg(const Args* args)
 {
     const auto* tree = ArgHandle<KoRenderTree>(args, 0, gKoRenderTreePointerType);
     bool loaded = false;
-    g_forestManager.ForEachForest([&](const KoRenderForest* f) {
-        for (uint32_t i = 0; tree != nullptr && f != nullptr && !loaded && i < f->m_uNumTrees; ++i)
-            loaded = f->m_ppTrees.get()[i].get() == tree;
-    });
+    g_forestManager.ForEachForest(
+        [&](const KoRenderForest* f) { loaded = loaded || (f != nullptr && f->HoldsTree(tree)); });
     return loaded ? tree : nullptr;
 }
 
