@@ -122,6 +122,7 @@
 #include "scripthost/natives/CarViewerLink.h"
 #include "scripthost/natives/VMSceneManager.h"
 #include "scripthost/natives/VMTool3D.h"
+#include "scripthost/natives/race/VMDynamicObject.h"
 #include "scripthost/world/VMCollidableBody.h"
 #include "scripthost/world/VMKoCameraManager.h"
 #include "specialmoves/RevengeManager.h"
@@ -197,6 +198,7 @@ ForestHooks s_engineForestHooks;
 void ReleaseForest(KoRenderForest* forest)
 {
     Tool3D_ForestReleased(forest);
+    DynObj_ForestReleased(forest);
     if (s_engineForestHooks.release != nullptr)
         s_engineForestHooks.release(forest);
 }
@@ -817,6 +819,7 @@ void KoApplication::Update()
             MessageManager::Update(); // this step's messages
             KoInstanceUpdateManager::FrameUpdate(GameTime::ms_fLogicTime.v);
             RaceStep();
+            DynObj_UpdateObjects();
             BKTCameraManager::Update();
             Debug_SetBatch(0);
         } else {
@@ -868,6 +871,7 @@ void KoApplication::PrepareForRendering()
 {
     const KoFloatInVec frameStep(GameTime::GetFrameTime());
     Tool3D_PrepareForRendering(frameStep, -1);
+    DynObj_PrepareObjectsForRendering(m_fLoopInterpolation);
     EnvMap::PrepareForRendering(frameStep);
     AppFunctions::GetCurrentCamera()->SetHardwareCamera();
     if (RaceManager::s_pInstance != nullptr)
@@ -936,6 +940,7 @@ void KoApplication::RenderFrontEnd()
         // The second pass collects its own post-effect geometry.
         PostEffect::ClearCollectors();
         Tool3D_Render(0);
+        DynObj_RenderObjects();
         AddCPUGPUPerfMarker("Tool3D_Render0", GXColor{255, 127, 0, 200});
         PostEffect::RenderViewportPreAlpha(0);
         LensFlare::Render(0);
@@ -1051,6 +1056,7 @@ void KoApplication::RenderView(uint32_t view)
         if (BKTHost::s_pInstance != nullptr)
             BKTHost::s_pInstance->Render();
     }
+    DynObj_RenderObjects();
     Tool3D_Render(static_cast<int32_t>(view));
     StopAlphaPrimCollector();
     PostEffect::RenderViewportPreAlpha(static_cast<int>(view));

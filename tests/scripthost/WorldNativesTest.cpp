@@ -18,9 +18,11 @@
 #include "foundation/memory/debug/LiveObjects.h"
 #include "objects/AnimMixerBase.h"
 #include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
 #include "resources/formats/ForestManager.h"
 #include "resources/formats/GameChunkHandlers.h"
 #include "resources/formats/KViffLoader.h"
+#include "scripthost/natives/race/VMDynamicObject.h"
 #include "scripthost/world/VMCollidableBody.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/core/ScriptHandleTypes.h"
@@ -463,6 +465,28 @@ TEST_F(ForestNativesTest, DynamicObjectsLiveWhileTheirScriptRuns)
     delete gone;
     EXPECT_EQ(Call("Enable", {handle}).get<int>(), 0);
     EXPECT_EQ(Call("Disable", {handle}).get<int>(), 0);
+}
+
+// The objects scripts make stand in the factory the application updates
+// and draws with the scene, until the forest they were made from goes
+// (another's going leaves them): then their handles reach nothing.
+TEST_F(ForestNativesTest, MadeObjectsStayWithTheSceneUntilTheirForestGoes)
+{
+    const VMValue gate = Call("Make", {U(Hash("gate"))});
+    auto* object = static_cast<BKTDynamicObject*>(FromArenaAddress(gate.m_data.valu));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(DynObj_ScriptObjects().m_pObjectList, object);
+
+    const LoadedForest other(model::BuildForest(PropForest()));
+    ASSERT_NE(other.forest, nullptr);
+    DynObj_ForestReleased(other.forest);
+    DynObj_ForestReleased(nullptr);
+    EXPECT_EQ(DynObj_ScriptObjects().m_pObjectList, object);
+
+    DynObj_ForestReleased(Forest());
+    EXPECT_FALSE(LiveObjects<BKTDynamicObject>::Contains(object));
+    EXPECT_EQ(DynObj_ScriptObjects().m_pObjectList, nullptr);
+    EXPECT_EQ(Call("Enable", {gate}).get<int>(), 0);
 }
 
 // Most natives take plain objects only; the branch natives and Disable

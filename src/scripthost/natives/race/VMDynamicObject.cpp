@@ -1,15 +1,16 @@
 #include "scripthost/natives/race/VMDynamicObject.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "camera/KoCameraManager.h"
+#include "engine/forest/KoRenderForest.h"
 #include "engine/light/KoLightManager.h"
 #include "foundation/memory/debug/LiveObjects.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
 #include "objects/BKTDynamicObject.h"
+#include "objects/BKTObjectFactory.h"
 #include "resources/formats/ForestManager.h"
 #include "scripthost/core/NativeArgs.h"
 #include "scripthost/core/NativeFunctionTable.h"
@@ -20,10 +21,10 @@ namespace VM {
 
 namespace {
 
-// The objects scripts made: each belongs to the script that made it and
-// goes when that script ends.
+// The objects scripts made, each with the script that made it: it goes
+// when that script ends (or with the forest it stands on).
 struct DynObjMade {
-    std::unique_ptr<BKTDynamicObject> object;
+    BKTDynamicObject* object;
     const ScriptVM* owner;
 };
 
@@ -34,8 +35,11 @@ struct DynObjCallback {
     const ScriptVM* vm;
 };
 
-// Both lists outlive every VM, even one destroyed at program exit.
+// The factory holds the objects scripts made, so that the application
+// updates, prepares and draws them with the scene. Everything here
+// outlives every VM, even one destroyed at program exit.
 struct DynObjLists {
+    BKTObjectFactory objects;
     std::vector<DynObjMade> made;
     std::vector<DynObjCallback> callbacks;
 };
@@ -50,6 +54,12 @@ void DynObjForgetCallback(const BKTDynamicObject* object)
     std::erase_if(DynObjState().callbacks, [object](const DynObjCallback& c) { return c.object == object; });
 }
 
+void DynObjDestroy(BKTDynamicObject* object)
+{
+    DynObjForgetCallback(object);
+    delete DynObjState().objects.RemoveObject(object);
+}
+
 void DynObjScriptEnded(ScriptVM* vm)
 {
     for (const DynObjCallback& c : DynObjState().callbacks)
@@ -58,7 +68,12 @@ void DynObjScriptEnded(ScriptVM* vm)
     std::erase_if(DynObjState().callbacks, [vm](const DynObjCallback& c) {
         return c.vm == vm || !LiveObjects<BKTDynamicObject>::Contains(c.object);
     });
-    std::erase_if(DynObjState().made, [vm](const DynObjMade& m) { return m.owner == vm; });
+    std::erase_if(DynObjState().made, [vm](const DynObjMade& m) {
+        if (m.owner != vm)
+            return false;
+        DynObjDestroy(m.object);
+        return true;
+    });
 }
 
 // A live object of a handle of one of the types; null otherwise.
@@ -83,13 +98,14 @@ void DynObj_CreateObject(ScriptVM* vm, Args* args)
     if (name == nullptr)
         return;
     const ForestHeader* entry = g_forestManager.FindForest(Arg<uint32_t>(args, 1), 0u);
+    // Made with the mixer, as every animated object is: the natives below
+    // play, set and time its animations through it.
     BKTDynamicObject* object =
-        entry != nullptr ? BKTDynamicObject::CreateObject(entry->m_pForest.get(), Arg<uint32_t>(args, 2),
-                                                          name)
+        entry != nullptr ? DynObjState().objects.CreateObject(entry->m_pForest.get(), Arg<uint32_t>(args, 2), name)
                          : nullptr;
     if (object == nullptr)
         return;
-    DynObjState().made.push_back({std::unique_ptr<BKTDynamicObject>(object), vm});
+    DynObjState().made.push_back({object, vm});
     if (HasArg(args, 3))
         object->PlayAnimation(Arg<uint32_t>(args, 3), 1.0f, 0.0f, 0x7fffffff, 0.0f);
     SetResultHandle(args, object, gDynamicObjectPointerType);
@@ -296,4 +312,27 @@ void InstallDynamicObjectNatives()
 {
     InstallNativeFunctions(VM::kDynamicObjectNatives);
     ScriptVM::SetEndHook(VM::DynObjScriptEnded);
+}
+
+const BKTObjectFactory& DynObj_ScriptObjects() { return VM::DynObjState().objects; }
+
+void DynObj_UpdateObjects() { VM::DynObjState().objects.Update(); }
+
+void DynObj_PrepareObjectsForRendering(const KoFloatInVec& interpolation)
+{
+    VM::DynObjState().objects.PrepareForRendering(interpolation);
+}
+
+void DynObj_RenderObjects() { VM::DynObjState().objects.Render(); }
+
+void DynObj_ForestReleased(const KoRenderForest* forest)
+{
+    if (forest == nullptr)
+        return;
+    std::erase_if(VM::DynObjState().made, [forest](const VM::DynObjMade& m) {
+        if (!forest->HoldsTree(m.object->m_pInstance->m_pTree))
+            return false;
+        VM::DynObjDestroy(m.object);
+        return true;
+    });
 }
