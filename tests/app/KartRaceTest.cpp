@@ -336,6 +336,25 @@ uint32_t SeaPixels(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint
     return sea;
 }
 
+// The flag by the harbour master's office, high on the right as racer 0
+// comes along the north quay: the harbour's blue, or the chequered flag's
+// black, in the box beside the HUD's weapon box.
+struct FlagSeen {
+    uint32_t blue = 0, black = 0;
+};
+
+FlagSeen OfficeFlag(const Picture& p)
+{
+    FlagSeen seen;
+    for (uint32_t y = 80; y < 160; ++y)
+        for (uint32_t x = 400; x < 640; ++x) {
+            const int r = p.at(x, y)[0], g = p.at(x, y)[1], b = p.at(x, y)[2];
+            seen.blue += r < 70 && g < 110 && b > 140 && b < 200 ? 1 : 0;
+            seen.black += r < 45 && g < 45 && b < 50 ? 1 : 0;
+        }
+    return seen;
+}
+
 // Which pixels of the box pass `ink`: the HUD text drawn there.
 template <typename Ink>
 std::vector<bool> TextMask(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Ink ink)
@@ -367,7 +386,9 @@ size_t Differing(const std::vector<bool>& a, const std::vector<bool>& b)
 // tinting the reflected surroundings), and match golden pictures checked by
 // eye (KART_UPDATE_GOLDENS=1 rewrites them). Below the horizon the race, the
 // view after the finish and the podium show the harbour's ground and sea:
-// less than 1 % of that half is the clear colour.
+// less than 1 % of that half is the clear colour. The harbour's script
+// flies its flag by the office as racer 0 passes it in the first lap, and
+// the chequered flag in its place as it passes on the last.
 TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
 {
     TempDir work;
@@ -399,6 +420,15 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
         ASSERT_TRUE(ReadFrame(work / name, &p)) << frame;
         EXPECT_LT(ClearBelowHorizon(p), 0.01) << frame;
     }
+
+    Picture firstPass, lastPass;
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_001600.png", &firstPass));
+    ASSERT_TRUE(ReadFrame(work / "frames/frame_002700.png", &lastPass));
+    const FlagSeen harbours = OfficeFlag(firstPass), chequered = OfficeFlag(lastPass);
+    EXPECT_GT(harbours.blue, 60u);
+    EXPECT_LT(harbours.black, 10u);
+    EXPECT_GT(chequered.black, 60u);
+    EXPECT_LT(chequered.blue, 10u);
 
     // The HUD tells racer 0 where it stands: "LAP 1/2" and "1ST" at 1200,
     // "LAP 2/2" and "6TH" at 2400. The lap is pale on its plate top left
