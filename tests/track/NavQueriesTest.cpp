@@ -84,9 +84,9 @@ TEST_F(NavQueriesTest, WalkingLoopsAndStrips)
 TEST_F(NavQueriesTest, GridSlotsAndTheGroupOverride)
 {
     Load(ModelOf(kSquare + "marker EXTRA_GRID at=0 value=3 text=B\n"
-                           "marker GRIDPOSITION at=0 value=3 ahead=-4\n"
-                           "marker GRIDPOSITION at=0 value=2 ahead=-8\n"
-                           "marker GRIDPOSITION at=1 value=3 ahead=-12\n"
+                           "marker GRIDPOSITION at=0 value=3 ahead=1\n"
+                           "marker GRIDPOSITION at=0 value=2 ahead=2\n"
+                           "marker GRIDPOSITION at=1 value=3 ahead=3\n"
                            "marker PODIUM at=1 value=2\n"));
     EXPECT_EQ(nav->FindGridPosition(3), &Marker(3)) << "the later of two ordinary slots";
     Navigation::OverrideGridPositionGroup("B");

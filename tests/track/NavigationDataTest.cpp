@@ -24,6 +24,7 @@ const std::string kSquareTrack = "track square\n"
                             "marker START_LINE at=0\n"
                             "marker JUMP_START at=1 link=2\n"
                             "marker JUMP_END at=2\n"
+                            "marker GRIDPOSITION at=0 value=1 ahead=2\n"
                             "traffic across=0.25\n"
                             "spawn at=1\n"
                             "point 0 0 0 width=10\n"
@@ -317,6 +318,37 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
              for (uint32_t seg : l.segments[0])
                  PutF(b, seg + 0x2C, 0.0f);
          }},
+        // What sets a kart down: facing somewhere, upright, on the road.
+        {"a grid slot in the square's infield",
+         [](auto& b, auto& l) {
+             PutF(b, l.markers[3], 25.0f);
+             PutF(b, l.markers[3] + 8, 25.0f);
+         }},
+        {"a grid slot under the road", [](auto& b, auto& l) { PutF(b, l.markers[3] + 4, -6.0f); }},
+        {"a grid slot with a zero up vector",
+         [](auto& b, auto& l) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 PutF(b, l.markers[3] + 0x20 + 4 * k, 0.0f);
+         }},
+        {"a grid slot facing along its up vector",
+         [](auto& b, auto& l) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 PutF(b, l.markers[3] + 0x10 + 4 * k, k == 1 ? 1.0f : 0.0f);
+         }},
+        {"a traffic spawn point off the road", [](auto& b, auto& l) { PutF(b, l.spawns[0], -40.0f); }},
+        {"a waypoint's half-length up vector", [](auto& b, auto& l) { PutF(b, l.waypoints[2] + 0x24, 0.5f); }},
+        {"a link plane's zero normal",
+         [](auto& b, auto& l) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 PutF(b, l.links[1] + 0x50 + 4 * k, 0.0f);
+         }},
+        // The fall-out test's box holds the road; the spatial groups hold
+        // the links that name them.
+        {"an extent short of the road", [](auto& b, auto&) { PutF(b, 0x74, -200.0f); }},
+        {"a highest point far under the road", [](auto& b, auto&) { PutF(b, 0x80, -500.0f); }},
+        {"a spatial group that holds none of its links", [](auto& b, auto& l) { Put(b, l.groups[0], 0); }},
+        {"a link in two groups' lists",
+         [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), LoadBE32(&b[LoadBE32(&b[l.groups[1] + 4])])); }},
     };
     const NavModel model = ModelOf(kSquareTrack);
     NavBlobLayout layout;

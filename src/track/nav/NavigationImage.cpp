@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ByteOrder.h"
+#include "foundation/maths/KoVector3.h"
 #include "resources/formats/WordMarks.h"
 #include "track/nav/NavData.h"
 
@@ -88,6 +89,31 @@ constexpr RecordLayout kGroup{sizeof(NavSpatialGroup), {}, {}, nullptr};
 #undef NAV_VECTOR
 #undef NAV_FLOATS
 
+// How far a stored unit vector's squared length may stray from 1.
+constexpr float kUnitTolerance = 0.01f;
+// A direction and an up vector that turn a kart: their cross product's
+// squared length at least this (about 6 degrees apart).
+constexpr float kSquareEnough = 0.01f;
+// The race sets a kart down by a ground ray this far along its up vector
+// either way.
+constexpr float kPlacementReach = 5.0f;
+// Slack of the point-in-triangle test (a weight), and the horizontal area
+// under which a triangle holds nothing.
+constexpr float kEdgeSlack = 1e-3f;
+constexpr float kDegenerateArea = 1e-6f;
+// How far the mesh may reach past the header's extent: the racers' fall-out
+// test allows 200 m round it, and a mesh well inside that never has a racer
+// on the road taken for fallen.
+constexpr float kEdgeOfExtent = 100.0f;
+
+// Where a record that places a car keeps its position, direction and up
+// vector, and why one that does not is refused.
+struct Placement {
+    uint32_t pos, dir, up;
+    const char* turned; // direction and up vector not unit or parallel
+    const char* off;    // not over the navigation mesh
+};
+
 // An array inside the blob: where, how many, of what.
 struct Span {
     uint32_t offset = 0;
@@ -146,6 +172,11 @@ private:
 
     // Every float the file gives is a finite number.
     bool CheckFloats();
+    // What places or turns a kart: unit vectors, and the grid slots and
+    // traffic spawn points over the navigation mesh.
+    bool CheckPlacements();
+    // The header's extent, which the fall-out test reads, holds the mesh.
+    bool CheckExtent();
     bool CheckTris();
     bool CheckWaypoints();
     bool CheckLink(uint32_t link);
@@ -153,6 +184,13 @@ private:
     bool CheckMarkers();
     bool CheckTraffic();
     bool CheckGroups();
+
+    KoVector3 Vector(uint32_t at) const { return KoVector3(F32(at), F32(at + 4), F32(at + 8)); }
+    bool Unit(uint32_t at) const;
+    // A car set down at `at` with the up vector at `up` stands on the
+    // navigation mesh, within the reach of the placement's ground ray.
+    bool OverMesh(const KoVector3& at) const;
+    bool Places(uint32_t record, const Placement& placement);
 
     const uint8_t* m_data;
     uint32_t m_size;
@@ -248,7 +286,7 @@ bool NavImageCheck::Run()
             return false;
 
     return CheckWaypoints() && CheckTris() && CheckLines() && CheckMarkers() && CheckTraffic() && CheckGroups() &&
-           CheckFloats();
+           CheckFloats() && CheckPlacements() && CheckExtent();
 }
 
 bool NavImageCheck::CheckFloats()
@@ -259,6 +297,99 @@ bool NavImageCheck::CheckFloats()
                 for (uint32_t k = 0; k < run.count; ++k)
                     if (!std::isfinite(F32(span.At(i) + run.offset + 4 * k)))
                         return Fail(span.layout->nonFinite);
+    return true;
+}
+
+bool NavImageCheck::Unit(uint32_t at) const
+{
+    const float length2 = Vector(at).GetLengthSquared().v;
+    return length2 > 1.0f - kUnitTolerance && length2 < 1.0f + kUnitTolerance;
+}
+
+bool NavImageCheck::OverMesh(const KoVector3& at) const
+{
+    if (m_tris.count == 0)
+        return true; // nothing to stand it on: the ground ray alone decides
+    for (uint32_t i = 0; i < m_tris.count; ++i) {
+        KoVector3 c[3];
+        bool whole = true;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t ref = U32(m_tris.At(i) + offsetof(NavTri, m_apVerts) + 4 * k);
+            whole = whole && ref != 0;
+            if (ref != 0)
+                c[k] = Vector(ref);
+        }
+        // Barycentric weights in the horizontal plane; edges count as inside.
+        const float area = (c[1].x - c[0].x) * (c[2].z - c[0].z) - (c[2].x - c[0].x) * (c[1].z - c[0].z);
+        if (!whole || std::fabs(area) < kDegenerateArea)
+            continue;
+        const float w1 = ((at.x - c[0].x) * (c[2].z - c[0].z) - (c[2].x - c[0].x) * (at.z - c[0].z)) / area;
+        const float w2 = ((c[1].x - c[0].x) * (at.z - c[0].z) - (at.x - c[0].x) * (c[1].z - c[0].z)) / area;
+        const float w0 = 1.0f - w1 - w2;
+        if (w0 < -kEdgeSlack || w1 < -kEdgeSlack || w2 < -kEdgeSlack)
+            continue;
+        const float ground = w0 * c[0].y + w1 * c[1].y + w2 * c[2].y;
+        if (std::fabs(at.y - ground) <= kPlacementReach)
+            return true;
+    }
+    return false;
+}
+
+bool NavImageCheck::Places(uint32_t record, const Placement& p)
+{
+    const KoVector3 dir = Vector(record + p.dir), up = Vector(record + p.up);
+    if (!Unit(record + p.dir) || !Unit(record + p.up) || dir.CrossProduct(up).GetLengthSquared().v < kSquareEnough)
+        return Fail(p.turned);
+    return OverMesh(Vector(record + p.pos)) || Fail(p.off);
+}
+
+bool NavImageCheck::CheckPlacements()
+{
+    for (uint32_t i = 0; i < m_waypoints.count; ++i) {
+        const uint32_t wp = m_waypoints.At(i);
+        if (!Unit(wp + offsetof(NavWaypoint, m_vDir)) || !Unit(wp + offsetof(NavWaypoint, m_vUp)))
+            return Fail("a waypoint's direction or up vector is not a unit vector");
+    }
+    for (const Span& links : m_linkArrays)
+        for (uint32_t k = 0; k < links.count; ++k)
+            if (!Unit(links.At(k) + offsetof(NavWaypointLink, m_Plane)))
+                return Fail("a link's plane normal is not a unit vector");
+    static constexpr Placement kGrid{offsetof(NavTrackMarker, m_vPos), offsetof(NavTrackMarker, m_vDir),
+                                     offsetof(NavTrackMarker, m_vUp),
+                                     "a grid marker's direction and up vector do not turn a kart",
+                                     "a grid marker does not stand on the navigation mesh"};
+    for (uint32_t i = 0; i < m_markers.count; ++i) {
+        const uint32_t marker = m_markers.At(i);
+        const uint32_t type = U32(marker + offsetof(NavTrackMarker, m_eType));
+        if ((type == NavTrackMarker::GRIDPOSITION || type == NavTrackMarker::EXTRA_GRID) && !Places(marker, kGrid))
+            return false;
+    }
+    static constexpr Placement kSpawn{offsetof(NavTrafficSpawn, m_vPos), offsetof(NavTrafficSpawn, m_vDir),
+                                      offsetof(NavTrafficSpawn, m_vUp),
+                                      "a traffic spawn point's direction and up vector do not turn a car",
+                                      "a traffic spawn point does not stand on the navigation mesh"};
+    for (uint32_t i = 0; i < m_spawns.count; ++i)
+        if (!Places(m_spawns.At(i), kSpawn))
+            return false;
+    return true;
+}
+
+bool NavImageCheck::CheckExtent()
+{
+    const auto header = [this](auto field) { return F32(static_cast<uint32_t>(field)); };
+    const float lowX = header(offsetof(Navigation, m_fTrackBottomLeftX)) - kEdgeOfExtent;
+    const float highX = header(offsetof(Navigation, m_fTrackTopRightX)) + kEdgeOfExtent;
+    const float lowZ = header(offsetof(Navigation, m_fTrackBottomLeftZ)) - kEdgeOfExtent;
+    const float highZ = header(offsetof(Navigation, m_fTrackTopRightZ)) + kEdgeOfExtent;
+    const float lowY = header(offsetof(Navigation, m_fLowestPoint)) - kEdgeOfExtent;
+    // A highest point of 0 is none (the fix-up makes it 10000).
+    const float top = header(offsetof(Navigation, m_fHighestPoint));
+    const float highY = top == 0.0f ? INFINITY : top + kEdgeOfExtent;
+    for (uint32_t i = 0; i < m_verts.count; ++i) {
+        const KoVector3 v = Vector(m_verts.At(i));
+        if (!(v.x >= lowX && v.x <= highX && v.y >= lowY && v.y <= highY && v.z >= lowZ && v.z <= highZ))
+            return Fail("the track's extent does not hold its navigation mesh");
+    }
     return true;
 }
 
@@ -423,6 +554,8 @@ bool NavImageCheck::CheckTraffic()
 
 bool NavImageCheck::CheckGroups()
 {
+    // Each group holds links that name it...
+    std::vector<uint32_t> held;
     for (uint32_t i = 0; i < m_groups.count; ++i) {
         const uint32_t group = m_groups.At(i);
         Span links;
@@ -430,10 +563,23 @@ bool NavImageCheck::CheckGroups()
                    U32(group + offsetof(NavSpatialGroup, m_uiWaypointLinks)), kWords4, &links,
                    "a spatial group's links do not fit"))
             return false;
-        for (uint32_t k = 0; k < links.count; ++k)
+        for (uint32_t k = 0; k < links.count; ++k) {
             if (!LinkRef(links.At(k)))
                 return false;
+            if (U32(U32(links.At(k)) + offsetof(NavWaypointLink, m_pSpatialGroup)) != group)
+                return Fail("a spatial group holds a link of another group");
+            held.push_back(U32(links.At(k)));
+        }
     }
+    // ... and every link that names a group is held by it, once.
+    std::vector<uint32_t> naming;
+    for (const Span& links : m_linkArrays)
+        for (uint32_t k = 0; k < links.count; ++k)
+            if (U32(links.At(k) + offsetof(NavWaypointLink, m_pSpatialGroup)) != 0)
+                naming.push_back(links.At(k));
+    std::sort(held.begin(), held.end());
+    if (held != naming) // the link arrays are sorted by offset, so `naming` is too
+        return Fail("a spatial group does not hold the links that name it");
     return true;
 }
 

@@ -15,8 +15,11 @@ enum class NavImageResult {
 // arrays that do not overlap, every ref at a record of its kind (links at
 // records inside the waypoints' link arrays), racing-line segment indices,
 // terminated names, m_bRemapped 0, a positive finite lap, finite,
-// non-negative link and segment lengths, racing lines of some length, and
-// every float the file gives a finite number. Then each record is swapped
+// non-negative link and segment lengths, racing lines of some length,
+// every float the file gives a finite number, unit waypoint and link-plane
+// normals, grid slots and traffic spawn points turned by unit vectors and
+// standing on the navigation mesh, an extent that holds the mesh, and spatial
+// groups that hold the links naming them. Then each record is swapped
 // once from its field table, and the run-time words the game keeps its own
 // values in start cleared. Refs stay byte offsets until Navigation::FixupPointers.
 // On refusal *reason says why.
