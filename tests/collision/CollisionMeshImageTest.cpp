@@ -24,7 +24,7 @@ CollisionMeshImageParts Square()
     parts.name = "square.CollisionData";
     parts.lo = {0, 0, 0};
     parts.hi = {2, 1, 2};
-    parts.vertices = {{0, 0, 0, 0}, {0, 0, 2, 0}, {2, 0, 0, 0}, {2, 1, 2, 0}};
+    parts.vertices = {{0, 0, 0, 0}, {0, 0, 2, 0}, {2, 0, 0, 0}, {2, 0, 2, 0}};
     parts.triangles = {{{0, 1, 2}, 0x0001, Hash("road")}, {{2, 1, 3}, 0x0000, Hash("grass")}};
     parts.normals = {{0, 1, 0, 0}, {0, 1, 0, 0}};
     parts.nodes = {{2, 0, {}}};
@@ -160,6 +160,20 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
         {"a normal of half length", [](P& p) { p.normals[0] = {0, 0.5f, 0, 0}; }, nullptr,
          "a triangle's normal is not a unit vector"},
         {"a box that is not finite", [](P& p) { p.hi[0] = HUGE_VALF; }, nullptr, "the bounding box is not finite"},
+        // Unit normals against the winding: the contacts would push the
+        // wrong way out of the face.
+        {"a normal facing down", [](P& p) { p.normals[0] = {0, -1, 0, 0}; }, nullptr,
+         "a triangle's normal does not face the way the triangle winds"},
+        {"a normal facing sideways", [](P& p) { p.normals[1] = {1, 0, 0, 0}; }, nullptr,
+         "a triangle's normal does not face the way the triangle winds"},
+        {"a vertex past the box", [](P& p) { p.vertices[3][0] = 3.0f; }, nullptr,
+         "a vertex lies outside the mesh's bounding box"},
+        {"a leaf in an octant its triangles are not in",
+         [](P& p) {
+             p.nodes = {{0, 0, {}}, {2, 0, {}}};
+             p.nodes[0].children[7] = 1; // the upper half in y: the square lies at y = 0
+         },
+         nullptr, "an octree leaf's box misses a triangle it names"},
     };
     for (const Malformation& m : cases)
         ExpectRefusedUnchanged(m);
@@ -168,6 +182,7 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
 TEST_F(CollisionMeshImageTest, TheDeepestOctreeTheStackHoldsIsAccepted)
 {
     CollisionMeshImageParts parts = Square();
+    parts.hi[1] = 0.0f; // the leaf's box, a corner of the last octants', still meets the flat square
     FullLevels(parts, 9); // 7 * 8 + 8 = 64 pending at most
     LinkedMeshFile file({WriteCollisionMeshImage(parts)});
     EXPECT_NE(LinkedMeshFile::Find("square.CollisionData"), nullptr);

@@ -128,8 +128,18 @@ TEST_F(EmCollShapeMeshTest, LoadingFlagsTrianglesFromTheirSurfaces)
 
 TEST_F(EmCollShapeMeshTest, SwappedCornersGiveAnOrderedBoxButTheWalkStartsFromThemAsStored)
 {
-    CollisionMeshImageParts parts = SmallOctree();
-    std::swap(parts.lo, parts.hi);
+    // Under swapped corners a node's box meets only a triangle that spans
+    // it: one across the whole box, in a root leaf.
+    CollisionMeshImageParts parts;
+    parts.name = "octree.CollisionData";
+    parts.lo = {4, 4, 4};
+    parts.hi = {0, 0, 0};
+    parts.vertices = {{0, 0, 0, 0}, {4, 4, 0, 0}, {0, 4, 4, 0}};
+    parts.triangles = {{{0, 1, 2}, 1, Hash("road")}};
+    const float third = 1.0f / std::sqrt(3.0f);
+    parts.normals = {{third, -third, third, 0}};
+    parts.nodes = {{1, 0, {}}};
+    parts.indices = {0};
     LinkedMeshFile file({WriteCollisionMeshImage(parts)});
     EmCollShapeMesh mesh(LinkedMeshFile::Find("octree.CollisionData"));
     EXPECT_EQ(mesh.m_vLocalAABB.m_Min, KoVector3(0, 0, 0));

@@ -75,8 +75,9 @@ inline constexpr uint32_t kOctreeNodeStack = 64;
 // payload: every table inside the payload for its count and apart from the
 // others, vertex indices, the leaves' index runs and the indices in them,
 // child indices, the octree a tree that the query's node stack can walk,
-// the name, a finite box and vertices, and unit normals. Then swaps it to
-// host order. False, with the reason in
+// the name, a finite box and vertices inside it, unit normals that face the
+// way their triangles wind, and leaves whose boxes meet the triangles they
+// name. Then swaps it to host order. False, with the reason in
 // `error` and nothing written, for an image that fails.
 bool CheckAndSwapCollisionMesh(const ChunkPayload& payload, const char** error);
 
