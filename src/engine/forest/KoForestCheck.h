@@ -240,7 +240,8 @@ private:
     bool Camera(uint32_t at, const KoTreeCounts& counts);
     bool Collision(uint32_t at, const KoTreeCounts& counts);
     bool Emitter(uint32_t at, const KoTreeCounts& counts);
-    bool Ramp(uint32_t field);
+    // A ramp's table: sizes (`floats`, each a finite number) or colours.
+    bool Ramp(uint32_t field, bool floats);
     bool Curve(uint32_t at, const KoTreeCounts& counts);
 
     Image m_image{};

@@ -2,6 +2,8 @@
 // with their fields and ramps, and curves.
 #include "engine/forest/KoForestCheck.h"
 
+#include <cstddef>
+
 #include "engine/animation/KoCurve.h"
 #include "engine/light/KoLightData.h"
 #include "engine/particles/KoEmitterData.h"
@@ -13,6 +15,26 @@ namespace {
 // doubles with each degree; beyond this a single point would cost millions of
 // steps.
 constexpr uint32_t kMaxCurveDegree = 16;
+
+// The emitter's runs of floats: speeds and lives, spread, direction, the
+// factors, curviness, the volume's shape values, sizes and scrolls, the plane.
+struct EmitterFloats {
+    uint32_t offset;
+    uint32_t count;
+};
+#define EMITTER_FLOATS(first, last)                                                                   \
+    EmitterFloats                                                                                     \
+    {                                                                                                 \
+        offsetof(KoEmitterData, first), (offsetof(KoEmitterData, last) - offsetof(KoEmitterData, first)) / 4 + 1 \
+    }
+constexpr EmitterFloats kEmitterFloats[] = {
+    EMITTER_FLOATS(m_speedMin, m_lifeMax),         EMITTER_FLOATS(m_spread, m_spread),
+    {offsetof(KoEmitterData, m_direction), 3},     EMITTER_FLOATS(m_randomDirection, m_directionalSpeed),
+    EMITTER_FLOATS(m_inheritFactor, m_convertorFactor), EMITTER_FLOATS(m_curviness, m_curviness),
+    EMITTER_FLOATS(m_volumeSweep, m_rotateSpeed),  EMITTER_FLOATS(m_width, m_scrollSpeedV),
+    {offsetof(KoEmitterData, m_fPlaneConst), 4}, // the constant and the normal's x, y, z
+};
+#undef EMITTER_FLOATS
 
 } // namespace
 
@@ -33,6 +55,9 @@ bool KoForestChecker::Light(uint32_t at, const KoTreeCounts& counts)
         return true;
     const Planning planning(*this, claim);
     SwapWords(at, sizeof(KoLightData) / 4);
+    if (!Finite(at + offsetof(KoLightData, m_innerConeAngle), 2, "a light's cone that is not finite") ||
+        !Finite(at + offsetof(KoLightData, m_ShadowColour), 4, "a light's shadow colour that is not finite"))
+        return false;
     if (texture != 0) {
         Relocate(at + 40);
         if (!Texture(texture, counts))
@@ -73,7 +98,9 @@ bool KoForestChecker::Collision(uint32_t at, const KoTreeCounts& counts)
     static_assert(LayoutBytes(kLayout) == sizeof(KoCollisionMesh));
     SwapLayout(at, kLayout);
     Relocate(at + 108);
-    return ClaimRecord(array, triangles * sizeof(KoCollisionTriangle), Kind::Triangles) != Claim::Refused;
+    // The box, extents and sphere (24 floats from the record's start).
+    return Finite(at, 24, "a collision mesh's bounds that are not finite") &&
+           ClaimRecord(array, triangles * sizeof(KoCollisionTriangle), Kind::Triangles) != Claim::Refused;
 }
 
 bool KoForestChecker::Emitter(uint32_t at, const KoTreeCounts& counts)
@@ -98,6 +125,9 @@ bool KoForestChecker::Emitter(uint32_t at, const KoTreeCounts& counts)
         return true;
     const Planning planning(*this, claim);
     SwapWords(at, sizeof(KoEmitterData) / 4);
+    for (const EmitterFloats& run : kEmitterFloats)
+        if (!Finite(at + run.offset, run.count, "an emitter value that is not finite"))
+            return false;
     if (!AnimatedFloats(at + 228, 2, counts))
         return false;
 
@@ -121,7 +151,7 @@ bool KoForestChecker::Emitter(uint32_t at, const KoTreeCounts& counts)
         }
     }
     for (uint32_t ramp = 1; ramp <= 3; ++ramp)
-        if (offsets[ramp] != 0 && !Ramp(at + 200 + 4 * ramp))
+        if (offsets[ramp] != 0 && !Ramp(at + 200 + 4 * ramp, ramp != 1)) // 1: the colours
             return false;
     // Each record is fixed up once however it is reached: a texture that the
     // material also holds is the material's, one it lacks is the emitter's.
@@ -137,7 +167,7 @@ bool KoForestChecker::Emitter(uint32_t at, const KoTreeCounts& counts)
            child(6, [&](uint32_t t) { return Texture(t, counts); });
 }
 
-bool KoForestChecker::Ramp(uint32_t field)
+bool KoForestChecker::Ramp(uint32_t field, bool floats)
 {
     uint32_t ramp = 0, shift = 0;
     if (!Target(field, 4, 4, ramp) || !Word(ramp, shift))
@@ -155,7 +185,8 @@ bool KoForestChecker::Ramp(uint32_t field)
         SwapWords(ramp, bytes / 4);
         AddSetUp(SetUpKind::Ramp, ramp);
     }
-    return claim != Claim::Refused;
+    return claim != Claim::Refused &&
+           (!floats || Finite(ramp + 4, bytes / 4 - 1, "a size ramp value that is not finite"));
 }
 
 bool KoForestChecker::Curve(uint32_t at, const KoTreeCounts& counts)
@@ -175,5 +206,7 @@ bool KoForestChecker::Curve(uint32_t at, const KoTreeCounts& counts)
     const Claim claim = ClaimRecord(at, bytes, Kind::Curve, counts);
     if (claim == Claim::Fresh)
         SwapWords(at, bytes / 4);
-    return claim != Claim::Refused;
+    // Control points and knots.
+    return claim != Claim::Refused && Finite(at + sizeof(KoCurve), (bytes - sizeof(KoCurve)) / 4,
+                                             "a curve point or knot that is not finite");
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/material/KoRenderMaterial.h"
 #include "engine/material/KoRenderPrimitive.h"
@@ -115,6 +116,11 @@ bool KoForestChecker::Primitive(uint32_t at, const KoTreeCounts& counts)
     static_assert(LayoutBytes(kLayout) == sizeof(KoRenderPrimitive));
     SwapLayout(at, kLayout);
     AddSetUp(SetUpKind::Primitive, at);
+    // The box and sphere the frustum test culls it by.
+    constexpr uint32_t kBounds = offsetof(KoRenderPrimitive, m_ObbTransform);
+    static_assert(offsetof(KoRenderPrimitive, m_CullSphere) + sizeof(KoVector4Image) - kBounds == 24 * 4);
+    if (!Finite(at + kBounds, 24, "a culling box or sphere that is not finite"))
+        return false;
 
     uint32_t format = 0, material = 0, passes = 0, bloomPasses = 0, stages = 0, indirectPasses = 0, dxt1 = 0,
              bloomDxt1 = 0, stream = 0, flags = 0, skin = 0, blendWeights = 0;
@@ -305,6 +311,7 @@ bool KoForestChecker::Material(uint32_t at, const KoTreeCounts& counts, uint32_t
     static_assert(LayoutBytes(kLayout) == sizeof(KoRenderMaterial));
     SwapLayout(at, kLayout);
     return AnimatedFloats(at, 25, counts) &&
+           Finite(at + offsetof(KoRenderMaterial, m_Power), 1, "a specular power that is not finite") &&
            OffsetArray(at + 148, textures, [&](uint32_t t) { return Texture(t, counts); }) && Text(at + 152);
 }
 

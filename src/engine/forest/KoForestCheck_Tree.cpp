@@ -2,6 +2,8 @@
 // blind data, groups, animations, properties and the skinning palette.
 #include "engine/forest/KoForestCheck.h"
 
+#include <cstddef>
+
 #include <algorithm>
 
 #include "engine/material/KoRenderMesh.h"
@@ -218,8 +220,9 @@ bool KoForestChecker::Mesh(uint32_t at, const KoTreeCounts& counts)
     static constexpr KoFieldRun kLayout[] = {{4, 10}};
     static_assert(LayoutBytes(kLayout) == sizeof(KoRenderMesh));
     SwapLayout(at, kLayout);
-    return OffsetArray(at + 20, primitives, [&](uint32_t p) { return Primitive(p, counts); }) &&
-           WordArray(at + 28, bones, Kind::Words) && WordArray(at + 32, bones, Kind::Words, 16) && Text(at + 36);
+    return Finite(at, 4, "a bounding sphere that is not finite") &&
+           OffsetArray(at + 20, primitives, [&](uint32_t p) { return Primitive(p, counts); }) &&
+           WordArray(at + 28, bones, Kind::Words) && FloatArray(at + 32, bones, Kind::Words, 16) && Text(at + 36);
 }
 
 bool KoForestChecker::BlindData(uint32_t at)
@@ -373,7 +376,9 @@ bool KoForestChecker::Weights(uint32_t tree, uint32_t count, const KoTreeCounts&
             if (leading ? index >= counts.branches : index >= i)
                 return Fail("palette entry names what it cannot", entry);
         }
+        if (!Finite(entry + offsetof(KoMatrixWeightInfo, m_Weights), weights, "a palette weight that is not finite"))
+            return false;
         bones += leading ? 1 : 0;
     }
-    return WordArray(tree + 108, bones, Kind::Words, 16);
+    return FloatArray(tree + 108, bones, Kind::Words, 16);
 }

@@ -195,10 +195,14 @@ bool KoForestChecker::AnimatedFloats(uint32_t at, uint32_t words, const KoTreeCo
     uint32_t mask = 0;
     if (!Word(at, mask))
         return false;
-    for (uint32_t id = 0; id + 1 < words && id < 32; ++id) {
+    for (uint32_t id = 0; id + 1 < words; ++id) {
         uint32_t index = 0;
-        if ((mask >> id & 1) != 0 && (!Word(at + 4 + 4 * id, index) || index >= counts.floats))
-            return Fail("animated float index past the tree's floats", at);
+        if (id < 32 && (mask >> id & 1) != 0) {
+            if (!Word(at + 4 + 4 * id, index) || index >= counts.floats)
+                return Fail("animated float index past the tree's floats", at);
+        } else if (!Finite(at + 4 + 4 * id, 1, "a value that is not a finite number")) {
+            return false; // a colour, an intensity or a field of view as stored
+        }
     }
     return true;
 }

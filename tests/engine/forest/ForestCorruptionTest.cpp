@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "ForestFixtures.h"
 #include "engine/forest/KoBlindData.h"
 #include "engine/forest/KoForestFixup.h"
+#include "engine/material/KoRenderMaterial.h"
+#include "engine/material/KoRenderPrimitive.h"
 #include "foundation/VornHash.h"
 
 namespace {
@@ -163,6 +166,32 @@ const std::vector<Corruption>& ForestCorruptions()
          [](StoredForest& s) { s.SetWord(s.Word(s.Branch(Kart(s), 2) + 24), 0x7FC00000); }},
         {"a level box that is not finite", "a level-of-detail box that is not finite",
          [](StoredForest& s) { s.SetWord(s.Branch(Kart(s), 2) + 32 + 60, 0x7F800000); }},
+        // Every float the renderer and the particles read as stored.
+        {"a diffuse colour that is not a number", "a value that is not a finite number",
+         [](StoredForest& s) {
+             s.SetWord(PaintMat(s), 0); // no float animated
+             s.SetWord(PaintMat(s) + 4 + 4 * 16, 0x7FC00000);
+         }},
+        {"an infinite specular power", "a specular power that is not finite",
+         [](StoredForest& s) { s.SetWord(PaintMat(s) + offsetof(KoRenderMaterial, m_Power), 0x7F800000); }},
+        {"a culling sphere that is not a number", "a culling box or sphere that is not finite",
+         [](StoredForest& s) { s.SetWord(Skinned(s) + offsetof(KoRenderPrimitive, m_CullSphere) + 12, 0x7FC00000); }},
+        {"a mesh's sphere that is not a number", "a bounding sphere that is not finite",
+         [](StoredForest& s) { s.SetWord(s.MeshOf(Body(s)) + 12, 0x7FC00000); }},
+        {"a light's cone that is not a number", "a light's cone that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Light(Kart(s), 0) + 4, 0x7FC00000); }},
+        {"a collision mesh's sphere that is not finite", "a collision mesh's bounds that are not finite",
+         [](StoredForest& s) { s.SetWord(s.Collision(Kart(s), 0) + 80, 0xFF800000); }},
+        {"a curve point that is not a number", "a curve point or knot that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Curve(Kart(s), 0) + 16, 0x7FC00000); }},
+        {"an emitter speed that is not a number", "an emitter value that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Emitter(Kart(s), 0) + 8, 0x7FC00000); }},
+        {"a width ramp value that is not a number", "a size ramp value that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Word(s.Emitter(Kart(s), 0) + 208) + 4, 0x7FC00000); }},
+        {"a palette weight that is not a number", "a palette weight that is not finite",
+         [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 104) + 12, 0x7FC00000); }},
+        {"an inverse bind matrix that is not finite", "a value that is not a finite number",
+         [](StoredForest& s) { s.SetWord(s.Word(Kart(s) + 108), 0x7F800000); }},
         {"text running past the image", "text runs past the image",
          [](StoredForest& s) {
              const uint32_t end = static_cast<uint32_t>(s.d.size());
