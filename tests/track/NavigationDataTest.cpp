@@ -337,6 +337,7 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
          }},
         {"a traffic spawn point off the road", [](auto& b, auto& l) { PutF(b, l.spawns[0], -40.0f); }},
         {"a waypoint's half-length up vector", [](auto& b, auto& l) { PutF(b, l.waypoints[2] + 0x24, 0.5f); }},
+        {"a link direction far from unit length", [](auto& b, auto& l) { PutF(b, l.links[2], -2e35f); }},
         {"a link plane's zero normal",
          [](auto& b, auto& l) {
              for (uint32_t k = 0; k < 3; ++k)

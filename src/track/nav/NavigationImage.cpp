@@ -350,10 +350,16 @@ bool NavImageCheck::CheckPlacements()
         if (!Unit(wp + offsetof(NavWaypoint, m_vDir)) || !Unit(wp + offsetof(NavWaypoint, m_vUp)))
             return Fail("a waypoint's direction or up vector is not a unit vector");
     }
+    // A link's direction and plane normal (a link of no length has no
+    // direction).
     for (const Span& links : m_linkArrays)
-        for (uint32_t k = 0; k < links.count; ++k)
-            if (!Unit(links.At(k) + offsetof(NavWaypointLink, m_Plane)))
-                return Fail("a link's plane normal is not a unit vector");
+        for (uint32_t k = 0; k < links.count; ++k) {
+            const uint32_t link = links.At(k);
+            if (!Unit(link + offsetof(NavWaypointLink, m_Plane)) ||
+                (F32(link + offsetof(NavWaypointLink, m_fLength)) > 0.0f &&
+                 !Unit(link + offsetof(NavWaypointLink, m_vFromToNormal))))
+                return Fail("a link's direction or plane normal is not a unit vector");
+        }
     static constexpr Placement kGrid{offsetof(NavTrackMarker, m_vPos), offsetof(NavTrackMarker, m_vDir),
                                      offsetof(NavTrackMarker, m_vUp),
                                      "a grid marker's direction and up vector do not turn a kart",

@@ -16,8 +16,8 @@ enum class NavImageResult {
 // records inside the waypoints' link arrays), racing-line segment indices,
 // terminated names, m_bRemapped 0, a positive finite lap, finite,
 // non-negative link and segment lengths, racing lines of some length,
-// every float the file gives a finite number, unit waypoint and link-plane
-// normals, grid slots and traffic spawn points turned by unit vectors and
+// every float the file gives a finite number, unit waypoint and link
+// vectors, grid slots and traffic spawn points turned by unit vectors and
 // standing on the navigation mesh, an extent that holds the mesh, and spatial
 // groups that hold the links naming them. Then each record is swapped
 // once from its field table, and the run-time words the game keeps its own
