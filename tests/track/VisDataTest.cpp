@@ -2,6 +2,7 @@
 // the volume searches and the camera cache.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -202,6 +203,11 @@ TEST_F(VisDataTest, ACorruptChunkIsRefusedUnchanged)
         {"camera volumes past the end", 0x18, 1000, 0},
         {"item volumes misaligned", 0x24, LoadBE32(good.data() + 0x24) + 2, 0},
         {"a volume not finite", LoadBE32(good.data() + 0x1C) + 0x30, 0x7FC00000, 0},
+        {"a zero axis", LoadBE32(good.data() + 0x1C), 0, 0},
+        {"an axis twice unit length", LoadBE32(good.data() + 0x1C) + 0x10 + 4, std::bit_cast<uint32_t>(2.0f), 0},
+        {"an axis leaning on another", LoadBE32(good.data() + 0x24) + 4, std::bit_cast<uint32_t>(0.5f), 0},
+        {"a negative extent", LoadBE32(good.data() + 0x1C) + 0x40, std::bit_cast<uint32_t>(-1.0f), 0},
+        {"an item volume of no room", LoadBE32(good.data() + 0x24) + 0x48, 0, 0},
         {"list table outside", 0x10, static_cast<uint32_t>(good.size()) - 8, 0},
         {"a list outside", table, static_cast<uint32_t>(good.size()) + 2, 0},
         {"a list misaligned", table + 4, LoadBE32(good.data() + table + 4) + 1, 0},
@@ -220,6 +226,27 @@ TEST_F(VisDataTest, ACorruptChunkIsRefusedUnchanged)
         EXPECT_EQ(g_VisManager.GetData(), nullptr) << c.what;
         EXPECT_EQ(std::memcmp(data.Bytes(), bad.data(), bad.size()), 0) << c.what;
     }
+}
+
+// Each volume reaches into the track's extent: one away from it is never
+// entered.
+TEST_F(VisDataTest, VolumesAwayFromTheTrackAreFound)
+{
+    const std::vector<uint8_t> chunk = WriteVisibilityChunk(Model({Cube({0, 0, 0}), Cube({50, 0, 0})}, {Cube({50, 0, 0})}));
+    const char* data = reinterpret_cast<const char*>(chunk.data());
+    EXPECT_EQ(FindVisVolumeAway(data, KoVector3(-60, -5, -60), KoVector3(60, 5, 60)), nullptr);
+    // Touching counts: the first cube's face at x = 1.
+    EXPECT_EQ(FindVisVolumeAway(data, KoVector3(1, -5, -60), KoVector3(60, 5, 60)), nullptr);
+    EXPECT_STREQ(FindVisVolumeAway(data, KoVector3(2, -5, -60), KoVector3(60, 5, 60)),
+                 "a camera volume lies away from the track");
+    EXPECT_STREQ(FindVisVolumeAway(data, KoVector3(-60, -5, -60), KoVector3(40, 5, 60)),
+                 "a camera volume lies away from the track");
+    EXPECT_STREQ(FindVisVolumeAway(data, KoVector3(-60, -5, -60), KoVector3(60, 5, 60 - 200)),
+                 "a camera volume lies away from the track");
+    const std::vector<uint8_t> items = WriteVisibilityChunk(Model({Cube({0, 0, 0})}, {Cube({0, 30, 0})}));
+    EXPECT_STREQ(FindVisVolumeAway(reinterpret_cast<const char*>(items.data()), KoVector3(-60, -5, -60),
+                                   KoVector3(60, 5, 60)),
+                 "an item volume lies away from the track");
 }
 
 TEST_F(VisDataTest, ACameraSearchStartsFromItsLastVolume)

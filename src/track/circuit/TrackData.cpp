@@ -1,10 +1,14 @@
 #include "track/circuit/TrackData.h"
 
+#include <cmath>
+
 #include "resources/formats/CollisionMeshImage.h"
 #include "resources/formats/DataRegistries.h"
 #include "resources/formats/ForestManager.h"
 #include "track/nav/NavData.h"
 #include "track/nav/NavigationDataManager.h"
+#include "track/vis/VisData.h"
+#include "track/vis/VisManager.h"
 
 namespace {
 
@@ -50,6 +54,17 @@ const char* FindTrackDataFault(const char* trackName)
                       "this level",
                       nav->m_uiVersion);
         return fault;
+    }
+    // The visibility's volumes reach into the track's extent (a highest
+    // point of 0 is none).
+    if (const VisData_t* vis = g_VisManager.GetData()) {
+        const float top = nav->m_fHighestPoint == 0.0f ? INFINITY : nav->m_fHighestPoint;
+        const KoVector3 low(nav->m_fTrackBottomLeftX, nav->m_fLowestPoint, nav->m_fTrackBottomLeftZ);
+        const KoVector3 high(nav->m_fTrackTopRightX, top, nav->m_fTrackTopRightZ);
+        if (const char* away = FindVisVolumeAway(reinterpret_cast<const char*>(vis), low, high)) {
+            std::snprintf(fault, sizeof fault, "its visibility data does not fit its navigation: %s", away);
+            return fault;
+        }
     }
     return nullptr;
 }

@@ -25,7 +25,8 @@ auto FindTrackData(const char* kind, const char* trackName, Find find) -> declty
 // What a circuit cannot set up without, among the data linked so far: the
 // track's render forest, its collision mesh in the layout the game reads and
 // its navigation data of the version the game reads, each found as
-// FindTrackData finds it. Null when all three are there; else why not, as
+// FindTrackData finds it, and visibility volumes (when the track has them)
+// that reach into the navigation's extent. Null when all is there; else why not, as
 // a clause ("it has no render forest (track.Forest)"). The track tool asks
 // the same of a track file it links as the game links it.
 const char* FindTrackDataFault(const char* trackName);

@@ -69,8 +69,15 @@ inline constexpr uint16_t kRunsEnd = 0xFFFF;
 
 // Whether a "PVD4" chunk may be used: null when it may, else why not. With
 // trees (T above 0) it checks the header's counts (S + K + A within T), the
-// tree-hash table, both volume tables (finite floats) and the list table
+// tree-hash table, both volume tables (finite floats, axes a frame of unit
+// vectors, extents of some room) and the list table
 // inside the chunk and 4-byte aligned, every list offset inside the chunk
 // and 2-byte aligned, and every run list ended within it. The primitive
 // lists can only be walked against the trees, when the instances are made.
 const char* CheckVisData(const char* data, uint32_t size);
+
+// Whether every camera and item volume of a checked chunk reaches into the
+// box from `low` to `high` (the track's extent): null when each does, else
+// which kind does not. A volume away from the track is never used, and the
+// camera it was made for finds itself in no volume.
+const char* FindVisVolumeAway(const char* data, const KoVector3& low, const KoVector3& high);
