@@ -75,11 +75,12 @@ TEST_F(RacerAttributesTest, UnitConversions)
     EXPECT_NEAR(racer.m_VehicleParams.fApproxMaxSpeed.v, 0.894f * 50.0f / 60.0f, 0.0005f);
 }
 
-// A time of 0 keeps the float result, an infinity, and nothing traps.
+// A time of 0 where no range forbids it keeps the float result, an
+// infinity, and nothing traps.
 TEST_F(RacerAttributesTest, ZeroDivisorGivesTheIeeeResult)
 {
-    racer.SetVehicleAttribute(SetupTestArgs().Uint(0).Uint(Hash("AsTrafficTimeToMax")).Float(0.0f).Get());
-    EXPECT_EQ(racer.m_VehicleAsTrafficParams.fAcceleration.v, std::numeric_limits<float>::infinity());
+    racer.SetVehicleAttribute(SetupTestArgs().Uint(0).Uint(0xB3F69001u).Float(0.0f).Get()); // traffic slow-down
+    EXPECT_EQ(racer.m_VehicleAsTrafficParams.fNeutralSlowDown.v, std::numeric_limits<float>::infinity());
     racer.SetRevengeAttribute(SetupTestArgs().Uint(0).Uint(Hash("RevengeLastTime")).Float(-0.0f).Get());
     EXPECT_EQ(racer.m_RevengeParams.fLastPlace.v, -std::numeric_limits<float>::infinity());
     racer.SetRevengeAttribute(SetupTestArgs().Uint(0).Uint(Hash("RevengeNumVariations")).Float(0.0f).Get());
@@ -120,6 +121,75 @@ TEST_F(RacerAttributesTest, WheelsAndIndicesAreChecked)
     racer.SetVehicleAttribute(SetupTestArgs().Uint(0).Uint(Hash("NoSuchAttribute")).Float(1).Get());
     racer.SetEngineAttribute(SetupTestArgs().Uint(0).Uint(Hash("GearRatio")).Uint(9).Float(0.5f).Get());
     EXPECT_EQ(std::memcmp(vehicleBefore, &racer.m_VehicleParams, sizeof(VehicleParams)), 0);
+    EXPECT_EQ(std::memcmp(engineBefore, &racer.m_EngineParams, sizeof(EngineParams)), 0);
+    EXPECT_FALSE(racer.m_bVehicleModesAvailable[kAsTraffic]);
+}
+
+// What the engine and the vehicle divide by, integrate or compare has the
+// range its use allows: a value outside is refused, the field keeps what it
+// had, and the first refusal is told once with the attribute and the range.
+TEST_F(RacerAttributesTest, ValuesOutsideTheirRangeAreRefused)
+{
+    TakeRefusal();
+    racer.SetEngineAttribute(SetupTestArgs().Uint(0).Uint(Hash("TorqueCurve3000")).Float(175.0f).Get());
+    racer.SetEngineAttribute(SetupTestArgs().Uint(0).Uint(Hash("NumGears")).Uint(6).Get());
+    racer.SetVehicleAttribute(SetupTestArgs().Uint(0).Uint(Hash("Mass")).Float(320.0f).Get());
+    EXPECT_EQ(TakeRefusal().row, nullptr);
+    unsigned char vehicleBefore[sizeof(VehicleParams)];
+    unsigned char engineBefore[sizeof(EngineParams)];
+    std::memcpy(vehicleBefore, &racer.m_VehicleParams, sizeof(VehicleParams));
+    std::memcpy(engineBefore, &racer.m_EngineParams, sizeof(EngineParams));
+
+    struct Case {
+        const char* what;
+        void (RacerSetup::*setter)(const setup_args::Args*);
+        const char* attribute;
+        int index; // a wheel or gear before the value; -1 none
+        float value;
+        bool word; // given as an integer
+        const char* said;
+    };
+    const auto engine = &RacerSetup::SetEngineAttribute;
+    const auto vehicle = &RacerSetup::SetVehicleAttribute;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"a torque that never stops", engine, "TorqueCurve3000", -1, 1e38f, false,
+         "TorqueCurve3000 of 1e+38 is outside 0 to 10000"},
+        {"more gears than ratios", engine, "NumGears", -1, 9, true, "NumGears of 9 is outside 1 to 8"},
+        {"a curve of one point", engine, "NumTorqueCurveEntries", -1, 1, true,
+         "NumTorqueCurveEntries of 1 is outside 2 to 16"},
+        {"a forward ratio of 0", engine, "GearRatio2", -1, 0.0f, false, "GearRatio2 of 0 is outside 0.05 to 20"},
+        {"a reverse that goes forward", engine, "GearRatio0", -1, 3.4f, false, "GearRatio0 of 3.4 is outside -20 to -0.05"},
+        {"an indexed ratio past its range", engine, "GearRatio", 3, 50.0f, false, "GearRatio of 50 is outside -20 to 20"},
+        {"no mass", vehicle, "Mass", -1, 0.0f, false, "Mass of 0 is outside 1 to 100000"},
+        {"grip past whole", vehicle, "SidewaysFriction", -1, 1.5f, false, "SidewaysFriction of 1.5 is outside 0 to 1"},
+        {"a wheel of no radius", vehicle, "WheelRadius", 1, 0.0f, false, "WheelRadius of 0 is outside 0.01 to 10"},
+        {"a boost of a hundred years", engine, "Boost_BaseTimeLength_Normal", -1, 3e9f, false,
+         "Boost_BaseTimeLength_Normal of 3e+09 is outside 0 to 60"},
+        {"a charge of no time", engine, "MiniBoost_DriftChargeTime", -1, 0.0f, false,
+         "MiniBoost_DriftChargeTime of 0 is outside 0.01 to 60"},
+        {"a pick-up target of none", engine, "PickupTarget", -1, 0, true, "PickupTarget of 0 is outside 1 to 1000"},
+        {"a speed that is not a number", vehicle, "ApproxMaxSpeed", -1, nan, false,
+         "ApproxMaxSpeed of nan is outside 1 to 1000"},
+        {"a taunt speed that is not a number", &RacerSetup::SetTauntAttribute, "TauntMinSpeed", -1, nan, false,
+         "TauntMinSpeed of nan is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SetupTestArgs args;
+        args.Uint(0).Uint(Hash(c.attribute));
+        if (c.index >= 0)
+            args.Uint(static_cast<uint32_t>(c.index));
+        if (c.word)
+            args.Uint(static_cast<uint32_t>(c.value));
+        else
+            args.Float(c.value);
+        (racer.*c.setter)(args.Get());
+        const Refusal refusal = TakeRefusal();
+        ASSERT_NE(refusal.row, nullptr) << c.what;
+        char said[160];
+        DescribeRefusal(refusal, said, sizeof said);
+        EXPECT_STREQ(said, c.said) << c.what;
+    }
     EXPECT_EQ(std::memcmp(engineBefore, &racer.m_EngineParams, sizeof(EngineParams)), 0);
     EXPECT_FALSE(racer.m_bVehicleModesAvailable[kAsTraffic]);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // The racer attribute families as tables: one row per attribute name with
@@ -67,6 +69,13 @@ enum class Conv : uint8_t {
     Recip,  // seconds to a per-second rate: 1 / v
 };
 
+// The values a row's use allows, as the set-up gives them (before any
+// conversion): the engine and vehicle divide by, integrate or compare them.
+struct Range {
+    float min;
+    float max;
+};
+
 struct Row {
     const char* name; // null where only the hash is known
     uint32_t hash;
@@ -75,6 +84,9 @@ struct Row {
     Conv conv;
     uint8_t index;   // element count of indexed kinds, skip of Vector, row of SharedBoost
     uint32_t offset; // of the field in its block
+    // A number outside is refused and the field keeps its value; a row
+    // without one takes any word, and any finite number.
+    std::optional<Range> range = std::nullopt;
 };
 
 // The normal-boost values and what each also sets: the zipper and mini
@@ -97,6 +109,18 @@ std::span<const SharedBoost> SharedBoosts();
 
 // The row of that hash, or null.
 const Row* Find(std::span<const Row> rows, uint32_t hash);
+
+// A value a setter refused: its row and the number given. The setters keep
+// the first since the last TakeRefusal, for whoever fed them to say where
+// it came from.
+struct Refusal {
+    const Row* row = nullptr;
+    float value = 0.0f;
+};
+Refusal TakeRefusal();
+// The refusal in words: "<attribute> of <value> is outside <min> to <max>",
+// or "... is not a finite number" for a row without a range.
+void DescribeRefusal(const Refusal& refusal, char* out, size_t size);
 
 float Convert(Conv conv, float v);
 

@@ -1,7 +1,11 @@
 // The racer attribute families: their tables and the setters that walk them.
+#include <bit>
+#include <cfloat>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "framework/GameTime.h"
 #include "foundation/VornHash.h"
@@ -17,64 +21,66 @@ static_assert(std::is_standard_layout_v<VehicleParams> && std::is_standard_layou
               std::is_standard_layout_v<RacerRevengeEffectParams> && std::is_standard_layout_v<VehicleTrailParams> &&
               std::is_standard_layout_v<LookAtParams> && std::is_standard_layout_v<CameraParams>);
 
-#define ROW(name, hash, block, type, field, kind, conv, index) \
-    Row{name, hash, Block::block, Kind::kind, Conv::conv, index, static_cast<uint32_t>(offsetof(type, field))}
-#define VP(name, hash, field) ROW(name, hash, Vehicle, VehicleParams, field, Scalar, None, 0)
-#define VPM(name, hash, field) ROW(name, hash, Vehicle, VehicleParams, field, Scalar, Mph, 0)
-#define VPW(name, hash, field, kind) ROW(name, hash, Vehicle, VehicleParams, field, kind, None, 0)
-#define OW(name, hash, field) ROW(name, hash, OnWheels, VehicleOnWheelsParams, field, Scalar, None, 0)
-#define FP(name, hash, field) ROW(name, hash, Flight, FlightParams, field, Scalar, None, 0)
-#define TP(name, hash, field, conv) ROW(name, hash, AsTraffic, VehicleAsTrafficParams, field, Scalar, conv, 0)
-#define SETUP(name, hash, kind) Row{name, hash, Block::Setup, Kind::kind, Conv::None, 0, 0}
+// A trailing pair of numbers is the row's range.
+#define ROW(name, hash, block, type, field, kind, conv, index, ...)                                          \
+    Row{name, hash, Block::block, Kind::kind, Conv::conv, index,                                            \
+        static_cast<uint32_t>(offsetof(type, field)) __VA_OPT__(, Range{__VA_ARGS__})}
+#define VP(name, hash, field, ...) ROW(name, hash, Vehicle, VehicleParams, field, Scalar, None, 0, __VA_ARGS__)
+#define VPM(name, hash, field, ...) ROW(name, hash, Vehicle, VehicleParams, field, Scalar, Mph, 0, __VA_ARGS__)
+#define VPW(name, hash, field, kind, ...) ROW(name, hash, Vehicle, VehicleParams, field, kind, None, 0, __VA_ARGS__)
+#define OW(name, hash, field, ...) ROW(name, hash, OnWheels, VehicleOnWheelsParams, field, Scalar, None, 0, __VA_ARGS__)
+#define FP(name, hash, field, ...) ROW(name, hash, Flight, FlightParams, field, Scalar, None, 0, __VA_ARGS__)
+#define TP(name, hash, field, conv, ...) ROW(name, hash, AsTraffic, VehicleAsTrafficParams, field, Scalar, conv, 0, __VA_ARGS__)
+#define SETUP(name, hash, kind, ...) Row{name, hash, Block::Setup, Kind::kind, Conv::None, 0, 0 __VA_OPT__(, Range{__VA_ARGS__})}
 
 constexpr Row kVehicleRows[] = {
-    VP("MinTurningCircle", 0xB6CED264, fMinTurningCircle),
-    VP("MaxTurningCircle", 0xC07A1DD4, fMaxTurningCircle),
-    VPM("TurnFallOffStart", 0x66ACCF13, fTurnFallOffStart),
-    VPM("TurnFallOffEnd", 0x94A2617A, fTurnFallOffEnd),
-    VP("TurnAcceleratorProportion", 0x76FA13AB, fTurnAcceleratorProportion),
-    VPM("ApproxMaxSpeed", 0x6F1F0D25, fApproxMaxSpeed),
-    VPM("SidewaysFrictionThreshold", 0x458AA74F, fSidewaysFrictionThreshold),
-    VP("SidewaysFriction", 0x76924C09, fSidewaysFriction),
-    VP("PeakSlipAngle", 0x5748E715, fPeakSlipAngle),
-    VP("LimitSlipAngle", 0x3ACD3904, fLimitSlipAngle),
-    VP("LimitSlipLoss", 0x1EEA5C9C, fLimitSlipLoss),
-    VP("SteeringInertia", 0x7F85B52B, fSteeringInertia),
-    VP("StraightenInertia", 0x218B7F3B, fStraightenInertia),
-    VPM("SteeringSpeedLimit", 0xC5C4A474, fSteeringSpeedLimit),
-    VP("SteeringSpeedLossRate", 0xA0021EBC, fSteeringSpeedLossRate),
-    VP("SpinCorrectionRate", 0x6D9BBBAB, fSpinCorrectionRate),
-    VP("RollLimit", 0x0217F7BA, fRollLimit),
-    VP("RollCorrectionRate", 0xD979E4E4, fRollCorrectionRate),
-    VP("RollCorrectionDamping", 0xBB8F0EBF, fRollCorrectionDamping),
-    VP("DriftSpeedDampening", 0x61B5DA73, fDriftSpeedDampening),
-    VP("DriftAngleTurn", 0x6C610467, fDriftAngleTurn),
-    VP("DriftAngleLimit", 0x89417CFF, fDriftAngleLimit),
-    VP("DriftAngleInnerAdjust", 0xBAA51F2D, fDriftAngleInnerAdjust),
-    VP("DriftAngleOuterAdjust", 0x8ED744B7, fDriftAngleOuterAdjust),
-    VPM("DriftSpeedLimit", 0xF3C9EC7D, fDriftSpeedLimit),
-    VP("DriftSpeedLossRate", 0x79A7F564, fDriftSpeedLossRate),
-    VP("DriftSteeringFactor", 0x88221CCC, fDriftSteeringFactor),
-    VP("DriftOppositeLockFactor", 0xC10B824E, fDriftOppositeLockFactor),
-    VPM("DriftEnteringMinSpeed", 0xF4AA66FE, fDriftEnteringMinSpeed),
-    VP("DriftEnteringMultiplier", 0x9A51A76A, fDriftEnteringMultiplier),
-    VP("DriftEnteringSpring", 0x302E9803, fDriftEnteringSpring),
-    VP("DriftEnteringDampening", 0x76066888, fDriftEnteringDampening),
-    VP("DriftEnteringTime", 0x2A0F2489, fDriftEnteringTime),
-    VP("DriftDriftingMultiplier", 0x7D842721, fDriftDriftingMultiplier),
-    VP("DriftDriftingSpring", 0x07A7AC7E, fDriftDriftingSpring),
-    VP("DriftDriftingDampening", 0x0A68693F, fDriftDriftingDampening),
-    VP("DriftExitingMultiplier", 0x31B8971D, fDriftExitingMultiplier),
-    VP("DriftExitingSpring", 0xF81F1422, fDriftExitingSpring),
-    VP("DriftExitingDampening", 0x82B5471A, fDriftExitingDampening),
-    VPM("DriftExitingMinSpeed", 0x52218191, fDriftExitingMinSpeed),
-    VP("AffectedByGround", 0x578AC632, fAffectedByGround),
-    VP("AirResistance", 0x6DE48187, fAirResistance),
-    VP("AirPull", 0xB0C0F860, fAirPull),
-    VP("AirSteering", 0xAD3C64D5, fAirSteering),
-    VP("FrontDriveRatio", 0xAE2F7B2C, fFrontDriveRatio),
-    VP("EngineBrakingCoefficient", 0x46D5C1D1, fEngineBrakingCoefficient),
-    VP("EngineBrakingExtraMultiplier", 0xFD8E60FE, fEngineBrakingExtraMultiplier),
+    VP("MinTurningCircle", 0xB6CED264, fMinTurningCircle, 0.1f, 10000.0f),
+    VP("MaxTurningCircle", 0xC07A1DD4, fMaxTurningCircle, 0.1f, 10000.0f),
+    VPM("TurnFallOffStart", 0x66ACCF13, fTurnFallOffStart, 0.0f, 1000.0f),
+    VPM("TurnFallOffEnd", 0x94A2617A, fTurnFallOffEnd, 0.0f, 1000.0f),
+    VP("TurnAcceleratorProportion", 0x76FA13AB, fTurnAcceleratorProportion, 0.0f, 1.0f),
+    VPM("ApproxMaxSpeed", 0x6F1F0D25, fApproxMaxSpeed, 1.0f, 1000.0f),
+    VPM("SidewaysFrictionThreshold", 0x458AA74F, fSidewaysFrictionThreshold, 0.0f, 1000.0f),
+    VP("SidewaysFriction", 0x76924C09, fSidewaysFriction, 0.0f, 1.0f),
+    VP("PeakSlipAngle", 0x5748E715, fPeakSlipAngle, 0.0f, 3.2f),
+    VP("LimitSlipAngle", 0x3ACD3904, fLimitSlipAngle, 0.001f, 3.2f),
+    VP("LimitSlipLoss", 0x1EEA5C9C, fLimitSlipLoss, 0.0f, 1.0f),
+    VP("SteeringInertia", 0x7F85B52B, fSteeringInertia, 0.0f, 1.0f),
+    VP("StraightenInertia", 0x218B7F3B, fStraightenInertia, 0.0f, 1.0f),
+    VPM("SteeringSpeedLimit", 0xC5C4A474, fSteeringSpeedLimit, 0.0f, 1000.0f),
+    VP("SteeringSpeedLossRate", 0xA0021EBC, fSteeringSpeedLossRate, 0.0f, 1.0f),
+    VP("SpinCorrectionRate", 0x6D9BBBAB, fSpinCorrectionRate, 0.0f, 1.0f),
+    VP("RollLimit", 0x0217F7BA, fRollLimit, 0.0f, 3.2f),
+    VP("RollCorrectionRate", 0xD979E4E4, fRollCorrectionRate, 0.0f, 1.0f),
+    VP("RollCorrectionDamping", 0xBB8F0EBF, fRollCorrectionDamping, 0.0f, 1.0f),
+    VP("DriftSpeedDampening", 0x61B5DA73, fDriftSpeedDampening, 0.0f, 1.0f),
+    VP("DriftAngleTurn", 0x6C610467, fDriftAngleTurn, 0.0f, 3.2f),
+    VP("DriftAngleLimit", 0x89417CFF, fDriftAngleLimit, 0.0f, 3.2f),
+    VP("DriftAngleInnerAdjust", 0xBAA51F2D, fDriftAngleInnerAdjust, 0.0f, 3.2f),
+    VP("DriftAngleOuterAdjust", 0x8ED744B7, fDriftAngleOuterAdjust, 0.0f, 3.2f),
+    VPM("DriftSpeedLimit", 0xF3C9EC7D, fDriftSpeedLimit, 0.0f, 1000.0f),
+    VP("DriftSpeedLossRate", 0x79A7F564, fDriftSpeedLossRate, 0.0f, 1.0f),
+    VP("DriftSteeringFactor", 0x88221CCC, fDriftSteeringFactor, 0.0f, 10.0f),
+    VP("DriftOppositeLockFactor", 0xC10B824E, fDriftOppositeLockFactor, 0.0f, 10.0f),
+    VPM("DriftEnteringMinSpeed", 0xF4AA66FE, fDriftEnteringMinSpeed, 0.0f, 1000.0f),
+    VP("DriftEnteringMultiplier", 0x9A51A76A, fDriftEnteringMultiplier, 0.0f, 10.0f),
+    VP("DriftEnteringSpring", 0x302E9803, fDriftEnteringSpring, 0.0f, 10.0f),
+    VP("DriftEnteringDampening", 0x76066888, fDriftEnteringDampening, 0.0f, 10.0f),
+    VP("DriftEnteringTime", 0x2A0F2489, fDriftEnteringTime, 0.0f, 60.0f),
+    VP("DriftDriftingMultiplier", 0x7D842721, fDriftDriftingMultiplier, 0.0f, 10.0f),
+    VP("DriftDriftingSpring", 0x07A7AC7E, fDriftDriftingSpring, 0.0f, 10.0f),
+    VP("DriftDriftingDampening", 0x0A68693F, fDriftDriftingDampening, 0.0f, 10.0f),
+    VP("DriftExitingMultiplier", 0x31B8971D, fDriftExitingMultiplier, 0.0f, 10.0f),
+    VP("DriftExitingSpring", 0xF81F1422, fDriftExitingSpring, 0.0f, 10.0f),
+    VP("DriftExitingDampening", 0x82B5471A, fDriftExitingDampening, 0.0f, 10.0f),
+    VPM("DriftExitingMinSpeed", 0x52218191, fDriftExitingMinSpeed, 0.0f, 1000.0f),
+    VP("AffectedByGround", 0x578AC632, fAffectedByGround, 0.0f, 1.0f),
+    VP("AirResistance", 0x6DE48187, fAirResistance, 0.0f, 10.0f),
+    VP("AirPull", 0xB0C0F860, fAirPull, 0.0f, 1000.0f),
+    VP("AirSteering", 0xAD3C64D5, fAirSteering, 0.0f, 10.0f),
+    VP("FrontDriveRatio", 0xAE2F7B2C, fFrontDriveRatio, 0.0f, 1.0f),
+    VP("EngineBrakingCoefficient", 0x46D5C1D1, fEngineBrakingCoefficient, 0.0f, 1.0f),
+    VP("EngineBrakingExtraMultiplier", 0xFD8E60FE, fEngineBrakingExtraMultiplier, 0.0f, 100.0f),
     VP("WeakStickyOffMph", 0x0A1A6E32, fWeakStickyOffMph),
     VP("WeakStickyOnMph", 0x9A619779, fWeakStickyOnMph),
     VP("MinVehicleAudioDistanceSqrd", 0x76178697, fMinVehicleAudioDistanceSqrd),
@@ -87,35 +93,35 @@ constexpr Row kVehicleRows[] = {
     VP("CollisionFlattenTime", 0xB9EE2FCC, fCollisionFlattenTime),
     VP("ReactCooldownTime", 0x9FAC3000, fReactCooldown),
     VPW("IsFrontWheel", 0xB091ED3C, bIsFrontWheel, WheelBool),
-    VPW("WheelRadius", 0x4DF8CF12, fWheelRadius, WheelScalar),
-    VPW("WheelWidth", 0x9DA8C06B, fWheelWidth, WheelScalar),
-    VPW("MinWheelTurn", 0x58183736, fMinWheelTurn, WheelScalar),
-    VPW("MaxWheelTurn", 0x3BAE3075, fMaxWheelTurn, WheelScalar),
-    VPW("BrakingTorque", 0x1CB25F70, fBrakingTorque, WheelScalar),
-    VPW("BrakingTorqueDefault", 0x8B052605, fBrakingTorque, AllWheels),
-    VPW("ReverseBrakingTorque", 0xE7A0D594, fReverseBrakingTorque, AllWheels),
-    VPW("RollingFriction", 0xA4601277, fRollingFriction, WheelScalar),
-    VPW("RollingFrictionDefault", 0x75BE82F6, fRollingFriction, AllWheels),
+    VPW("WheelRadius", 0x4DF8CF12, fWheelRadius, WheelScalar, 0.01f, 10.0f),
+    VPW("WheelWidth", 0x9DA8C06B, fWheelWidth, WheelScalar, 0.0f, 10.0f),
+    VPW("MinWheelTurn", 0x58183736, fMinWheelTurn, WheelScalar, -3.2f, 3.2f),
+    VPW("MaxWheelTurn", 0x3BAE3075, fMaxWheelTurn, WheelScalar, -3.2f, 3.2f),
+    VPW("BrakingTorque", 0x1CB25F70, fBrakingTorque, WheelScalar, 0.0f, 1e6f),
+    VPW("BrakingTorqueDefault", 0x8B052605, fBrakingTorque, AllWheels, 0.0f, 1e6f),
+    VPW("ReverseBrakingTorque", 0xE7A0D594, fReverseBrakingTorque, AllWheels, 0.0f, 1e6f),
+    VPW("RollingFriction", 0xA4601277, fRollingFriction, WheelScalar, 0.0f, 1e6f),
+    VPW("RollingFrictionDefault", 0x75BE82F6, fRollingFriction, AllWheels, 0.0f, 1e6f),
     ROW("GadgetAttachPoint", 0x66F44F6D, OwnVehicle, VehicleParams, avAttachPoints, IndexedVector, None,
         kNumGadgetAttachPoints),
     VPW(nullptr, 0x66A9B7EC, fWheelTrackMarkOffsets, WheelFloat),
     VPW("OverrideTrackMarkWidth", 0xEC4974C4, fWheelTrackMarkWidthOverrides, WheelFloat),
     ROW("OnWheelsType", 0xA94884BA, OnWheels, VehicleOnWheelsParams, eType, Word, None, 0),
     ROW("OnWheelsRevengeType", 0x32C62294, OnWheels, VehicleOnWheelsParams, eRevengeType, Word, None, 0),
-    ROW("MinSuspension", 0x2B3437AF, OnWheels, VehicleOnWheelsParams, fMinSuspensionPos, WheelScalar, None, 0),
-    ROW("MaxSuspension", 0xC6C843C6, OnWheels, VehicleOnWheelsParams, fMaxSuspensionPos, WheelScalar, None, 0),
+    ROW("MinSuspension", 0x2B3437AF, OnWheels, VehicleOnWheelsParams, fMinSuspensionPos, WheelScalar, None, 0, -10.0f, 10.0f),
+    ROW("MaxSuspension", 0xC6C843C6, OnWheels, VehicleOnWheelsParams, fMaxSuspensionPos, WheelScalar, None, 0, -10.0f, 10.0f),
     ROW("AxlePosition", 0x57A374BD, OnWheels, VehicleOnWheelsParams, vAxlePosition, WheelVector, None, 0),
-    OW("SteerAmountForDrift", 0x81D3C70A, fSteerAmountForDrift),
-    OW("SuspensionStrength", 0xEF564060, fSuspensionStrength),
-    OW("SuspensionDampening", 0xBBAA6035, fSuspensionDampening),
-    OW("AccelerationTiltMultiplier", 0x8BC4E30A, fAccelerationTiltMultiplier),
-    OW("AccelerationRollMultiplier", 0xBCF999F8, fAccelerationRollMultiplier),
-    OW("PitchForceFromWheelsLimit", 0x1B791529, fPitchForceFromWheelsLimit),
-    OW("RollForceFromWheelsLimit", 0x871D09DB, fRollForceFromWheelsLimit),
-    OW("PitchSpringMultiplier", 0x332B18AB, fPitchSpringMultiplier),
-    OW("SpringPitchDampening", 0x788458D9, fSpringPitchDampening),
-    OW("RollSpringMultiplier", 0xD1A3B7F4, fRollSpringMultiplier),
-    OW("SpringRollDampening", 0x2A95E8B5, fSpringRollDampening),
+    OW("SteerAmountForDrift", 0x81D3C70A, fSteerAmountForDrift, 0.0f, 1.0f),
+    OW("SuspensionStrength", 0xEF564060, fSuspensionStrength, 0.0f, 100.0f),
+    OW("SuspensionDampening", 0xBBAA6035, fSuspensionDampening, 0.0f, 100.0f),
+    OW("AccelerationTiltMultiplier", 0x8BC4E30A, fAccelerationTiltMultiplier, 0.0f, 1000.0f),
+    OW("AccelerationRollMultiplier", 0xBCF999F8, fAccelerationRollMultiplier, 0.0f, 1000.0f),
+    OW("PitchForceFromWheelsLimit", 0x1B791529, fPitchForceFromWheelsLimit, 0.0f, 1000.0f),
+    OW("RollForceFromWheelsLimit", 0x871D09DB, fRollForceFromWheelsLimit, 0.0f, 1000.0f),
+    OW("PitchSpringMultiplier", 0x332B18AB, fPitchSpringMultiplier, 0.0f, 1000.0f),
+    OW("SpringPitchDampening", 0x788458D9, fSpringPitchDampening, 0.0f, 1000.0f),
+    OW("RollSpringMultiplier", 0xD1A3B7F4, fRollSpringMultiplier, 0.0f, 1000.0f),
+    OW("SpringRollDampening", 0x2A95E8B5, fSpringRollDampening, 0.0f, 1000.0f),
     FP("AirBrakeImpulse", 0x2F8ADCF8, fAirBrakeImpulse),
     FP("AirBrakeMaxTime", 0xB35404FA, fAirBrakeMaxTime),
     FP("AirBrakeDecay", 0x0AAB74F7, fAirBrakeDecay),
@@ -126,8 +132,8 @@ constexpr Row kVehicleRows[] = {
     FP("LandDescentSpeed", 0xB4F01827, fLandDescentSpeed),
     FP("LandMediumDescentSpeed", 0xBBD3B011, fLandMediumDescentSpeed),
     FP("LandHardDescentSpeed", 0xD48ACFEB, fLandHardDescentSpeed),
-    TP("AsTrafficMaxSpeed", 0x0FFC1663, fMaxSpeed, Mph),
-    TP("AsTrafficTimeToMax", 0xB9C6404A, fAcceleration, Rate),
+    TP("AsTrafficMaxSpeed", 0x0FFC1663, fMaxSpeed, Mph, 0.0f, 1000.0f),
+    TP("AsTrafficTimeToMax", 0xB9C6404A, fAcceleration, Rate, 0.01f, 600.0f),
     TP("AsTrafficAtRestOffset", 0x8CE2343B, fAtRestOffset, None),
     TP(nullptr, 0xB3F69001, fNeutralSlowDown, Rate),
     TP(nullptr, 0x2E58A059, fMaxBraking, Rate),
@@ -139,7 +145,7 @@ constexpr Row kVehicleRows[] = {
     SETUP("IdleMode", 0x038D0D88, IdleMode),
     SETUP("RevengeMode", 0xFDC64D02, RevengeMode),
     SETUP("ModeAvailable", 0x97E9CB88, ModeAvailable),
-    SETUP("Mass", 0xB5085F0B, Mass),
+    SETUP("Mass", 0xB5085F0B, Mass, 1.0f, 100000.0f),
 };
 
 #define EP_OFF(field) static_cast<uint32_t>(offsetof(EngineParams, field))
@@ -157,65 +163,65 @@ constexpr SharedBoost kSharedBoosts[] = {
 };
 #undef EP_OFF
 
-#define EP(name, hash, field) ROW(name, hash, Engine, EngineParams, field, Scalar, None, 0)
-#define BOOST(name, hash, i) Row{name, hash, Block::Engine, Kind::SharedBoost, Conv::None, i, 0}
+#define EP(name, hash, field, ...) ROW(name, hash, Engine, EngineParams, field, Scalar, None, 0, __VA_ARGS__)
+#define BOOST(name, hash, i, ...) Row{name, hash, Block::Engine, Kind::SharedBoost, Conv::None, i, 0 __VA_OPT__(, Range{__VA_ARGS__})}
 
 constexpr Row kEngineRows[] = {
-    ROW("NumGears", 0x2191919E, Engine, EngineParams, uNumGears, Word, None, 0),
-    ROW("NumTorqueCurveEntries", 0x92757395, Engine, EngineParams, uTorqueCurveNumEntries, Word, None, 0),
-    EP("GearRatio0", 0xDF8431C2, fGearRatio[0]),
-    EP("GearRatio1", 0x6C4BBF45, fGearRatio[1]),
-    EP("GearRatio2", 0x9B8251FC, fGearRatio[2]),
-    EP("GearRatio3", 0x78207BE8, fGearRatio[3]),
-    EP("GearRatio4", 0xF239273E, fGearRatio[4]),
-    EP("GearRatio5", 0x77FEB858, fGearRatio[5]),
-    EP("GearRatio6", 0x1C2F577F, fGearRatio[6]),
-    ROW("GearRatio", 0x17932479, Engine, EngineParams, fGearRatio, IndexedScalar, None, kNumGearSlots),
-    EP("MaxReverseAngularVelocity", 0x80AC6D29, fMaxReverseAngularVelocity),
-    EP("FinalDriveRatio", 0xB033366C, fFinalDriveRatio),
-    EP("GearChangeTimer", 0x2531F522, fGearChangeTimer),
-    EP("GearChangeUpRpmDiff", 0xEB2149E2, fGearChangeUpRpmDiff),
-    EP("GearChangeDownRpmDiff", 0x8227EA66, fGearChangeDownRpmDiff),
-    EP("TorqueCurve1000", 0xF601087E, fTorqueCurveEntry_Torque[0]),
-    EP("TorqueCurve2000", 0x572D4FAD, fTorqueCurveEntry_Torque[1]),
-    EP("TorqueCurve3000", 0x5520E1FD, fTorqueCurveEntry_Torque[2]),
-    EP("TorqueCurve4000", 0xF633520F, fTorqueCurveEntry_Torque[3]),
-    EP("TorqueCurve5000", 0x3922DEAB, fTorqueCurveEntry_Torque[4]),
-    EP("TorqueCurve6000", 0x6D39AC27, fTorqueCurveEntry_Torque[5]),
-    EP("TorqueCurve7000", 0x830E69AD, fTorqueCurveEntry_Torque[6]),
-    EP("TorqueCurve8000", 0xF2F9A06D, fTorqueCurveEntry_Torque[7]),
-    EP("TorqueCurve9000", 0x039F8B13, fTorqueCurveEntry_Torque[8]),
-    EP("TorqueCurve10000", 0xCAA817D2, fTorqueCurveEntry_Torque[9]),
-    EP("TorqueCurve11000", 0x2A34C916, fTorqueCurveEntry_Torque[10]),
-    EP("TorqueCurve12000", 0x39757C73, fTorqueCurveEntry_Torque[11]),
-    EP("TorqueCurve13000", 0x88E4F157, fTorqueCurveEntry_Torque[12]),
-    EP("TorqueCurve14000", 0x52C3F540, fTorqueCurveEntry_Torque[13]),
-    EP("TorqueCurve15000", 0x8C8C82EB, fTorqueCurveEntry_Torque[14]),
-    EP("TorqueCurve16000", 0x9D665D03, fTorqueCurveEntry_Torque[15]),
+    ROW("NumGears", 0x2191919E, Engine, EngineParams, uNumGears, Word, None, 0, 1.0f, 8.0f),
+    ROW("NumTorqueCurveEntries", 0x92757395, Engine, EngineParams, uTorqueCurveNumEntries, Word, None, 0, 2.0f, 16.0f),
+    EP("GearRatio0", 0xDF8431C2, fGearRatio[0], -20.0f, -0.05f),
+    EP("GearRatio1", 0x6C4BBF45, fGearRatio[1], 0.05f, 20.0f),
+    EP("GearRatio2", 0x9B8251FC, fGearRatio[2], 0.05f, 20.0f),
+    EP("GearRatio3", 0x78207BE8, fGearRatio[3], 0.05f, 20.0f),
+    EP("GearRatio4", 0xF239273E, fGearRatio[4], 0.05f, 20.0f),
+    EP("GearRatio5", 0x77FEB858, fGearRatio[5], 0.05f, 20.0f),
+    EP("GearRatio6", 0x1C2F577F, fGearRatio[6], 0.05f, 20.0f),
+    ROW("GearRatio", 0x17932479, Engine, EngineParams, fGearRatio, IndexedScalar, None, kNumGearSlots, -20.0f, 20.0f),
+    EP("MaxReverseAngularVelocity", 0x80AC6D29, fMaxReverseAngularVelocity, -10000.0f, 10000.0f),
+    EP("FinalDriveRatio", 0xB033366C, fFinalDriveRatio, 0.05f, 50.0f),
+    EP("GearChangeTimer", 0x2531F522, fGearChangeTimer, 0.0f, 10.0f),
+    EP("GearChangeUpRpmDiff", 0xEB2149E2, fGearChangeUpRpmDiff, 0.0f, 20000.0f),
+    EP("GearChangeDownRpmDiff", 0x8227EA66, fGearChangeDownRpmDiff, 0.0f, 20000.0f),
+    EP("TorqueCurve1000", 0xF601087E, fTorqueCurveEntry_Torque[0], 0.0f, 10000.0f),
+    EP("TorqueCurve2000", 0x572D4FAD, fTorqueCurveEntry_Torque[1], 0.0f, 10000.0f),
+    EP("TorqueCurve3000", 0x5520E1FD, fTorqueCurveEntry_Torque[2], 0.0f, 10000.0f),
+    EP("TorqueCurve4000", 0xF633520F, fTorqueCurveEntry_Torque[3], 0.0f, 10000.0f),
+    EP("TorqueCurve5000", 0x3922DEAB, fTorqueCurveEntry_Torque[4], 0.0f, 10000.0f),
+    EP("TorqueCurve6000", 0x6D39AC27, fTorqueCurveEntry_Torque[5], 0.0f, 10000.0f),
+    EP("TorqueCurve7000", 0x830E69AD, fTorqueCurveEntry_Torque[6], 0.0f, 10000.0f),
+    EP("TorqueCurve8000", 0xF2F9A06D, fTorqueCurveEntry_Torque[7], 0.0f, 10000.0f),
+    EP("TorqueCurve9000", 0x039F8B13, fTorqueCurveEntry_Torque[8], 0.0f, 10000.0f),
+    EP("TorqueCurve10000", 0xCAA817D2, fTorqueCurveEntry_Torque[9], 0.0f, 10000.0f),
+    EP("TorqueCurve11000", 0x2A34C916, fTorqueCurveEntry_Torque[10], 0.0f, 10000.0f),
+    EP("TorqueCurve12000", 0x39757C73, fTorqueCurveEntry_Torque[11], 0.0f, 10000.0f),
+    EP("TorqueCurve13000", 0x88E4F157, fTorqueCurveEntry_Torque[12], 0.0f, 10000.0f),
+    EP("TorqueCurve14000", 0x52C3F540, fTorqueCurveEntry_Torque[13], 0.0f, 10000.0f),
+    EP("TorqueCurve15000", 0x8C8C82EB, fTorqueCurveEntry_Torque[14], 0.0f, 10000.0f),
+    EP("TorqueCurve16000", 0x9D665D03, fTorqueCurveEntry_Torque[15], 0.0f, 10000.0f),
     EP("AudioMaxRpm", 0x2C597E56, fAudioMaxRpm),
     ROW("AudioEngineType", 0x5AC8ECF8, Engine, EngineParams, uAudioEngineType, Word, None, 0),
     EP("AudioSuperchargerVolume", 0xECDD8B16, fAudioSuperchargerVolume),
     EP("AudioSuperchargerIntensity", 0x7D082EC0, fAudioSuperchargerIntensity),
-    EP("TorqueMul", 0x5C64499E, fTorqueMul),
-    EP("MaxExtraCatchupTorqueMul", 0x41EAB437, fMaxExtraCatchupTorqueMul),
-    ROW("PickupTarget", 0xDCEB5DE4, Engine, EngineParams, fPickupTarget, WordToScalar, None, 0),
-    EP("ExtraAngVelocityMultiplier_Pickups", 0x301BD9DD, fExtraAngVelocityMultiplier_Pickups),
-    EP("ExtraTorqueMul_Pickups", 0x51EF7AEC, fExtraTorqueMul_Pickups),
+    EP("TorqueMul", 0x5C64499E, fTorqueMul, 0.0f, 100.0f),
+    EP("MaxExtraCatchupTorqueMul", 0x41EAB437, fMaxExtraCatchupTorqueMul, 0.0f, 100.0f),
+    ROW("PickupTarget", 0xDCEB5DE4, Engine, EngineParams, fPickupTarget, WordToScalar, None, 0, 1.0f, 1000.0f),
+    EP("ExtraAngVelocityMultiplier_Pickups", 0x301BD9DD, fExtraAngVelocityMultiplier_Pickups, 0.0f, 10.0f),
+    EP("ExtraTorqueMul_Pickups", 0x51EF7AEC, fExtraTorqueMul_Pickups, 0.0f, 100.0f),
     EP("BoostCharge_MaxBoostLongestTime", 0x353D3CB2, fBoostCharge_MaxBoostLongestTime),
     EP("BoostCharge_MaxBoostShortestTime", 0x91DCE269, fBoostCharge_MaxBoostShortestTime),
     EP("BoostCharge_LateCutoffTime", 0xC56A7475, fBoostCharge_LateCutoffTime),
     EP("BoostCharge_LateCutoffMinBoost", 0x8142F172, fBoostCharge_LateCutoffMinBoost),
-    BOOST("Boost_MaxAngVelocityMultiplier_Normal", 0x0785CAB7, 0),
-    BOOST("Boost_TorqueMul_Base_Normal", 0x75D05035, 1),
-    BOOST("Boost_TorqueMul_ExtraJolt_Normal", 0xA4019794, 2),
-    BOOST("Boost_InitialJoltTimeLength_Normal", 0x4806E30B, 3),
-    BOOST("Boost_BaseTimeLength_Normal", 0x47C6E3C8, 4),
-    EP("Boost_ExtraAngVelocityMultiplier_Catchup", 0x21D6186E, fBoost_ExtraAngVelocityMultiplier_Catchup),
-    EP("MiniBoost_DriftChargeTime", 0x3ADB0BB7, fMiniBoost_DriftChargeTime),
-    EP("MiniBoost_WheelieChargeTime", 0xA75C2875, fMiniBoost_WheelieChargeTime),
+    BOOST("Boost_MaxAngVelocityMultiplier_Normal", 0x0785CAB7, 0, 0.0f, 10.0f),
+    BOOST("Boost_TorqueMul_Base_Normal", 0x75D05035, 1, 0.0f, 100.0f),
+    BOOST("Boost_TorqueMul_ExtraJolt_Normal", 0xA4019794, 2, 0.0f, 100.0f),
+    BOOST("Boost_InitialJoltTimeLength_Normal", 0x4806E30B, 3, 0.0f, 60.0f),
+    BOOST("Boost_BaseTimeLength_Normal", 0x47C6E3C8, 4, 0.0f, 60.0f),
+    EP("Boost_ExtraAngVelocityMultiplier_Catchup", 0x21D6186E, fBoost_ExtraAngVelocityMultiplier_Catchup, 0.0f, 10.0f),
+    EP("MiniBoost_DriftChargeTime", 0x3ADB0BB7, fMiniBoost_DriftChargeTime, 0.01f, 60.0f),
+    EP("MiniBoost_WheelieChargeTime", 0xA75C2875, fMiniBoost_WheelieChargeTime, 0.01f, 60.0f),
     EP("MiniBoost_SlipstreamChargeTime", 0x2EA8FB56, fMiniBoost_SlipstreamChargeTime),
-    EP("MiniBoost_SuperStartChargeTime", 0xE75E3ADF, fMiniBoost_SuperStartChargeTime),
-    EP("MiniBoost_SuperStartStallTime", 0x25043DA6, fMiniBoost_SuperStartStallTime),
+    EP("MiniBoost_SuperStartChargeTime", 0xE75E3ADF, fMiniBoost_SuperStartChargeTime, 0.01f, 60.0f),
+    EP("MiniBoost_SuperStartStallTime", 0x25043DA6, fMiniBoost_SuperStartStallTime, 0.0f, 60.0f),
     EP("Boost_RadialBlur_Min", 0x0B83D102, fBoost_RadialBlur_Min),
     EP("Boost_RadialBlur_Max", 0x4EBBB1BC, fBoost_RadialBlur_Max),
 };
@@ -373,6 +379,8 @@ constexpr TrailAnchor kTrailAnchors[] = {
 };
 constexpr uint32_t kTrailObjectOther = 7;
 
+Refusal s_refusal;
+
 } // namespace
 
 std::span<const Row> VehicleRows() { return kVehicleRows; }
@@ -384,6 +392,24 @@ std::span<const Row> TauntRows() { return kTauntRows; }
 std::span<const Row> LookAtRows() { return kLookAtRows; }
 std::span<const Row> CameraLeanRows() { return kCameraLeanRows; }
 std::span<const SharedBoost> SharedBoosts() { return kSharedBoosts; }
+
+Refusal TakeRefusal() { return std::exchange(s_refusal, Refusal{}); }
+
+void DescribeRefusal(const Refusal& refusal, char* out, size_t size)
+{
+    char name[16];
+    const char* attribute = refusal.row->name;
+    if (attribute == nullptr) {
+        std::snprintf(name, sizeof name, "#%08x", refusal.row->hash);
+        attribute = name;
+    }
+    const double value = refusal.value;
+    if (refusal.row->range)
+        std::snprintf(out, size, "%s of %g is outside %g to %g", attribute, value,
+                      static_cast<double>(refusal.row->range->min), static_cast<double>(refusal.row->range->max));
+    else
+        std::snprintf(out, size, "%s of %g is not a finite number", attribute, value);
+}
 
 const Row* Find(std::span<const Row> rows, uint32_t hash)
 {
@@ -437,11 +463,52 @@ KoVector3 VectorAt(const sa::Args* args, uint32_t p)
     return KoVector3(sa::Float(args, p), sa::Float(args, p + 1), sa::Float(args, p + 2));
 }
 
+// Whether the number the row's kind reads at value position p lies in the
+// row's range (any finite number for a row without one; any word for an
+// integer kind without one). A number outside is kept as the refusal, the
+// first one only.
+bool InRange(const Row& row, const sa::Args* args, uint32_t p)
+{
+    float value = 0.0f;
+    switch (row.kind) {
+    case Kind::Word:
+    case Kind::WordToScalar:
+        if (!row.range)
+            return true;
+        value = static_cast<float>(sa::Payload(args, p));
+        break;
+    case Kind::Scalar:
+    case Kind::Float:
+    case Kind::AllWheels:
+    case Kind::SharedBoost:
+    case Kind::NumVariations:
+    case Kind::Mass:
+        value = std::bit_cast<float>(sa::Payload(args, p));
+        break;
+    case Kind::WheelScalar:
+    case Kind::WheelFloat:
+    case Kind::IndexedScalar:
+        value = std::bit_cast<float>(sa::Payload(args, p + 1));
+        break;
+    default:
+        return true;
+    }
+    const Range range = row.range.value_or(Range{-FLT_MAX, FLT_MAX});
+    if (value >= range.min && value <= range.max)
+        return true;
+    if (s_refusal.row == nullptr)
+        s_refusal = Refusal{&row, value};
+    return false;
+}
+
 // Stores the row's value into `block`, reading from value position p. Index
 // kinds ignore an index past their array. Kinds that need the racer setup
-// itself take `setup`.
+// itself take `setup`. A number outside the row's range is refused and
+// stores nothing.
 void Apply(const Row& row, void* block, const sa::Args* args, uint32_t p, RacerSetup& setup)
 {
+    if (!InRange(row, args, p))
+        return;
     // Read as the row's kind needs it: a value of the other kind is reported.
     auto v = [args, p] { return sa::Float(args, p); };
     auto word = [args, p] { return sa::Word(args, p); };

@@ -186,13 +186,30 @@ void SetupManager::UnloadFinished(uint32_t classMask)
 void SetupManager::UnloadAllResources() { UnloadFinished(kClass_BaseSetup); }
 void SetupManager::UnloadTrackResources() { UnloadFinished(kClass_TrackSetup); }
 
-void SetupManager::Destroy()
+void SetupManager::DropSetups()
 {
     while (BaseSetup* s = m_BaseSetupList.GetFirst()) {
         m_BaseSetupList.Remove(s);
         delete s;
     }
     m_pLastRegisteredSetupObject = nullptr;
+}
+
+void SetupManager::RefuseLoad(const char* format, ...)
+{
+    if (ms_szLoadFailure[0] != '\0')
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(ms_szLoadFailure, sizeof ms_szLoadFailure, format, args);
+    va_end(args);
+    DebugTTYPrint(tty::kSystem, "SetupManager: %s\n", ms_szLoadFailure);
+}
+
+void SetupManager::Destroy()
+{
+    DropSetups();
+    ms_szLoadFailure[0] = '\0';
     ClearTables();
     g_eLoadState = kLoadState_Idle;
     bLoadingScriptBusy = false;

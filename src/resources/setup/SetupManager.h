@@ -58,6 +58,12 @@ public:
     static bool ReloadItemProfilesParams();
     // Lists every registered setup with its kind on the game channel.
     static void ReportSetups();
+    // Why the start-up's tables or set-ups could not be used, as a file and
+    // what in it was refused ("Resource\\RacerParams.dat: ..."); empty while
+    // nothing was. The first refusal is kept; InitParams2 then registers no
+    // setup.
+    static const char* GetLoadFailure() { return ms_szLoadFailure; }
+    static void RefuseLoad(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // --- registration and look-up -----------------------------------------
 
@@ -176,6 +182,7 @@ public:
     static void SetStartupHooks(const StartupHooks& hooks) { ms_StartupHooks = hooks; }
 
     static const char* const szFileName; // "Scripts/SetupObjects.sbn"
+    static constexpr const char* kRacerParamsFile = "Resource\\RacerParams.dat";
 
 private:
     static BaseSetup* Find(uint32_t classBit, uint32_t hash);
@@ -208,4 +215,7 @@ private:
     static ExcelData m_MiscParams;
     static ExcelData m_MissionParams;
     static StartupHooks ms_StartupHooks;
+    static char ms_szLoadFailure[256];
+    // Every setup removed and deleted.
+    static void DropSetups();
 };

@@ -3,6 +3,7 @@
 #include "foundation/VornHash.h"
 #include "resources/loading/ResourceManager.h"
 #include "resources/loading/ScriptPackageHooks.h"
+#include "resources/setup/RacerAttributes.h"
 #include "resources/setup/SetupManager.h"
 #include "resources/WiiBackgroundRender.h"
 #include "scripthost/core/KoScriptMachine.h"
@@ -52,6 +53,18 @@ bool SetupManager::InitParams2()
         }
         WiiBackgroundRenderOp(4);
         machine.Clear(nullptr);
+    }
+    // A racer attribute the script itself set out of its range (the tuning
+    // table's cells are said as they are fed): no setup of a partial set
+    // is kept.
+    if (const racer_attributes::Refusal refusal = racer_attributes::TakeRefusal(); refusal.row != nullptr) {
+        char why[160];
+        racer_attributes::DescribeRefusal(refusal, why, sizeof why);
+        RefuseLoad("%s: a racer setup's %s", szFileName, why);
+    }
+    if (GetLoadFailure()[0] != '\0') {
+        DropSetups();
+        return Refuse(szFileName, "registered setups that cannot be used");
     }
     rm->UnloadResource(szFileName);
     g_eLoadState = kLoadState_Idle;

@@ -22,6 +22,7 @@ ExcelData SetupManager::m_VexaMiles;
 ExcelData SetupManager::m_MiscParams;
 ExcelData SetupManager::m_MissionParams;
 SetupManager::StartupHooks SetupManager::ms_StartupHooks;
+char SetupManager::ms_szLoadFailure[256];
 
 const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
 
@@ -42,7 +43,7 @@ struct TuningTable {
 
 // In the order the start-up queues them.
 const TuningTable kTables[] = {
-    {"Resource\\RacerParams.dat", &SetupManager::GetRacerParams(), FollowUp::Keep},
+    {SetupManager::kRacerParamsFile, &SetupManager::GetRacerParams(), FollowUp::Keep},
     {"Resource\\TrackParams.dat", &SetupManager::GetTrackParams(), FollowUp::Keep},
     {"Resource\\TrackEvents.dat", &SetupManager::GetTrackEvents(), FollowUp::Keep},
     {"Resource\\RumbleParams.dat", &SetupManager::GetRumbleParams(), FollowUp::Keep},

@@ -5,6 +5,7 @@
 #include "foundation/VornHash.h"
 #include "platform/ArenaPtr.h"
 #include "resources/formats/ExcelData.h"
+#include "resources/setup/RacerAttributes.h"
 #include "resources/setup/RacerSetup.h"
 #include "resources/setup/SetupManager.h"
 #include "scripthost/setup/VMRacerSetup.h"
@@ -118,8 +119,18 @@ void FeedRacerWorksheets(RacerSetup& racer, uint32_t columnHash)
             continue;
         for (uint32_t i = 0; i < column->num_values; ++i) {
             const ExcelCellData& cell = column->Cells()[i];
-            if (cell.name != Hash("Name")) // the row that names the column
-                ApplyCell(racer, sheet, cell);
+            if (cell.name == Hash("Name")) // the row that names the column
+                continue;
+            racer_attributes::TakeRefusal(); // a refusal of another feed is not this cell's
+            ApplyCell(racer, sheet, cell);
+            // A cell out of its attribute's range is said with the table,
+            // the worksheet and the column it stands in.
+            if (const racer_attributes::Refusal refusal = racer_attributes::TakeRefusal(); refusal.row != nullptr) {
+                char why[160];
+                racer_attributes::DescribeRefusal(refusal, why, sizeof why);
+                SetupManager::RefuseLoad("%s: worksheet %s, column %s: %s", SetupManager::kRacerParamsFile,
+                                         worksheet->name, column->name, why);
+            }
         }
     }
 }
