@@ -434,6 +434,9 @@ public:
     // metres per logic step.
     void DoRespot(const KoVector3& position, const KoVector3& direction, const KoVector3& up, float speed);
     void ResetPosition(const KoVector3& position, const KoVector3& direction, const KoVector3& up);
+    // Back on its grid slot, on the ground under the marker; false when the
+    // track has no slot for it.
+    bool ResetToGridSlot();
     void ResetCar();
     void ResetForRaceEnd();
     // On the podium at final place `position` (0 the winner): the winner
@@ -586,6 +589,11 @@ public:
     uint32_t m_uTimeToLandingUpdateFrame = 0xFFFFFFFFu; // no estimate yet
     bool m_bInvalidPhysicsTest = false;
     uint32_t m_uLastRespotTime = 0;
+    // Respots in a row that did not hold (each followed by another within
+    // kRespotHoldSeconds, or with nowhere to go), and the logic step of the
+    // last one.
+    uint32_t m_uFailedRespots = 0;
+    uint32_t m_uLastRespotStep = kNoRespot;
 
     // 5. Collisions (the rest is on RacerBody).
     KoFloatInVec m_fRetardAcceleration{1.0f};
@@ -760,6 +768,13 @@ public:
     static constexpr float kLavaRespotDelay = 1.5f;
     // Metres per second a respotted racer sets off at.
     static constexpr float kRespotSpeed = 75.99f;
+    // A respot the racer needs again within this many seconds did not
+    // hold: the place it was put back at keeps it from going on (a last
+    // safe location in a wall, over the void). After kFailedRespotsToGrid
+    // of them in a row the racer goes back to its grid slot instead.
+    static constexpr uint32_t kRespotHoldSeconds = 10;
+    static constexpr uint32_t kFailedRespotsToGrid = 3;
+    static constexpr uint32_t kNoRespot = 0xFFFFFFFFu; // m_uLastRespotStep before the race's first
     // Seconds a flattened racer passes through others.
     static constexpr float kFlattenGhostTime = 3.6f;
     static constexpr float kWeakStickyFallTime = 1.0f;

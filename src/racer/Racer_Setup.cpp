@@ -261,6 +261,8 @@ void Racer::Initialise()
     m_bStopped = true;
     m_bCollisionWithRacerAffectsMe = true;
     m_uLastRespotTime = GameTime::ms_uiFrameCount;
+    m_uFailedRespots = 0;
+    m_uLastRespotStep = kNoRespot;
 
     ClearGadgets(false);
     m_uRevengeUseCount = 0;

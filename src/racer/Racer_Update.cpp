@@ -176,9 +176,20 @@ void Racer::UpdateRespotButtons()
     ControlData& input = m_pControl->m_ControlData;
     if (input.IsButtonHeld(ControlData::BUTTON_RESPOT)) {
         input.m_aButtonState[ControlData::BUTTON_RESPOT] = ControlData::BUTTON_STATE_OFF;
+        // The last respot did not hold when this one follows it closely (or
+        // found nowhere to put the racer, which then needs another soon).
+        const uint32_t step = GameTime::GetLogicFrameCount();
+        const bool again = m_uLastRespotStep != kNoRespot &&
+                           step - m_uLastRespotStep < kRespotHoldSeconds * GameTime::ms_uiLogicRate;
+        m_uFailedRespots = again ? m_uFailedRespots + 1 : 0;
+        m_uLastRespotStep = step;
         KoVector3 position, direction, up;
         float targetSpeed = 0.0f;
-        if (Circuit::ms_bIsArena) {
+        if (m_uFailedRespots >= kFailedRespotsToGrid && !Circuit::ms_bIsArena && ResetToGridSlot()) {
+            DebugTTYPrint(tty::kGame, "race: racer %u back on its grid slot after %u respots that did not hold\n",
+                          m_uRacerID, m_uFailedRespots);
+            m_uFailedRespots = 0;
+        } else if (Circuit::ms_bIsArena) {
             const KoMatrix33 start = m_qStartingRotation.GetAsMatrix33();
             DoRespot(m_vStartingPosition, start.GetRowZ(), start.GetRowY(), 0.0f);
         } else if (m_pControl->m_RacingLineTracker.GetRespotPosition(&position, &direction, &up, &targetSpeed)) {
@@ -187,20 +198,23 @@ void Racer::UpdateRespotButtons()
             DebugTTYPrint(tty::kGame, "State_Control_Respot::ChangeSubState(RESPOT_RESPOSITION) - FAILED\n");
         }
     }
-    if (input.IsButtonHeld(ControlData::BUTTON_RESTART)) {
-        const Viff::NavData::NavTrackMarker* grid =
-            Viff::NavData::Navigation::s_pNavigation != nullptr
-                ? Viff::NavData::Navigation::s_pNavigation->FindGridPosition(m_iStartingGridPosition + 1)
-                : nullptr;
-        if (grid == nullptr) {
-            DebugTTYPrint(tty::kGame, "State_Control_Restart::ChangeSubState(RESTART_RESPOSITION) - FAILED\n");
-            return;
-        }
-        KoVector3 ground;
-        const KoVector3 at = FindGroundUnderMarker(*grid, nullptr, ground) ? ground : grid->m_vPos.Get();
-        ResetPosition(at, grid->m_vDir.Get(), grid->m_vUp.Get());
-        RequestReaction(Hash("Respawn"), nullptr, 0.0f);
-    }
+    if (input.IsButtonHeld(ControlData::BUTTON_RESTART) && !ResetToGridSlot())
+        DebugTTYPrint(tty::kGame, "State_Control_Restart::ChangeSubState(RESTART_RESPOSITION) - FAILED\n");
+}
+
+bool Racer::ResetToGridSlot()
+{
+    const Viff::NavData::NavTrackMarker* grid =
+        Viff::NavData::Navigation::s_pNavigation != nullptr
+            ? Viff::NavData::Navigation::s_pNavigation->FindGridPosition(m_iStartingGridPosition + 1)
+            : nullptr;
+    if (grid == nullptr)
+        return false;
+    KoVector3 ground;
+    const KoVector3 at = FindGroundUnderMarker(*grid, nullptr, ground) ? ground : grid->m_vPos.Get();
+    ResetPosition(at, grid->m_vDir.Get(), grid->m_vUp.Get());
+    RequestReaction(Hash("Respawn"), nullptr, 0.0f);
+    return true;
 }
 
 void Racer::PostToSelf(MsgID id) { MessageManager::Send(id, nullptr, this, 0, 0); }
