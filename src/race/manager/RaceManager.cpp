@@ -160,6 +160,7 @@ void RaceManager::SetupRace(uint32_t gameType, uint32_t subType, uint32_t laps, 
     m_bSetupFailed = false;
     m_bAbandoned = false;
     g_GameSettings.Set(Hash("Race_SetupFailure"), "");
+    g_GameSettings.Set(Hash("Race_Abandoned"), "");
     if (const uint32_t numLaps = Hash("cmdline_num_laps"); g_GameSettings.Exists(numLaps)) {
         const int32_t given = g_GameSettings.Get(numLaps).get<int>();
         if (given >= kMinLaps && given <= kMaxLaps)
@@ -208,6 +209,15 @@ bool RaceManager::AddCircuit(const char* trackName)
     if (!Circuit::ms_bIsArena)
         RaceProgressServices::Get().NotifyTrackUsed(Hash(trackName));
     return true;
+}
+
+void RaceManager::AbandonRace(const char* why)
+{
+    m_bAbandoned = true;
+    g_GameSettings.Set(Hash("Race_Abandoned"), why);
+    DebugTTYPrint(tty::kScript, "race: abandoned: %s\n", why);
+    RefuseRun(kFailedLoadStatus, "the race on \"%s\" was abandoned: %s", m_sTrackName, why);
+    RaceHandler::SetTo(STATE_RetryExit);
 }
 
 void RaceManager::FailSetup(const char* why)

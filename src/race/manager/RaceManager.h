@@ -147,6 +147,10 @@ public:
     // set-up it never initialises. The description's next SetupRace forgets it.
     void MarkAbandoned() { m_bAbandoned = true; }
     bool IsAbandoned() const { return m_bAbandoned; }
+    // A race that cannot finish: says why (RunFailure.h: an automatic run
+    // stops), keeps it in the setting "Race_Abandoned" for the front end's
+    // notice and goes to the exit without results.
+    void AbandonRace(const char* why);
     // Tears the race down: for a restart keeping what SetupRace(true)
     // reuses, else fully.
     void CleanupRace(bool restart);

@@ -1,5 +1,7 @@
 #include "race/states/RacingStates.h"
 
+#include <cstdio>
+
 #include "audio/game/CommentaryManager.h"
 #include "camera/KoCameraManager.h"
 #include "camera/BKTCameraManager.h"
@@ -12,6 +14,7 @@
 #include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/handler/RaceProgressServices.h"
+#include "race/handler/RaceProgressWatch.h"
 #include "race/RacerInfo.h"
 #include "race/handler/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -22,6 +25,9 @@
 bool g_bFinalMissionWon = false;
 
 namespace {
+
+// From the green light to the last finisher, over both racing states.
+RaceProgressWatch s_progressWatch;
 
 bool IsViewer()
 {
@@ -65,6 +71,12 @@ void State_Racing::BaseUpdate()
     CommentaryManager::UpdateCommentaryTime(GameTime::ms_fLastFrameTime);
     RaceHandler::GetRaceMission().UpdateMissionLogic();
     RaceProgressServices::Get().CountTimePlayed();
+    if (s_progressWatch.Step()) {
+        char why[96];
+        std::snprintf(why, sizeof why, "no racer has come further along the track for %u s",
+                      RaceProgressWatch::kStallSeconds);
+        Manager().AbandonRace(why);
+    }
 }
 
 void State_Racing::OnEnter()
@@ -73,6 +85,7 @@ void State_Racing::OnEnter()
     RaceHandler::SetIsRacing(true);
     RaceHandler::SetCanPause(true);
     RaceHandler::SetIsCountdown(false);
+    s_progressWatch.Reset();
     PlayLevelMusic();
     for (uint32_t id = 0; id < RaceHandler::GetNumRacers(); ++id)
         if (RacerInfo* info = RaceHandler::GetRacerInfo(id); info != nullptr)
@@ -84,6 +97,8 @@ void State_Racing::OnEnter()
 void State_Racing::OnUpdate()
 {
     BaseUpdate();
+    if (Manager().IsAbandoned())
+        return; // gone to the exit
     const bool timeUp = RaceHandler::GetTimeLimit() != 0 && RaceHandler::GetIsRaceTimeUp() &&
                         RaceHandler::GetRaceMission().GetShowDownStatus() == kShowDown_None;
     if (timeUp || RaceHandler::GetGameResult() != eResult_None || (!IsViewer() && HasDecidingFinisher()))
@@ -133,6 +148,8 @@ void State_WaitingForFinishers::BaseUpdate()
 void State_WaitingForFinishers::OnUpdate()
 {
     BaseUpdate();
+    if (Manager().IsAbandoned())
+        return;
     if (RaceHandler::GetGameResult() != eResult_None) {
         RaceHandler::SortFinalPositions();
         RaceHandler::GotoNext();
