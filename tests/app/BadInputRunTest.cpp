@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "TrackFileCheck.h"
 #include "foundation/ByteOrder.h"
 #include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
 #include "resources/formats/ChunkHeader.h"
 #include "resources/formats/LogicDataImage.h"
 #include "track/nav/NavWaypointSHSample.h"
@@ -226,13 +229,27 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
         const char* reason; // what the game's line and the tool's refusal both say
         bool collision;     // kartcoli -d refuses it too
     };
-    // Where the track forest's first tree keeps its branches' translations.
-    auto translations = [](const std::vector<uint8_t>& f) {
-        const uint32_t image = PayloadOf(f, "FORE") + LoadBE32(f.data() + PayloadOf(f, "FORE") + 4 + 8);
-        const uint32_t trees = LoadBE32(f.data() + image + 4);
-        const uint32_t tree = LoadBE32(f.data() + image + trees);
-        return image + LoadBE32(f.data() + image + tree + 16);
+    // Where the track forest's first tree keeps its branches' translations,
+    // and the material its first mesh draws with (the road's).
+    auto image = [](const std::vector<uint8_t>& f) {
+        return PayloadOf(f, "FORE") + LoadBE32(f.data() + PayloadOf(f, "FORE") + 4 + 8);
     };
+    auto tree = [image](const std::vector<uint8_t>& f) {
+        return image(f) + LoadBE32(f.data() + image(f) + LoadBE32(f.data() + image(f) + 4));
+    };
+    auto translations = [image, tree](const std::vector<uint8_t>& f) {
+        return image(f) + LoadBE32(f.data() + tree(f) + 16);
+    };
+    auto roadMaterial = [image, tree](const std::vector<uint8_t>& f) {
+        const auto at = [&](uint32_t field) { return image(f) + LoadBE32(f.data() + field); };
+        uint32_t branch = at(at(tree(f) + 12));
+        for (uint32_t b = 1; (LoadBE16(f.data() + branch + 6) & 0x08) == 0; ++b) // the first mesh branch
+            branch = at(at(tree(f) + 12) + 4 * b);
+        const uint32_t mesh = at(branch + 20);
+        return at(at(at(mesh + 20)) + 160);
+    };
+    // Navigation records.
+    auto marker = [](const std::vector<uint8_t>& f, uint32_t i) { return Peek(f, "TRAK", 0x4C) + 96 * i; };
     const Case cases[] = {
         {"no render forest", [](auto& f) { f = Without(f, "FORE"); },
          "it has no render forest (track.Forest or harbour_easy.Forest)", false},
@@ -286,6 +303,55 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
          [](auto& f) { Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_cameraVolumes) + 4), kInfinity); },
          "a volume is not finite", false},
         {"the sun", [](auto& f) { Poke(f, "LF 2", 4, kNaN); }, "the sun's position is not a finite number", false},
+        {"the road's colour",
+         [&](auto& f) {
+             StoreBE32(f.data() + roadMaterial(f), 0); // no float animated
+             StoreBE32(f.data() + roadMaterial(f) + 4 + 4 * 16, kNaN);
+         },
+         "a value that is not a finite number", false},
+        // Finite values the race cannot use.
+        {"a grid slot in the basin",
+         [&](auto& f) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 Poke(f, "TRAK", marker(f, 1) + 4 * k, 0);
+         },
+         "a grid marker does not stand on the navigation mesh", false},
+        {"a grid slot with no up vector",
+         [&](auto& f) {
+             for (uint32_t k = 0; k < 3; ++k)
+                 Poke(f, "TRAK", marker(f, 1) + 0x20 + 4 * k, 0);
+         },
+         "a grid marker's direction and up vector do not turn a kart", false},
+        {"an extent short of the road", [](auto& f) { Poke(f, "TRAK", 0x74, std::bit_cast<uint32_t>(-100.0f)); },
+         "the track's extent does not hold its navigation mesh", false},
+        {"a spatial group of no links", [](auto& f) { Poke(f, "TRAK", Peek(f, "TRAK", 0x60), 0); },
+         "a spatial group does not hold the links that name it", false},
+        {"a link direction far from unit length",
+         [](auto& f) {
+             const uint32_t waypoint = Peek(f, "TRAK", 0x44) + 176 * 16;
+             Poke(f, "TRAK", Peek(f, "TRAK", waypoint + 0x84), 0xFA1B1BF1u);
+         },
+         "a link's direction or plane normal is not a unit vector", false},
+        {"a collision normal turned round",
+         [](auto& f) {
+             for (uint32_t k = 0; k < 3; ++k) {
+                 const uint32_t at = Peek(f, "COLI", 56) + 4 * k;
+                 Poke(f, "COLI", at, std::bit_cast<uint32_t>(-std::bit_cast<float>(Peek(f, "COLI", at))));
+             }
+         },
+         "a triangle's normal does not face the way the triangle winds", true},
+        {"a collision vertex far outside the box",
+         [](auto& f) { Poke(f, "COLI", Peek(f, "COLI", 48) + 4, std::bit_cast<uint32_t>(500.0f)); },
+         "a vertex lies outside the mesh's bounding box", true},
+        {"a visibility volume of no room",
+         [](auto& f) { Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_cameraVolumes) + 4) + 64, 0); },
+         "a volume has no room along an axis", false},
+        {"a visibility volume far away",
+         [](auto& f) {
+             Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_cameraVolumes) + 4) + 48,
+                  std::bit_cast<uint32_t>(1e20f));
+         },
+         "its visibility data does not fit its navigation: a camera volume lies away from the track", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -349,6 +415,126 @@ TEST(BadInput, ATruncatedTuningTableStopsAnAutomaticRunBeforeAnyRace)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("kart: Resource/GadgetWeighting.dat: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(kLoading), std::string::npos);
+}
+
+// The cell of a stored tuning table: the offset of its value, found by
+// worksheet, column and row names (layout in src/resources/formats/ExcelData.h).
+uint32_t CellValueAt(const std::vector<uint8_t>& table, const char* sheet, const char* column, const char* row)
+{
+    const auto word = [&](uint32_t at) { return LoadBE32(table.data() + at); };
+    for (uint32_t w = 0; w < word(4); ++w) {
+        const uint32_t worksheet = word(8 + 4 * w);
+        if (std::string(reinterpret_cast<const char*>(table.data() + worksheet + 4)) != sheet)
+            continue;
+        for (uint32_t c = 0; c < word(worksheet + 68); ++c) {
+            const uint32_t col = word(worksheet + 72 + 4 * c);
+            if (std::string(reinterpret_cast<const char*>(table.data() + col + 8)) != column)
+                continue;
+            for (uint32_t v = 0; v < word(col); ++v)
+                if (word(col + 72 + 12 * v) == Hash(row))
+                    return col + 72 + 12 * v + 8;
+        }
+    }
+    ADD_FAILURE() << sheet << " " << column << " " << row;
+    return 0;
+}
+
+// A tuning value outside the range its use allows (a torque that would send
+// the kart off at once, or keep the race from ever ending) is refused with
+// the table, the worksheet, the column and the range; the start-up then
+// registers no set-up, and an automatic run stops before any race.
+TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
+{
+    TempDir work;
+    const std::filesystem::path disc = work / "disc";
+    std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
+    const std::filesystem::path file = disc / "Resource" / "RacerParams.dat";
+    struct Case {
+        const char* sheet;
+        const char* column;
+        const char* row;
+        float value;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"Engine", "Blaze", "TorqueCurve3000", 1e38f, "worksheet Engine, column Blaze: TorqueCurve3000 of 1e+38 is outside 0 to 10000"},
+        {"Vehicle", "Marla", "Mass", 0.0f, "worksheet Vehicle, column Marla: Mass of 0 is outside 1 to 100000"},
+    };
+    const std::vector<uint8_t> good = ReadFile(file);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> table = good;
+        StoreBE32(table.data() + CellValueAt(table, c.sheet, c.column, c.row), std::bit_cast<uint32_t>(c.value));
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
+        const RunResult run = RunRace(disc.string(), "-mode race -autotest 1", 600);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("kart: Resource\\RacerParams.dat: ") + c.said + "\n"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Count(run.output, "kart: "), 1u) << run.output;
+        EXPECT_EQ(run.output.find(kLoading), std::string::npos);
+    }
+}
+
+// A race on a track that keeps every racer from going on: a gate of the
+// respawn triggers just past the east end of the south quay, where no
+// respot may be taken, so each racer put back meets it again. Three respots
+// in a row that do not hold send a racer back to its grid slot; a minute
+// without any racer coming further abandons the race. An automatic run
+// stops with the line and status 1; a person's run goes to the title, and
+// the menus open on the notice saying why.
+TEST(BadInput, ARaceThatCannotFinishIsAbandoned)
+{
+    std::string description = ReadContent("tracks/harbour/harbour.track");
+    for (const char* point : {"point  100 0 -60 racing=0.4", "point  122.96 0 -55.43 racing=0.55"}) {
+        const size_t at = description.find(point);
+        ASSERT_NE(at, std::string::npos) << point;
+        description.insert(at + std::strlen(point), " flags=0x2");
+    }
+    description += "trigger gate at=10 ahead=5 Respawn=1\n";
+    std::vector<uint8_t> file, graphics;
+    std::string error;
+    ASSERT_TRUE(BuildTrackFile(description, &file, &error, &graphics)) << error;
+    TempDir work;
+    const std::filesystem::path disc = work / "disc";
+    std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
+    std::ofstream(disc / "Tracks" / "harbour.vif", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::ofstream(disc / "Tracks" / "harbour.vig", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(graphics.data()), static_cast<std::streamsize>(graphics.size()));
+
+    const std::string why = "no racer has come further along the track for 60 s";
+    const RunResult automatic = RunRace(disc.string(), "-mode race -autotest 1", 9000);
+    EXPECT_EQ(automatic.status, 1) << automatic.output;
+    EXPECT_NE(automatic.output.find("kart: the race on \"harbour_easy\" was abandoned: " + why + "\n"), std::string::npos)
+        << automatic.output;
+    EXPECT_EQ(Count(automatic.output, "kart: "), 1u) << automatic.output;
+    EXPECT_EQ(automatic.output.find("race: result"), std::string::npos);
+    // Every racer met the gate and went back to its grid slot.
+    for (uint32_t racer = 0; racer < 8; ++racer)
+        EXPECT_NE(automatic.output.find("race: racer " + std::to_string(racer) +
+                                        " back on its grid slot after 3 respots that did not hold\n"),
+                  std::string::npos)
+            << racer << "\n" << automatic.output;
+
+    // A person standing on the grid: the computer's racers are stuck as
+    // before. Then A at the title, and A on the notice's OK.
+    const std::filesystem::path presses = work / "presses.input";
+    std::ofstream(presses) << "0 remote0 alone acc=0,0,1\n200 remote0 alone acc=0,0,1 buttons=A\n"
+                              "204 remote0 alone acc=0,0,1\n400 remote0 alone acc=0,0,1 buttons=A\n"
+                              "404 remote0 alone acc=0,0,1\n600 remote0 alone acc=0,0,1 buttons=A,2\n"
+                              "604 remote0 alone acc=0,0,1\n10000 remote0 alone acc=0,0,1 buttons=A\n"
+                              "10004 remote0 alone acc=0,0,1\n10300 remote0 alone acc=0,0,1 buttons=A\n"
+                              "10304 remote0 alone acc=0,0,1\n";
+    const RunResult person = RunRace(disc.string(), "-mode race --input " + presses.string(), 10500);
+    EXPECT_EQ(person.status, 0) << person.output;
+    size_t at = 0;
+    for (const std::string& line :
+         {"race: abandoned: " + why + "\n", std::string("race: done\n"), std::string("menu: title\n"),
+          std::string("menu: screen main"), "menu: the race was abandoned: " + why + "\n",
+          std::string("menu: screen notice"), std::string("menu: notice: OK\n"), std::string("menu: back to main\n")}) {
+        at = person.output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << person.output;
+    }
 }
 
 // A race in banks too small for it: the first allocation that fails writes
