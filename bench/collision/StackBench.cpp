@@ -4,10 +4,13 @@
 // dynamics world on the same grid, boxes, masses and gravity. The scenes:
 // stacks of 2, 3, 5 and 8 released 1 cm apart, a stack of 8 whose odd
 // crates stand 0.2 m aside, stacks of 5 and 8 leaning 5 cm a crate, and a
-// crate dropped from 1 m, 0.25 m off centre, onto a stack of 3 that has
-// gone to sleep. The table at the end gives, per scene, whether each
-// engine's crates still stand where they were stacked after the scene's
-// steps, the time per step of each, and the ratio ours / Bullet's.
+// crate dropped onto a stack that has gone to sleep: from 1 m, 0.25 m off
+// centre, onto 3; from 2 m, 0.2 m off centre, onto 3 and onto 2. The table
+// at the end gives, per scene, whether each engine's crates still stand
+// where they were stacked after the scene's steps, the time per step of
+// each, and the ratio ours / Bullet's; for the drops also, of ours, the
+// steps from the drop until every crate sleeps again and how far the
+// dropped crate slid on the stack from where it first came to rest there.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -44,8 +47,6 @@ constexpr int kSteps = 500;       // ten seconds
 // The drop: the stack sleeps for five seconds, then the crate falls and
 // the scene runs ten seconds more.
 constexpr int kDropStep = 250;
-constexpr float kDropHeight = 1.0f;
-constexpr float kDropAside = 0.25f;
 // A crate parked on the grid until it is dropped.
 constexpr float kParked = 3.0f;
 // A crate stands when it rests within this of its stacked height.
@@ -57,11 +58,14 @@ struct Scene {
     float offset; // odd crates stand this far aside along x
     float lean;   // each crate stands this much further along x than the one under it
     bool drop;
+    float dropHeight = 0.0f; // over the stack's top
+    float dropAside = 0.0f;  // along x, off the stack's centre
 };
 constexpr Scene kScenes[] = {
     {"stack2", 2, 0.0f, 0.0f, false},  {"stack3", 3, 0.0f, 0.0f, false},  {"stack5", 5, 0.0f, 0.0f, false},
     {"stack8", 8, 0.0f, 0.0f, false},  {"offset8", 8, 0.2f, 0.0f, false}, {"lean5", 5, 0.0f, 0.05f, false},
-    {"lean8", 8, 0.0f, 0.05f, false}, {"drop3", 3, 0.0f, 0.0f, true},
+    {"lean8", 8, 0.0f, 0.05f, false},  {"drop3", 3, 0.0f, 0.0f, true, 1.0f, 0.25f},
+    {"drop3at2m", 3, 0.0f, 0.0f, true, 2.0f, 0.2f}, {"drop2at2m", 2, 0.0f, 0.0f, true, 2.0f, 0.2f},
 };
 constexpr int kNumScenes = sizeof(kScenes) / sizeof(kScenes[0]);
 
@@ -86,7 +90,7 @@ std::vector<Crate> Crates(const Scene& scene)
 }
 KoVector3 DropStart(const Scene& scene)
 {
-    return KoVector3(kCentre + kDropAside, static_cast<float>(scene.crates) + kDropHeight + 0.5f, kCentre);
+    return KoVector3(kCentre + scene.dropAside, static_cast<float>(scene.crates) + scene.dropHeight + 0.5f, kCentre);
 }
 
 // The game's normal gravity, m/s/s.
@@ -217,6 +221,14 @@ public:
     }
     void Drop(const KoVector3& at) { Place(*m_bodies.back(), at); }
     float Height(int crate) const { return m_bodies[static_cast<size_t>(crate) + 1]->m_vPosition.y; }
+    KoVector3 Position(int crate) const { return m_bodies[static_cast<size_t>(crate) + 1]->m_vPosition; }
+    bool AllAsleep() const
+    {
+        for (size_t i = 1; i < m_bodies.size(); ++i)
+            if (!m_bodies[i]->GetFlag(CollidableBody::kAtRest))
+                return false;
+        return true;
+    }
 
 private:
     static void Place(Body& body, const KoVector3& at)
@@ -314,6 +326,35 @@ const char* const kKindNames[kNumKinds] = {"ours", "bullet"};
 // [kind][scene]: whether the last run's crates stood where they were stacked.
 bool g_stands[kNumKinds][kNumScenes];
 
+// Of our last run of a drop: the steps from the drop until every crate
+// slept again (-1: not within the scene), and how far the dropped crate
+// slid across the stack from the step it first came to rest there (its
+// height within kStandTolerance of its stacked one) to the end.
+struct Settling {
+    int steps = -1;
+    float slide = 0.0f;
+};
+Settling g_settling[kNumScenes];
+
+template <typename World>
+void Watch(const World&, const Scene&, int, Settling&, KoVector3&)
+{
+}
+template <>
+void Watch(const OurScene& world, const Scene& scene, int step, Settling& settling, KoVector3& landed)
+{
+    if (!scene.drop || step < kDropStep)
+        return;
+    const int dropped = scene.crates;
+    if (settling.steps < 0 && step > kDropStep && world.AllAsleep())
+        settling.steps = step - kDropStep;
+    const KoVector3 at = world.Position(dropped);
+    if (landed.y == 0.0f && std::fabs(at.y - (0.5f + static_cast<float>(scene.crates))) < kStandTolerance)
+        landed = at;
+    if (landed.y != 0.0f)
+        settling.slide = std::hypot(at.x - landed.x, at.z - landed.z);
+}
+
 // The scene is built untimed; its steps are timed, and the time is
 // reported per step.
 template <typename World>
@@ -326,12 +367,18 @@ void Run(benchmark::State& state, Kind kind)
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>(scene);
+        Settling settling;
+        KoVector3 landed(0.0f, 0.0f, 0.0f);
         state.ResumeTiming();
         for (int step = 0; step < Steps(scene); ++step) {
             if (scene.drop && step == kDropStep)
                 world->Drop(DropStart(scene));
             world->Step();
+            // A few comparisons beside a step of some hundred microseconds.
+            Watch(*world, scene, step, settling, landed);
         }
+        if (kind == kOurs)
+            g_settling[index] = settling;
         state.PauseTiming();
         stands = true;
         for (size_t i = 0; i < crates.size(); ++i)
@@ -346,7 +393,8 @@ void Run(benchmark::State& state, Kind kind)
 
 void PrintTable(const RatioReporter& reporter)
 {
-    std::printf("\nscene      steps  ours: stands, us a step   bullet: stands, us a step   ratio ours/bullet\n");
+    std::printf("\nscene      steps  ours: stands, us a step   bullet: stands, us a step   ratio ours/bullet"
+                "   ours: steps to sleep, slide (m)\n");
     for (int i = 0; i < kNumScenes; ++i) {
         const Scene& scene = kScenes[i];
         const double steps = Steps(scene);
@@ -356,6 +404,8 @@ void PrintTable(const RatioReporter& reporter)
                     g_stands[kOurs][i] ? "stands" : "falls", ours, g_stands[kBullet][i] ? "stands" : "falls", bullet);
         if (ours > 0.0 && bullet > 0.0)
             std::printf("           %5.2f", ours / bullet);
+        if (scene.drop)
+            std::printf("               %5d  %6.3f", g_settling[i].steps, static_cast<double>(g_settling[i].slide));
         std::printf("\n");
     }
 }

@@ -35,6 +35,13 @@ protected:
                                      depth);
     }
     void Solve() { BKTPhysics::SolveConstraints(&m_world.GetResults()); }
+    // `body` moving at `velocity`, moved by it this step as its physics
+    // update moves it: the contact is found where the move took it.
+    static void Moving(FakeBody* body, const KoVector3& velocity)
+    {
+        body->m_vLinearVelocity = velocity;
+        body->CalcNewPosition();
+    }
 
     GameTimeScope m_time;
     std::unique_ptr<CollidableBodySetup> m_record = std::make_unique<CollidableBodySetup>(Hash("Crate"));
@@ -48,7 +55,7 @@ protected:
 // from there, so 0.03 deep.
 TEST_F(Solver, AFallingBoxIsStoppedAndPushedOutByThePoseAlone)
 {
-    m_a->m_vLinearVelocity = KoVector3(0, -1, 0);
+    Moving(m_a, KoVector3(0, -1, 0));
     P* point = Touch(0);
     Solve();
     EXPECT_TRUE(m_a->GetFlag(CB::kCollided));
@@ -81,7 +88,7 @@ TEST_F(Solver, AGapTheStepClosedIsClosedByThePose)
 {
     m_record->m_fRestitution = 0.0f;
     m_b->SetFlag(CB::kIsStatic, true);
-    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    Moving(m_a, KoVector3(0, -3, 0));
     Touch(0);
     Solve();
     EXPECT_NEAR(m_a->m_vLinearVelocity.y, 0.0f, 1e-4f);
@@ -94,7 +101,7 @@ TEST_F(Solver, AGapTheStepClosedIsClosedByThePose)
     m_record->m_fRestitution = 1.0f;
     Place(m_a, KoVector3(0, 1.9f, 0));
     m_a->StartLogic();
-    m_a->m_vLinearVelocity = KoVector3(0, -3, 0);
+    Moving(m_a, KoVector3(0, -3, 0));
     m_result->m_uValidPoints = 0;
     Touch(0);
     Solve();
@@ -102,6 +109,36 @@ TEST_F(Solver, AGapTheStepClosedIsClosedByThePose)
     m_a->PostPhysicsUpdate(0, nullptr);
     // 1 cm down to B, then 3 m/s up for the 0.02 - 0.01 / 3 s left.
     EXPECT_NEAR(m_a->m_vPosition.y, 1.89f + 3.0f * (0.02f - 0.01f / 3.0f), 1e-4f);
+}
+
+// A body set down into a contact by a move that placed it (a special
+// move's rails, a respot) did not travel the velocity or the spin it keeps:
+// the overlap counts as found, 0.05, and the pose pushes the point out by
+// 0.4 of it this step, never further in.
+TEST_F(Solver, ABodyPlacedIntoAContactIsPushedOutByTheOverlapFound)
+{
+    m_record->m_fRestitution = 0.0f;
+    m_b->SetFlag(CB::kIsStatic, true);
+    const struct {
+        const char* what;
+        float x;
+        KoVector3 velocity, spin;
+    } cases[] = {
+        {"falling fast", 0.0f, KoVector3(0, -6, 0), KoVector3(0, 0, 0)},
+        {"its corner spinning down", 0.5f, KoVector3(0, 0, 0), KoVector3(0, 0, -10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(m_a, KoVector3(0, 1.9f, 0));
+        m_a->StartLogic();
+        m_a->m_vLinearVelocity = c.velocity;
+        m_a->m_vRotationalVelocity = c.spin;
+        m_result->m_uValidPoints = 0;
+        const P* point = Touch(c.x);
+        Solve();
+        EXPECT_NEAR(m_a->CalcPushVelocityPerSecondAtRelPos(point->m_vRelOnA).y, 0.4f * 0.05f / 0.02f, 1e-3f);
+        m_a->PostPhysicsUpdate(0, nullptr);
+    }
 }
 
 TEST_F(Solver, PointsApartChangeNothingButTheirAge)
@@ -118,7 +155,7 @@ TEST_F(Solver, PointsApartChangeNothingButTheirAge)
 TEST_F(Solver, AStaticSideNeverMoves)
 {
     m_b->SetFlag(CB::kIsStatic, true);
-    m_a->m_vLinearVelocity = KoVector3(0, -1, 0);
+    Moving(m_a, KoVector3(0, -1, 0));
     P* point = Touch(0);
     Solve();
     EXPECT_FALSE(point->GetFlag(P::kReactionForB));
@@ -175,7 +212,7 @@ TEST_F(Solver, ABounceFasterThanThePenetrationTakesNoCorrection)
 {
     m_record->m_fRestitution = 1.0f;
     m_b->SetFlag(CB::kIsStatic, true);
-    m_a->m_vLinearVelocity = KoVector3(0, -2, 0);
+    Moving(m_a, KoVector3(0, -2, 0));
     P* point = Touch(0, 0.05f); // 0.01 deep at the start: 0.5 m/s against a 2 m/s bounce
     Solve();
     EXPECT_EQ(point->m_fPenetrationImp, 0.0f);

@@ -2,6 +2,8 @@
 // as it was stacked, the same on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../framework/GameTimeScope.h"
 #include "CollisionMeshFixture.h"
 #include "CrateDrop.h"
@@ -101,6 +103,48 @@ TEST_F(CrateStack, ACrateDroppedOnASleepingStackStaysOnIt)
         EXPECT_TRUE(s.asleep) << "crate " << i;
     }
     EXPECT_NEAR(run.back()[3].position.x, at.x + 0.25f, 0.1f);
+}
+
+// A crate dropped onto a stack that has gone to sleep: from 1 m, 0.25 m
+// off centre, onto three; from 2 m, 0.2 m off centre, onto three and onto
+// two. The struck stack and the dropped crate sleep again on their places,
+// the dropped crate on top, no later than they did when a contact's overlap
+// at the step's start was reckoned from the bodies' velocities (110, 271
+// and 82 steps): the woken group is stepped until it sleeps.
+TEST_F(CrateStack, DroppedCratesSettleNoLaterThanTheyDid)
+{
+    constexpr int kDrop = 250, kTenSecondsLater = kDrop + 500;
+    const KoVector3 at(10.0f, 0.0f, 10.0f);
+    const struct {
+        int stack;
+        float height, aside;
+        int settledBefore;
+    } drops[] = {{3, 1.0f, 0.25f, 110}, {3, 2.0f, 0.2f, 271}, {2, 2.0f, 0.2f, 82}};
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(testing::Message() << drop.height << " m onto " << drop.stack);
+        std::vector<CratePlacement> placements = Stack(at, drop.stack, 0.0f);
+        placements.push_back({KoVector3(3.0f, 0.5f, 3.0f), KoQuaternionConstants::g_IDENTITY}); // parked aside
+        const auto run = DropCrates("Plane", placements, kTenSecondsLater, [&](int step, auto& crates) {
+            if (step != kDrop)
+                return;
+            CollidableBody& dropped = *crates.back();
+            dropped.SetPosition(KoVector3(at.x + drop.aside, drop.stack + drop.height + 0.5f, at.z));
+            dropped.BuildWorldTransform();
+            dropped.UpdateAllEmCollisionObjectWorldTransform();
+            dropped.SetFlag(CollidableBody::kAtRest, false);
+        });
+        int settled = kDrop + 1;
+        const auto asleep = [](const std::vector<CrateState>& crates) {
+            return std::all_of(crates.begin(), crates.end(), [](const CrateState& c) { return c.asleep; });
+        };
+        while (settled < kTenSecondsLater && !asleep(run[settled]))
+            ++settled;
+        EXPECT_LE(settled - kDrop, drop.settledBefore);
+        for (int i = 0; i <= drop.stack; ++i) {
+            EXPECT_NEAR(run.back()[i].position.y, 0.5f + i, 0.02f) << "crate " << i;
+            EXPECT_TRUE(run.back()[i].asleep) << "crate " << i;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,59 @@ TEST_F(WingpodCutscene, TheCutSceneIsSeenFromTheKartsCameraAboveTheRoad)
     }
     RaceSteps(1);
     EXPECT_EQ(racer.m_pCamera->m_uFlags & BKTDynamicObject::kEnabled, 0u) << "the camera object goes off";
+}
+
+// The height of `p` over the track's surface under it, found from well
+// above (the topmost surface: a point under the bridge is under it); none
+// where the track has no surface there.
+std::optional<float> HeightOverTrack(const KoVector3& p)
+{
+    constexpr float kAbove = 40.0f;
+    EmCollisionRayCastResult hit;
+    if (!g_pCollisionWorld->RayCast(hit, p + KoVector3(0.0f, kAbove, 0.0f), KoVector3(0.0f, -2.0f * kAbove, 0.0f),
+                                    0x1) ||
+        !hit.IsHit())
+        return std::nullopt;
+    return p.y - hit.m_vContactPoint.y;
+}
+
+// Wherever on the lap the move starts (it is given again as each one ends,
+// two dozen times, over several laps of the harbour and its bridge), the
+// kart and the camera of its view stay above the road through the
+// cut-scene and the playing: the rails that carry the kart once the move
+// plays set it on the road, and a contact must not pull it back through.
+TEST_F(WingpodCutscene, TheMoveNeverTakesTheKartOrItsCameraUnderTheRoad)
+{
+    Racer& racer = RacerOf(0);
+    int moves = 0, checked = 0;
+    float lowestKart = 1e9f, lowestCamera = 1e9f;
+    for (int step = 0; step < 15000 && moves < 24; ++step) {
+        if (ManagerOf(0).m_eRevengeMode <= kRevengeIdle) {
+            racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+            racer.UseCurrentGadget(0, false, false);
+            ++moves;
+        }
+        RaceSteps(1);
+        racer.m_pRenderComponent->UpdateActiveAnimations();
+        if (racer.m_pCamera != nullptr && (racer.m_pCamera->m_uFlags & BKTDynamicObject::kEnabled) != 0)
+            racer.m_pCamera->PrepareForRendering(KoFloatInVec(1.0f), 0);
+        BKTCameraManager::Update();
+        KoCamera* camera = KoCameraManager::GetCurrentCamera(0);
+        ASSERT_NE(camera, nullptr);
+        camera->PrepareForRendering(KoFloatInVec(1.0f));
+        const eRevengeMode_t mode = ManagerOf(0).m_eRevengeMode;
+        if (mode != kRevengeCutscene && mode != kRevengePlaying)
+            continue;
+        ++checked;
+        if (const std::optional<float> kart = HeightOverTrack(racer.m_vPosition))
+            lowestKart = std::min(lowestKart, *kart);
+        if (const std::optional<float> view = HeightOverTrack(camera->m_Position))
+            lowestCamera = std::min(lowestCamera, *view);
+        ASSERT_GT(lowestKart, 0.0f) << "the kart under the road at step " << step << ", move " << moves;
+        ASSERT_GT(lowestCamera, 0.5f) << "the camera under the road at step " << step << ", move " << moves;
+    }
+    EXPECT_EQ(moves, 24);
+    EXPECT_GT(checked, 24 * 200) << "each move's cut-scene and playing watched";
 }
 
 // Lootzo (racer 0, with its models) fires the blimp bombing as the computer

@@ -112,16 +112,19 @@ Lanes RelativePushVelocity(const Sides& sides, const P& point)
     return _mm_sub_ps(PushVelocityAt(sides.a, point.m_vRelOnA), PushVelocityAt(sides.b, point.m_vRelOnB));
 }
 
-// The normal speed of the sides that react: those are put back to the
-// pose they had before this step's move and travel it again.
-float ReactingNormalSpeed(const Sides& sides, const P& point)
+// How far the sides that react moved apart along the normal this step:
+// those are put back to the pose they had before this step's move and
+// travel it again. The move as made, not their velocity times the step: a
+// body placed on the road (a special move's rails) did not travel its
+// velocity, and taking it for the move would pull the body through.
+float ReactingNormalMove(const Sides& sides, const P& point)
 {
-    Lanes v = KoVector3Lanes::Zero();
+    KoVector3 d(0.0f, 0.0f, 0.0f);
     if (point.GetFlag(P::kReactionForA))
-        v = _mm_add_ps(v, VelocityAt(sides.a, point.m_vRelOnA));
+        d += sides.a->CalcStepMoveAtRelPos(point.m_vRelOnA);
     if (point.GetFlag(P::kReactionForB))
-        v = _mm_sub_ps(v, VelocityAt(sides.b, point.m_vRelOnB));
-    return KoVector3Lanes::Dot(KoVector3Lanes::Load(point.m_normal.m_vDir), v);
+        d -= sides.b->CalcStepMoveAtRelPos(point.m_vRelOnB);
+    return point.m_normal.m_vDir.DotProduct(d).v;
 }
 
 bool Solvable(const P& point)
@@ -312,7 +315,7 @@ void BKTPhysics::SolveSetup(EmCollisionResult* result)
         // The collision pass measured the overlap where this step's move
         // took the bodies; the reacting ones go back and travel it again,
         // so what counts is the overlap where they start.
-        const float start = point.m_fPenetration + ReactingNormalSpeed(sides, point) * dt.v;
+        const float start = point.m_fPenetration + ReactingNormalMove(sides, point);
         if (point.GetFlag(P::kReactionForA) && start > bodyA->m_fDeepestOverlap)
             bodyA->m_fDeepestOverlap = start;
         if (point.GetFlag(P::kReactionForB) && start > bodyB->m_fDeepestOverlap)

@@ -172,6 +172,15 @@ public:
     void ApplyBodyWorldPushForCollision(const KoVector3& impulse, const KoVector3& relPos,
                                         const KoFloatInVec& angularScale, const KoFloatInVec& inverseMass);
     KoVector3 CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const;
+    // How far the body's point at `relPos` (from the centre of mass, at the
+    // pose the collision pass saw) moved this step: from the pose the step
+    // started at to that pose, however the body got there (its velocity, or
+    // a move that placed it). To first order in the turn, as a velocity's
+    // move is reckoned. Kept by PrepareForCollisionResponse, which puts the
+    // body back.
+    KoVector3 CalcStepMoveAtRelPos(const KoVector3& relPos) const;
+    // The centre of mass of the body posed by `world`.
+    KoVector3 CentreOfMassUnder(const KoMatrix44& world) const;
     // The body's share of the effective inverse mass along `n` at `relPos`.
     KoFloatInVec CalcImpulseDenominator(const KoVector3& relPos, const KoVector3& n) const;
     // Inverts the inertia tensor `inertia`; a singular one gives no angular
@@ -291,6 +300,10 @@ public:
     KoVector3 m_vPushLinearVelocity;     // this step's penetration correction, per second
     KoVector3 m_vPushRotationalVelocity;
     float m_fDeepestOverlap = 0.0f;      // of the contacts the solver corrects this step, where the body starts
+    // This step's move, from the pose it started at to the collision pass's:
+    // its centre of mass's, and its turn (axis times angle).
+    KoVector3 m_vStepCentreMove = KoVector3Constants::g_ALLZERO;
+    KoVector3 m_vStepTurn = KoVector3Constants::g_ALLZERO;
     KoMatrix33 m_mWorldInvInertia;
     KoMatrix33 m_mBodyInvInertia;
     bool m_bWorldTransformDirty = false;

@@ -83,12 +83,27 @@ KoFloatInVec CollidableBody::GetInverseMass() const
 
 void CollidableBody::PrepareForCollisionResponse()
 {
-    if (GetFlag(kCollided) || GetFlag(kForceToRest))
+    if (GetFlag(kCollided))
         return;
+    if (GetFlag(kForceToRest)) {
+        // Held still, it made no move this step.
+        m_vStepCentreMove = KoVector3(0.0f, 0.0f, 0.0f);
+        m_vStepTurn = KoVector3(0.0f, 0.0f, 0.0f);
+        return;
+    }
     SetFlag(kCollided, true);
+    const KoVector3 centre = CentreOfMassUnder(GetWorldTransform());
+    const KoMatrix33 turn = m_qRotation.GetAsMatrix33();
     m_vPosition = m_vOldPosition;
     m_qRotation = m_qOldRotation;
     BuildWorldTransform();
+    m_vStepCentreMove = centre - CentreOfMassUnder(m_mWorldTransform);
+    // The turn's axis times its angle, read from the matrix that takes the
+    // turned pose back (to first order, one minus the turn's cross product).
+    const KoMatrix33 back = turn.GetTranspose() * m_qRotation.GetAsMatrix33();
+    m_vStepTurn = KoVector3(back.m_vRowZ.y - back.m_vRowY.z, back.m_vRowX.z - back.m_vRowZ.x,
+                            back.m_vRowY.x - back.m_vRowX.y) *
+                  KoFloatInVec(0.5f);
     m_vLinearVelocityBeforeCollision = m_vLinearVelocity;
     m_vRotationalVelocityBeforeCollision = m_vRotationalVelocity;
     m_vPushLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
@@ -144,6 +159,23 @@ KoVector3 CollidableBody::CalcVelocityPerSecondAtRelPos(const KoVector3& relPos)
     KoVector3 v;
     KoVector3Lanes::Store(v, SpunVelocity(m_vLinearVelocity, m_vRotationalVelocity, relPos));
     return v;
+}
+
+KoVector3 CollidableBody::CentreOfMassUnder(const KoMatrix44& world) const
+{
+    // As GetWorldCentreOfMass finds it, but leaving a collision object's
+    // one-off transform for the step it was set for.
+    const EmCollisionObject* first = m_EmCollisionObjectList.GetFirst();
+    if (first == nullptr)
+        return world.GetRowW().AsKoVector3();
+    const EmCollShape* shape = first->GetEffectiveShape();
+    const KoVector3 local = shape != nullptr ? shape->m_vLocalCOM : KoVector3(0.0f, 0.0f, 0.0f);
+    return local.MatrixMultiply(first->m_mLocalTransform * world);
+}
+
+KoVector3 CollidableBody::CalcStepMoveAtRelPos(const KoVector3& relPos) const
+{
+    return m_vStepCentreMove + m_vStepTurn.CrossProduct(relPos);
 }
 
 KoVector3 CollidableBody::CalcPushVelocityPerSecondAtRelPos(const KoVector3& relPos) const
