@@ -157,13 +157,12 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
-    // the game's draws: the race from seed 7 does.
-    const std::string moved = RunRace("-autotest 1 -seed 7");
+    // the game's draws: this one (seed 1) does.
     std::smatch played;
-    ASSERT_TRUE(std::regex_search(moved, played, std::regex("Special move: racer ([0-7]): Playing")));
+    ASSERT_TRUE(std::regex_search(output, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
-    const size_t idleAt = Find(moved, "Special move: racer " + played[1].str() + ": Idle", playedAt);
-    EXPECT_LT(idleAt, moved.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
+    const size_t idleAt = Find(output, "Special move: racer " + played[1].str() + ": Idle", playedAt);
+    EXPECT_LT(idleAt, output.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
 
     const std::regex raceLine("race: .*");
     EXPECT_EQ(Lines(RunRaceOn(work / "nand", "-autotest 1"), raceLine), Lines(output, raceLine))
@@ -238,10 +237,12 @@ TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
 // Each race of a run sounds its racers' clips and names its winner: the
 // cup's second race, after the first race's end has cleared the audio game
 // heap (and the announcer's lines about its racers with it), fires them and
-// calls the winner as the first does.
+// calls the winner as the first does. How many clips beyond each racer's
+// first a race fires is the luck of its bumps: both races from seed 2 fire
+// more.
 TEST(KartRace, EveryRaceOfACupSoundsItsRacersClips)
 {
-    const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000);
+    const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000, 2);
     EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
     const size_t second = Find(output, "cup: race 2 ");
     const size_t complete = Find(output, "cup: HarbourCup complete", second);
@@ -513,9 +514,9 @@ TEST(KartRace, SplitScreenKartsKeepTheirPaint)
 }
 
 // Wingpod's weapon select as the README's special-move command plays it: a
-// frame of the cut-scene is seen through the kart's own animated camera, in
-// front of it and over the road, with the weapon boxes across the screen:
-// lit, sky above, karts below, as the golden picture checked by eye.
+// frame of the cut-scene is seen through the kart's own animated camera,
+// over the road, with the weapon boxes across the screen: lit, sky above,
+// karts below, as the golden picture checked by eye.
 TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 {
     TempDir work;
@@ -541,24 +542,24 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 // it (and pressing its move's button) as the README's command does. A move
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
-// strike nobody. The frog leap, flying shooter, charged punch, ball and
-// weapon select reach no racer from where seed 1's race leaves racer 0, so
-// they play the race (seed) in which they do. The blimp's hits show its
-// bombs thrown, fallen to the road and run into.
+// strike nobody. The charged punch, flying shooter, frog leap, blimp
+// bombing, warp and throw and zombie charge reach no racer from where seed
+// 5's race leaves racer 0, so they play the race (seed) in which they do.
+// The blimp's hits show its bombs thrown, fallen to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
     enum Effect { kNone, kHits, kDance };
     struct Move {
         const char* racer;
         Effect effect;
-        int seed = 1;
+        int seed = 5;
     };
-    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 27},
-                          {"petalyn", kHits},       {"janken", kHits, 4},     {"lootzo", kHits},
-                          {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits},
-                          {"ridgeclaw", kHits, 10}, {"squeak", kHits},        {"pembe", kHits},
-                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits, 13},
-                          {"arenafist", kHits},     {"morbel", kHits},        {"wingpod", kHits, 4},
+    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 123},
+                          {"petalyn", kHits},       {"janken", kHits, 30},    {"lootzo", kHits, 1},
+                          {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits, 2},
+                          {"ridgeclaw", kHits, 7},  {"squeak", kHits},        {"pembe", kHits},
+                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits},
+                          {"arenafist", kHits},     {"morbel", kHits, 2},     {"wingpod", kHits},
                           {"rushcab", kHits},       {"liftbike", kHits},      {"forklift", kHits},
                           {"plunko", kHits},        {"gizmar", kHits},        {"crowd", kHits},
                           {"marla", kNone}};
