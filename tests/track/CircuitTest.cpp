@@ -236,9 +236,10 @@ std::unique_ptr<LinkedFile> LinkSplitMesh(uint32_t left, uint32_t right, uint32_
     parts.version = version;
     parts.lo = {0, 0, 0};
     parts.hi = {10, 10, 10};
-    parts.vertices = {{1, 1, 1, 0}, {2, 1, 1, 0}, {1, 2, 1, 0}};
+    // One triangle reaching into both leaves' octants.
+    parts.vertices = {{6, 1, 1, 0}, {1, 6, 6, 0}, {6, 6, 6, 0}};
     parts.triangles = {{{0, 1, 2}, 0x0001, Hash("road")}};
-    parts.normals = {{0, 0, 1, 0}};
+    parts.normals = {{0, 0.70710678f, -0.70710678f, 0}};
     CollisionMeshImageParts::Node root, a, b;
     root.children[1] = 1;
     root.children[6] = 2;
