@@ -39,6 +39,7 @@ uint8_t RaceHandler::m_uNumEliminated = 0;
 uint32_t RaceHandler::m_uTimeLimit = 0;
 EventTimer RaceHandler::m_RaceTime;
 uint32_t RaceHandler::m_uRaceTimeBeforeRestarts = 0;
+RaceProgressWatch RaceHandler::m_ProgressWatch;
 EventTimer RaceHandler::m_EventTimer;
 bool RaceHandler::m_bRaceTimerActive = true;
 bool RaceHandler::m_bReadyToStart = false;
@@ -186,6 +187,7 @@ void RaceHandler::SetInitialRaceState(uint8_t numRacers)
     }
     m_uNumFinishers = 0;
     m_uNumEliminated = 0;
+    m_ProgressWatch.Reset();
     m_EventTimer.Arm(SecondsToFrames(3.0f));
     m_RaceTime.Arm(SecondsToFrames(static_cast<float>(m_uTimeLimit)));
     m_uRaceTimeBeforeRestarts = 0;

@@ -6,6 +6,7 @@
 #include "framework/StateMachine.h"
 #include "race/EventTimer.h"
 #include "race/RaceTypes.h"
+#include "race/handler/RaceProgressWatch.h"
 
 class RaceMission;
 class Racer;
@@ -57,8 +58,10 @@ public:
     static void AlterTimeLimit(int32_t deltaSeconds);
     // At set-up and restart, once the racers exist: takes `numRacers` (0
     // keeps the count; at most kMaxRacers), re-arms both clocks, makes a
-    // record per racer and resets the standings.
+    // record per racer, resets the standings and the progress watch.
     static void SetInitialRaceState(uint8_t numRacers);
+    // Whether the race can still finish: the racing states step it.
+    static RaceProgressWatch& GetProgressWatch() { return m_ProgressWatch; }
     // One update of the state machine; once per logic step.
     static void Update();
     // The machine's debug display; with the debug HUD, the first racer's
@@ -245,6 +248,7 @@ private:
     static uint32_t m_uTimeLimit;
     static EventTimer m_RaceTime;
     static uint32_t m_uRaceTimeBeforeRestarts; // frames the race clock ran before its last restart
+    static RaceProgressWatch m_ProgressWatch;
     static EventTimer m_EventTimer;
     static bool m_bRaceTimerActive;
     static bool m_bReadyToStart;

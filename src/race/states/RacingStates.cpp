@@ -14,7 +14,6 @@
 #include "race/manager/RaceManager.h"
 #include "race/RaceMission.h"
 #include "race/handler/RaceProgressServices.h"
-#include "race/handler/RaceProgressWatch.h"
 #include "race/RacerInfo.h"
 #include "race/handler/TournamentHandler.h"
 #include "racer/Racer.h"
@@ -25,9 +24,6 @@
 bool g_bFinalMissionWon = false;
 
 namespace {
-
-// From the green light to the last finisher, over both racing states.
-RaceProgressWatch s_progressWatch;
 
 bool IsViewer()
 {
@@ -71,7 +67,7 @@ void State_Racing::BaseUpdate()
     CommentaryManager::UpdateCommentaryTime(GameTime::ms_fLastFrameTime);
     RaceHandler::GetRaceMission().UpdateMissionLogic();
     RaceProgressServices::Get().CountTimePlayed();
-    if (s_progressWatch.Step()) {
+    if (RaceHandler::GetProgressWatch().Step()) {
         char why[96];
         std::snprintf(why, sizeof why, "no racer has come further along the track for %u s",
                       RaceProgressWatch::kStallSeconds);
@@ -85,7 +81,6 @@ void State_Racing::OnEnter()
     RaceHandler::SetIsRacing(true);
     RaceHandler::SetCanPause(true);
     RaceHandler::SetIsCountdown(false);
-    s_progressWatch.Reset();
     PlayLevelMusic();
     for (uint32_t id = 0; id < RaceHandler::GetNumRacers(); ++id)
         if (RacerInfo* info = RaceHandler::GetRacerInfo(id); info != nullptr)
