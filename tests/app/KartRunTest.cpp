@@ -114,7 +114,9 @@ std::string Hex(uint64_t value)
 // the mix when the intro's and the title's movies came to sound in it; all
 // of them when the start-up came to read the spectators' and the missions'
 // sound descriptions, five steps longer, so that the 600 frames draw 3
-// fewer of the race's (437 display and 541 texture copies before).
+// fewer of the race's (437 display and 541 texture copies before); the
+// output lines when a body came to keep its step's move (the racer's size,
+// which a line prints, grew by 32 bytes).
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;
@@ -154,7 +156,7 @@ TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
     EXPECT_EQ(Hex(s_copies.display.value), "15fb44544cbe6bb7") << "the display copies";
     EXPECT_EQ(s_copies.textureCopies, 529u);
     EXPECT_EQ(Hex(s_copies.texture.value), "0cae3807c64e692c") << "the texture copies";
-    EXPECT_EQ(Hex(outputHash.value), "011a00d6e7c40aed") << "the output lines:\n" << lines;
+    EXPECT_EQ(Hex(outputHash.value), "e38221d57eef74d4") << "the output lines:\n" << lines;
 }
 
 // Runs in one process (the benchmarks make many) start alike: a console that
