@@ -545,6 +545,15 @@ TEST_F(CarSoccer, AGoalSetsTheScoreOfTheOnlyRacerOnTheBallAndPutsTheBallBack)
     ASSERT_NO_FATAL_FAILURE(Goal(150.0f));
     EXPECT_FLOAT_EQ(Score(1), 150.0f);
     EXPECT_EQ(RankOf(1), RANK_D);
+
+    // The racer pushing the ball in touches it in the step of the goal too:
+    // the goal, read for each racer and by the plugin, scores once.
+    ASSERT_NO_FATAL_FAILURE(Touch(1));
+    ASSERT_TRUE(PostPair(GateHit, m_goal, m_soccer->m_lpBall, 300.0f));
+    ASSERT_TRUE(PostPair(RacerToBallCollision, &TheRacer(1), m_soccer->m_lpBall));
+    UpdateMission();
+    EXPECT_FLOAT_EQ(Score(1), 300.0f);
+    EXPECT_EQ(Count(s_zoneNotices, "GOAL"), 3u) << "one for each of the three goals scored";
 }
 
 // The sample ball's script reports the racer that touches it, which then

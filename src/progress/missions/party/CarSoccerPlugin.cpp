@@ -59,6 +59,8 @@ void CarSoccerPlugin::SpawnBall()
 
 void CarSoccerPlugin::TakePossesion(Racer* racer)
 {
+    if (m_uGoalStep == GameTime::ms_uiLogicFrameCount)
+        return;
     Mission* mission = Mission::Get();
     for (int i = 0; i < iSoccerDataSize; ++i) {
         SoccerData& entry = lpSoccerData[i];
@@ -88,6 +90,7 @@ void CarSoccerPlugin::UpdateScore(CollidableBody*, CollidableBody* goal, float v
         m_lpBall->SetPosition(vBallOrigin);
         m_lpBall->m_vLinearVelocity = KoVector3(0.0f, 0.0f, 0.0f);
     }
+    m_uGoalStep = GameTime::ms_uiLogicFrameCount;
     if (goal != nullptr)
         goal->SetEmCollisionObjectActiveFlag(Hash("TRIGGER"), true);
 }

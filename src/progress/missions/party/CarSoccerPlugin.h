@@ -28,7 +28,9 @@ public:
     void DestructState() override;
     void DebugRender(int, int) override {}
 
-    // The racer has the ball; nobody else has.
+    // The racer has the ball; nobody else has. Not in the step a goal put
+    // the ball back: the touches of that step were of the ball in the goal,
+    // and the goal's message, read again for each racer, would score twice.
     void TakePossesion(Racer* racer);
     // A goal through `goal` worth `value`: the first racer in possession
     // scores it (set, not added) and loses the ball, which goes back to its
@@ -44,4 +46,8 @@ public:
     int iSoccerDataSize = 0;
     Item* m_lpBall = nullptr;
     KoVector3 vBallOrigin{0.0f, 0.0f, 0.0f};
+
+private:
+    static constexpr uint32_t kNoGoal = UINT32_MAX;
+    uint32_t m_uGoalStep = kNoGoal; // the logic step of the last goal
 };
