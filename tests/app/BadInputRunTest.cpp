@@ -457,8 +457,9 @@ TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
         const char* said;
     };
     const Case cases[] = {
-        {"Engine", "Blaze", "TorqueCurve3000", 1e38f, "worksheet Engine, column Blaze: TorqueCurve3000 of 1e+38 is outside 0 to 10000"},
-        {"Vehicle", "Marla", "Mass", 0.0f, "worksheet Vehicle, column Marla: Mass of 0 is outside 1 to 100000"},
+        {"Engine", "Blaze", "TorqueCurve3000", 1e38f,
+         "worksheet \"Engine\" column \"Blaze\": TorqueCurve3000 of 1e+38 is outside 0 to 10000"},
+        {"Vehicle", "Marla", "Mass", 0.0f, "worksheet \"Vehicle\" column \"Marla\": Mass of 0 is outside 1 to 100000"},
     };
     const std::vector<uint8_t> good = ReadFile(file);
     for (const Case& c : cases) {
@@ -468,7 +469,7 @@ TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
             .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
         const RunResult run = RunRace(disc.string(), "-mode race -autotest 1", 600);
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(std::string("kart: Resource\\RacerParams.dat: ") + c.said + "\n"), std::string::npos)
+        EXPECT_NE(run.output.find(std::string("kart: Resource/RacerParams.dat: ") + c.said + "\n"), std::string::npos)
             << run.output;
         EXPECT_EQ(Count(run.output, "kart: "), 1u) << run.output;
         EXPECT_EQ(run.output.find(kLoading), std::string::npos);

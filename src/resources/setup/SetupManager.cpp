@@ -9,6 +9,7 @@
 #include "resources/setup/ItemSetup.h"
 #include "resources/setup/RacerSetup.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/TrackSetup.h"
 
 SetupManager::BaseSetupList SetupManager::m_BaseSetupList;
@@ -195,21 +196,24 @@ void SetupManager::DropSetups()
     m_pLastRegisteredSetupObject = nullptr;
 }
 
-void SetupManager::RefuseLoad(const char* format, ...)
+void SetupManager::RefuseLoad(const char* file, const char* format, ...)
 {
-    if (ms_szLoadFailure[0] != '\0')
+    if (ms_bLoadRefused)
         return;
+    ms_bLoadRefused = true;
+    char why[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(ms_szLoadFailure, sizeof ms_szLoadFailure, format, args);
+    std::vsnprintf(why, sizeof why, format, args);
     va_end(args);
-    DebugTTYPrint(tty::kSystem, "SetupManager: %s\n", ms_szLoadFailure);
+    DebugTTYPrint(tty::kSystem, "SetupManager: %s: %s\n", file, why);
+    SayStartupFileFailed(file, nullptr, why);
 }
 
 void SetupManager::Destroy()
 {
     DropSetups();
-    ms_szLoadFailure[0] = '\0';
+    ms_bLoadRefused = false;
     ClearTables();
     g_eLoadState = kLoadState_Idle;
     bLoadingScriptBusy = false;

@@ -58,12 +58,12 @@ public:
     static bool ReloadItemProfilesParams();
     // Lists every registered setup with its kind on the game channel.
     static void ReportSetups();
-    // Why the start-up's tables or set-ups could not be used, as a file and
-    // what in it was refused ("Resource\\RacerParams.dat: ..."); empty while
-    // nothing was. The first refusal is kept; InitParams2 then registers no
-    // setup.
-    static const char* GetLoadFailure() { return ms_szLoadFailure; }
-    static void RefuseLoad(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Refuses what a start-up file holds (a tuning cell, a setup's
+    // attribute): the first refusal is said as the start-up file's failure
+    // ("kart: <file>: <reason>", StartupFiles.h), and InitParams2 then
+    // registers no setup.
+    static void RefuseLoad(const char* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static bool IsLoadRefused() { return ms_bLoadRefused; }
 
     // --- registration and look-up -----------------------------------------
 
@@ -215,7 +215,7 @@ private:
     static ExcelData m_MiscParams;
     static ExcelData m_MissionParams;
     static StartupHooks ms_StartupHooks;
-    static char ms_szLoadFailure[256];
+    static bool ms_bLoadRefused;
     // Every setup removed and deleted.
     static void DropSetups();
 };

@@ -60,9 +60,9 @@ bool SetupManager::InitParams2()
     if (const racer_attributes::Refusal refusal = racer_attributes::TakeRefusal(); refusal.row != nullptr) {
         char why[160];
         racer_attributes::DescribeRefusal(refusal, why, sizeof why);
-        RefuseLoad("%s: a racer setup's %s", szFileName, why);
+        RefuseLoad(szFileName, "a racer setup's %s", why);
     }
-    if (GetLoadFailure()[0] != '\0') {
+    if (IsLoadRefused()) {
         DropSetups();
         return Refuse(szFileName, "registered setups that cannot be used");
     }

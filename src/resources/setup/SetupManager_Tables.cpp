@@ -22,7 +22,7 @@ ExcelData SetupManager::m_VexaMiles;
 ExcelData SetupManager::m_MiscParams;
 ExcelData SetupManager::m_MissionParams;
 SetupManager::StartupHooks SetupManager::ms_StartupHooks;
-char SetupManager::ms_szLoadFailure[256];
+bool SetupManager::ms_bLoadRefused = false;
 
 const char* const SetupManager::szFileName = "Scripts/SetupObjects.sbn";
 

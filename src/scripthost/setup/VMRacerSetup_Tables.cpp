@@ -128,7 +128,7 @@ void FeedRacerWorksheets(RacerSetup& racer, uint32_t columnHash)
             if (const racer_attributes::Refusal refusal = racer_attributes::TakeRefusal(); refusal.row != nullptr) {
                 char why[160];
                 racer_attributes::DescribeRefusal(refusal, why, sizeof why);
-                SetupManager::RefuseLoad("%s: worksheet %s, column %s: %s", SetupManager::kRacerParamsFile,
+                SetupManager::RefuseLoad(SetupManager::kRacerParamsFile, "worksheet \"%s\" column \"%s\": %s",
                                          worksheet->name, column->name, why);
             }
         }
