@@ -348,8 +348,11 @@ TEST(NavigationDataTest, ABlobThatDoesNotHoldIsRefusedUnchanged)
         {"an extent short of the road", [](auto& b, auto&) { PutF(b, 0x74, -200.0f); }},
         {"a highest point far under the road", [](auto& b, auto&) { PutF(b, 0x80, -500.0f); }},
         {"a spatial group that holds none of its links", [](auto& b, auto& l) { Put(b, l.groups[0], 0); }},
-        {"a link in two groups' lists",
-         [](auto& b, auto& l) { Put(b, LoadBE32(&b[l.groups[0] + 4]), LoadBE32(&b[LoadBE32(&b[l.groups[1] + 4])])); }},
+        {"a link listed twice by its group",
+         [](auto& b, auto& l) {
+             const uint32_t list = LoadBE32(&b[l.groups[0] + 4]);
+             Put(b, list + 4, LoadBE32(&b[list]));
+         }},
     };
     const NavModel model = ModelOf(kSquareTrack);
     NavBlobLayout layout;
