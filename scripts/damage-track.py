@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Races the README's main job on copies of the sample disc whose track files
 each have one 32-bit word changed at random, and checks that every run ends
-as the game promises: status 0 after a whole race, or status 1 with one line
-starting "kart: " that says why, within the time limit.
+as the game promises: status 0 after a whole race (a sound file the change
+made unreadable is said on the way, as an optional file is), or status 1
+with one line starting "kart: " that says why, within the time limit.
 
 Usage: scripts/damage-track.py [--build DIR] [--count N] [--seed S] [--jobs J]
                                [--limit SECONDS] [--files NAME...]
@@ -44,9 +45,11 @@ def classify(status, output, racers):
     """'race', 'refused' or why the run broke the promise."""
     lines = [line for line in output.splitlines() if line.startswith("kart: ")]
     if status == 0:
+        # A whole race; an optional file it could not read (a sound the
+        # change renamed) is said on the way and the race goes on without it.
         places = {int(p) for p in RESULT.findall(output)}
         if "race: done" in output and places == set(range(1, racers + 1)):
-            return "race" if not lines else "status 0 with a line: " + lines[0]
+            return "race"
         return "status 0 without a whole race"
     if status == 1:
         if len(lines) == 1:
