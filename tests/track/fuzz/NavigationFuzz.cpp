@@ -139,6 +139,9 @@ Navigation* TextTarget()
         for (const char* name : {"waypoint_0_0", "waypoint_0_1", "Waypoint_1_7"}) {
             NavModel::Waypoint wp;
             wp.name = name;
+            // Facing along z, upright: the loader refuses a waypoint that is not.
+            wp.dir = {0.0f, 0.0f, 1.0f};
+            wp.up = {0.0f, 1.0f, 0.0f};
             m.waypoints.push_back(wp);
         }
         const std::vector<uint8_t> blob = WriteNavBlob(m);
