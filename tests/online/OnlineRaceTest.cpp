@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "GLTestSupport.h"
 #include "OnlineRaceHarness.h"
 
 namespace {
@@ -40,11 +43,71 @@ TEST_F(OnlineRace, ThreeConsolesRaceOneLapRefuseNothingAndPrintTheSameResults)
     EXPECT_EQ(std::unique(humans.begin(), humans.end()), humans.end());
 }
 
+// The newest picture the console has written to `frames`: its frame
+// number, 0 for none.
+int NewestFrame(const std::filesystem::path& frames)
+{
+    int newest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(frames, error)) {
+        int frame = 0;
+        if (std::sscanf(entry.path().filename().c_str(), "frame_%d.png", &frame) == 1)
+            newest = std::max(newest, frame);
+    }
+    return newest;
+}
+
+// A picture's pixels, row by row, three bytes a pixel.
+struct Picture {
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    int Light(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = &rgb[(size_t{y} * width + x) * 3];
+        return p[0] + p[1] + p[2];
+    }
+    bool White(uint32_t x, uint32_t y) const { return rgb[(size_t{y} * width + x) * 3] >= 240; }
+};
+
+// Pixels of the box (left, top, right, bottom) far lighter than most of
+// their row in it: letters on a plate. The debug text's white letters are
+// left out, and so is what a translucent band laid over the plate and its
+// letters alike (a loaded machine's timing bar) changes.
+uint32_t Lettered(const Picture& p, const uint32_t (&box)[4])
+{
+    uint32_t lettered = 0;
+    for (uint32_t y = box[1]; y < box[3]; ++y) {
+        std::vector<int> row;
+        for (uint32_t x = box[0]; x < box[2]; ++x)
+            row.push_back(p.Light(x, y));
+        std::nth_element(row.begin(), row.begin() + row.size() / 2, row.end());
+        const int plate = row[row.size() / 2];
+        for (uint32_t x = box[0]; x < box[2]; ++x)
+            lettered += !p.White(x, y) && p.Light(x, y) > plate + 45 ? 1 : 0;
+    }
+    return lettered;
+}
+
+// Gold pixels of the box.
+uint32_t Gilded(const Picture& p, const uint32_t (&box)[4])
+{
+    uint32_t gilded = 0;
+    for (uint32_t y = box[1]; y < box[3]; ++y)
+        for (uint32_t x = box[0]; x < box[2]; ++x) {
+            const uint8_t* c = &p.rgb[(size_t{y} * p.width + x) * 3];
+            gilded += c[0] > 150 && c[2] < 100 && c[0] - c[1] < 25 ? 1 : 0;
+        }
+    return gilded;
+}
+
 // A person whose remote has a nunchuk races with the nunchuk's layout (A
 // accelerates, the stick steers), the other console's with the remote held
 // sideways: each console's layout follows what is plugged in, as in a race
-// on one console, and both still print the same results.
-TEST_F(OnlineRace, EachConsolesPersonRacesWithTheLayoutOfTheirController)
+// on one console, and both still print the same results. The second
+// console's person sees the race's HUD over their own racer, as in a race
+// on one console: its picture at racing time (--frame-out) shows the lap on
+// its plate top left and the place in gold on the right.
+TEST_F(OnlineRace, EachConsolesPersonRacesWithTheirControllersLayoutAndSeesTheHud)
 {
     const std::string nunchuk = m_dir / "nunchuk.input";
     {
@@ -55,8 +118,16 @@ TEST_F(OnlineRace, EachConsolesPersonRacesWithTheLayoutOfTheirController)
         for (int frame = 200; frame <= 6000; frame += 200)
             out << frame << " remote0 nunchuk\n" << frame + 4 << " remote0 nunchuk buttons=A\n";
     }
+    const std::filesystem::path frames = m_dir / "frames";
+    std::filesystem::create_directories(frames);
     auto a = Start("a", nunchuk);
-    auto b = Start("b", "net_b.input");
+    auto b = Start("b", "net_b.input", {"--video", "gl", "--frame-out", frames.string() + ":20"});
+    // The pictures drawn while b raced: after its racing began and up to
+    // its first finisher (the HUD stays until the results).
+    ASSERT_TRUE(WaitForAll({"b"}, std::regex("New state = <STATE_Racing>"))) << Output("b");
+    const int racing = NewestFrame(frames);
+    ASSERT_TRUE(WaitForAll({"b"}, std::regex("New state = <STATE_NetRace_WaitingForFinishers>"))) << Output("b");
+    const int finishing = NewestFrame(frames);
     const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
     a->Stop();
     b->Stop();
@@ -67,6 +138,19 @@ TEST_F(OnlineRace, EachConsolesPersonRacesWithTheLayoutOfTheirController)
     const std::vector<std::string> results = Results("a");
     EXPECT_EQ(results.size(), 8u) << Output("a");
     EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
+
+    ASSERT_GT(finishing, racing + 20) << "pictures drawn while racing";
+    const int frame = (racing + finishing) / 2 / 20 * 20;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+    Picture picture;
+    ASSERT_TRUE(gl_test::ReadPng(frames / name, picture.rgb, picture.width, picture.height)) << name;
+    ASSERT_EQ(size_t{picture.width} * picture.height * 3, picture.rgb.size());
+    ASSERT_GE(picture.width, 640u);
+    const uint32_t lap[4] = {60, 12, 182, 46};
+    const uint32_t place[4] = {540, 95, 625, 140};
+    EXPECT_GT(Lettered(picture, lap), 150u) << "the lap in " << name;
+    EXPECT_GT(Gilded(picture, place), 150u) << "the place in " << name;
 }
 
 // Each console in turn, the host first for five seconds (twenty of game
