@@ -45,6 +45,7 @@ struct KartdServer::Connection {
     bool closing = false;
     uint64_t acceptedMs = 0;
     uint64_t partialSinceMs = 0; // 0: no part of a frame waits
+    uint64_t lastRequestMs = 0; // the last whole request came then
     kartd::Digest challenge{};
     uint32_t profileId = 0; // 0 until logged in
     uint8_t status = DWC_STATUS_OFFLINE;
@@ -188,7 +189,9 @@ int KartdServer::ExpireConnections()
             next = std::min(next, since + timeout);
     };
     for (auto& connection : m_connections) {
-        expire(*connection, connection->profileId == 0 ? connection->acceptedMs : 0, m_settings.loginTimeoutMs);
+        const bool signedIn = connection->profileId != 0;
+        expire(*connection, signedIn ? 0 : connection->acceptedMs, m_settings.loginTimeoutMs);
+        expire(*connection, signedIn ? connection->lastRequestMs : 0, m_settings.idleTimeoutMs);
         expire(*connection, connection->partialSinceMs, m_settings.frameTimeoutMs);
     }
     // Closed ones are taken away at once, without waiting for traffic.
@@ -207,6 +210,23 @@ bool KartdServer::MayRegister(uint32_t address)
         return false;
     times.push_back(now);
     return true;
+}
+
+void KartdServer::MakeRoomToSignIn(const Connection& signingIn)
+{
+    const uint32_t share = m_settings.maxConnections > m_settings.reservedForSignIn
+                               ? m_settings.maxConnections - m_settings.reservedForSignIn
+                               : 1;
+    size_t signedIn = 0;
+    Connection* silent = nullptr;
+    for (const auto& connection : m_connections)
+        if (!connection->closing && connection->profileId != 0 && connection.get() != &signingIn) {
+            ++signedIn;
+            if (silent == nullptr || connection->lastRequestMs < silent->lastRequestMs)
+                silent = connection.get();
+        }
+    if (signedIn >= share && silent != nullptr)
+        silent->closing = true;
 }
 
 bool KartdServer::MakeRoom(uint32_t address)
@@ -314,6 +334,7 @@ void KartdServer::Receive(Connection& connection)
             break;
         }
         used += frame.frameSize;
+        connection.lastRequestMs = NowMs();
         Handle(connection, *request);
     }
     connection.in.erase(connection.in.begin(), connection.in.begin() + static_cast<std::ptrdiff_t>(used));
@@ -387,6 +408,7 @@ void KartdServer::Handle(Connection& connection, const kartd::Request& request)
         AnyStart(connection, *any);
     else if (const auto* choice = std::get_if<kartd::AnyChooseRequest>(&request))
         AnyChoose(connection, *choice);
+    // A keep-alive has done its work: the request's time is noted.
 }
 
 void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter)
@@ -622,6 +644,7 @@ void KartdServer::Login(Connection& connection, const kartd::LoginRequest& reque
     // A console signing in again replaces its earlier connection.
     if (Connection* earlier = Online(reply.profileId))
         earlier->closing = true;
+    MakeRoomToSignIn(connection);
     reply.nameAccepted = IsRude(request.screenName) ? 0 : 1;
     connection.profileId = reply.profileId;
     connection.status = DWC_STATUS_ONLINE;

@@ -20,15 +20,22 @@ struct KartdSettings {
     std::string rankingKey;
     std::vector<std::string> words; // profanity, lower case
     // A connection that has not logged in after this long, or has held part
-    // of a frame this long, is closed.
+    // of a frame this long, is closed; so is a signed-in one that has sent
+    // no request for idleTimeoutMs (a console sends a keep-alive every 30 s
+    // while it has nothing else to say).
     uint32_t loginTimeoutMs = 10000;
     uint32_t frameTimeoutMs = 10000;
+    uint32_t idleTimeoutMs = 90000;
     // Connections in all and from one address; new accounts from one address
     // in any hour. When a cap is reached a connection that has not signed in
     // makes way: one of the same address for its cap, else the oldest of the
-    // address holding the most of them.
+    // address holding the most of them. Signed-in connections fill all but
+    // reservedForSignIn of the connections: past that the one silent the
+    // longest makes way for a new sign-in, so consoles that sign in and sit
+    // idle cannot keep the others out.
     uint32_t maxConnections = 4096;
     uint32_t maxPerAddress = 64;
+    uint32_t reservedForSignIn = 16;
     uint32_t registrationsPerHour = 32;
 };
 
@@ -63,6 +70,9 @@ private:
     // Closes the connections whose time is up; the milliseconds until the
     // next one's is (-1: none waits).
     int ExpireConnections();
+    // Closes the signed-in connection silent the longest, other than
+    // `signingIn`, when signed-in connections fill their share.
+    void MakeRoomToSignIn(const Connection& signingIn);
     // Whether `address` may register another account now (and counts it).
     bool MayRegister(uint32_t address);
     void Receive(Connection& connection);

@@ -25,6 +25,7 @@ namespace {
 
 Context* g_context = nullptr;
 std::atomic<uint32_t> g_replyTimeoutMs{10000};
+std::atomic<uint32_t> g_keepAliveMs{30000};
 std::atomic<bool> g_cancelled{false};
 
 uint64_t NowMs()
@@ -249,6 +250,7 @@ bool SendRequest(Context& context, const kartd::Request& request)
     if (size == 0)
         return false;
     context.outSize += size;
+    context.lastSentMs = NowMs();
     return true;
 }
 
@@ -290,6 +292,9 @@ void Pump(Context& context)
 {
     if (context.fd < 0 || GiveUp(context))
         return;
+    if (context.phase == Phase::Online &&
+        NowMs() - context.lastSentMs >= g_keepAliveMs.load(std::memory_order_relaxed))
+        SendRequest(context, kartd::KeepAliveRequest{});
     PumpService(context);
     // After the service's news: a console that just joined is known before
     // its first datagram is looked at, one that left is known gone.
@@ -360,6 +365,8 @@ bool DWCHostSetService(const char* address, uint16_t port)
 }
 
 void DWCHostSetReplyTimeout(uint32_t milliseconds) { dwc::g_replyTimeoutMs = milliseconds; }
+
+void DWCHostSetKeepAlive(uint32_t milliseconds) { dwc::g_keepAliveMs = milliseconds; }
 
 void DWCHostCancel(bool cancel) { dwc::g_cancelled = cancel; }
 

@@ -31,6 +31,7 @@ struct Context {
     uint8_t out[4 * kartd::kMaxFrameBytes] = {};
     size_t outSize = 0;
     uint64_t waitingSinceMs = 0; // a request waits for its answer since (0: none)
+    uint64_t lastSentMs = 0; // the last request went to the service then
 
     // Friends match.
     bool friendsMatch = false;

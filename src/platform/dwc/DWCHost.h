@@ -29,6 +29,10 @@ const char* DWCHostPeerRejectName(int reason);
 // How long a request may wait for the service's answer before the
 // connection is given up with DWC_ECODE_TIMEOUT (10 s unless set).
 void DWCHostSetReplyTimeout(uint32_t milliseconds);
+// How long a signed-in console may say nothing to the service before it
+// sends a keep-alive (30 s unless set): the service closes a connection
+// that stays silent past its idle limit.
+void DWCHostSetKeepAlive(uint32_t milliseconds);
 // Any thread: every wait on the service ends at the next processing call
 // with a network error, so that a worker blocked on it can stop; false
 // lets the service be used again.

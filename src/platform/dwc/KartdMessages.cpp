@@ -187,6 +187,8 @@ template <class IO> void Transfer(IO& io, AttemptAnswerRequest& m)
 
 template <class IO> void Transfer(IO&, MatchLeaveRequest&) {}
 
+template <class IO> void Transfer(IO&, KeepAliveRequest&) {}
+
 template <class IO> void Transfer(IO& io, MemberRecord& m)
 {
     io.U8(m.node);

@@ -48,6 +48,7 @@ enum MessageType : uint8_t {
     kMatchLeave = 10,
     kAnyStart = 11,
     kAnyChoose = 12,
+    kKeepAlive = 13,
     // Service to client.
     kChallenge = 64,
     kLoginResult = 65,
@@ -172,6 +173,12 @@ struct AnyChooseRequest {
     uint32_t matchId = 0;
 };
 
+// Says the console is still there: the service closes a signed-in
+// connection that says nothing for a while. Nothing answers it.
+struct KeepAliveRequest {
+    static constexpr MessageType kType = kKeepAlive;
+};
+
 struct ChallengeReply {
     static constexpr MessageType kType = kChallenge;
     Digest nonce{};
@@ -287,7 +294,7 @@ struct AnyCandidatesReply {
 
 using Request = std::variant<LoginRequest, SetFriendsRequest, SetStatusRequest, RankPutRequest, RankGetRequest,
                              ProfanityRequest, MatchHostRequest, MatchJoinRequest, AttemptAnswerRequest,
-                             MatchLeaveRequest, AnyStartRequest, AnyChooseRequest>;
+                             MatchLeaveRequest, AnyStartRequest, AnyChooseRequest, KeepAliveRequest>;
 using Reply = std::variant<ChallengeReply, LoginReply, FriendsReply, FriendStatusReply, RankPutReply, RankRowsReply,
                            ProfanityReply, RefusedReply, MatchedReply, AttemptReply, MemberReply, MemberGoneReply,
                            AnyCandidatesReply>;

@@ -463,9 +463,15 @@ TEST_F(KartdTest, ASearchWithdrawnBeforeItsAnswerLeavesNoGroupBehind)
 // A raw connection to the service, for what a well-behaved client never sends.
 class RawConnection {
 public:
-    explicit RawConnection(uint16_t port)
+    // From 127.0.0.1, or from the loopback address `from` (host order).
+    explicit RawConnection(uint16_t port, uint32_t from = INADDR_LOOPBACK)
     {
         m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(from);
+        if (from != INADDR_LOOPBACK && bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0)
+            return;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -506,6 +512,24 @@ public:
                 return closed = true;
         }
     }
+    // The next reply, waiting at most 5 s; false when none came whole.
+    bool ReadReply(std::vector<uint8_t>& in, kartd::Reply& reply)
+    {
+        for (;;) {
+            kartd::Frame frame;
+            if (kartd::PeekFrame(in.data(), in.size(), frame) == kartd::FrameStatus::Ready) {
+                const bool valid = kartd::DecodeReply(frame, reply);
+                in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(frame.frameSize));
+                return valid;
+            }
+            pollfd fd{m_fd, POLLIN, 0};
+            uint8_t chunk[4096];
+            const ssize_t got = poll(&fd, 1, 5000) > 0 ? recv(m_fd, chunk, sizeof chunk, 0) : 0;
+            if (got <= 0)
+                return false;
+            in.insert(in.end(), chunk, chunk + got);
+        }
+    }
     // What has come so far, without waiting.
     void ReadAvailable(std::vector<uint8_t>& bytes)
     {
@@ -524,6 +548,51 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// A new account's login, signed with `seed`, in answer to `challenge`.
+kartd::LoginRequest SignUp(const kartd::ChallengeReply& challenge, const std::array<uint8_t, kartd::kSeedBytes>& seed)
+{
+    kartd::LoginRequest login;
+    const kartd::LoginMessage message = kartd::MakeLoginMessage(challenge.nonce, 0);
+    kartd::Ed25519PublicKey(seed.data(), login.publicKey);
+    kartd::Ed25519Sign(seed.data(), message.data(), message.size(), login.signature);
+    login.gameProof = kartd::HmacSha256("test-game-key", 13, challenge.nonce.data(), challenge.nonce.size());
+    std::strcpy(login.gameName, "kart");
+    return login;
+}
+
+// A connection that registers a new account, signs in and then says
+// nothing, from the loopback address `from`. Many sign in at once: each
+// first sends its login, then reads the answer.
+class SignedInIdler {
+public:
+    SignedInIdler(uint16_t port, uint32_t from) : connection(port, from) {}
+
+    void SendLogin()
+    {
+        std::array<uint8_t, kartd::kSeedBytes> seed{};
+        kartd::SecureRandom(seed.data(), seed.size());
+        kartd::Reply reply;
+        if (!connection.connected || !connection.ReadReply(m_in, reply) ||
+            !std::holds_alternative<kartd::ChallengeReply>(reply))
+            return;
+        uint8_t frame[kartd::kMaxFrameBytes];
+        connection.Write(frame, kartd::EncodeRequest(SignUp(std::get<kartd::ChallengeReply>(reply), seed), frame,
+                                                     sizeof frame));
+    }
+    // Whether the login was accepted.
+    bool SignedIn()
+    {
+        kartd::Reply reply;
+        const auto* login = connection.ReadReply(m_in, reply) ? std::get_if<kartd::LoginReply>(&reply) : nullptr;
+        return login != nullptr && login->error == 0;
+    }
+
+    RawConnection connection;
+
+private:
+    std::vector<uint8_t> m_in;
 };
 
 // A console that speaks the service's protocol by hand, as anyone may
@@ -561,13 +630,7 @@ public:
             if (!kartd::DecodeReply(frame, reply))
                 continue;
             if (const auto* challenge = std::get_if<kartd::ChallengeReply>(&reply)) {
-                kartd::LoginRequest login;
-                const kartd::LoginMessage message = kartd::MakeLoginMessage(challenge->nonce, 0);
-                kartd::Ed25519PublicKey(m_seed.data(), login.publicKey);
-                kartd::Ed25519Sign(m_seed.data(), message.data(), message.size(), login.signature);
-                login.gameProof = kartd::HmacSha256("test-game-key", 13, challenge->nonce.data(), challenge->nonce.size());
-                std::strcpy(login.gameName, "kart");
-                Send(login);
+                Send(SignUp(*challenge, m_seed));
             } else if (std::get_if<kartd::LoginReply>(&reply)) {
                 kartd::AnyStartRequest any;
                 any.maxMembers = members;
@@ -856,6 +919,50 @@ TEST_F(KartdTest, ACrowdOfIdleConnectionsCannotLockConsolesOut)
     stop = true;
     crowd.join();
     EXPECT_GT(reopened.load(), 0u) << "the crowd made way and came back";
+}
+
+// A signed-in connection that says nothing past the idle limit is closed;
+// a console that keeps its connection alive while it has nothing to ask is
+// served throughout.
+TEST_F(KartdTest, ASignedInConnectionSilentPastTheIdleLimitIsClosed)
+{
+    KartdTestServer quick([](KartdSettings& s) { s.idleTimeoutMs = 500; });
+    DWCHostSetKeepAlive(100);
+    TestConsole a(quick.Port());
+    ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
+    SignedInIdler idle(quick.Port(), INADDR_LOOPBACK);
+    idle.SendLogin();
+    ASSERT_TRUE(idle.SignedIn());
+    a.PumpUntil([] { return false; }, {}, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(idle.connection.ClosesWithin(5000));
+    EXPECT_TRUE(a.Update()) << "the console that kept alive is still signed in";
+    DWCHostSetKeepAlive(30000);
+}
+
+// kartd as shipped, filled with 4,096 accounts (32 from each of 128
+// addresses, within its caps) that sign in and sit idle: a console that
+// signs in next is served within two seconds, the idlers silent longest
+// having made way.
+TEST_F(KartdTest, SignedInIdlersFillingTheServiceCannotLockAConsoleOut)
+{
+    constexpr uint32_t kAddresses = 128, kPerAddress = 32;
+    std::vector<std::unique_ptr<SignedInIdler>> idlers;
+    for (uint32_t address = 0; address < kAddresses; ++address) {
+        const size_t first = idlers.size();
+        for (uint32_t i = 0; i < kPerAddress; ++i)
+            idlers.push_back(std::make_unique<SignedInIdler>(service.Port(), 0x7F020001u + address));
+        for (size_t i = first; i < idlers.size(); ++i)
+            idlers[i]->SendLogin();
+        for (size_t i = first; i < idlers.size(); ++i)
+            ASSERT_TRUE(idlers[i]->SignedIn()) << "idler " << i;
+    }
+    TestConsole a(service.Port());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(a.Update()) << "and served";
+    EXPECT_TRUE(idlers.front()->connection.ClosesWithin(5000)) << "the first idler made way";
+    EXPECT_FALSE(idlers.back()->connection.ClosesWithin(100)) << "the last one is still in";
 }
 
 // Ranking reads are bounded whatever the table's size: the top list and the

@@ -45,7 +45,8 @@ inline std::vector<kartd::Request> SampleRequests()
     join.udpPort = 4001;
     join.userData = {1, 2, 3, 4};
     return {login, friends, status, put, get, words, any, join, kartd::AttemptAnswerRequest{5, 1},
-            kartd::MatchLeaveRequest{}, kartd::AnyChooseRequest{3}, kartd::MatchHostRequest{4, 4002}};
+            kartd::MatchLeaveRequest{}, kartd::KeepAliveRequest{}, kartd::AnyChooseRequest{3},
+            kartd::MatchHostRequest{4, 4002}};
 }
 
 inline std::vector<kartd::Reply> SampleReplies()
