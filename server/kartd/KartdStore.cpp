@@ -44,6 +44,8 @@ CREATE TABLE IF NOT EXISTS friends (
     owner INTEGER NOT NULL REFERENCES accounts(profile_id),
     friend INTEGER NOT NULL,
     PRIMARY KEY (owner, friend));
+-- Ranked in memory (KartdRankIndex): the database keeps the rows by their
+-- key only, and files of an earlier service lose their order indexes.
 CREATE TABLE IF NOT EXISTS rankings (
     tbl INTEGER NOT NULL,
     profile_id INTEGER NOT NULL REFERENCES accounts(profile_id),
@@ -52,8 +54,8 @@ CREATE TABLE IF NOT EXISTS rankings (
     updated INTEGER NOT NULL,
     data BLOB NOT NULL,
     PRIMARY KEY (tbl, profile_id));
-CREATE INDEX IF NOT EXISTS rankings_order ON rankings (tbl, score, updated, profile_id);
-CREATE INDEX IF NOT EXISTS rankings_region_order ON rankings (tbl, region, score, updated, profile_id);
+DROP INDEX IF EXISTS rankings_order;
+DROP INDEX IF EXISTS rankings_region_order;
 )";
 
 } // namespace
@@ -86,7 +88,38 @@ bool KartdStore::Open(const std::string& path, std::string& error)
         error = "database " + path + " keeps accounts as token hashes, which can log in when copied: start a new one";
         return false;
     }
+    if (!LoadRankIndex()) {
+        error = "cannot read the rankings of database " + path + ": " + sqlite3_errmsg(m_db);
+        return false;
+    }
     return true;
+}
+
+bool KartdStore::LoadRankIndex()
+{
+    Statement select(Prepare("SELECT tbl, profile_id, region, score, updated FROM rankings ORDER BY tbl"));
+    if (!select)
+        return false;
+    std::vector<KartdRankIndex::Entry> rows;
+    int64_t table = -1;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(*select)) == SQLITE_ROW) {
+        const int64_t rowTable = sqlite3_column_int64(*select, 0);
+        if (rowTable != table && table >= 0)
+            m_index.Load(static_cast<uint32_t>(table), std::move(rows));
+        if (rowTable != table)
+            rows.clear();
+        table = rowTable;
+        KartdRankIndex::Entry row;
+        row.profileId = static_cast<uint32_t>(sqlite3_column_int64(*select, 1));
+        row.region = static_cast<uint8_t>(sqlite3_column_int(*select, 2));
+        row.score = sqlite3_column_int(*select, 3);
+        row.updated = static_cast<uint32_t>(sqlite3_column_int64(*select, 4));
+        rows.push_back(row);
+    }
+    if (table >= 0)
+        m_index.Load(static_cast<uint32_t>(table), std::move(rows));
+    return step == SQLITE_DONE;
 }
 
 bool KartdStore::Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -192,150 +225,66 @@ bool KartdStore::PutScore(uint32_t table, uint32_t profileId, uint8_t region, in
             ok = sqlite3_step(*upsert) == SQLITE_DONE;
         }
     }
-    return Exec(ok ? "COMMIT" : "ROLLBACK") && ok;
+    if (!Exec(ok ? "COMMIT" : "ROLLBACK") || !ok)
+        return false;
+    m_index.Put(table, {score, now, profileId, region});
+    return true;
 }
 
 namespace {
 
-// The rows a ranking request may see, and their order: best first, ties to
-// the earlier score, then the lower profile id, so that every reader sees
-// one order. ?1 table, ?2 region, ?3 oldest update. Every region (255) and
-// one region each have an index in that order, so a read walks only the
-// rows it answers with.
-constexpr const char* kColumns = "SELECT profile_id, score, region, updated, data FROM rankings ";
-constexpr const char* kFilters[2] = {"WHERE tbl = ?1 AND region = ?2 AND updated >= ?3 ",
-                                     "WHERE tbl = ?1 AND ?2 = 255 AND updated >= ?3 "};
-constexpr const char* kBest[2] = {"ORDER BY score DESC, updated ASC, profile_id ASC ",
-                                  "ORDER BY score ASC, updated ASC, profile_id ASC "};
-constexpr const char* kWorst[2] = {"ORDER BY score ASC, updated DESC, profile_id DESC ",
-                                   "ORDER BY score DESC, updated DESC, profile_id DESC "};
-// Rows ranked before the row (?4 score, ?5 updated, ?6 profile id).
-constexpr const char* kBefore[2] = {
-    "AND (score > ?4 OR (score = ?4 AND (updated < ?5 OR (updated = ?5 AND profile_id < ?6)))) ",
-    "AND (score < ?4 OR (score = ?4 AND (updated < ?5 OR (updated = ?5 AND profile_id < ?6)))) "};
-constexpr const char* kAfter[2] = {
-    "AND (score < ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) ",
-    "AND (score > ?4 OR (score = ?4 AND (updated > ?5 OR (updated = ?5 AND profile_id >= ?6)))) "};
-
-const char* Filter(const KartdStore::RankView& view) { return kFilters[view.region == 255 ? 1 : 0]; }
+KartdRankIndex::View IndexView(const KartdStore::RankView& view)
+{
+    return {view.table, view.region, view.ascending, view.since != 0 && view.since < view.now ? view.now - view.since : 0};
+}
 
 } // namespace
 
-sqlite3_stmt* KartdStore::PrepareView(const RankView& view, const std::string& sql)
+std::vector<kartd::RankRow> KartdStore::Read(uint32_t table, const std::vector<KartdRankIndex::Ranked>& ranked)
 {
-    sqlite3_stmt* statement = Prepare(sql.c_str());
-    if (!statement)
-        return nullptr;
-    sqlite3_bind_int64(statement, 1, view.table);
-    sqlite3_bind_int(statement, 2, view.region);
-    sqlite3_bind_int64(statement, 3, view.since != 0 && view.since < view.now ? view.now - view.since : 0);
-    return statement;
-}
-
-void KartdStore::BindRow(sqlite3_stmt* statement, const kartd::RankRow& row)
-{
-    sqlite3_bind_int(statement, 4, row.score);
-    sqlite3_bind_int64(statement, 5, row.updated);
-    sqlite3_bind_int64(statement, 6, row.profileId);
-}
-
-void KartdStore::ReadRows(sqlite3_stmt* statement, size_t limit, std::vector<kartd::RankRow>& rows)
-{
-    while (rows.size() < limit && sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<kartd::RankRow> rows;
+    Statement select(Prepare("SELECT data FROM rankings WHERE tbl = ?1 AND profile_id = ?2"), &m_steps);
+    if (!select)
+        return rows;
+    for (const KartdRankIndex::Ranked& r : ranked) {
+        sqlite3_reset(*select);
+        sqlite3_bind_int64(*select, 1, table);
+        sqlite3_bind_int64(*select, 2, r.entry.profileId);
+        if (sqlite3_step(*select) != SQLITE_ROW)
+            continue;
         ++m_rowsRead;
         kartd::RankRow row;
-        row.profileId = static_cast<uint32_t>(sqlite3_column_int64(statement, 0));
-        row.score = sqlite3_column_int(statement, 1);
-        row.region = static_cast<uint8_t>(sqlite3_column_int(statement, 2));
-        row.updated = static_cast<uint32_t>(sqlite3_column_int64(statement, 3));
-        const int size = sqlite3_column_bytes(statement, 4);
+        row.order = r.order;
+        row.profileId = r.entry.profileId;
+        row.score = r.entry.score;
+        row.region = r.entry.region;
+        row.updated = r.entry.updated;
+        const int size = sqlite3_column_bytes(*select, 0);
         row.dataSize = static_cast<uint16_t>(size > 0 && size <= static_cast<int>(kartd::kRankDataBytes) ? size : 0);
         if (row.dataSize)
-            std::memcpy(row.data.data(), sqlite3_column_blob(statement, 4), row.dataSize);
+            std::memcpy(row.data.data(), sqlite3_column_blob(*select, 0), row.dataSize);
         rows.push_back(row);
     }
-}
-
-uint32_t KartdStore::Count(const RankView& view, const char* condition, const kartd::RankRow* row)
-{
-    Statement count(PrepareView(view, std::string("SELECT COUNT(*) FROM rankings ") + Filter(view) + condition),
-                    &m_steps);
-    if (!count)
-        return 0;
-    if (row)
-        BindRow(*count, *row);
-    return sqlite3_step(*count) == SQLITE_ROW ? static_cast<uint32_t>(sqlite3_column_int64(*count, 0)) : 0;
+    return rows;
 }
 
 std::vector<kartd::RankRow> KartdStore::Top(const RankView& view, size_t limit)
 {
-    std::vector<kartd::RankRow> rows;
-    Statement select(PrepareView(view, std::string(kColumns) + Filter(view) + kBest[view.ascending] + "LIMIT ?4"),
-                     &m_steps);
-    if (!select)
-        return rows;
-    sqlite3_bind_int64(*select, 4, static_cast<sqlite3_int64>(limit));
-    ReadRows(*select, limit, rows);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].order = static_cast<uint32_t>(i + 1);
-    return rows;
-}
-
-bool KartdStore::OwnRow(const RankView& view, uint32_t profileId, kartd::RankRow& row)
-{
-    std::vector<kartd::RankRow> own;
-    Statement select(PrepareView(view, std::string(kColumns) + Filter(view) + "AND profile_id = ?4"), &m_steps);
-    if (!select)
-        return false;
-    sqlite3_bind_int64(*select, 4, profileId);
-    ReadRows(*select, 1, own);
-    if (own.empty())
-        return false;
-    row = own[0];
-    row.order = Count(view, kBefore[view.ascending], &row) + 1;
-    return true;
+    return Read(view.table, m_index.Top(IndexView(view), limit));
 }
 
 std::vector<kartd::RankRow> KartdStore::Near(const RankView& view, uint32_t profileId, size_t limit)
 {
-    std::vector<kartd::RankRow> rows;
-    kartd::RankRow own;
-    if (limit == 0 || !OwnRow(view, profileId, own))
-        return rows;
-    // A window of `limit` rows with the own row in its middle, moved back
-    // from the end of the table so that it stays full.
-    const size_t at = own.order - 1;
-    const size_t total = Count(view, "", nullptr);
-    size_t first = at > limit / 2 ? at - limit / 2 : 0;
-    first = std::min(first, total > limit ? total - limit : 0);
-    Statement before(PrepareView(view, std::string(kColumns) + Filter(view) + kBefore[view.ascending] +
-                                           kWorst[view.ascending] + "LIMIT ?7"),
-                     &m_steps);
-    Statement after(PrepareView(view, std::string(kColumns) + Filter(view) + kAfter[view.ascending] +
-                                          kBest[view.ascending] + "LIMIT ?7"),
-                    &m_steps);
-    if (!before || !after)
-        return rows;
-    BindRow(*before, own);
-    sqlite3_bind_int64(*before, 7, static_cast<sqlite3_int64>(at - first));
-    ReadRows(*before, at - first, rows);
-    std::reverse(rows.begin(), rows.end());
-    BindRow(*after, own);
-    sqlite3_bind_int64(*after, 7, static_cast<sqlite3_int64>(limit - rows.size()));
-    ReadRows(*after, limit, rows);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].order = static_cast<uint32_t>(first + i + 1);
-    return rows;
+    return Read(view.table, m_index.Near(IndexView(view), profileId, limit));
 }
 
 std::vector<kartd::RankRow> KartdStore::Rows(const RankView& view, const std::vector<uint32_t>& profileIds)
 {
-    std::vector<kartd::RankRow> rows;
-    for (uint32_t id : profileIds) {
-        kartd::RankRow row;
-        if (OwnRow(view, id, row))
-            rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end(), [](const kartd::RankRow& a, const kartd::RankRow& b) { return a.order < b.order; });
-    return rows;
+    std::vector<KartdRankIndex::Ranked> ranked;
+    for (uint32_t id : profileIds)
+        if (const std::optional<KartdRankIndex::Ranked> own = m_index.Own(IndexView(view), id))
+            ranked.push_back(*own);
+    std::sort(ranked.begin(), ranked.end(),
+              [](const KartdRankIndex::Ranked& a, const KartdRankIndex::Ranked& b) { return a.order < b.order; });
+    return Read(view.table, ranked);
 }

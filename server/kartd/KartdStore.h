@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "KartdRankIndex.h"
 #include "platform/dwc/KartdMessages.h"
 
 struct sqlite3;
@@ -13,6 +14,8 @@ struct sqlite3_stmt;
 // the console's Ed25519 public key, which cannot sign), friend lists and
 // ranking rows. Every change is one transaction and every value a bound
 // parameter. The file and its journals are made readable by their owner only.
+// The rows' places in the rankings are also kept in memory (KartdRankIndex),
+// loaded when the file is opened and kept in step with every score put.
 class KartdStore {
 public:
     KartdStore() = default;
@@ -34,7 +37,7 @@ public:
                   uint16_t dataSize, uint32_t now);
     // The rows a ranking request sees: those of one table in one region (255:
     // every region), leaving out rows older than `since` seconds before `now`
-    // when `since` is not 0. Either kind has an index in the ranking's order.
+    // when `since` is not 0.
     struct RankView {
         uint32_t table = 0;
         uint8_t region = 255;
@@ -42,9 +45,10 @@ public:
         uint32_t since = 0;
         uint32_t now = 0;
     };
-    // Each reads only the rows it answers with (and counts the ones before
-    // a row to give its rank), whatever the table's size. Rows come best
-    // first with their rank in `order`.
+    // Each finds its rows and their ranks in the ranking index and reads
+    // from the database only the rows it answers with, whatever the table's
+    // size or the view's time window. Rows come best first with their rank
+    // in `order`.
     // The first `limit` rows.
     std::vector<kartd::RankRow> Top(const RankView& view, size_t limit);
     // A window of `limit` rows round the profile's own; empty without one.
@@ -54,20 +58,19 @@ public:
     // Ranking rows read so far.
     uint64_t RowsRead() const { return m_rowsRead; }
     // The database's steps over every ranking read so far: a dozen or so
-    // for each row it looks at, whether it answers with it or not.
+    // for each row it reads.
     uint64_t StepsTaken() const { return m_steps; }
 
 private:
     bool Exec(const char* sql);
     sqlite3_stmt* Prepare(const char* sql);
-    sqlite3_stmt* PrepareView(const RankView& view, const std::string& sql);
-    static void BindRow(sqlite3_stmt* statement, const kartd::RankRow& row);
-    void ReadRows(sqlite3_stmt* statement, size_t limit, std::vector<kartd::RankRow>& rows);
-    // Rows of the view that meet `condition` (bound to `row` when given).
-    uint32_t Count(const RankView& view, const char* condition, const kartd::RankRow* row);
-    bool OwnRow(const RankView& view, uint32_t profileId, kartd::RankRow& row);
+    // Every table's rows into the ranking index.
+    bool LoadRankIndex();
+    // The rows' stored records, read by their keys.
+    std::vector<kartd::RankRow> Read(uint32_t table, const std::vector<KartdRankIndex::Ranked>& ranked);
 
     sqlite3* m_db = nullptr;
+    KartdRankIndex m_index;
     uint64_t m_rowsRead = 0;
     uint64_t m_steps = 0;
 };

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -1019,45 +1021,68 @@ TEST(KartdRankings, AViewOfALargeTableReadsOnlyTheRowsItAnswersWith)
     EXPECT_EQ(friends[2].order, 8u);
 }
 
+// A store over a table of kLargeRows ranking rows (table 3) written in one
+// transaction straight into its file, as a busy service's table would have
+// grown: `row` gives profile `id`'s region, score and time.
+constexpr uint32_t kLargeRows = 200000;
+
+struct LargeRow {
+    int region;
+    int score;
+    uint32_t updated;
+};
+
+void WriteLargeTable(const std::filesystem::path& path, const std::function<LargeRow(uint32_t)>& row)
+{
+    {
+        KartdStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(path, error)) << error;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* account = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO accounts (profile_id, public_key) VALUES (?1, zeroblob(32))", -1, &account,
+                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO rankings VALUES (3, ?1, ?2, ?3, ?4, x'')", -1, &insert, nullptr);
+    for (uint32_t id = 1; id <= kLargeRows; ++id) {
+        const LargeRow r = row(id);
+        sqlite3_bind_int64(account, 1, id);
+        sqlite3_bind_int64(insert, 1, id);
+        sqlite3_bind_int(insert, 2, r.region);
+        sqlite3_bind_int(insert, 3, r.score);
+        sqlite3_bind_int64(insert, 4, r.updated);
+        ASSERT_EQ(sqlite3_step(account), SQLITE_DONE);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(account);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(account);
+    sqlite3_finalize(insert);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// About a dozen steps a row read: a walk past the rows a read does not
+// answer with takes millions.
+constexpr uint64_t kStepsPerRead = 50u * 32u;
+
 // A top list of one region of a table of 200,000 rows reads only the rows
 // it answers with, wherever the region's rows rank: here the region holds
 // the 100 lowest scores of the table, below every other region's.
 TEST(KartdRankings, ARegionsTopListOfALargeTableReadsOnlyItsRows)
 {
     TempDir dir;
-    constexpr uint32_t kRows = 200000, kRegionRows = 100, kRegion = 5;
-    {
-        KartdStore store;
-        std::string error;
-        ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
-    }
-    {
-        // Written in one transaction straight into the file, as a busy
-        // service's table would have grown.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir / "kartd.db").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_stmt* account = nullptr;
-        sqlite3_stmt* row = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO accounts (profile_id, public_key) VALUES (?1, zeroblob(32))", -1, &account,
-                           nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO rankings VALUES (3, ?1, ?2, ?3, 1000, x'')", -1, &row, nullptr);
-        for (uint32_t id = 1; id <= kRows; ++id) {
-            const bool low = id <= kRegionRows;
-            sqlite3_bind_int64(account, 1, id);
-            sqlite3_bind_int64(row, 1, id);
-            sqlite3_bind_int(row, 2, low ? kRegion : static_cast<int>(id % 4));
-            sqlite3_bind_int(row, 3, low ? static_cast<int>(id) : static_cast<int>(kRegionRows + id));
-            ASSERT_EQ(sqlite3_step(account), SQLITE_DONE);
-            ASSERT_EQ(sqlite3_step(row), SQLITE_DONE);
-            sqlite3_reset(account);
-            sqlite3_reset(row);
-        }
-        sqlite3_finalize(account);
-        sqlite3_finalize(row);
-        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    constexpr uint32_t kRegionRows = 100, kRegion = 5;
+    WriteLargeTable(dir / "kartd.db", [](uint32_t id) {
+        const bool low = id <= kRegionRows;
+        return LargeRow{low ? int{kRegion} : static_cast<int>(id % 4),
+                        low ? static_cast<int>(id) : static_cast<int>(kRegionRows + id), 1000};
+    });
+    if (HasFatalFailure())
+        return;
     KartdStore store;
     std::string error;
     ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
@@ -1069,12 +1094,56 @@ TEST(KartdRankings, ARegionsTopListOfALargeTableReadsOnlyItsRows)
         ASSERT_EQ(top.size(), 31u);
         for (uint32_t i = 0; i < top.size(); ++i) {
             EXPECT_EQ(top[i].order, i + 1);
-            EXPECT_EQ(top[i].profileId, region == kRegion ? kRegionRows - i : kRows - i);
+            EXPECT_EQ(top[i].profileId, region == kRegion ? kRegionRows - i : kLargeRows - i);
         }
-        // About a dozen steps a row read; a walk past the other regions'
-        // 199,900 rows takes millions.
-        EXPECT_LT(steps, 50u * 32u) << "region " << int(region);
+        EXPECT_LT(steps, kStepsPerRead) << "region " << int(region);
     }
+}
+
+// Over the same large table, a top list of a time window whose 100 rows
+// rank below every older one, and the window round a profile ranked
+// 100,000th, read only the rows they answer with.
+TEST(KartdRankings, ATimeWindowAndARankDeepInALargeTableReadOnlyTheirRows)
+{
+    TempDir dir;
+    constexpr uint32_t kRecentRows = 100;
+    // Profile p scores p (higher is better); the lowest 100 were scored
+    // recently, the others long before.
+    WriteLargeTable(dir / "kartd.db", [](uint32_t id) {
+        return LargeRow{static_cast<int>(id % 4), static_cast<int>(id), id <= kRecentRows ? 90000u : 1000u};
+    });
+    if (HasFatalFailure())
+        return;
+    KartdStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(dir / "kartd.db", error)) << error;
+
+    const KartdStore::RankView lastDay{3, 255, false, 86400, 100000};
+    uint64_t before = store.StepsTaken();
+    const std::vector<kartd::RankRow> recent = store.Top(lastDay, 31);
+    EXPECT_LT(store.StepsTaken() - before, kStepsPerRead) << "the window's top list";
+    ASSERT_EQ(recent.size(), 31u);
+    for (uint32_t i = 0; i < recent.size(); ++i) {
+        EXPECT_EQ(recent[i].order, i + 1);
+        EXPECT_EQ(recent[i].profileId, kRecentRows - i);
+    }
+
+    const KartdStore::RankView all{3, 255, false, 0, 100000};
+    const uint32_t deep = kLargeRows / 2 + 1; // ranked 100,000th
+    before = store.StepsTaken();
+    const std::vector<kartd::RankRow> near = store.Near(all, deep, 31);
+    EXPECT_LT(store.StepsTaken() - before, kStepsPerRead) << "the window round a deep rank";
+    ASSERT_EQ(near.size(), 31u);
+    EXPECT_EQ(near[15].profileId, deep);
+    EXPECT_EQ(near[15].order, kLargeRows - deep + 1);
+    for (size_t i = 1; i < near.size(); ++i) {
+        EXPECT_EQ(near[i].order, near[i - 1].order + 1);
+        EXPECT_EQ(near[i].profileId, near[i - 1].profileId - 1);
+    }
+    const std::vector<kartd::RankRow> own = store.Rows(all, {deep, 1});
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].order, 100000u);
+    EXPECT_EQ(own[1].order, kLargeRows);
 }
 
 TEST_F(KartdTest, UnknownRankingTablesAreRefused)
