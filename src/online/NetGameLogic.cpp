@@ -505,9 +505,16 @@ template <class IsPerson> int32_t PersonFor(uint32_t racerId, uint32_t count, co
 
 } // namespace
 
-NetId NetGameLogic::DrivingPeer(const NetMatch& match, uint32_t racerId)
+void NetGameLogic::Init()
 {
-    const NetMatchSetup& setup = match.GetSetup();
+    m_bNetInitialised = true;
+    if (const NetMatch* match = Match())
+        m_RaceSetup = match->GetSetup();
+}
+
+NetId NetGameLogic::DrivingPeer(const NetMatch& match, uint32_t racerId) const
+{
+    const NetMatchSetup& setup = m_bNetInitialised ? m_RaceSetup : match.GetSetup();
     const int32_t slot = PersonFor(racerId, NetMatchSetup::kMaxPlayers,
                                    [&](uint32_t i) { return setup.GetPlayerId(i).IsInitialised(); });
     return slot >= 0 ? setup.GetPlayerId(static_cast<uint32_t>(slot)).GetPeerId() : NetId();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/bits/NetId.h"
+#include "online/match/NetMatchSetup.h"
 #include "online/transport/NetSequencePacket.h"
 
 class NetInPacket;
@@ -43,8 +44,9 @@ public:
 
     NetGameLogic();
 
-    // From the race's track intro: racer states may go out.
-    void Init() { m_bNetInitialised = true; }
+    // From the race's track intro: racer states may go out, and who drives
+    // which racer is the match's setup as it stands now until the next game.
+    void Init();
     // Back to the lobby; a new game also forgets who joined and clears the
     // initialised flag until the next track intro.
     void Reset(bool bNewGame);
@@ -60,9 +62,10 @@ public:
     // an online race with a running match; empty otherwise, or when no
     // person races.
     NetId DrivingPeer(int32_t iPlayer) const;
-    // The same from `match`'s setup alone, for racer id `racerId` (0-7 the
-    // setup's slots, 8 and up traffic).
-    static NetId DrivingPeer(const NetMatch& match, uint32_t racerId);
+    // The same from the race's setup (`match`'s own before the race's track
+    // intro), for racer id `racerId` (0-7 the setup's slots, 8 and up
+    // traffic).
+    NetId DrivingPeer(const NetMatch& match, uint32_t racerId) const;
     // `peer` is the console that drives racer `iPlayer`, and so the only one
     // whose records and events of it are taken.
     bool DrivesRacer(const NetMatchPeer& peer, int32_t iPlayer) const;
@@ -100,6 +103,10 @@ public:
         NetSizedOutSequencePacket<kPacketBytes>{NetSequencePacket::MATCH_RACE_STATE_UPDATE}};
     uint8_t m_uTick = 0; // 0, 1, 2: packets go out at 0
     bool m_bNetInitialised = false;
+    // The match's setup at the race's track intro: the lobby may rebuild the
+    // match's own once its round ends, while the race's last racer states
+    // and events are still on their way.
+    NetMatchSetup m_RaceSetup;
     bool m_bLocalPlaying = false; // IsPlaying's answer without a match
     bool m_bRacerInterpolationEnabled = false;
     NetId m_PeersAtStart[kMaxPeers];

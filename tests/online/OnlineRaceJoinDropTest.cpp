@@ -13,10 +13,11 @@ namespace {
 // start (the host waits for the three consoles it was told of, however slow
 // the third is to start); the three race; one that is not the host is
 // stopped during the race, and the other two finish and print the same
-// results.
+// results. Neither refuses anything the other sent, before or after the
+// race's end, when the host's lobby no longer holds the one that left.
 TEST_F(OnlineRace, AConsoleJoinsTheLobbyLateAndAnotherLeavesMidRace)
 {
-    const std::vector<std::string> three = {"-num_consoles", "3"};
+    const std::vector<std::string> three = {"-num_consoles", "3", "-tty", "network"};
     std::vector<std::unique_ptr<ChildProcess>> consoles;
     consoles.push_back(Start("a", "net_a.input", three));
     consoles.push_back(Start("b", "net_b.input", three));
@@ -48,6 +49,8 @@ TEST_F(OnlineRace, AConsoleJoinsTheLobbyLateAndAnotherLeavesMidRace)
     const std::vector<std::string> results = Results(stayers[0]);
     EXPECT_EQ(results.size(), 8u) << Output(stayers[0]);
     EXPECT_EQ(results, Results(stayers[1])) << Output(stayers[0]) << Output(stayers[1]);
+    for (const std::string& name : stayers)
+        EXPECT_EQ(Output(name).find("net: refused"), std::string::npos) << Output(name);
 }
 
 } // namespace

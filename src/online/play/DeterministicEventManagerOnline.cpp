@@ -43,7 +43,7 @@ bool MaySend(const DeterministicEvent& event, const NetMatch& match, NetId sende
         return false;
     if (rule == DeterministicEvent::kHostOnly)
         return peer == match.GetHostPeer();
-    const NetId driver = NetGameLogic::DrivingPeer(match, static_cast<uint32_t>(rule));
+    const NetId driver = g_NetGameLogic.DrivingPeer(match, static_cast<uint32_t>(rule));
     return driver.IsInitialised() && driver == peer->GetId().GetPeerId();
 }
 

@@ -143,6 +143,7 @@ TEST_F(GameLogicInRace, ComputerPlayersGoWithThePersonTheirIdPicks)
     for (uint32_t slot = 2; slot < NetMatchSetup::kMaxPlayers; ++slot)
         setup.SetComPlayer(slot, character);
     ASSERT_TRUE(Match().SetSetup(setup));
+    g_NetGameLogic.Init(); // a race with this roster
     manager->GetRacer(0)->m_pControl->m_eControlType = kControlType_Human;
     for (uint32_t id = 2; id < kRacers; ++id)
         manager->GetRacer(id)->m_pControl->m_eControlType = kControlType_Ai;
@@ -288,4 +289,37 @@ TEST_F(GameLogicInRace, RecordsAreTakenOnlyWholeAndFromTheConsoleThatDrivesTheir
     g_NetGameLogic.UpdatePacketsIn(&wholeIn, other);
     EXPECT_EQ(manager->GetRacer(1)->m_iLastPacketTime, 300);
     EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong + 2);
+}
+
+// Once the round is over the host's lobby may rebuild the match's setup
+// (here: the other console's people gone, computer players in their slots)
+// while the race's last racer states are on their way: who drives which
+// racer stays the race's, so the other console's records are still taken
+// and none is refused, until the next race starts with the new roster.
+TEST_F(GameLogicInRace, TheRacesRosterHoldsWhileTheLobbyRebuildsTheMatchsSetup)
+{
+    Match().GetMyPeer()->SetJoinedGameLogic(true);
+    Match().GetMyPeer()->SetGameLogicState(NetGameLogic::kGameLogicState_Playing);
+    NetMatchSetup lobby;
+    const NetCharacter none;
+    for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot) {
+        if ((kMyRacers >> slot & 1u) != 0)
+            lobby.SetHumanPlayer(slot, Match().GetMyPeerId(), none);
+        else
+            lobby.SetComPlayer(slot, none);
+    }
+    ASSERT_TRUE(Match().SetSetup(lobby));
+
+    const uint32_t wrong = g_NetRejectCounters.wrongSender;
+    const NetSizedOutPacket<128> late = RacerStates(*manager, 1u << 1);
+    NetInPacket lateIn(late.GetData(), late.GetBitSize(), false);
+    g_NetGameLogic.UpdatePacketsIn(&lateIn, other);
+    EXPECT_EQ(g_NetRejectCounters.wrongSender, wrong);
+    EXPECT_EQ(manager->GetRacer(1)->m_iLastPacketTime, 300);
+    EXPECT_TRUE(g_NetGameLogic.DrivesRacer(*other, 1));
+
+    g_NetGameLogic.Reset(true);
+    g_NetGameLogic.Init(); // the next race
+    EXPECT_FALSE(g_NetGameLogic.DrivesRacer(*other, 1));
+    EXPECT_TRUE(g_NetGameLogic.DrivesRacer(*Match().GetMyPeer(), 1));
 }
