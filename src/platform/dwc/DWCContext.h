@@ -73,7 +73,9 @@ struct Context {
     } recvBuffers[PeerTransport::kMaxNodes];
     PeerTransport transport;
     uint8_t datagram[PeerTransport::kMaxDatagram] = {}; // the last one sent
-    uint8_t received[PeerTransport::kMaxDatagram] = {};
+    // A byte more than the longest datagram allowed: a longer one arrives
+    // longer than that and is refused as such, not cut to size first.
+    uint8_t received[PeerTransport::kMaxDatagram + 1] = {};
     DWCMatchedSCCallback matchedCallback = nullptr;
     void* matchedParam = nullptr;
     DWCNewClientCallback newClientCallback = nullptr;

@@ -378,8 +378,10 @@ TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked
     EXPECT_EQ(friendB.received.back(), "to client");
     EXPECT_FALSE(DWC_SendUnreliable(5, "nobody", 6));
 
-    // From B's own socket: its last datagram again, a forged copy and a
-    // truncated one; from another socket: a copy. None reaches the game.
+    // From B's own socket: its last datagram again, a forged copy, a
+    // truncated one and one longer than any datagram may be (its first
+    // bytes B's last datagram); from another socket: a copy. None reaches
+    // the game, and each is counted by its reason.
     dwc::Context& b = *dwc::Get();
     const std::vector<uint8_t> last(b.datagram, b.datagram + PeerTransport::kHeaderBytes + 7); // "to host"
     host.Use();
@@ -393,16 +395,20 @@ TEST_F(KartdTest, FriendServersTakeMutualFriendsUntilFullAndDatagramsFlowChecked
     ASSERT_EQ(SOSendTo(b.udp, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
     ASSERT_EQ(SOSendTo(b.udp, forged.data(), int32_t(forged.size()), &hostAddress), int32_t(forged.size()));
     ASSERT_EQ(SOSendTo(b.udp, last.data(), 10, &hostAddress), 10);
+    std::vector<uint8_t> tooLong = last;
+    tooLong.resize(PeerTransport::kMaxDatagram + 10);
+    ASSERT_EQ(SOSendTo(b.udp, tooLong.data(), int32_t(tooLong.size()), &hostAddress), int32_t(tooLong.size()));
     ASSERT_EQ(SOSendTo(other, last.data(), int32_t(last.size()), &hostAddress), int32_t(last.size()));
     const size_t before = host.received.size();
-    EXPECT_TRUE(host.PumpUntil([] {
-        return DWCHostPeerRejected(PeerTransport::kReplayed) == 1 && DWCHostPeerRejected(PeerTransport::kBadTag) == 1 &&
-               DWCHostPeerRejected(PeerTransport::kShort) == 1 && DWCHostPeerRejected(PeerTransport::kWrongAddress) == 1;
+    const int refused[] = {PeerTransport::kReplayed, PeerTransport::kBadTag, PeerTransport::kShort,
+                           PeerTransport::kLong, PeerTransport::kWrongAddress};
+    EXPECT_TRUE(host.PumpUntil([&] {
+        return std::all_of(std::begin(refused), std::end(refused),
+                           [](int reason) { return DWCHostPeerRejected(reason) == 1; });
     }));
     for (int reason = 0; reason < PeerTransport::kRejectKinds; ++reason)
-        EXPECT_EQ(DWCHostPeerRejected(reason), reason == PeerTransport::kReplayed || reason == PeerTransport::kBadTag ||
-                                                       reason == PeerTransport::kShort ||
-                                                       reason == PeerTransport::kWrongAddress)
+        EXPECT_EQ(DWCHostPeerRejected(reason),
+                  std::find(std::begin(refused), std::end(refused), reason) != std::end(refused))
             << reason;
     EXPECT_EQ(host.received.size(), before);
 
