@@ -32,6 +32,8 @@ bool GameTime::ms_bSystemPause = false;
 bool GameTime::ms_bFrameSteppingMode = false;
 bool GameTime::ms_bPacedCatchUp = false;
 uint32_t GameTime::ms_uiCarriedSteps = 0;
+uint32_t GameTime::ms_uiOwnSteps = 1;
+uint32_t GameTime::ms_uiStepsThisFrame = 0;
 
 void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
 {
@@ -51,6 +53,8 @@ void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
     const uint32_t cap = ms_bFrameLimitEnabled ? ms_uiMaxUpdates : kUnlimitedSeconds * ms_uiLogicRate;
     const uint32_t due = static_cast<uint32_t>(owed) + ms_uiCarriedSteps;
     ms_uiLastUpdateLength = due > cap ? cap : due;
+    ms_uiOwnSteps = static_cast<uint32_t>(owed) < ms_uiLastUpdateLength ? static_cast<uint32_t>(owed) : ms_uiLastUpdateLength;
+    ms_uiStepsThisFrame = 0;
     if (ms_bPacedCatchUp) {
         const uint32_t most = kMaxCarriedSeconds * ms_uiLogicRate;
         ms_uiCarriedSteps = due - ms_uiLastUpdateLength > most ? most : due - ms_uiLastUpdateLength;
@@ -63,6 +67,7 @@ void GameTime::UpdateRenderFrame(uint32_t frameMilliseconds)
 void GameTime::UpdateLogic()
 {
     ++ms_uiFrameCount;
+    ++ms_uiStepsThisFrame;
     if (!IsPaused())
         ++ms_uiLogicFrameCount;
 }
@@ -86,6 +91,8 @@ void GameTime::Reset()
     ms_bFrameSteppingMode = false;
     ms_bPacedCatchUp = false;
     ms_uiCarriedSteps = 0;
+    ms_uiOwnSteps = 1;
+    ms_uiStepsThisFrame = 0;
 }
 
 void GameTime::SetLogicFrameRate(uint32_t rate)

@@ -37,6 +37,11 @@ public:
         ms_uiCarriedSteps = 0;
     }
     static constexpr uint32_t kMaxCarriedSeconds = 60;
+    // The running step repays steps carried from earlier frames rather than
+    // this frame's own time: what counts time by steps (a peer's silence)
+    // leaves it out, or a console catching up would count seconds that
+    // never passed.
+    static bool IsCatchUpStep() { return ms_bPacedCatchUp && ms_uiStepsThisFrame >= ms_uiOwnSteps; }
 
     // At a race's set-up (and its restart): what the race keys on the step
     // count counts from here, so a race does not depend on how many steps
@@ -77,4 +82,6 @@ public:
     static bool ms_bFrameSteppingMode;    // debug: one step per frame, re-paused at each frame
     static bool ms_bPacedCatchUp;         // steps above the cap are carried, not dropped
     static uint32_t ms_uiCarriedSteps;    // steps owed beyond the cap, run in later frames
+    static uint32_t ms_uiOwnSteps;        // steps of this frame that its own time owes; the rest catch up
+    static uint32_t ms_uiStepsThisFrame;  // steps run since this frame began
 };

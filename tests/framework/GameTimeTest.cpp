@@ -53,19 +53,32 @@ TEST_F(GameTimeTest, StallsOweStepsUpToTheCapAndCarryTheRemainder)
 // exactly 50 steps, some frames owing none.
 // With a paced catch-up a stall's steps above the cap are run in later
 // frames, the cap at a time, until the clock has caught up; at most a
-// minute's are kept, and turning it off forgets them.
+// minute's are kept, and turning it off forgets them. Only the steps a
+// frame's own time owes are not catch-up steps: counted by them, the
+// catching up adds no time.
 TEST_F(GameTimeTest, APacedCatchUpRunsAStallsStepsOverLaterFrames)
 {
     GameTime::SetPacedCatchUp(true);
-    EXPECT_EQ(Frame(1000), 4u); // 50 owed
+    uint32_t own = 0;
+    // Runs one frame's steps, counting those that are not catch-up steps.
+    const auto run = [&](uint32_t ms) {
+        const uint32_t steps = Frame(ms);
+        for (uint32_t step = 0; step < steps; ++step) {
+            own += GameTime::IsCatchUpStep() ? 0 : 1;
+            GameTime::UpdateLogic();
+        }
+        return steps;
+    };
+    EXPECT_EQ(run(1000), 4u); // 50 owed
     uint32_t ran = 4, frames = 0;
     while (ran < 50 + frames && frames < 100) {
-        ran += Frame(20);
+        ran += run(20);
         ++frames;
     }
     EXPECT_EQ(ran, 50 + frames) << "caught up";
     EXPECT_EQ(frames, 16u) << "3 a frame above the frame's own";
-    EXPECT_EQ(Frame(20), 1u);
+    EXPECT_EQ(own, 4 + frames) << "the stall's first four, then one a frame";
+    EXPECT_EQ(run(20), 1u);
 
     EXPECT_EQ(Frame(1000 * (GameTime::kMaxCarriedSeconds + 10)), 4u);
     EXPECT_EQ(GameTime::ms_uiCarriedSteps, GameTime::kMaxCarriedSeconds * 50);

@@ -153,20 +153,21 @@ TEST_F(OnlineRace, EachConsolesPersonRacesWithTheirControllersLayoutAndSeesTheHu
     EXPECT_GT(Gilded(picture, place), 150u) << "the place in " << name;
 }
 
-// Each console in turn, the host first for five seconds (twenty of game
-// time at the race's pace), then the other for two, held up mid-race as a
-// machine short of cores can: neither is taken for gone, each catches up,
-// and both print the same results.
+// Each console in turn held up mid-race as a machine short of cores can:
+// the client for three seconds, then, as soon as it runs again, the host
+// for five (twenty of game time at the race's pace). Neither is taken for
+// gone: the client, catching up its own three seconds while the host is
+// silent, counts only the time that passes. Each catches up, and both
+// print the same results.
 TEST_F(OnlineRace, ConsolesHeldUpMidRaceStayInIt)
 {
     auto a = Start("a", "net_a.input");
     auto b = Start("b", "net_b.input");
     ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("New state = <STATE_Racing>"))) << Output("a") << Output("b");
     const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
-    for (const auto& [console, seconds] : {std::pair{aHosts ? a.get() : b.get(), 5}, {aHosts ? b.get() : a.get(), 2}}) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const auto& [console, seconds] : {std::pair{aHosts ? b.get() : a.get(), 3}, {aHosts ? a.get() : b.get(), 5}})
         console->Pause(std::chrono::seconds(seconds));
-    }
     const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
     a->Stop();
     b->Stop();

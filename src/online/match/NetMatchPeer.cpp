@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/bits/NetSizedOutPacket.h"
+#include "framework/GameTime.h"
 #include "online/NetAvatarHooks.h"
 #include "online/NetLog.h"
 #include "online/NetManager.h"
@@ -108,7 +109,11 @@ void NetMatchPeer::Update()
 {
     ++m_uMatchDataTime;
     ++m_uHeartBeatTime;
-    ++m_uIdleTime;
+    // Silence is counted in steps that stand for time passing: a console
+    // that runs carried steps to catch up after a stall of its own would
+    // otherwise take a peer silent for a few seconds for gone.
+    if (!GameTime::IsCatchUpStep())
+        ++m_uIdleTime;
     ++m_uAliveTime;
 }
 
