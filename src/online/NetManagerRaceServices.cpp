@@ -74,6 +74,8 @@ public:
             return "match left";
         if (match->GetError() == NetMatch::ERROR_HOST_KICK)
             return "kicked by the host";
+        if (match->WasKickedOut())
+            return "dropped by the host";
         const NetMatchPeer* host = match->GetHostPeer();
         return host == nullptr || host->GetStatus() == PEER_DYING ? "host left" : "match failed";
     }

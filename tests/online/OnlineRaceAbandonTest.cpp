@@ -51,6 +51,27 @@ TEST_F(OnlineRace, AConsoleWhoseHostIsLostDuringTheIntroAbandonsTheRace)
     EXPECT_TRUE(Results(survivor).empty()) << Output(survivor);
 }
 
+// A client held up mid-race past the time its host waits for a silent
+// console (ten seconds of the wall): the host drops it and finishes the
+// race; the client, running again, says it was dropped, not that its host
+// left.
+TEST_F(OnlineRace, AConsoleHeldPastItsHostsLimitIsToldItWasDropped)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, kRacing)) << Output("a") << Output("b");
+    const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
+    const std::string host = aHosts ? "a" : "b", client = aHosts ? "b" : "a";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    (aHosts ? b : a)->Pause(std::chrono::seconds(10));
+    const bool done = WaitForAll({host, client}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output(host) << Output(client);
+    EXPECT_NE(Output(client).find("race: abandoned: dropped by the host\n"), std::string::npos) << Output(client);
+    EXPECT_EQ(Results(host).size(), 8u) << Output(host);
+}
+
 // The online service stopped mid-race: every console abandons the race.
 TEST_F(OnlineRace, ConsolesThatLoseTheServiceMidRaceAbandonIt)
 {

@@ -126,6 +126,8 @@ void NetMatch::Reset(bool sendQuit)
 
     m_eState = STATE_IDLE;
     m_eError = ERROR_UNSPECIFIED;
+    m_bKickedOut = false;
+    m_LastUpdateTime = 0;
     m_pTeam = nullptr;
     m_bUserPlayer = m_bPrivate = m_bSpectator = false;
     m_HostStatePeersListPacket.Reset();

@@ -14,6 +14,7 @@
 #include "online/match/NetMatchRosterGenerator.h"
 #include "online/match/NetMatchSetup.h"
 #include "online/match/NetNotifications.h"
+#include "platform/os/OSClock.h"
 
 class NetInCoalescePacket;
 class NetMatchPlayer;
@@ -62,6 +63,7 @@ public:
     static constexpr uint32_t kQuitRepeats = 3;
     static constexpr uint32_t kPeerCheckFrames = 1000;
     static constexpr uint32_t kMigrateTimeoutFrames = 250;
+    static constexpr uint32_t kMsPerFrame = 20; // one network update, at 50 a second
 
     // The updates that last as long, on a clock run faster than the wall's,
     // as `frames` do at the console's own pace. The waits that judge a peer
@@ -93,6 +95,10 @@ public:
     bool IsError() const { return m_eState == STATE_ERROR; }
     StateType GetState() const { return m_eState; }
     ErrorType GetError() const { return m_eError; }
+    // The host put this console out of the match, rather than leaving it:
+    // it sent a KICK_YOU (whatever its reason), or this console stalled past
+    // the time a host waits for a silent client.
+    bool WasKickedOut() const { return m_bKickedOut; }
     bool IsUserPlayer() const { return m_bUserPlayer; }
     bool IsPrivate() const { return m_bPrivate; }
     bool IsSpectator() const { return m_bSpectator; }
@@ -198,6 +204,7 @@ private:
     void GotoError();
     void Connected();
     void UpdateActive();
+    void NoteOwnStall();
     bool HasFailed() const;
     void UpdatePeers();
     void UpdateTeamCheck();
@@ -253,6 +260,8 @@ private:
 
     StateType m_eState = STATE_IDLE;
     ErrorType m_eError = ERROR_UNSPECIFIED;
+    bool m_bKickedOut = false;
+    OSTime m_LastUpdateTime = 0; // the console's clock at the last active update
     NetMatchPresence m_Presence;
     NetMatchSetup m_Setup;
     NetMatchOptions m_Options;

@@ -240,5 +240,6 @@ void NetMatch::ReceiveKickYou(NetInPacket& payload)
         m_eError = kKickReasons[reason].error;
     }
     net_printf("net: host kicked me out of the session! (%d)\n", static_cast<int>(reason));
+    m_bKickedOut = true;
     m_pHostPeer->SetStatus(PEER_DYING);
 }

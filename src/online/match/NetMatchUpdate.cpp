@@ -28,6 +28,18 @@ void NetMatch::Update()
     m_Notifications.Update(*this);
 }
 
+// A client stalled (its machine busy) for longer than a host waits for a
+// silent client has been dropped by its host, whether or not the host's
+// kick reaches it among what piled up meanwhile.
+void NetMatch::NoteOwnStall()
+{
+    const OSTime now = OSGetTime();
+    const OSTime limit = OSMillisecondsToTicks(OSTime{RealTimeFrames(kClientTimeoutFrames)} * kMsPerFrame);
+    if (!m_bHost && m_LastUpdateTime != 0 && now - m_LastUpdateTime >= limit)
+        m_bKickedOut = true;
+    m_LastUpdateTime = now;
+}
+
 // Once the presence has a connection: this console's peer, and on a
 // joining console the host's.
 void NetMatch::Connected()
@@ -85,6 +97,7 @@ void NetMatch::UpdateActive()
         GotoError();
         return;
     }
+    NoteOwnStall();
     read_input();
     for (uint32_t i = 0; i < m_uNumPeers; ++i) {
         m_pPeers[i]->GetStateInManager().UpdateCallbacks();
@@ -283,6 +296,9 @@ bool NetMatch::talk_to_client(NetMatchPeer& peer)
 {
     if (peer.GetIdleTime() >= RealTimeFrames(kClientTimeoutFrames)) {
         net_printf("net: client connection idle timeout for %d\n", static_cast<int>(static_cast<uint16_t>(peer.GetId())));
+        // A console held up past the limit hears, once it runs again, that
+        // it was dropped, rather than taking its host for gone.
+        peer.KickYou(0);
         return false;
     }
     NetSizedOutPacket<256> packet;

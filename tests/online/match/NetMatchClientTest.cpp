@@ -210,8 +210,10 @@ TEST_F(ClientMatch, AKickFromTheHostSetsTheErrorOfItsReason)
         m_match.Update();
         EXPECT_TRUE(m_match.IsError()) << c.reason;
         EXPECT_EQ(m_match.GetError(), c.error) << c.reason;
+        EXPECT_TRUE(m_match.WasKickedOut()) << c.reason;
         EXPECT_EQ(CountOf(tty.Take(), "net: host kicked me out of the session! (" + std::to_string(c.reason) + ")"), 1);
         m_match.Reset(false);
+        EXPECT_FALSE(m_match.WasKickedOut());
         TakeSent();
     }
 }

@@ -399,6 +399,29 @@ TEST_F(HostedMatch, DatagramsFromPeersAreAnsweredCheckedAndKicksTakeEffect)
     EXPECT_TRUE(m_match.IsRunning());
 }
 
+// A client silent for 350 updates is dropped, and told so in a KICK_YOU
+// of its own: held up meanwhile, it learns it was dropped, not that its
+// host left.
+TEST_F(HostedMatch, AClientSilentPastTheLimitIsDroppedAndKicked)
+{
+    TTYCapture tty(tty::kNetwork);
+    HostAlone();
+    const uint16_t myId = m_match.GetMyPeerId();
+    const uint8_t aid = AddRemote(static_cast<uint16_t>(myId + 4), 1).GetAddr().GetAid();
+    WaitForWorker();
+    TakeSent();
+    std::vector<Sent> sent;
+    for (uint32_t update = 0; update < NetMatch::kClientTimeoutFrames + 10 && m_match.GetNumPeers() > 1; ++update) {
+        m_match.Update();
+        WaitForWorker();
+        const std::vector<Sent> more = TakeSent();
+        sent.insert(sent.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(m_match.GetNumPeers(), 1u);
+    EXPECT_EQ(CountOf(tty.Take(), "net: client connection idle timeout for"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{aid, {NetPacket::KICK_YOU}}), 1);
+}
+
 TEST_F(HostedMatch, AvatarDataOfAnotherConsoleGoesToItsSlotLessThisConsolesOwn)
 {
     static std::vector<std::pair<uint32_t, uint8_t>> s_stored;
