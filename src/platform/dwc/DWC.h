@@ -237,8 +237,11 @@ enum DWCRnkGetMode {
     DWC_RNK_GET_MODE_NEAR = 1,
     DWC_RNK_GET_MODE_FRIENDS = 2,
 };
-// Sort orders of a table: ascending puts the lowest score (a time) first.
-enum { DWC_RNK_ORDER_DES = 0, DWC_RNK_ORDER_ASC = 1 };
+// Sort orders of a table: ascending puts the lowest score first, descending
+// the highest. The game asks for 1 and keeps its times as complements, a
+// faster time a larger score, so 1 is descending: the service's ranks then
+// agree with the game's own order of the rows (largest first).
+enum { DWC_RNK_ORDER_ASC = 0, DWC_RNK_ORDER_DES = 1 };
 enum { DWC_RNK_REGION_ALL = 255, DWC_RNK_FRIENDS_MAX = 31, DWC_RNK_DATA_MAX = 44 };
 
 struct DWCRnkGetParam {

@@ -109,7 +109,7 @@ DWCRnkError DWC_RnkGetScoreAsync(DWCRnkGetMode mode, uint32_t category, uint8_t 
         return error;
     if (mode > DWC_RNK_GET_MODE_FRIENDS)
         return DWC_RNK_ERROR_INVALID_MODE;
-    if (!param || param->size != sizeof(DWCRnkGetParam) || param->sort > DWC_RNK_ORDER_ASC)
+    if (!param || param->size != sizeof(DWCRnkGetParam) || (param->sort != DWC_RNK_ORDER_ASC && param->sort != DWC_RNK_ORDER_DES))
         return DWC_RNK_ERROR_INVALID_PARAMETER;
     if (param->limit == 0 || param->limit > kartd::kMaxRankRows)
         return DWC_RNK_ERROR_INVALID_LIMIT;

@@ -233,13 +233,13 @@ struct Row {
 };
 
 std::vector<Row> GetScores(TestConsole& console, DWCRnkGetMode mode, uint32_t table, uint32_t limit,
-                           std::initializer_list<int> friends = {})
+                           std::initializer_list<int> friends = {}, uint32_t sort = DWC_RNK_ORDER_ASC)
 {
     console.Use();
     EXPECT_EQ(DWC_RnkInitialize("test-ranking-key", &console.userData), DWC_RNK_SUCCESS);
     DWCRnkGetParam param{};
     param.size = sizeof param;
-    param.sort = DWC_RNK_ORDER_ASC;
+    param.sort = sort;
     param.limit = limit;
     int at = 0;
     for (int id : friends)
@@ -310,6 +310,26 @@ TEST_F(KartdTest, ScoresArePutAndReadInTheThreeModes)
     // Without the ranking key nothing is stored.
     EXPECT_EQ(PutScore(c, 7, 1, "wrong-ranking-key"), DWC_RNK_ERROR_PUT_INVALID_KEY);
     EXPECT_EQ(GetScores(a, DWC_RNK_GET_MODE_TOPLIST, 7, 1)[0].pid, b.profileId);
+}
+
+// The game keeps its times as complements, a faster time a larger score,
+// orders its rows largest first and asks for sort order 1: the service's
+// ranks agree with that order in every view.
+TEST_F(KartdTest, TheGamesSortOrderRanksTheLargerScoreFirst)
+{
+    constexpr uint32_t kGameSort = 1;
+    TestConsole faster(service.Port()), slower(service.Port());
+    for (TestConsole* console : {&faster, &slower})
+        ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+    ASSERT_EQ(PutScore(faster, 1, ~1000), DWC_RNK_PROCESS_NOTASK);
+    ASSERT_EQ(PutScore(slower, 1, ~2000), DWC_RNK_PROCESS_NOTASK);
+    for (const DWCRnkGetMode mode : {DWC_RNK_GET_MODE_TOPLIST, DWC_RNK_GET_MODE_NEAR}) {
+        const std::vector<Row> rows = GetScores(slower, mode, 1, 8, {}, kGameSort);
+        ASSERT_EQ(rows.size(), 2u) << mode;
+        EXPECT_EQ(rows[0].pid, faster.profileId) << mode;
+        EXPECT_EQ(rows[0].order, 1u) << mode;
+        EXPECT_EQ(rows[1].order, 2u) << mode;
+    }
 }
 
 TEST_F(KartdTest, ProfanityIsCheckedAgainstTheWordList)
