@@ -220,7 +220,8 @@ TEST(KartMenus, AProfileMadeAndSwitchedInTheMenusKeepsItsOwnRecord)
 
 // Every row of every list leads on (a list, the options changing, a
 // profile chosen or named), and back leaves every screen: the first list's
-// seven rows each open their screen; every racer the disc has (its racer
+// seven rows each open their screen (the online page, without a service
+// here, says it cannot be reached); every racer the disc has (its racer
 // set-ups, but for the traffic van) opens the options; each option row
 // changes its value; the cup, the mission and each profile slot open
 // theirs; back from the first list is the title.
@@ -230,7 +231,7 @@ TEST(KartMenus, EveryRowLeadsOnAndBackLeavesEveryScreen)
     std::filesystem::create_directory(work / "nand");
     const std::vector<std::pair<std::string, std::string>> modes = {
         {"Single race", "track"}, {"Time trial", "track"},  {"Cup", "cup"},      {"Missions", "mission"},
-        {"Split screen", "track"}, {"Online race", "options"}, {"Profile", "profile"}};
+        {"Split screen", "track"}, {"Online race", "notice"}, {"Profile", "profile"}};
     std::vector<std::string> presses = {"A", "wait 20"};
     std::vector<std::string> expected = {"menu: title\n"};
     for (const auto& [label, screen] : modes) {

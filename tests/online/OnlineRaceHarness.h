@@ -40,6 +40,22 @@ protected:
     std::unique_ptr<ChildProcess> Start(const std::string& name, const std::string& input,
                                         const std::vector<std::string>& extra = {})
     {
+        std::vector<std::string> options = {"-mode", "network_test", "-num_laps", "1", "-tty", "script", "-tty", "game"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        return Launch(name, input, options);
+    }
+
+    // Starts console `name` at the title, the menus driven by
+    // content/input/`input`, its races of one lap driven by the computer.
+    std::unique_ptr<ChildProcess> StartMenus(const std::string& name, const std::string& input)
+    {
+        return Launch(name, input, {"-autotest", "1", "-num_laps", "1", "-tty", "script"});
+    }
+
+    // Console `name` on its own storage, with the game options `options`.
+    std::unique_ptr<ChildProcess> Launch(const std::string& name, const std::string& input,
+                                         const std::vector<std::string>& options)
+    {
         std::filesystem::create_directories(m_dir / ("nand." + name));
         std::vector<std::string> args = {KART_PROGRAM,
                                                "--disc",
@@ -57,26 +73,19 @@ protected:
                                                "--input",
                                                input.starts_with('/')
                                                    ? input
-                                                   : std::string(KART_CONTENT_DIR) + "/input/" + input,
-                                               "-mode",
-                                               "network_test",
-                                               "-num_laps",
-                                               "1",
-                                               "-tty",
-                                               "script",
-                                               "-tty",
-                                               "game"};
-        args.insert(args.end(), extra.begin(), extra.end());
+                                                   : std::string(KART_CONTENT_DIR) + "/input/" + input};
+        args.insert(args.end(), options.begin(), options.end());
         return std::make_unique<ChildProcess>(args, m_dir / name);
     }
 
     // Everything a console printed.
     std::string Output(const std::string& name) const { return m_dir.Read(name) + m_dir.Read(name + ".err"); }
 
-    // Waits (bounded) until every console's output holds `pattern`.
-    bool WaitForAll(const std::vector<std::string>& names, const std::regex& pattern) const
+    // Waits (bounded by `limit`) until every console's output holds `pattern`.
+    bool WaitForAll(const std::vector<std::string>& names, const std::regex& pattern,
+                    std::chrono::seconds limit = kRunLimit) const
     {
-        const auto end = std::chrono::steady_clock::now() + kRunLimit;
+        const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
             bool all = true;
             for (const std::string& name : names)

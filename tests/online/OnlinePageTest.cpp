@@ -1,0 +1,92 @@
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OnlineRaceHarness.h"
+
+namespace {
+
+// The lines of a console's output that match `pattern`, each as its first
+// group.
+std::vector<std::string> Matches(const std::string& output, const std::regex& pattern)
+{
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    std::smatch match;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, match, pattern))
+            found.push_back(match[1]);
+    return found;
+}
+
+// The online page as two people play it, each on a console of their own
+// (content/input/online_a.input and online_b.input drive every screen of
+// the menus; the computer drives their racers): each adds the other by
+// the friend code the service gave it and sees the other online; one hosts
+// a race for friends and invites the other, who takes the invitation, and
+// both race; then a quick match of the first finds no race and hosts one,
+// which the second's quick match joins; last each reads the online race's
+// leaderboard, which shows their race times.
+TEST_F(OnlineRace, TwoConsolesBecomeFriendsRaceByInvitationAndQuickMatchAndReadTheLeaderboard)
+{
+    auto a = StartMenus("a", "online_a.input");
+    auto b = StartMenus("b", "online_b.input");
+    const std::regex ranked("menu: ranking Harbour online race [A-Za-z ]+: 1\\. .*, 2\\. .*\n");
+    const std::regex raceTime("netrace: race time (\\S+) on the leaderboard");
+    bool done = WaitForAll({"a", "b"}, ranked, std::chrono::seconds(360));
+    // A board shows first the rows the console last had; each console's
+    // own best race time comes with the read that follows its upload (the
+    // service is asked every 32 s of the console's clock, 8 s of the wall).
+    for (const char* name : {"a", "b"}) {
+        const std::vector<std::string> own = Matches(Output(name), raceTime);
+        if (done && own.size() == 2)
+            done = WaitForAll({name}, std::regex("menu: ranking Harbour online race [A-Za-z ]+: .*PLAYER " +
+                                                 std::min(own[0], own[1]) + "[,\n]"));
+    }
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+
+    // The service numbered the first console 1 and the second 2: their
+    // codes are the ones the scripts type.
+    EXPECT_NE(Output("a").find("menu: online: friend 287762808834 added\n"), std::string::npos) << Output("a");
+    EXPECT_NE(Output("b").find("menu: online: friend 223338299393 added\n"), std::string::npos) << Output("b");
+    for (const char* name : {"a", "b"})
+        EXPECT_TRUE(std::regex_search(Output(name), std::regex("menu: friends: Add a friend, PLAYER (online|racing)\n")))
+            << Output(name);
+    EXPECT_NE(Output("b").find("online: an invitation to a race waits\n"), std::string::npos) << Output("b");
+    EXPECT_NE(Output("b").find("menu: start online race: invite"), std::string::npos) << Output("b");
+    EXPECT_NE(Output("a").find("netrace: no friend hosts a race: hosting one for friends\n"), std::string::npos)
+        << Output("a");
+    EXPECT_NE(Output("b").find("menu: start online race: quick"), std::string::npos) << Output("b");
+
+    // Two races, each with the same results on both consoles.
+    const std::vector<std::string> results = Results("a");
+    ASSERT_EQ(results.size(), 16u) << Output("a");
+    EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
+
+    // Each console's leaderboard shows its own best race time, and every
+    // time it shows is one of the races' (the other console's best is
+    // there once its upload came before this console's read).
+    std::set<std::string> times;
+    for (const char* name : {"a", "b"})
+        for (const std::string& time : Matches(Output(name), raceTime))
+            times.insert(time);
+    for (const char* name : {"a", "b"}) {
+        const std::vector<std::string> own = Matches(Output(name), raceTime);
+        ASSERT_EQ(own.size(), 2u) << Output(name);
+        const std::string best = std::min(own[0], own[1]);
+        const std::vector<std::string> boards =
+            Matches(Output(name), std::regex("menu: ranking Harbour online race [A-Za-z ]+: (1\\. .*)"));
+        ASSERT_FALSE(boards.empty()) << Output(name);
+        EXPECT_NE(boards.back().find("PLAYER " + best), std::string::npos) << boards.back();
+        std::istringstream rows(boards.back());
+        for (std::string row; std::getline(rows, row, ',');)
+            EXPECT_EQ(times.count(row.substr(row.rfind(' ') + 1)), 1u) << row;
+    }
+}
+
+} // namespace
