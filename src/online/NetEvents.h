@@ -31,8 +31,8 @@ public:
     // An invite accepted on controller `padIndex`; ignored while another
     // event is pending, so the first one stands. While a person plays (the
     // menus, a race) the application takes it as a network soft reset: the
-    // front end leaves the race and goes back to its title, which clears
-    // the event.
+    // front end leaves the race for its title and then joins the invited
+    // match, which clears the event.
     void SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId);
     // Whether the invite is for another match than the one running; with no
     // match running, always.

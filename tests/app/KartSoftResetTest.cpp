@@ -162,9 +162,10 @@ void AcceptAnInvitation(uint32_t count)
 
 // A race a person drives from the command line (one lap, remote 0 held
 // sideways): the invitation taken mid-race ends the race for the title and
-// the game is saved, whole; the title clears the invitation with the
-// request, so the press that passes the title opens the menus without a
-// second reset.
+// the game is saved, whole; the invitation waits through the title, with
+// no second reset, and the press that passes it opens the menus, which
+// follow it to the online page (here without a service, which says so)
+// and are done with it.
 TEST(KartSoftReset, AnInvitationAcceptedInARaceLeavesItForTheTitle)
 {
     TempDir work;
@@ -178,7 +179,7 @@ TEST(KartSoftReset, AnInvitationAcceptedInARaceLeavesItForTheTitle)
     s_inviteIn = STATE_Racing;
     s_inviteFrom = 1100;
     s_invited = false;
-    s_lookAt = 1700;
+    s_lookAt = 1999;
     host_vi::SetRetraceObserver(AcceptAnInvitation);
     const auto [status, output] =
         Play(work / "nand", 2000, {"-mode", "race", "-car", "blaze", "-num_laps", "1", "--input", work / "drive.input",
@@ -188,7 +189,8 @@ TEST(KartSoftReset, AnInvitationAcceptedInARaceLeavesItForTheTitle)
     ASSERT_TRUE(s_invited) << output;
     ExpectInOrder(output, {"New state = <STATE_Racing>", "RequestSoftReset\n", "results: soft reset: the race is left\n",
                            "race: left at a soft reset\n", "menu: soft reset (invitation): back to the title\n",
-                           "menu: title\n", "menu: screen main (7 rows)\n"});
+                           "menu: title\n", "menu: screen main (7 rows)\n", "menu: online: following the invitation\n",
+                           "menu: online: cannot sign in\n"});
     ExpectInOrder(output, {"results: soft reset: the race is left\n", "mc_autosave: saved\n"});
     EXPECT_EQ(Count(output, "RequestSoftReset\n"), 1u) << output;
     EXPECT_FALSE(s_eventLeft);
