@@ -89,4 +89,33 @@ TEST_F(OnlineRace, TwoConsolesBecomeFriendsRaceByInvitationAndQuickMatchAndReadT
     }
 }
 
+// An invitation a person accepts while playing: the second console, a
+// person's (no -autotest), is on the online page when the first invites it
+// (as in online_a.input and online_b.input), so its game goes back to the
+// title; past the title its menus join the invited race, with no second
+// reset of the invitation. (A race left for the title at an invitation is
+// in tests/app/KartSoftResetTest.cpp.)
+TEST_F(OnlineRace, AnInvitationAcceptedWhilePlayingIsJoinedPastTheTitle)
+{
+    auto a = StartMenus("a", InputUpTo("online_a.input", "14500", "a.input"));
+    auto b = StartMenus("b", InputUpTo("online_b.input", "16000", "b.input"), false);
+    const bool done = WaitForAll({"a", "b"}, std::regex("netrace: racing with 2 consoles\n"), std::chrono::seconds(120));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+    const std::string output = Output("b");
+    const std::vector<std::string> order = {"menu: soft reset (invitation): back to the title\n", "menu: title\n",
+                                            "menu: online: following the invitation\n",
+                                            "menu: start online race: invite", "netrace: joining PLAYER's race\n",
+                                            "netrace: racing with 2 consoles\n"};
+    size_t at = 0;
+    for (const std::string& line : order) {
+        at = output.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in\n" << output;
+    }
+    EXPECT_EQ(output.find("soft reset", output.find("menu: title\n", output.find("soft reset (invitation)"))),
+              std::string::npos)
+        << output;
+}
+
 } // namespace

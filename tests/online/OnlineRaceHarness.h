@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -46,10 +47,26 @@ protected:
     }
 
     // Starts console `name` at the title, the menus driven by
-    // content/input/`input`, its races of one lap driven by the computer.
-    std::unique_ptr<ChildProcess> StartMenus(const std::string& name, const std::string& input)
+    // content/input/`input` (or the input script at the absolute path
+    // `input`), its races of one lap driven by the computer, or, not
+    // `automatic`, by the script as a person's.
+    std::unique_ptr<ChildProcess> StartMenus(const std::string& name, const std::string& input, bool automatic = true)
     {
+        if (!automatic)
+            return Launch(name, input, {"-num_laps", "1", "-tty", "script"});
         return Launch(name, input, {"-autotest", "1", "-num_laps", "1", "-tty", "script"});
+    }
+
+    // The lines of content/input/`input` before the first that starts with
+    // `stop`, written as `name` in the test's folder; its path.
+    std::string InputUpTo(const std::string& input, const std::string& stop, const std::string& name) const
+    {
+        std::ifstream in(std::string(KART_CONTENT_DIR) + "/input/" + input);
+        std::string script;
+        for (std::string line; std::getline(in, line) && !line.starts_with(stop);)
+            script += line + "\n";
+        m_dir.Write(name, script);
+        return m_dir / name;
     }
 
     // Console `name` on its own storage, with the game options `options`.
