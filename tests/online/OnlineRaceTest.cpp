@@ -179,4 +179,27 @@ TEST_F(OnlineRace, ConsolesHeldUpMidRaceStayInIt)
     EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
 }
 
+// The client held up for four seconds as soon as its host has finished
+// (its person across the line, waiting for the others): the host waits
+// for it, and it takes the host's results, not a lost host.
+TEST_F(OnlineRace, AClientHeldUpAtItsHostsFinishTakesTheHostsResults)
+{
+    auto a = Start("a", "net_a.input");
+    auto b = Start("b", "net_b.input");
+    ASSERT_TRUE(WaitForAll({"a", "b"}, std::regex("netrace: in a match, host \\d\n"))) << Output("a") << Output("b");
+    const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
+    const bool over = WaitForAll({aHosts ? "a" : "b"}, std::regex("New state = <STATE_NetRace_WaitingForFinishers>"));
+    if (over)
+        (aHosts ? b : a)->Pause(std::chrono::seconds(4));
+    const bool done = over && WaitForAll({"a", "b"}, std::regex("race: done\n"));
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+    for (const char* name : {"a", "b"})
+        EXPECT_EQ(Output(name).find("race: abandoned"), std::string::npos) << Output(name);
+    const std::vector<std::string> results = Results("a");
+    EXPECT_EQ(results.size(), 8u) << Output("a");
+    EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
+}
+
 } // namespace
