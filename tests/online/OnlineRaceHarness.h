@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,19 +98,48 @@ protected:
         return std::make_unique<ChildProcess>(args, m_dir / name);
     }
 
+    // What a console's `file` holds from byte `from` on.
+    std::string ReadFrom(const std::string& file, std::streamoff from) const
+    {
+        std::ifstream in(m_dir / file, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        if (size <= from)
+            return {};
+        std::string text(static_cast<size_t>(size - from), '\0');
+        in.seekg(from);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        return text;
+    }
+
     // Everything a console printed.
     std::string Output(const std::string& name) const { return m_dir.Read(name) + m_dir.Read(name + ".err"); }
 
-    // Waits (bounded by `limit`) until every console's output holds `pattern`.
+    // Waits (bounded by `limit`) until every console's output holds `pattern`,
+    // which stays within a line. Each look reads and searches only the lines
+    // printed since the last: reading and searching whole race outputs every
+    // 20 ms, unoptimised and sanitized, took most of a core from the consoles
+    // it waits on.
     bool WaitForAll(const std::vector<std::string>& names, const std::regex& pattern,
                     std::chrono::seconds limit = kRunLimit) const
     {
         const auto end = std::chrono::steady_clock::now() + limit;
+        std::map<std::string, std::streamoff> searched; // a file's lines from here on are still to search
+        std::set<std::string> found;
         for (;;) {
-            bool all = true;
             for (const std::string& name : names)
-                all = all && std::regex_search(Output(name), pattern);
-            if (all)
+                for (const std::string& file : {name, name + ".err"}) {
+                    if (found.contains(name))
+                        break;
+                    std::streamoff& from = searched[file];
+                    const std::string text = ReadFrom(file, from);
+                    if (std::regex_search(text, pattern))
+                        found.insert(name);
+                    const size_t lineEnd = text.rfind('\n');
+                    if (lineEnd != std::string::npos)
+                        from += static_cast<std::streamoff>(lineEnd + 1);
+                }
+            if (std::all_of(names.begin(), names.end(), [&found](const std::string& name) { return found.contains(name); }))
                 return true;
             if (std::chrono::steady_clock::now() > end)
                 return false;
