@@ -236,11 +236,12 @@ std::optional<float> HeightOverTrack(const KoVector3& p)
     return p.y - hit.m_vContactPoint.y;
 }
 
-// Wherever on the lap the move starts (it is given again as each one ends,
-// two dozen times, over several laps of the harbour and its bridge), the
-// kart and the camera of its view stay above the road through the
-// cut-scene and the playing: the rails that carry the kart once the move
-// plays set it on the road, and a contact must not pull it back through.
+// The move given again as each one ends, two dozen times: the kart and the
+// camera of its view stay above the road through the cut-scene and the
+// playing: the rails that carry the kart once the move plays set it on the
+// road, and a contact must not pull it back through. The kart does not yet
+// get past the bridge's up-slope, where the racer friction damps its slide
+// to a stop, so the moves after the first start there.
 TEST_F(WingpodCutscene, TheMoveNeverTakesTheKartOrItsCameraUnderTheRoad)
 {
     Racer& racer = RacerOf(0);
