@@ -5,8 +5,7 @@
 # ctest one by one (kart_add_test_program's SPLIT); then the cases of all
 # programs are counted.
 # --sanitize runs them under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in the sanitizer build (scripts/build.sh --sanitize, build-sanitize/, which
-# also holds the fuzz targets).
+# in the sanitizer build (scripts/build.sh --sanitize, build-sanitize/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,26 +25,21 @@ else
 fi
 
 status=0
-# One test more than there are cores: the online tests spend most of their
-# run waiting on consoles that keep real time, and the extra one keeps the
-# cores busy meanwhile.
-jobs=$(($(nproc) + 1))
-logs=$dir/Testing/Temporary/LastTest.log
-if [ "$dir" = build-sanitize ]; then
-  # The online races (label realtime) keep real time, and sanitized they need
-  # most of two cores: one at a time from the start, at this script's
-  # priority, in a ctest of their own (whose log is kept in their folder),
-  # while every other test program runs beside them at the lowest priority
-  # and takes the rest.
-  ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -L realtime > "$dir/realtime.out" 2>&1 &
-  realtime=$!
-  nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
-  wait "$realtime" || status=$?
-  cat "$dir/realtime.out"
-  logs="$logs $dir/tests/online/Testing/Temporary/LastTest.log"
-else
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" || status=$?
-fi
+# A test a core; the online races, which mostly wait, run beside them.
+jobs=$(nproc)
+# The online races (label realtime) keep real time, sanitized they need most
+# of two cores, and starved they fail (a console held up too long is taken for
+# gone): one at a time from the start, at this script's priority, in a ctest
+# of their own (whose log is kept in their folder), while every other test
+# program runs beside them at the lowest priority and takes the rest, which
+# also leaves the realtime ones their share when the other build's tests run
+# beside these (.ci/run).
+ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -L realtime > "$dir/realtime.out" 2>&1 &
+realtime=$!
+nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
+wait "$realtime" || status=$?
+cat "$dir/realtime.out"
+logs="$dir/Testing/Temporary/LastTest.log $dir/tests/online/Testing/Temporary/LastTest.log"
 # A case that started and neither passed nor was skipped failed, crashes
 # included; a program that failed outside its cases counts as one.
 # shellcheck disable=SC2086 # the logs are paths without spaces

@@ -131,21 +131,29 @@ if(KART_SANITIZE)
   endif()
 endif()
 
-# Fuzzing (clang): the game code, the content writers and the fuzz targets
-# report coverage to libFuzzer, at -O2, which runs more than twice the inputs a
-# second of -O0 with the sanitizers, and the sanitized game a tenth faster than
-# -O1 for the same compile time. The sanitizer build is this build: its
-# tests run the same objects, and their own files (test code, marked by
-# kart_test_flags) are neither instrumented nor optimised, which would more
-# than double their compile time for nothing the tests need.
+# The sanitizer builds (clang): the game code and the content writers at -O2,
+# which runs the sanitized game a tenth faster than -O1 for the same compile
+# time and libFuzzer more than twice the inputs a second of -O0; the test
+# code (marked by kart_test_flags) keeps its own optimisation
+# (cmake/KartTest.cmake) and, in the fuzzing build, is not instrumented,
+# which would more than double its compile time for nothing the tests need.
 # The object-size check puts a check and a handler call on every member
 # access before the inliner runs, so that it judges even a vector's += too
 # dear to inline: 910 calls of it stayed calls, and such one-line maths were
 # an eighth of a sanitized race. A higher threshold inlines them again; each
 # check still stands, in the caller.
+# Fuzzing reports coverage to libFuzzer, a counter and a call for every
+# branch and comparison, which took a third of a sanitized race's processor
+# time: so the sanitizer tests run a build of their own without it
+# (scripts/build.sh --sanitize, build-sanitize/) and the fuzz targets
+# another (--fuzz, build-fuzz/).
+if(KART_SANITIZE)
+  target_compile_options(kart_flags INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-O2;SHELL:-mllvm -inline-threshold=600>")
+endif()
 if(KART_FUZZ)
   target_compile_options(kart_flags INTERFACE
-    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-fsanitize=fuzzer-no-link;-O2;SHELL:-mllvm -inline-threshold=600>")
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KART_TEST_CODE>>>:-fsanitize=fuzzer-no-link>")
 endif()
 
 # Constant evaluation nearly as deep as GCC allows (clang's own limit is

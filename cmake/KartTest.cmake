@@ -18,13 +18,17 @@
 # into a precompiled header, so every test file compiled with one would miss
 # the cache in any other clone; there the same headers are included into each
 # file instead, and a second clone's test files come from the cache. The test
-# files are optimised lightly (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O0):
-# the tests spend their time in the libraries under test, which keep the build
-# type's optimisation, while -O2 nearly doubled a test file's compile time.
+# files are optimised lightly (KART_TEST_OPTIMIZE: GCC's -Og, clang's -O1):
+# the tests spend most of their time in the libraries under test, which keep
+# the build type's optimisation, while -O2 nearly doubled a test file's
+# compile time. Clang's -O0 inlines nothing, not even the library templates
+# the tests' own loops lean on (a file read through stream iterators, a
+# picture's pixels through a vector's []): sanitized, those loops were half
+# the processor time of the whole-game test program's own cases.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(kart_test_optimize_default "-Og")
 else()
-  set(kart_test_optimize_default "-O0")
+  set(kart_test_optimize_default "-O1")
 endif()
 set(KART_TEST_OPTIMIZE "${kart_test_optimize_default}" CACHE STRING "Optimisation of the test programs' own files")
 

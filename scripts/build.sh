@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# scripts/build.sh BUILD_DIR [--sanitize | --release] [--disc-from BUILD] [--target TARGET] [cmake options...]:
+# scripts/build.sh BUILD_DIR [--sanitize | --fuzz | --release] [--disc-from BUILD] [--target TARGET] [cmake options...]:
 # configures (once) and builds everything, or TARGET.
-# --sanitize: the sanitizer build, one configuration for the sanitizer tests
-# and the fuzz targets alike (both build the same objects): clang, which builds
-# it in half the time GCC takes and adds its own warnings, with
-# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage. It
-# builds only what those run: the test programs and the fuzz targets.
+# --sanitize: the sanitizer build of the test programs (and what they run):
+# clang, which builds it in half the time GCC takes and adds its own
+# warnings, with AddressSanitizer and UndefinedBehaviorSanitizer.
+# --fuzz: the fuzz targets, the same with libFuzzer's coverage besides, which
+# the tests do not need and which slows the game by half (cmake/KartFlags.cmake).
 # --disc-from BUILD: the build takes the sample disc of the regular build in
 # BUILD (brought up to date first) instead of writing its own; the setting
 # stays with the build folder.
@@ -24,10 +24,14 @@ target=()
 release=0
 while [ $# -gt 0 ]; do
   case $1 in
-    --sanitize)
-      options+=(-DKART_SANITIZE=ON -DKART_FUZZ=ON -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    --sanitize | --fuzz)
+      fuzz=OFF
+      [ "$1" = --fuzz ] && fuzz=ON
+      options+=(-DKART_SANITIZE=ON -DKART_FUZZ=$fuzz -DKART_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-      [ ${#target[@]} -eq 0 ] && target=(--target test_programs fuzz) ;;
+      if [ ${#target[@]} -eq 0 ]; then
+        if [ $fuzz = ON ]; then target=(--target fuzz); else target=(--target test_programs); fi
+      fi ;;
     --disc-from) options+=("-DKART_DISC_FROM=$root/$2"); shift ;;
     --target) target=(--target "$2"); shift ;;
     --release) release=1 ;;

@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# Builds every fuzz target in the sanitizer build (build-sanitize/: clang,
-# libFuzzer, the sanitizers, -O1; each is declared beside its subsystem's
+# Builds every fuzz target in the fuzzing build (build-fuzz/: clang,
+# libFuzzer, the sanitizers, -O2; each is declared beside its subsystem's
 # tests, see cmake/KartFuzz.cmake) and runs them all at once for a bounded
 # time, sharing the cores:
 #   tests/resources/fuzz/run.sh [--built] [SECONDS]
-# --built runs the targets as they are built, without building them first (a
-# build of the test programs in the same folder may go on beside).
+# --built runs the targets as they are built, without building them first.
 # SECONDS (default 60) is the wall time of the whole run. Only libFuzzer's own
 # lines are kept (the targets' standard error is closed): a target's whole log
 # when it fails, its closing statistics otherwise. A crashing input is kept in
-# build-sanitize/ as <target>-crash-....
+# build-fuzz/ as <target>-crash-....
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-dir=$root/build-sanitize
+dir=$root/build-fuzz
 build=1
 if [ "${1:-}" = --built ]; then
   build=0
@@ -21,7 +20,7 @@ fi
 seconds=${1:-60}
 if [ "$build" = 1 ]; then
   "$root/scripts/install-deps.sh" --clang
-  "$root/scripts/build.sh" build-sanitize --sanitize --target fuzz
+  "$root/scripts/build.sh" build-fuzz --fuzz
 fi
 
 mapfile -t targets < "$dir/fuzz-targets.txt"
