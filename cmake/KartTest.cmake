@@ -103,9 +103,9 @@ endif()
 # An entry is a program, a program's WHOLE suite (<name>.<suite>) or one of
 # its SPLIT cases (<name>.<suite>.<case>); a program alone stands for the
 # rest of it. The online races come first: long in wall time only, waiting
-# on consoles that keep real time, one after another they fill the extra
-# test slot (test.sh) from the start while the others keep the cores busy
-# (under the sanitizers in a ctest of their own beside the others: test.sh).
+# on consoles that keep real time, one after another they run from the start
+# while the others keep the cores busy (test.sh runs them in a ctest of
+# their own beside the others).
 # The rest are ranked by their processor time under the sanitizers, where the
 # whole-game entries are the run's critical path (docs/PERFORMANCE.md).
 set(kart_long_tests online_race_join_drop online_race online_race_abandon
