@@ -31,9 +31,7 @@ jobs=$(nproc)
 # of two cores, and starved they fail (a console held up too long is taken for
 # gone): one at a time from the start, at this script's priority, in a ctest
 # of their own (whose log is kept in their folder), while every other test
-# program runs beside them at the lowest priority and takes the rest, which
-# also leaves the realtime ones their share when the other build's tests run
-# beside these (.ci/run).
+# program runs beside them at the lowest priority and takes the rest.
 ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -L realtime > "$dir/realtime.out" 2>&1 &
 realtime=$!
 nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
