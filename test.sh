@@ -27,12 +27,14 @@ fi
 status=0
 # A test a core; the online races, which mostly wait, run beside them.
 jobs=$(nproc)
-# The online races (label realtime) keep real time, sanitized they need most
-# of two cores, and starved they fail (a console held up too long is taken for
-# gone): one at a time from the start, at this script's priority, in a ctest
-# of their own (whose log is kept in their folder), while every other test
-# program runs beside them at the lowest priority and takes the rest.
-ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -L realtime > "$dir/realtime.out" 2>&1 &
+# The online races (label realtime) keep real time, and starved they fail (a
+# console held up too long is taken for gone): from the start, at this
+# script's priority, in a ctest of their own (whose log is kept in their
+# folder), while every other test program runs beside them at the lowest
+# priority and takes the rest. Unsanitized they need a tenth of a core each
+# and run side by side; sanitized they need most of two cores, and their
+# tests say to run one at a time.
+ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -j 4 -L realtime > "$dir/realtime.out" 2>&1 &
 realtime=$!
 nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
 wait "$realtime" || status=$?
