@@ -13,7 +13,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../platform/TempDir.h"
@@ -32,21 +31,30 @@ struct KartRun {
 };
 
 // The game program on the sample disc with `arguments`, on the internal
-// storage `nand`.
-KartRun RunKart(const std::filesystem::path& nand, const std::string& arguments)
+// storage `nand`, started with its output read through a pipe.
+FILE* StartKart(const std::filesystem::path& nand, const std::string& arguments)
 {
     const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
                                 nand.string() + " -seed 1 -tty script " + arguments + " 2>&1";
-    KartRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
+    return popen(command.c_str(), "r");
+}
+
+// Reads the rest of a started game's output into `run` and waits for it.
+void FinishKart(FILE* pipe, KartRun& run)
+{
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         run.output.append(buffer, n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.exitedCleanly = run.status == 0;
+}
+
+KartRun RunKart(const std::filesystem::path& nand, const std::string& arguments)
+{
+    KartRun run;
+    if (FILE* pipe = StartKart(nand, arguments))
+        FinishKart(pipe, run);
     return run;
 }
 
@@ -362,16 +370,21 @@ TEST(KartModes, TheViewersReceiveAModelOverThePreviewLink)
         TempDir work;
         const uint16_t port = FreePort();
         ASSERT_NE(port, 0);
+        FILE* game = StartKart(FreshNand(work), std::string("--frames 2000 --clock realtime:8 -mode ") + row.mode +
+                                                    " -tty " + row.channel + " --preview-link " + std::to_string(port));
+        ASSERT_NE(game, nullptr);
+        // The tool starts once the link listens, so that a start slowed by a
+        // busy machine is not taken for a game that does not answer.
         KartRun viewer;
-        std::thread game([&] {
-            viewer = RunKart(FreshNand(work), std::string("--frames 2000 --clock realtime:8 -mode ") + row.mode +
-                                                  " -tty " + row.channel + " --preview-link " + std::to_string(port));
-        });
+        char line[4096];
+        while (viewer.output.find("Listening on port ") == std::string::npos &&
+               std::fgets(line, sizeof line, game) != nullptr)
+            viewer.output += line;
         const std::string tool = (std::filesystem::path(KART_PROGRAM).parent_path() / "kartpreview").string() +
                                  " --timeout 30 --port " + std::to_string(port) + " " + KART_CONTENT_DIR +
                                  "/models/mine.model 2>&1";
         const int sent = std::system(tool.c_str());
-        game.join();
+        FinishKart(game, viewer);
         EXPECT_EQ(sent, 0) << row.mode;
         ASSERT_TRUE(viewer.exitedCleanly) << viewer.output;
         const size_t entered = viewer.output.find(row.entered);
