@@ -25,8 +25,10 @@ else
 fi
 
 status=0
-# A test a core; the online races, which mostly wait, run beside them.
-jobs=$(nproc)
+# Two test programs a core: many of them wait for much of their run (on a
+# game that keeps real time, a link's answer, a time-out), and with one a
+# core the cores stood idle for a sixth of the tests' time.
+jobs=$(($(nproc) * 2))
 # The online races (label realtime) keep real time, and starved they fail (a
 # console held up too long is taken for gone): from the start, at this
 # script's priority, in a ctest of their own (whose log is kept in their

@@ -109,7 +109,7 @@ endif()
 # The rest are ranked by their processor time under the sanitizers, where the
 # whole-game entries are the run's critical path (docs/PERFORMANCE.md).
 set(kart_long_tests online_race_join_drop online_race online_race_abandon
-    app_tests.SampleMissions app_tests app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
+    app_tests.SampleMissions app_tests kart_status_tests app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
     app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras kart_modes_tests
     app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt audio_tests
     app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad online_leaderboard_restart online_tests
