@@ -85,6 +85,8 @@ public:
         return Read("/out") + Read("/out.err");
     }
 
+    // True once the game turns SIGINT into POWER (within the run's limit).
+    bool CatchesSigint() { return m_process->WaitUntilItCatches(SIGINT, kRunLimit); }
     void Interrupt() { m_process->Interrupt(); }
 
     size_t HeapDumps() const
@@ -282,6 +284,7 @@ TEST(RunStatus, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
     const std::string pipe = work / "waiting.input";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     GameRun run(work, "sigint", {}, {"--input", pipe, "--input-timeout", "60", "--frames", "600"});
+    ASSERT_TRUE(run.CatchesSigint()) << run.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto pressed = std::chrono::steady_clock::now();
     run.Interrupt();
@@ -297,6 +300,7 @@ TEST(RunStatus, SigintWhileARealTimeRunPlaysEndsItAtOnce)
 {
     TempDir work;
     GameRun run(work, "realtime", {}, {"--clock", "realtime", "--frames", "100000", "-tty", "system"});
+    ASSERT_TRUE(run.CatchesSigint()) << run.Output();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto pressed = std::chrono::steady_clock::now();
     run.Interrupt();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,6 +80,23 @@ public:
         kill(m_pid, SIGSTOP);
         std::this_thread::sleep_for(pause);
         kill(m_pid, SIGCONT);
+    }
+
+    // Waits, bounded, until the program has its own handler for `signal`:
+    // sent earlier, the signal ends a process that is still starting instead
+    // of reaching the program. False when it never had one.
+    bool WaitUntilItCatches(int signal, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
+        while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);)
+                if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     // SIGINT, as ^C at a terminal.
