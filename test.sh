@@ -27,7 +27,8 @@ fi
 status=0
 # Two test programs a core: many of them wait for much of their run (on a
 # game that keeps real time, a link's answer, a time-out), and with one a
-# core the cores stood idle for a sixth of the tests' time.
+# core both cores often stood idle (on two cores the regular tests took
+# 122 s so, 104 s with two a core).
 jobs=$(($(nproc) * 2))
 # The online races (label realtime) keep real time, and starved they fail (a
 # console held up too long is taken for gone): from the start, at this

@@ -102,14 +102,12 @@ endif()
 # other cores meanwhile instead of one long entry running alone at the end.
 # An entry is a program, a program's WHOLE suite (<name>.<suite>) or one of
 # its SPLIT cases (<name>.<suite>.<case>); a program alone stands for the
-# rest of it. The online races come first: long in wall time only, waiting
-# on consoles that keep real time, one after another they run from the start
-# while the others keep the cores busy (test.sh runs them in a ctest of
-# their own beside the others).
-# The rest are ranked by their processor time under the sanitizers, where the
+# rest of it. The online races are ordered beside their tests
+# (tests/online), and test.sh runs them in a ctest of their own.
+# Entries are ranked by their processor time under the sanitizers, where the
 # whole-game entries are the run's critical path (docs/PERFORMANCE.md).
-set(kart_long_tests online_race_join_drop online_race online_race_abandon
-    app_tests.SampleMissions app_tests kart_status_tests app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
+set(kart_long_tests app_tests.SampleMissions app_tests kart_status_tests
+    app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
     app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras kart_modes_tests
     app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt audio_tests
     app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad online_leaderboard_restart online_tests

@@ -84,12 +84,12 @@ public:
 
     // Waits, bounded, until the program has its own handler for `signal`:
     // sent earlier, the signal ends a process that is still starting instead
-    // of reaching the program. False when it never had one.
+    // of reaching the program. False when it ended or never had one.
     bool WaitUntilItCatches(int signal, std::chrono::milliseconds limit)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         const std::string status = "/proc/" + std::to_string(m_pid) + "/status";
-        while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+        while (Poll() < 0 && m_pid > 0 && std::chrono::steady_clock::now() < end) {
             std::ifstream in(status);
             for (std::string line; std::getline(in, line);)
                 if (line.starts_with("SigCgt:") && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0)
