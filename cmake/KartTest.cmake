@@ -105,11 +105,14 @@ endif()
 # rest of it. The online races are ordered beside their tests
 # (tests/online), and test.sh runs them in a ctest of their own.
 # Entries are ranked by their processor time under the sanitizers, where the
-# whole-game entries are the run's critical path (docs/PERFORMANCE.md).
+# whole-game entries are the run's critical path (docs/PERFORMANCE.md); the
+# two programs that mostly wait (on their services' time-outs and restarts,
+# on consoles that keep real time) come among them, or they ran last, alone,
+# with the cores idle.
 set(kart_long_tests app_tests.SampleMissions app_tests kart_status_tests
     app_tests.KartRace.EverySpecialMoveKindPlaysForItsRacer
     app_tests.KartRace.TheRaceAndThePodiumAreSeenThroughTheirCameras kart_modes_tests
-    app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt audio_tests
+    app_tests.KartRace.EachControllerSteersRacerZeroWithItsOwnStickOrTilt kart_run_tests kartd_tests audio_tests
     app_tests.KartRace.TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad online_leaderboard_restart online_tests
     online_match memory_tests app_tests.KartRace.SplitScreenKartsKeepTheirPaint specialmoves_tests
     app_tests.KartRace.TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchPaths.h"
 #include "../BenchStorage.h"
 #include "../SmokeRun.h"
 #include "app/KartProgram.h"

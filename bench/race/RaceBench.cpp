@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchPaths.h"
 #include "../BenchStorage.h"
 #include "../SmokeRun.h"
 #include "app/KartProgram.h"
@@ -96,7 +97,7 @@ void BM_RaceInstructions(benchmark::State& state)
     for (auto _ : state) {
         BenchStorage nand;
         const std::string command = "valgrind --tool=callgrind --callgrind-out-file=/dev/null " +
-                                    Quoted(std::string(KART_BIN_DIR) + "/kart") + " --disc " + Quoted(KART_SAMPLE_DISC) +
+                                    Quoted(KART_PROGRAM) + " --disc " + Quoted(KART_SAMPLE_DISC) +
                                     " --nand " + Quoted(nand.Path()) +
                                     " --frames 6000 -mode race -autotest 1 -seed 1 -tty system -tty game -tty script"
                                     " 2>&1";

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "../../BenchPaths.h"
 #include "../../SmokeRun.h"
 
 extern char** environ;
@@ -38,7 +39,7 @@ double RunSeconds(const char* const* argv)
 
 void BM_KartFramesOne(benchmark::State& state)
 {
-    const char* const kart[] = {KART_PROGRAM, "--disc", KART_DISC, "--frames", "1", nullptr};
+    const char* const kart[] = {KART_PROGRAM, "--disc", KART_SAMPLE_DISC, "--frames", "1", nullptr};
     const char* const bare[] = {BARE_PROGRAM, nullptr};
     double kartTotal = 0.0;
     double bareTotal = 0.0;
