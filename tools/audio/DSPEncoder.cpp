@@ -168,9 +168,11 @@ struct FrameCode {
 
 // Encodes one frame with one pair and scale from the decoder's history,
 // through the decoder, so what is measured is what will be heard. It stops
-// once its error reaches `limit` (the best so far): it cannot win then.
+// once its error reaches `limit` (the best so far), or passes it when
+// `winsTies` (it comes before the best in the search's order): it cannot win
+// then.
 FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], uint8_t predScale, int16_t yn1,
-                   int16_t yn2, double limit = std::numeric_limits<double>::max())
+                   int16_t yn2, double limit = std::numeric_limits<double>::max(), bool winsTies = false)
 {
     FrameCode code;
     code.predScale = predScale;
@@ -193,7 +195,7 @@ FrameCode TryFrame(const int16_t* input, size_t count, const int16_t coef[16], u
         const int16_t decoded = DSPDecodeSample(nibble, scale, c1, c2, yn1, yn2);
         if (i < count)
             error += (target - decoded) * (target - decoded);
-        if (error >= limit) {
+        if (error > limit || (error == limit && !winsTies)) {
             code.error = error;
             return code;
         }
@@ -218,16 +220,23 @@ double DecodeError(const FrameCode& code, const int16_t* input, size_t count, co
     return error;
 }
 
-// The frame's best code from one history: every pair and scale tried.
-FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], int16_t yn1, int16_t yn2)
+// The frame's best code from one history: every pair and scale tried, the
+// least error winning and, among equals, the first in (pair, scale) order.
+// `hint` (the frame before's pair and scale, which mostly fits this one
+// nearly as well) is tried first: its error bounds the others' from the
+// start, and most of them stop within a few samples.
+FrameCode BestFrame(const int16_t* input, size_t count, const int16_t coef[16], int16_t yn1, int16_t yn2,
+                    uint8_t hint = 0)
 {
-    FrameCode best;
-    best.error = std::numeric_limits<double>::max();
+    FrameCode best = TryFrame(input, count, coef, hint, yn1, yn2);
     for (int pair = 0; pair < kPairs; ++pair) {
         for (int scale = 0; scale < kMaxScale; ++scale) {
-            const FrameCode code =
-                TryFrame(input, count, coef, static_cast<uint8_t>(pair << 4 | scale), yn1, yn2, best.error);
-            if (code.error < best.error)
+            const auto predScale = static_cast<uint8_t>(pair << 4 | scale);
+            if (predScale == hint)
+                continue;
+            const bool before = predScale < best.predScale;
+            const FrameCode code = TryFrame(input, count, coef, predScale, yn1, yn2, best.error, before);
+            if (code.error < best.error || (before && code.error == best.error))
                 best = code;
         }
     }
@@ -261,10 +270,12 @@ FrameCode BestLoopStart(const int16_t* input, size_t count, const int16_t coef[1
                 int16_t loop[2] = {histories[1][0], histories[1][1]};
                 code.error = DecodeError(code, input, count, coef, start[0], start[1]) +
                              DecodeError(code, input, count, coef, loop[0], loop[1]);
+                uint8_t hint = predScale;
                 for (size_t f = 1; f <= lookahead && code.error < best.error; ++f) {
                     size_t inFrame = 0;
                     const int16_t* next = nextFrame(f, inFrame);
-                    const FrameCode following = BestFrame(next, inFrame, coef, start[0], start[1]);
+                    const FrameCode following = BestFrame(next, inFrame, coef, start[0], start[1], hint);
+                    hint = following.predScale;
                     code.error +=
                         following.error + lasting * DecodeError(following, next, inFrame, coef, loop[0], loop[1]);
                     start[0] = following.yn1;
@@ -313,10 +324,12 @@ std::vector<uint8_t> EncodeDSPADPCM(const std::vector<int16_t>& pcm, uint32_t sa
     // (yn1, yn2) ends as the history at the sound's last sample, where a
     // loop jumps back (the last frame's padding is never played).
     const auto encodeFrom = [&](size_t first, int16_t& yn1, int16_t& yn2) {
+        uint8_t hint = first > 0 ? image[kDSPHeaderSize + (first - 1) * kDSPFrameBytes] : 0;
         for (size_t f = first; f < frames; ++f) {
             size_t inFrame = 0;
             const int16_t* input = frameInput(f, inFrame);
-            const FrameCode best = BestFrame(input, inFrame, coef, yn1, yn2);
+            const FrameCode best = BestFrame(input, inFrame, coef, yn1, yn2, hint);
+            hint = best.predScale;
             StoreFrame(best, image.data() + kDSPHeaderSize + f * kDSPFrameBytes);
             if (f + 1 == frames && inFrame < kDSPSamplesPerFrame) {
                 for (size_t i = 0; i < inFrame; ++i)
