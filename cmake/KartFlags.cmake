@@ -102,10 +102,13 @@ else()
 endif()
 
 # Thin static libraries: an archive names its objects instead of holding a
-# copy of them, which every build of a library wrote again.
+# copy of them, which every build of a library wrote again. The archiver
+# (GNU's or LLVM's) writes the symbol index as it goes: no ranlib after it,
+# which read every object of the library again.
 foreach(language C CXX)
   set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qc --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> q --thin <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_FINISH "")
 endforeach()
 
 # Debug information, in the build types that carry it: line tables only by
