@@ -32,17 +32,21 @@ status=0
 jobs=$(($(nproc) * 2))
 # The online races (label realtime) keep real time, and starved they fail (a
 # console held up too long is taken for gone): from the start, at this
-# script's priority, in a ctest of their own (whose log is kept in their
-# folder), while every other test program runs beside them at the lowest
-# priority and takes the rest. Unsanitized they need a tenth of a core each
-# and run side by side; sanitized they need most of two cores, and their
-# tests say to run one at a time.
-ctest --test-dir "$dir/tests/online" --output-on-failure --timeout 600 -j 4 -L realtime > "$dir/realtime.out" 2>&1 &
+# script's priority, in a ctest of their own (run in tests/, so that its log
+# is kept apart), while every other test program runs beside them at the
+# lowest priority and takes the rest. Unsanitized they need a tenth of a
+# core each and run side by side; sanitized they need most of two cores, and
+# their tests say to run one at a time. The cases timed on the wall clock
+# from a SIGINT come with them. Both ctests read the lists of cases a
+# program gives ctest, which ctest writes when the program is newer: one
+# listing first, so that they do not write them at once.
+ctest --test-dir "$dir" -N > /dev/null
+ctest --test-dir "$dir/tests" --output-on-failure --timeout 600 -j 4 -L realtime > "$dir/realtime.out" 2>&1 &
 realtime=$!
 nice -n 19 ctest --test-dir "$dir" --output-on-failure --timeout 600 -j "$jobs" -LE realtime || status=$?
 wait "$realtime" || status=$?
 cat "$dir/realtime.out"
-logs="$dir/Testing/Temporary/LastTest.log $dir/tests/online/Testing/Temporary/LastTest.log"
+logs="$dir/Testing/Temporary/LastTest.log $dir/tests/Testing/Temporary/LastTest.log"
 # A case that started and neither passed nor was skipped failed, crashes
 # included; a program that failed outside its cases counts as one.
 # shellcheck disable=SC2086 # the logs are paths without spaces

@@ -5,7 +5,8 @@
 # <name>.<suite>.<case>, and the rest of the program as <name>: cases that
 # run the whole game for minutes would otherwise keep one core busy while
 # the others idle. WHOLE names suites that run as one ctest test each,
-# <name>.<suite>: their cases share the game runs the suite makes once.
+# <name>.<suite>: their cases share the game runs the suite makes once, or
+# the suite runs apart from the program (a label of its own).
 #
 # Every test program allocates through the game heaps, as the game does:
 # global new and delete go to the main heap (kart_global_new), and a check at

@@ -276,9 +276,14 @@ TEST(RunStatus, AnInputPipeWithoutAWriterIsRefused)
                                                         ": no program wrote to this pipe within 5 s"});
 }
 
+// How soon a run ends after SIGINT, a bound on the wall clock: test.sh runs
+// this suite at its own priority, beside the online races, since at the
+// lowest, beside programs at the usual one, the game can wait seconds for
+// the processor after the press (tests/app/CMakeLists.txt).
+
 // SIGINT presses POWER while the start waits for an input pipe's writer:
 // the run ends at once, as asked.
-TEST(RunStatus, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
+TEST(RunStatusAtOnce, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
 {
     TempDir work;
     const std::string pipe = work / "waiting.input";
@@ -296,7 +301,7 @@ TEST(RunStatus, SigintWhileTheStartWaitsForAnInputPipeEndsTheRunAtOnce)
 
 // SIGINT while a real-time run plays, no save being written: POWER ends it
 // at once.
-TEST(RunStatus, SigintWhileARealTimeRunPlaysEndsItAtOnce)
+TEST(RunStatusAtOnce, SigintWhileARealTimeRunPlaysEndsItAtOnce)
 {
     TempDir work;
     GameRun run(work, "realtime", {}, {"--clock", "realtime", "--frames", "100000", "-tty", "system"});
