@@ -91,6 +91,19 @@ elseif(NOT KART_PROFILE STREQUAL "")
   message(FATAL_ERROR "KART_PROFILE is generate, use or empty, not \"${KART_PROFILE}\"")
 endif()
 
+# The coverage build (scripts/build.sh --coverage, scripts/coverage.sh):
+# GCC's line and function counts, unoptimised so that each line and
+# function of the source is one the counts can name; NDEBUG as in the
+# regular build, so that it runs the same code.
+option(KART_COVERAGE "Build with GCC's coverage counts at -O0" OFF)
+if(KART_COVERAGE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "KART_COVERAGE takes GCC's options: the coverage build is GCC's")
+  endif()
+  target_compile_options(kart_flags INTERFACE -O0 --coverage)
+  target_link_options(kart_flags INTERFACE --coverage)
+endif()
+
 # Every program links with lld, under either compiler: it links the test
 # programs several times faster than the default linker and needs no
 # particular order of the static libraries. lld cannot run GCC's link-time

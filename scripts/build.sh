@@ -16,6 +16,8 @@
 # optimisation (cmake/KartFlags.cmake, KART_PROFILE). The training runs on
 # the folder's sample disc: with --disc-from it is the regular build's
 # rather than one written by instrumented writers.
+# --coverage: the programs (no tests, no benchmarks) with GCC's coverage
+# counts at -O0 (scripts/coverage.sh measures what a person's use runs).
 set -euo pipefail
 dir=$1; shift
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +37,7 @@ while [ $# -gt 0 ]; do
     --disc-from) options+=("-DKART_DISC_FROM=$root/$2"); shift ;;
     --target) target=(--target "$2"); shift ;;
     --release) release=1 ;;
+    --coverage) options+=(-DKART_COVERAGE=ON -DKART_TESTS=OFF -DKART_BENCH=OFF -DKART_MEM_DEBUG_LEVEL=1) ;;
     *) options+=("$1") ;;
   esac
   shift

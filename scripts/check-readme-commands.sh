@@ -34,7 +34,9 @@
 #   machine  run, but its shown output is not compared: it shows figures of
 #            the machine it ran on (timings, rates). The check lists each.
 #
-# The clone's BUILD_DIR holds links to the built tree's entries but an empty
+# The clone's build/ (the folder the README's commands name; BUILD_DIR may be
+# another, such as scripts/coverage.sh's build-coverage) holds links to
+# BUILD_DIR's entries but an empty
 # "nand" folder of its own, as the build makes it, so the blocks start from
 # empty console storage and write nothing into the checkout. Exit status 1 names each block that failed or
 # printed other than the README shows, by its README line, with its commands
@@ -62,11 +64,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone --quiet --no-local "$root" "$work/clone"
 [ -n "$readme" ] && cp "$readme" "$work/clone/README.md"
-mkdir "$work/clone/$build"
+# The README's commands name build/: the clone's build/ is BUILD_DIR's.
+mkdir "$work/clone/build"
 for entry in "$built"/*; do
-  [ "$(basename "$entry")" = nand ] || ln -s "$entry" "$work/clone/$build/"
+  [ "$(basename "$entry")" = nand ] || ln -s "$entry" "$work/clone/build/"
 done
-mkdir "$work/clone/$build/nand"
+mkdir "$work/clone/build/nand"
 
 # Splits the README into blocks/L.sh (L: the line of its opening fence, the
 # file's first line "# README line L", closing with a wait for what the block
