@@ -27,6 +27,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 SEAM_FILE = re.compile(r"(Services|Hooks)\.(h|cpp)$")
 VIRTUAL = re.compile(r"virtual\s+(?!~)[\w:<>,*&\s]+?\b(\w+)\s*\(")
+CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{")
 OVERRIDE = re.compile(r"\b(\w+)\s*\((?:[^;{()]|\([^;{()]*\))*\)\s*(?:const)?\s*(?:noexcept)?\s*(?:override|final)\b")
 
 
@@ -77,13 +78,15 @@ def folder_of(path, root):
 
 
 def method_of(name):
-    """The method's own name in a demangled name: "a::B::Do(int) const" -> "Do"."""
+    """The class and method of a demangled name: "a::B::Do(int) const" -> ("B", "Do")."""
     head = name.split("(", 1)[0]
-    return re.split(r"::|\s", head)[-1]
+    parts = re.split(r"::", head)
+    return (re.sub(r"<.*", "", parts[-2]) if len(parts) > 1 else "", parts[-1].split()[-1] if parts[-1].split() else "")
 
 
 def seam_defaults(root):
-    """{seam file: set of default method names that some class overrides}."""
+    """{seam file: set of (class, method) defaults that some class overrides}: the virtual methods a
+    *Services.h or *Hooks.h header declares, for that header and its .cpp."""
     texts = {}
     for dirpath, _, files in os.walk(os.path.join(root, "src")):
         for name in files:
@@ -97,7 +100,16 @@ def seam_defaults(root):
     seams = {}
     for path, text in texts.items():
         if SEAM_FILE.search(path) and path.endswith(".h"):
-            names = {m for m in VIRTUAL.findall(text) if m in overridden}
+            names = set()
+            # Each virtual method belongs to the class opened last before it.
+            marks = sorted([(m.start(), "class", m.group(1)) for m in CLASS.finditer(text)] +
+                           [(m.start(), "virtual", m.group(1)) for m in VIRTUAL.finditer(text)])
+            owner = ""
+            for _, kind, word in marks:
+                if kind == "class":
+                    owner = word
+                elif word in overridden:
+                    names.add((owner, word))
             seams[path] = names
             seams[path[:-2] + ".cpp"] = names
     return seams
@@ -157,8 +169,8 @@ def report(folders, never, apart, root, out):
         count = sum(len(v) for v in apart.values())
         out.write(f"\nservice-interface defaults replaced at start-up, never run, not counted above: {count}\n")
         for path in sorted(apart):
-            for name in apart[path]:
-                out.write(f"  {os.path.relpath(path, root)}: {name}\n")
+            names = ", ".join(sorted("::".join(method_of(name)) for name in apart[path]))
+            out.write(f"  {os.path.relpath(path, root)} ({len(apart[path])}): {names}\n")
     out.write(f"\nfunctions never run, by file ({sum(len(v) for v in never.values())}):\n")
     for path in sorted(never):
         out.write(f"{os.path.relpath(path, root)} ({len(never[path])})\n")
