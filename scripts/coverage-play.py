@@ -19,7 +19,7 @@ the one driven.
   menus.<mode>    the menus from the title into a cup, a mission, split
                   screen with two remotes and a new profile;
   trial, window   a time trial driven by the person, and the menus in a
-                  window (under xvfb-run) into a race.
+                  window (under xvfb-run) to the racer list.
 
 At most N runs (default 3) at once, each at a lower priority. Prints a line
 a run: its status, time and whether the line that shows it did what it
@@ -171,8 +171,9 @@ def runs():
          r"menu: new profile 1 AB", []),
         ("trial", ["-mode", "time_trial", "-car", "marla", "-num_laps", "2"] + game, play_script(),
          r"time_trial: laps", []),
-        ("window", ["--window", "640x480", "-tty", "script"], menu_script(["A", "A", "A", "A"], frames=1800),
-         r"menu: start race", ["xvfb-run", "-a"]),
+        # Drawn on the software rasteriser at -O0, a race in a window takes minutes: the menus only.
+        ("window", ["--window", "640x480", "-tty", "script"], menu_script(["A", "A", "down", "up"], frames=900),
+         r"menu: screen racer", ["xvfb-run", "-a"]),
     ]
     return out
 

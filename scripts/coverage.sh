@@ -46,6 +46,8 @@ mkdir -p "$out"
 
 READMECHECK_TIMEOUT=${READMECHECK_TIMEOUT:-1200} nice -n 10 scripts/check-readme-commands.sh build-coverage \
   > "$out/readme.txt" 2>&1
+# The block that runs a test program fails here: this build has no tests.
+grep -E '^(FAILED|DIFFERS)' "$out/readme.txt"
 say "README blocks: $(tail -n 1 "$out/readme.txt")"
 
 nice -n 10 python3 scripts/coverage-play.py --jobs 3 build-coverage "$out/play" > "$out/play.txt" 2>&1 ||
