@@ -84,6 +84,19 @@ def method_of(name):
     return (re.sub(r"<.*", "", parts[-2]) if len(parts) > 1 else "", parts[-1].split()[-1] if parts[-1].split() else "")
 
 
+def closing(text, brace):
+    """The position of the brace that closes the one at `brace` (the text's end when none does)."""
+    depth = 0
+    for i in range(brace, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(text)
+
+
 def seam_defaults(root):
     """{seam file: set of (class, method) defaults that some class overrides}: the virtual methods a
     *Services.h or *Hooks.h header declares, for that header and its .cpp."""
@@ -100,16 +113,13 @@ def seam_defaults(root):
     seams = {}
     for path, text in texts.items():
         if SEAM_FILE.search(path) and path.endswith(".h"):
+            # Each virtual method belongs to the innermost class whose body holds it.
+            classes = [(m.end() - 1, closing(text, m.end() - 1), m.group(1)) for m in CLASS.finditer(text)]
             names = set()
-            # Each virtual method belongs to the class opened last before it.
-            marks = sorted([(m.start(), "class", m.group(1)) for m in CLASS.finditer(text)] +
-                           [(m.start(), "virtual", m.group(1)) for m in VIRTUAL.finditer(text)])
-            owner = ""
-            for _, kind, word in marks:
-                if kind == "class":
-                    owner = word
-                elif word in overridden:
-                    names.add((owner, word))
+            for m in VIRTUAL.finditer(text):
+                if m.group(1) in overridden:
+                    owners = [c for c in classes if c[0] < m.start() < c[1]]
+                    names.add((max(owners)[2] if owners else "", m.group(1)))
             seams[path] = names
             seams[path[:-2] + ".cpp"] = names
     return seams

@@ -31,7 +31,8 @@ class SummaryTest(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "src/race"))
         header = os.path.join(self.root, "src/race/RaceHooks.h")
         with open(header, "w") as f:
-            f.write("class RaceHooks {\n public:\n  virtual bool IsOver() const { return false; }\n"
+            f.write("class RaceHooks {\n public:\n  struct Lap {\n    int time = 0;\n  };\n"
+                    "  virtual bool IsOver() const { return false; }\n"
                     "  virtual void Quiet() {}\n};\n"
                     "class Answer : public RaceHooks {\n  bool IsOver() const override;\n};\n")
         self.header = header
