@@ -75,17 +75,17 @@ class Script:
     def state(self, frame, controller, fields=""):
         self.lines[(frame, controller)] = f"{frame} {controller} nunchuk {fields}".rstrip()
 
-    def press(self, frame, controller, fields, held=""):
-        """Fields held for four frames, then `held` again."""
+    def press(self, frame, controller, fields, hold=4):
+        """Fields held for `hold` frames, then let go."""
         self.state(frame, controller, fields)
-        self.state(frame + 4, controller, held)
+        self.state(frame + hold, controller)
 
-    def menus(self, frame, steps, controller="remote0"):
-        """Menu steps (A, B, up, down, left, right) from `frame`, 40 frames apart; the frame after them."""
+    def menus(self, frame, steps, controller="remote0", gap=40, hold=4):
+        """Menu steps (A, B, up, down, left, right) from `frame`, `gap` frames apart; the frame after them."""
         sticks = {"up": "stick=0,1", "down": "stick=0,-1", "left": "stick=-1,0", "right": "stick=1,0"}
         for step in steps:
-            self.press(frame, controller, sticks.get(step, "buttons=" + step))
-            frame += 40
+            self.press(frame, controller, sticks.get(step, "buttons=" + step), hold)
+            frame += gap
         return frame
 
     def play(self, begin, end, controllers=("remote0",)):
@@ -136,13 +136,13 @@ def play_script(begin=200, controllers=("remote0",)):
     return script
 
 
-def menu_script(steps, controllers=("remote0",), frames=FRAMES):
+def menu_script(steps, controllers=("remote0",), frames=FRAMES, gap=40, hold=4):
     """The title passed and `steps` taken in the menus (fresh storage: the title at frame 406), then
     the chosen race played."""
     script = Script()
     for controller in controllers:
         script.state(0, controller)
-    after = script.menus(406, ["A"] + steps)
+    after = script.menus(406, ["A"] + steps, gap=gap, hold=hold)
     script.play(after + 100, frames, controllers)
     return script
 
@@ -172,7 +172,9 @@ def runs():
         ("trial", ["-mode", "time_trial", "-car", "marla", "-num_laps", "2"] + game, play_script(),
          r"time_trial: laps", []),
         # Drawn on the software rasteriser at -O0, a race in a window takes minutes: the menus only.
-        ("window", ["--window", "640x480", "-tty", "script"], menu_script(["A", "A", "down", "up"], frames=900),
+        # On the real-time clock a busy machine skips frames: the presses are long and far apart.
+        ("window", ["--window", "640x480", "-tty", "script"],
+         menu_script(["A", "A", "down", "up"], frames=1400, gap=150, hold=12),
          r"menu: screen racer", ["xvfb-run", "-a"]),
     ]
     return out
