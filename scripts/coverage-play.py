@@ -23,8 +23,8 @@ the one driven.
 
 At most N runs (default 3) at once, each at a lower priority. Prints a line
 a run: its status, time and whether the line that shows it did what it
-plays appeared on -tty game or script. A run that misses it is said, and
-the others go on; the exit status is 1 only when a run could not be started.
+plays appeared on -tty game or script, and a run that crashed. A run that
+misses it or crashes is said, and the others go on.
 """
 import argparse
 import os
@@ -218,12 +218,18 @@ def main():
         os.makedirs(os.path.join(work, folder), exist_ok=True)
     chosen = [r for r in runs() if args.only is None or r[0].startswith(args.only)]
     missed = 0
+    crashed = 0
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for name, status, seconds, seen, shows in pool.map(lambda r: run(build, work, r), chosen):
-            print(f"{name:<40} status {status:<4} {seconds:6.1f} s  {'played' if seen else 'NOT SEEN: ' + shows}",
-                  flush=True)
+            said = "played" if seen else "NOT SEEN: " + shows
+            # A run the system ended (a crash) is said whatever it showed before.
+            if isinstance(status, int) and status < 0:
+                said = f"CRASHED (signal {-status}) after: {said}"
+                crashed += 1
+            print(f"{name:<40} status {status:<4} {seconds:6.1f} s  {said}", flush=True)
             missed += not seen
-    print(f"coverage-play: {len(chosen)} runs, {len(chosen) - missed} showed what they play, {missed} did not")
+    print(f"coverage-play: {len(chosen)} runs, {len(chosen) - missed} showed what they play, {missed} did not; "
+          f"{crashed} crashed")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ Usage: coverage-summary.py [--seams-apart] [--jobs N] BUILD_DIR
 Reads every object's notes (.gcno) and counts (.gcda, none for an object
 nothing ran) under BUILD_DIR through plain gcov's JSON, and prints:
   - per folder of src/ (and server/kartd), the functions and lines run;
+  - the script natives never called (a native table's row whose function
+    never ran), by file;
   - the functions never run, by file.
 A function is one in the source: its variants (a constructor's complete and
 base objects, a template's instances, a header's inline copy in each unit)
@@ -27,6 +29,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 SEAM_FILE = re.compile(r"(Services|Hooks)\.(h|cpp)$")
 VIRTUAL = re.compile(r"virtual\s+(?!~)[\w:<>,*&\s]+?\b(\w+)\s*\(")
+NATIVE_NAME = re.compile(r'\{\s*\d+,\s*\d+,\s*"(\w+)"')
+NATIVE_ROW = re.compile(r'\{\s*"(\w+)",\s*([\w:<>, ]+?)\s*\}')
 CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{")
 OVERRIDE = re.compile(r"\b(\w+)\s*\((?:[^;{()]|\([^;{()]*\))*\)\s*(?:const)?\s*(?:noexcept)?\s*(?:override|final)\b")
 
@@ -155,6 +159,32 @@ def summarise(coverage, root, seams):
     return folders, never, apart
 
 
+def natives_never_called(root, never):
+    """{file: [native names]} of the script natives whose function never ran: a row {"Name", Function}
+    of a native table whose name the native function table lists. A row whose function is a
+    template's instance counts as called when any instance ran (the instances are one function)."""
+    with open(os.path.join(root, "src/scripthost/core/NativeFunctionRows.h")) as f:
+        natives = set(NATIVE_NAME.findall(f.read()))
+    rows = 0
+    uncalled = {}
+    for dirpath, _, files in os.walk(os.path.join(root, "src")):
+        for name in sorted(files):
+            if not name.endswith(".cpp"):
+                continue
+            path = os.path.join(dirpath, name)
+            with open(path, errors="replace") as f:
+                text = f.read()
+            unrun = [n for _, n in never.get(path, [])]
+            for native, function in NATIVE_ROW.findall(text):
+                if native not in natives:
+                    continue
+                rows += 1
+                own = re.compile(r"(::|\b)" + re.escape(function.split("<")[0].split("::")[-1]) + r"[<(]")
+                if any(own.search(n) for n in unrun):
+                    uncalled.setdefault(path, []).append(native)
+    return rows, uncalled
+
+
 def share(run, total):
     return f"{100.0 * run / total:5.1f} %" if total else "    - "
 
@@ -181,6 +211,11 @@ def report(folders, never, apart, root, out):
         for path in sorted(apart):
             names = ", ".join(sorted("::".join(method_of(name)) for name in apart[path]))
             out.write(f"  {os.path.relpath(path, root)} ({len(apart[path])}): {names}\n")
+    rows, uncalled = natives_never_called(root, never)
+    out.write(f"\nscript natives never called: {sum(len(v) for v in uncalled.values())} of the {rows} in the native "
+              f"tables\n")
+    for path in sorted(uncalled, key=lambda p: (-len(uncalled[p]), p)):
+        out.write(f"  {os.path.relpath(path, root)} ({len(uncalled[path])}): {', '.join(sorted(uncalled[path]))}\n")
     out.write(f"\nfunctions never run, by file ({sum(len(v) for v in never.values())}):\n")
     for path in sorted(never):
         out.write(f"{os.path.relpath(path, root)} ({len(never[path])})\n")
