@@ -52,7 +52,7 @@ say "README blocks: $(tail -n 1 "$out/readme.txt")"
 
 nice -n 10 python3 scripts/coverage-play.py --jobs 3 build-coverage "$out/play" > "$out/play.txt" 2>&1 ||
   { tail -n 5 "$out/play.txt"; exit 1; }
-grep -v ' played$' "$out/play.txt"
+grep -v ' s  played$' "$out/play.txt"
 say "played"
 
 nice -n 10 python3 scripts/coverage-summary.py "${seams[@]}" build-coverage > "$out/summary.txt" || exit 1
