@@ -15,7 +15,8 @@
 # Everything runs at a lower priority and at most three game runs at once.
 # The outputs stay in build-coverage/coverage/: readme.txt, play.txt and the
 # play runs' logs, summary.txt. Not part of CI: on the shared 8-core build
-# machine it took 11 minutes once built, the build 7 more (docs/COVERAGE.md).
+# machine it took 11 to 14 minutes, and 7 more to build from a cold compiler
+# cache (docs/COVERAGE.md).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
