@@ -3,15 +3,14 @@
 several units count once, run when any ran; lines likewise; a seam's default replaced at start-up is
 taken apart, but not an answer to it
 nor a default no layer answers."""
-import importlib.util
 import os
+import runpy
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("coverage_summary", os.path.join(HERE, "coverage-summary.py"))
-summary = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(summary)
+summary = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "coverage-summary.py")))
 
 
 def function(name, line, count, column=1):
