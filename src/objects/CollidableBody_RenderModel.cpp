@@ -27,9 +27,6 @@ constexpr eEmCollShapeType eNO_TYPE = eGROUP_TYPE;
 constexpr uint32_t kMainObjectName = 0x556F6D98; // Hash("MAIN")
 // The type of a record the viewers add: what the model viewer collides.
 constexpr uint32_t kViewerPhysObjectType = 0x20;
-// Collision-volume kinds of a model.
-constexpr uint16_t kVolumeSphere = 1;
-constexpr uint16_t kVolumeBox = 2;
 // A model box sits this far above the middle of the model's bounds, metres.
 constexpr float kModelBoxRaise = 0.1f;
 
@@ -60,9 +57,9 @@ EmCollShape* VolumeGroup(BKTDynamicObject& dynObj, const EmCollisionObjSetup& os
             continue;
         }
         EmCollShape* shape = nullptr;
-        if (cm.m_uType == kVolumeSphere)
+        if (cm.m_uType == KoCollisionMesh::kSphere)
             shape = new EmCollShapeSphere(cm.m_Sphere.Get().w);
-        else if (cm.m_uType == kVolumeBox)
+        else if (cm.m_uType == KoCollisionMesh::kBox)
             shape = new EmCollShapeBox(cm.m_Extents.Get().AsKoVector3());
         if (shape == nullptr)
             continue;

@@ -2,6 +2,7 @@
 // with their fields and ramps, and curves.
 #include "engine/forest/KoForestCheck.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "engine/animation/KoCurve.h"
@@ -98,9 +99,16 @@ bool KoForestChecker::Collision(uint32_t at, const KoTreeCounts& counts)
     static_assert(LayoutBytes(kLayout) == sizeof(KoCollisionMesh));
     SwapLayout(at, kLayout);
     Relocate(at + 108);
-    // The box, extents and sphere (24 floats from the record's start).
-    return Finite(at, 24, "a collision mesh's bounds that are not finite") &&
-           ClaimRecord(array, triangles * sizeof(KoCollisionTriangle), Kind::Triangles) != Claim::Refused;
+    // The box, extents and sphere (24 floats from the record's start); a
+    // sphere's radius and a box's half extents, the sizes of the shapes
+    // bodies are made of, are not negative.
+    uint16_t type = 0;
+    if (!Finite(at, 24, "a collision mesh's bounds that are not finite") || !Half(at + 100, type))
+        return false;
+    if ((type == KoCollisionMesh::kSphere && Float(at + 92) < 0.0f) ||
+        (type == KoCollisionMesh::kBox && std::min({Float(at + 64), Float(at + 68), Float(at + 72)}) < 0.0f))
+        return Fail("a collision volume of negative size", at);
+    return ClaimRecord(array, triangles * sizeof(KoCollisionTriangle), Kind::Triangles) != Claim::Refused;
 }
 
 bool KoForestChecker::Emitter(uint32_t at, const KoTreeCounts& counts)

@@ -274,8 +274,13 @@ bool KoForestChecker::BlindPayload(uint32_t type, uint32_t data, uint32_t at)
         }
         bytes = 4 + 8 * count;
     } else if (type == kBlindTypeMaximalCollisionBox) {
+        // The box bounds the bodies made of the tree's collision volumes.
         if (!RecordAt(data, kMaximalCollisionBoxBytes))
             return Fail("collision box outside the image", at);
+        if (!Finite(data, kMaximalCollisionBoxBytes / 4, "a collision box that is not finite"))
+            return false;
+        if (std::min({Float(data + 64), Float(data + 68), Float(data + 72)}) < 0.0f)
+            return Fail("a collision box of negative size", at);
         bytes = kMaximalCollisionBoxBytes;
     }
     return ClaimRecord(data, bytes, Kind::Payload) != Claim::Refused;

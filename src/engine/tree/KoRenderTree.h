@@ -88,6 +88,10 @@ struct KoCollisionTriangle {
 static_assert(sizeof(KoCollisionTriangle) == 48);
 
 struct KoCollisionMesh {
+    // The kinds of volume bodies are made of (m_uType); others make none.
+    static constexpr uint16_t kSphere = 1;
+    static constexpr uint16_t kBox = 2;
+
     KoMatrix44Image m_OBBTransform;
     KoVector4Image m_Extents;
     KoVector4Image m_Sphere;

@@ -32,6 +32,9 @@ uint32_t Body(const StoredForest& s) { return s.Branch(Kart(s), 1); }
 uint32_t Skinned(const StoredForest& s) { return s.Primitive(s.MeshOf(Body(s)), 0); }
 uint32_t PaintMat(const StoredForest& s) { return s.MaterialOf(Skinned(s)); }
 uint32_t PaintRes(const StoredForest& s) { return s.Resource(0); }
+// The kart's maximal collision box: the payload of its blind data's one
+// element (count, then name, type and offset).
+uint32_t MaximalBox(const StoredForest& s) { return s.Word(s.Word(Kart(s)) + 12); }
 
 // One case per check: each corrupts one field of a well-formed image.
 const std::vector<Corruption>& ForestCorruptions()
@@ -182,6 +185,17 @@ const std::vector<Corruption>& ForestCorruptions()
          [](StoredForest& s) { s.SetWord(s.Light(Kart(s), 0) + 4, 0x7FC00000); }},
         {"a collision mesh's sphere that is not finite", "a collision mesh's bounds that are not finite",
          [](StoredForest& s) { s.SetWord(s.Collision(Kart(s), 0) + 80, 0xFF800000); }},
+        {"a sphere volume of negative radius", "a collision volume of negative size",
+         [](StoredForest& s) { s.SetWord(s.Collision(Kart(s), 0) + 92, std::bit_cast<uint32_t>(-1.0f)); }},
+        {"a box volume of a negative half extent", "a collision volume of negative size",
+         [](StoredForest& s) {
+             SetHalf(s.d, s.Collision(Kart(s), 0) + 100, 2);
+             s.SetWord(s.Collision(Kart(s), 0) + 68, std::bit_cast<uint32_t>(-0.5f));
+         }},
+        {"a maximal collision box that is not a number", "a collision box that is not finite",
+         [](StoredForest& s) { s.SetWord(MaximalBox(s) + 52, 0x7FC00000); }},
+        {"a maximal collision box of negative size", "a collision box of negative size",
+         [](StoredForest& s) { s.SetWord(MaximalBox(s) + 64, std::bit_cast<uint32_t>(-1.0f)); }},
         {"a curve point that is not a number", "a curve point or knot that is not finite",
          [](StoredForest& s) { s.SetWord(s.Curve(Kart(s), 0) + 16, 0x7FC00000); }},
         {"an emitter speed that is not a number", "an emitter value that is not finite",
