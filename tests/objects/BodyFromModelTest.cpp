@@ -162,6 +162,54 @@ TEST_F(BodyFromModelTest, MatchingVolumesMakeOneAttachedGroup)
     EXPECT_EQ(o->m_mLocalTransform.GetRowX().x, 1.0f) << "attached: scale 1, not the record's 2";
 }
 
+// A model written from collision statements gives the body a group of its
+// shapes, each at its branch, and the group's box, in the frame of the
+// "Root" branch the body follows, holds every one of them.
+TEST_F(BodyFromModelTest, CollisionStatementsGiveAGroupWhoseBoxHoldsEveryShape)
+{
+    const char kStack[] = R"(forest props
+tree stack
+branch Root stack at 1 0.5 0
+branch low Root at -1 0 0
+branch high Root at 0 1.5 2
+branch far stack at 4 0.25 -3
+collision low MAIN box 0.5 0.5 0.5
+collision high MAIN sphere 0.75
+collision far MAIN box 1 0.25 2
+collision far other sphere 0.5
+)";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(kStack, forests, error)) << error;
+    m_crates = std::make_unique<LoadedForest>(model::BuildForest(forests.at(0).second));
+    ASSERT_NE(m_crates->forest, nullptr);
+    ModelRecord("MAIN");
+    m_body->SetupAllNoTypeCollisionObjects(Make("stack", KoVector3(10, 0, 5)));
+
+    ASSERT_EQ(m_body->m_uEmCollisionObjectNum, 1u);
+    const EmCollisionObject* o = m_body->GetCollisionObjectFromIndex(0);
+    ASSERT_NE(o->m_pBranchAttachmentTransform, nullptr);
+    const KoVector3 root = o->m_pBranchAttachmentTransform->GetRowW().AsKoVector3();
+    EXPECT_EQ(root, KoVector3(11, 0.5f, 5));
+    const auto& group = static_cast<const EmCollAttachedShapeGroup&>(*o->m_pShape);
+    ASSERT_EQ(group.GetNumShapes(), 3u);
+    const EmAABB& box = group.GetOverallAABB();
+    const KoVector3 halves[] = {KoVector3(0.5f, 0.5f, 0.5f), KoVector3(0.75f, 0.75f, 0.75f), KoVector3(1, 0.25f, 2)};
+    const KoVector3 places[] = {KoVector3(10, 0.5f, 5), KoVector3(11, 2, 7), KoVector3(14, 0.25f, 2)};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const EmCollShape& shape = *group.GetEntry(i).m_pShape;
+        const KoVector3 at = shape.m_pWorldTransformOverrideMatrix->GetRowW().AsKoVector3();
+        EXPECT_EQ(at, places[i]) << i;
+        const KoVector3 low = at - halves[i] - root, high = at + halves[i] - root;
+        EXPECT_TRUE(low.x >= box.m_Min.x && low.y >= box.m_Min.y && low.z >= box.m_Min.z) << i;
+        EXPECT_TRUE(high.x <= box.m_Max.x && high.y <= box.m_Max.y && high.z <= box.m_Max.z) << i;
+    }
+    // And no more than that, with the other object's sphere: a tree has
+    // one box for all its volumes.
+    EXPECT_EQ(box.m_Min, KoVector3(-1.5f, -0.75f, -5));
+    EXPECT_EQ(box.m_Max, KoVector3(4, 2.25f, 2.75f));
+}
+
 TEST_F(BodyFromModelTest, DetachedShapesFollowNothingYetKeepScaleOne)
 {
     ModelRecord("MAIN");

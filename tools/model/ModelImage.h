@@ -148,8 +148,10 @@ using BlindData = std::vector<BlindElement>; // empty: none
 // Payloads of the known blind-data types.
 std::vector<uint8_t> NameFloatPairs(std::vector<std::pair<uint32_t, float>> pairs);
 std::vector<uint8_t> NameUint32Pairs(std::vector<std::pair<uint32_t, uint32_t>> pairs);
-// A tree's maximal collision box: its placement and half extents.
+// A tree's maximal collision box: its placement and half extents, stored
+// in the tree's blind data under kMaximalCollisionBoxType.
 std::vector<uint8_t> MaximalCollisionBox(const std::array<float, 16>& obb, const std::array<float, 4>& extents);
+inline constexpr uint32_t kMaximalCollisionBoxType = 0x907E8832;
 
 struct LodLevel {
     float distance = 0;
@@ -189,7 +191,9 @@ struct Camera {
 
 // A collision volume following a branch: type 1 a sphere (radius in
 // sphere[3]), 2 an oriented box of half extents `extents` placed by `obb` in
-// the branch's frame.
+// the branch's frame. The game makes no shape of other types.
+inline constexpr uint16_t kVolumeSphere = 1;
+inline constexpr uint16_t kVolumeBox = 2;
 struct Collision {
     uint32_t name = 0;
     uint16_t type = 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ModelAnimation.h"
+#include "foundation/NameOrHash.h"
 #include "foundation/VornHash.h"
 #include "platform/gx/GX.h"
 
@@ -25,6 +26,11 @@ constexpr uint32_t kEmitterLocalSpaceFlag = 4;
 constexpr uint32_t kOneChannelFlag = 0x10000;
 constexpr uint32_t kTransparentFlag = 0x200000;
 constexpr uint32_t kDiffuseMapFlag = 0x8000;
+// The largest half extent or radius of a collision volume, metres.
+constexpr float kMaxVolumeSize = 1000.0f;
+// The branches a model's body follows, in the order the game looks for
+// them; without either it follows the body's own place.
+constexpr const char* kBodyBranches[] = {"Collide_Node", "Root"};
 
 struct Named {
     std::map<std::string, int> textures, materials, branches, meshes, curves;
@@ -155,6 +161,7 @@ private:
     bool RampLine();
     bool CurveLine();
     bool TrailLine();
+    bool CollisionLine();
     bool Numbers(float* values, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -176,6 +183,9 @@ private:
     // clips.
     bool FinishTree();
     bool CheckLevels(const Tree& t);
+    // The box round the tree's collision volumes that bounds its bodies,
+    // replacing any the tree had.
+    bool BoundVolumes(Tree& t);
 
     std::vector<std::pair<std::string, Forest>>& m_forests;
     std::string& m_error;
@@ -258,6 +268,8 @@ bool Parser::Line(int number, const std::string& line)
         ok = TrailLine();
     else if (keyword == "float")
         ok = FloatLine();
+    else if (keyword == "collision")
+        ok = CollisionLine();
     else
         return Fail("unknown keyword \"" + keyword + "\"");
     if (m_nonFinite) {
@@ -941,6 +953,37 @@ bool Parser::TrailLine()
     return true;
 }
 
+bool Parser::CollisionLine()
+{
+    Tree* t = CurrentTree();
+    std::string branch, object, kind;
+    if (t == nullptr || !(m_words >> branch >> object >> kind) || m_names.branches.count(branch) == 0)
+        return Fail("collision needs a branch of the tree, the name of a body's object and a kind");
+    Collision c;
+    c.name = NameOrHash(object.c_str());
+    c.branch = static_cast<uint16_t>(m_names.branches.at(branch));
+    const auto size = [this](float& v) { return Number(v) && v > 0.0f && v <= kMaxVolumeSize; };
+    if (kind == "box") {
+        c.type = kVolumeBox;
+        if (!size(c.extents[0]) || !size(c.extents[1]) || !size(c.extents[2]))
+            return Fail("a box needs half extents X Y Z, each above 0 and at most 1000");
+        c.extents[3] = 0.0f;
+    } else if (kind == "sphere") {
+        c.type = kVolumeSphere;
+        if (!size(c.sphere[3]))
+            return Fail("a sphere needs a radius above 0 and at most 1000");
+    } else {
+        return Fail("collision kind is box or sphere");
+    }
+    // The game places a volume by its branch's matrix, scale and all.
+    for (int b = c.branch; b >= 0; b = t->branches[static_cast<size_t>(b)].parent)
+        if (t->branches[static_cast<size_t>(b)].scale != std::array<float, 3>{1, 1, 1})
+            return Fail("a collision volume's branch is scaled, or a branch above it is (\"" +
+                        t->branches[static_cast<size_t>(b)].name + "\")");
+    t->collisions.push_back(c);
+    return true;
+}
+
 bool Parser::ClipLine()
 {
     Clip clip;
@@ -1034,6 +1077,54 @@ bool Parser::FinishTree()
         t->animations.push_back(animation);
     }
     m_clips.clear();
+    return t == nullptr || BoundVolumes(*t);
+}
+
+bool Parser::BoundVolumes(Tree& t)
+{
+    std::erase_if(t.blind, [](const BlindElement& e) { return e.type == kMaximalCollisionBoxType; });
+    if (t.collisions.empty())
+        return true;
+    // Each branch's place and scale in the model's frame, parents first.
+    std::vector<Vec3> place(t.branches.size()), scale(t.branches.size());
+    for (size_t i = 0; i < t.branches.size(); ++i) {
+        const Branch& b = t.branches[i];
+        const Vec3 parentPlace = b.parent >= 0 ? place[static_cast<size_t>(b.parent)] : Vec3{};
+        const Vec3 parentScale = b.parent >= 0 ? scale[static_cast<size_t>(b.parent)] : Vec3{1, 1, 1};
+        for (size_t k = 0; k < 3; ++k) {
+            place[i][k] = parentPlace[k] + parentScale[k] * b.translation[k];
+            scale[i][k] = parentScale[k] * b.scale[k];
+        }
+    }
+    // The box is in the frame of the branch the body follows.
+    Vec3 origin{}, unit{1, 1, 1};
+    for (const char* name : kBodyBranches) {
+        const auto it = std::find_if(t.branches.begin(), t.branches.end(), [&](const Branch& b) { return b.name == name; });
+        if (it != t.branches.end()) {
+            origin = place[static_cast<size_t>(it - t.branches.begin())];
+            unit = scale[static_cast<size_t>(it - t.branches.begin())];
+            if (std::find(unit.begin(), unit.end(), 0.0f) != unit.end())
+                return Fail("the branch \"" + std::string(name) + "\" that the tree's body follows is scaled to 0");
+            break;
+        }
+    }
+    Vec3 low{}, high{};
+    for (size_t v = 0; v < t.collisions.size(); ++v) {
+        const Collision& c = t.collisions[v];
+        const Vec3& at = place[c.branch];
+        for (size_t k = 0; k < 3; ++k) {
+            const float half = c.type == kVolumeBox ? c.extents[k] : c.sphere[3];
+            low[k] = v == 0 ? at[k] - half : std::min(low[k], at[k] - half);
+            high[k] = v == 0 ? at[k] + half : std::max(high[k], at[k] + half);
+        }
+    }
+    std::array<float, 16> obb = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 4> extents = {0, 0, 0, 0};
+    for (size_t k = 0; k < 3; ++k) {
+        obb[12 + k] = ((low[k] + high[k]) * 0.5f - origin[k]) / unit[k];
+        extents[k] = (high[k] - low[k]) * 0.5f / std::abs(unit[k]);
+    }
+    t.blind.push_back({NameOrHash(t.branches[0].name.c_str()), kMaximalCollisionBoxType, MaximalCollisionBox(obb, extents)});
     return true;
 }
 

@@ -218,6 +218,44 @@ TEST(ModelTextTest, BlindTablesOfNamedValues)
     }
 }
 
+// Collision volumes of a tree's branches, for the bodies the game makes of
+// its model: boxes and spheres under an object's name, with the box round
+// them all in the tree's blind data; their mistakes refused with their line.
+TEST(ModelTextTest, CollisionVolumesOfBranches)
+{
+    const std::string head = "forest f\ntree a\nbranch top a at 0 2 0\nbranch big a scale 2 2 2\n"
+                             "collision a MAIN box 0.5 1 1.5\n";
+    std::vector<std::pair<std::string, model::Forest>> forests;
+    std::string error;
+    ASSERT_TRUE(model::ParseModelText(head + "collision top #0000ABCD sphere 0.25\n", forests, error)) << error;
+    const model::Tree& tree = forests[0].second.trees[0];
+    ASSERT_EQ(tree.collisions.size(), 2u);
+    EXPECT_EQ(tree.collisions[0].name, Hash("MAIN"));
+    EXPECT_EQ(tree.collisions[0].type, model::kVolumeBox);
+    EXPECT_EQ(tree.collisions[0].branch, 0u);
+    EXPECT_EQ(tree.collisions[0].extents, (std::array<float, 4>{0.5f, 1, 1.5f, 0}));
+    EXPECT_EQ(tree.collisions[1].name, 0x0000ABCDu);
+    EXPECT_EQ(tree.collisions[1].type, model::kVolumeSphere);
+    EXPECT_EQ(tree.collisions[1].branch, 1u);
+    EXPECT_EQ(tree.collisions[1].sphere[3], 0.25f);
+    // One box round both, in the tree's frame: x -0.5..0.5, y -1..2.25,
+    // z -1.5..1.5.
+    ASSERT_EQ(tree.blind.size(), 1u);
+    EXPECT_EQ(tree.blind[0].type, kBlindTypeMaximalCollisionBox);
+    const auto* box = reinterpret_cast<const KoBlindData_MaximalTreeCollisionOOBB*>(tree.blind[0].data.data());
+    EXPECT_EQ(box->Transform().GetRowW(), KoVector4(0, 0.625f, 0, 1));
+    EXPECT_EQ(box->Extents(), KoVector4(0.5f, 1.625f, 1.5f, 0));
+
+    const char* const bad[] = {"collision nose MAIN box 1 1 1", "collision a MAIN cone 1",  "collision a MAIN box 1 1",
+                               "collision a MAIN box 0 1 1",    "collision a MAIN sphere -1", "collision a MAIN sphere 1001",
+                               "collision a MAIN sphere nan",   "collision a MAIN",          "collision big MAIN sphere 1"};
+    for (const char* line : bad) {
+        forests.clear();
+        EXPECT_FALSE(model::ParseModelText(head + line + "\n", forests, error)) << line;
+        EXPECT_EQ(error.rfind("line 6: ", 0), 0u) << line << ": " << error;
+    }
+}
+
 // Named animated floats of a tree, and a material whose alpha one of them
 // drives; their mistakes refused with their line.
 TEST(ModelTextTest, TreeFloatsAndAMaterialAlphaFromOne)
