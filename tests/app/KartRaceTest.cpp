@@ -123,9 +123,10 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
     }
 
     // The item manager's counts each time the leader completes a lap: the
-    // harbour's eight item boxes, the box its sled carries and the two flag
-    // wavers at the line placed from the start; by the last lap the racers have been given gadgets,
-    // used them and hit one another.
+    // harbour's eight item boxes, the box its sled carries, the two flag
+    // wavers at the line and the three props by the road placed from the
+    // start; by the last lap the racers have been given gadgets, used them
+    // and hit one another.
     const std::regex itemsLine(
         "Items: lap ([0-9]): ([0-9]+) placed, [0-9]+ touched, ([0-9]+) awarded, ([0-9]+) fired, ([0-9]+) hits");
     const std::vector<std::string> items = Lines(output, std::regex("Items: .*"));
@@ -134,7 +135,7 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
         std::smatch m;
         ASSERT_TRUE(std::regex_match(items[lap], m, itemsLine)) << items[lap];
         EXPECT_EQ(std::stoul(m[1]), lap + 1) << items[lap];
-        EXPECT_EQ(std::stoul(m[2]), 11u) << items[lap];
+        EXPECT_EQ(std::stoul(m[2]), 14u) << items[lap];
         if (lap + 1 == items.size()) {
             EXPECT_GT(std::stoul(m[3]), 0u) << items[lap];
             EXPECT_GT(std::stoul(m[4]), 0u) << items[lap];
@@ -617,13 +618,13 @@ TEST(KartRace, TheAvatarRacersDriverHasTheProfilesAvatarHeadMade)
 // A person switches the race's track events on from the debug menu before
 // the race is set up: the harbour's race places the showtime's four gadget
 // pick-ups, bonus row of four and two targets besides its eight item boxes,
-// the sled's box and two flag wavers.
+// the sled's box, two flag wavers and three props.
 TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
 {
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/trackevents.input";
     const std::string output = RunRace("-autotest 1 --input " + input, "race", 4000);
     Find(output, "Show debug menu = 0\n");
-    Find(output, "Items: lap 1: 21 placed, ");
+    Find(output, "Items: lap 1: 24 placed, ");
 }
 
 // A person on remote 0 drives racer 0 one lap through the input script and

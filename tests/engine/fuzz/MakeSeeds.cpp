@@ -1,5 +1,6 @@
 // Writes model files as the fuzzer's starting corpus: the sample disc's item
-// models from their text form, a forest of every record kind and one of
+// models, a kart and the harbour's props with their collision volumes from
+// their text form, a forest of every record kind and one of
 // instance features (lights, a camera, turning branches, a palette), one of
 // every kind of primitive, one of the draw walk's cases and one with a clip
 // of every animation type code.
@@ -45,8 +46,8 @@ int main(int argc, char** argv)
               Save(dir + "/walk", model::BuildModelFile({{"kart_model", WalkForest()}})) &&
               Save(dir + "/walker", model::BuildModelFile({{"kart_model", WalkerForest()}}));
     // A kart too: its glossy paint gives its primitives vertex normals.
-    for (const char* name : {"rocket", "mine", "racers/blaze"}) {
-        std::ifstream in(content + "/models/" + name + ".model");
+    for (const char* name : {"models/rocket", "models/mine", "models/racers/blaze", "tracks/harbour/harbour_cameras"}) {
+        std::ifstream in(content + "/" + name + ".model");
         std::stringstream text;
         text << in.rdbuf();
         std::vector<std::pair<std::string, model::Forest>> forests;
