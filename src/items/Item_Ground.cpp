@@ -38,8 +38,14 @@ constexpr uint32_t kDebugRayColour = 0xFFFF0000u;
 
 ItemRayMemo g_rayMemo;
 
-// What a ray hit is: a hit without a triangle or with an unknown surface
-// counts as drivable road.
+// The steepest face of a body (a hit without a triangle) that an item
+// takes for ground: the cosine of its angle from the item's up, 45 degrees.
+constexpr float kSteepestBodyGround = 0.7071f;
+
+// What a ray hit is: a hit with an unknown surface counts as drivable road,
+// and so does a body's face turned up; a body's steeper face is a wall, so
+// that an item running into a body is stopped by it rather than turned up
+// its face.
 struct HitSurface {
     bool drivable = true;
     bool collidable = true;
@@ -47,11 +53,13 @@ struct HitSurface {
     bool water = false;
 };
 
-HitSurface SurfaceOf(const EmCollisionRayCastResult& hit)
+HitSurface SurfaceOf(const EmCollisionRayCastResult& hit, const KoVector3& up)
 {
     HitSurface s;
-    if (hit.m_pTriangle == nullptr)
+    if (hit.m_pTriangle == nullptr) {
+        s.drivable = hit.m_vContactNormal.DotProduct(up).v >= kSteepestBodyGround;
         return s;
+    }
     const SurfaceType* type = LookupSurface(static_cast<uint32_t>(hit.m_pTriangle->GetSurfaceType()));
     if (type == nullptr)
         return s;
@@ -155,7 +163,7 @@ bool Item::ForceToGround(bool allowPositionSmoothing, bool allowVelocityBend, bo
 
     if (travelHit) {
         const EmCollisionRayCastResult& hit = m_itemRay.m_lastResult;
-        const HitSurface surface = SurfaceOf(hit);
+        const HitSurface surface = SurfaceOf(hit, up);
         found = true;
         if (!surface.drivable) {
             if (destroyOnUndrivable || surface.reset || surface.water ||
@@ -184,7 +192,7 @@ bool Item::ForceToGround(bool allowPositionSmoothing, bool allowVelocityBend, bo
         const KoVector3 start = m_vPosition + up * h;
         const float length = h + offset + fDownRayDefaultLength + (Get(kUseExtraLongGroundCheckRay) ? kExtraLongRay : 0.0f);
         bool downHit = CastItemRay(start, up * -1.0f, length, kDownRayMask);
-        if (downHit && !SurfaceOf(m_itemRay.m_lastResult).drivable)
+        if (downHit && !SurfaceOf(m_itemRay.m_lastResult, up).drivable)
             downHit = false; // ground only where a kart could drive
         KoVector3 trackUp;
         const bool haveTrackUp = GetTrackUpAtTracker(&trackUp);
@@ -240,7 +248,7 @@ bool Item::KeepAboveGround(bool allowRebound)
     if (!CastItemRay(m_vOldPosition, travel * (1.0f / travelled), travelled, kTravelRayMask))
         return false;
     const EmCollisionRayCastResult& hit = m_itemRay.m_lastResult;
-    const HitSurface surface = SurfaceOf(hit);
+    const HitSurface surface = SurfaceOf(hit, m_mWorldTransform.GetRowY().AsKoVector3());
     if (surface.water || surface.reset || !surface.collidable)
         return false;
 

@@ -6,6 +6,7 @@
 
 #include "../collision/CollisionMeshFixture.h"
 #include "../collision/FakeBody.h"
+#include "collision/shapes/EmCollShapeBox.h"
 #include "collision/shapes/EmCollShapeInfinte.h"
 #include "collision/shapes/EmCollShapeMesh.h"
 #include "collision/world/EmCollisionWorld.h"
@@ -162,6 +163,50 @@ TEST_F(ItemGround, TheTravelRayLandsOnRoadReboundsOffWallsAndOtherwiseCollides)
             EXPECT_NEAR(item->m_vGroundContactNormal.y, 1.0f, 1e-4f); // the wall's normal is not kept
         } else {
             EXPECT_EQ(item->m_vPosition.z, c.to.z) << c.what; // left for its script
+        }
+        item->Deactivate(false);
+    }
+}
+
+// A body's face (a hit without a triangle) is ground when it is turned up
+// and a wall when it is steeper: a mover coming down onto a block lands on
+// it, one running into its side is turned back or ends as at a wall.
+TEST_F(ItemGround, ABodysTopIsGroundAndItsSideAWall)
+{
+    EmCollisionObjSetup blockSetup(1);
+    blockSetup.m_uPhysObjectType = 0x800;
+    blockSetup.m_uPhysCollideTypesFlag = 0x800;
+    FakeBody block(kTypeItem);
+    block.SetFlag(CollidableBody::kAutoMove, false);
+    block.SetPosition(KoVector3(4.5f, 1.0f, 2.5f)); // on the road, 2 m on a side
+    block.Attach(new EmCollShapeBox(KoVector3(1.0f, 1.0f, 1.0f)), &blockSetup, &m_world);
+    block.SetIsActive(true);
+    struct Case {
+        const char* what;
+        KoVector3 from, to;
+        bool rebounding;
+        bool collided;
+    };
+    const Case cases[] = {
+        {"onto its top", {4.5f, 3.0f, 2.5f}, {4.5f, 1.5f, 2.5f}, false, false},
+        {"into its side, rebounding", {4.5f, 1.0f, 0.5f}, {4.5f, 1.0f, 2.5f}, true, false},
+        {"into its side", {4.5f, 1.0f, 0.5f}, {4.5f, 1.0f, 2.5f}, false, true},
+    };
+    NoReboundMission strict;
+    for (const Case& c : cases) {
+        RaceHandler::SetRaceMission(c.rebounding ? nullptr : &strict);
+        Item* item = Moved(c.from, c.to);
+        item->m_vGroundContactNormal = KoVector3(0.0f, 1.0f, 0.0f);
+        EXPECT_TRUE(item->ForceToGround(false, true, false, false)) << c.what;
+        EXPECT_EQ(LastState() == Item::kState_Collided, c.collided) << c.what;
+        if (std::string(c.what) == "onto its top") {
+            EXPECT_NEAR(item->m_vPosition.y, 2.0f + kOffset, 1e-3f);
+            EXPECT_NEAR(item->m_vGroundContactNormal.y, 1.0f, 1e-3f);
+        } else if (c.rebounding) {
+            EXPECT_NEAR(item->m_vPosition.z, 1.5f - kOffset, 1e-3f);
+            EXPECT_LT(item->m_vLinearVelocity.z, 0.0f);
+        } else {
+            EXPECT_LT(item->m_vPosition.y, 2.0f) << "not up its side";
         }
         item->Deactivate(false);
     }

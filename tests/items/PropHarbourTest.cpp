@@ -114,7 +114,7 @@ TEST_F(PropHarbour, AKartDrivenAtTheBollardsIsStoppedByThem)
 
 // A rocket fired at a crate of the stack is met by its travel ray: the hit
 // names the stack's body and no triangle (a convex shape of its group), and
-// the rocket is put on the crate's face rather than passing through it.
+// the crate's side is a wall to it, where its run ends.
 TEST_F(PropHarbour, ARocketsTravelRayMeetsTheCrates)
 {
     DiscItemScripts scripts;
@@ -129,19 +129,18 @@ TEST_F(PropHarbour, ARocketsTravelRayMeetsTheCrates)
     Item* rocket = Fire();
     ASSERT_NE(rocket, nullptr);
     bool met = false;
-    float nearest = 100.0f; // the rocket's least distance across from the crate's middle
     for (int step = 0; step < 40 && !met && rocket->GetFlag(CollidableBody::kActive); ++step) {
         RaceSteps(1);
         const EmCollisionRayCastResult& hit = rocket->m_itemRay.m_lastResult;
         met = rocket->m_itemRay.m_bLastResultValid && hit.m_pObject == Body(crates);
         if (met) {
             EXPECT_EQ(hit.m_pTriangle, nullptr);
+            EXPECT_LT(hit.m_vContactNormal.DotProduct(inward).v, -0.9f) << "the crate's side, facing the rocket";
         }
-        const KoVector3 apart = rocket->m_vPosition - crate;
-        nearest = std::min(nearest, KoVector3(apart.x, 0.0f, apart.z).GetLength().v);
     }
-    EXPECT_TRUE(met);
-    EXPECT_GT(nearest, 0.5f) << "not into the crate";
+    ASSERT_TRUE(met);
+    EXPECT_FALSE(rocket->GetFlag(CollidableBody::kActive)) << "its run ends at the crate";
+    EXPECT_LT(rocket->m_vPosition.y, 1.0f) << "not up the crate's side";
 }
 
 } // namespace
