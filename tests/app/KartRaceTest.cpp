@@ -543,9 +543,10 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 // it (and pressing its move's button) as the README's command does. A move
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
-// strike nobody. The charged punch, flying shooter, frog leap, blimp
-// bombing, warp and throw and zombie charge reach no racer from where seed
-// 5's race leaves racer 0, so they play the race (seed) in which they do.
+// strike nobody. The hammer swing, charged punch, flying shooter, frog
+// leap, blimp bombing, warp and throw and zombie charge reach no racer from
+// where seed 5's race leaves racer 0, so they play the race (seed) in which
+// they do.
 // The blimp's hits show its bombs thrown, fallen to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
@@ -556,7 +557,7 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         int seed = 5;
     };
     const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 123},
-                          {"petalyn", kHits},       {"janken", kHits, 30},    {"lootzo", kHits, 1},
+                          {"petalyn", kHits, 9},    {"janken", kHits, 30},    {"lootzo", kHits, 1},
                           {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits, 2},
                           {"ridgeclaw", kHits, 7},  {"squeak", kHits},        {"pembe", kHits},
                           {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits},
