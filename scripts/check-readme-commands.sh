@@ -38,7 +38,9 @@
 # another, such as scripts/coverage.sh's build-coverage) holds links to
 # BUILD_DIR's entries but an empty
 # "nand" folder of its own, as the build makes it, so the blocks start from
-# empty console storage and write nothing into the checkout. Exit status 1 names each block that failed or
+# empty console storage and write nothing into the checkout.
+# READMECHECK_KEEP=DIR keeps each block's whole output as DIR/L.out (L: the
+# line of its opening fence), to bring a shown output up to date from it. Exit status 1 names each block that failed or
 # printed other than the README shows, by its README line, with its commands
 # and the end of its output (or the first shown line it did not print).
 set -uo pipefail
@@ -146,6 +148,7 @@ for block in "$work"/blocks/*.sh; do
   wait "$pid"
   rc=$?
   kill -- "-$pid" 2>/dev/null
+  [ -n "${READMECHECK_KEEP:-}" ] && mkdir -p "$READMECHECK_KEEP" && cp "$work/out" "$READMECHECK_KEEP/$line.out"
   shown=${block%.sh}.shown
   if [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
