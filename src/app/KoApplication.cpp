@@ -714,6 +714,8 @@ void KoApplication::Shutdown()
     // The scripts that held them are gone.
     DestroyStateObjects();
     DestroyScriptCameras();
+    // The race's cameras last: the race and the scripts that showed them are gone.
+    BKTCameraManager::Shutdown();
     ScriptStringGen::DestroyAll();
     VM::RemoveScriptPackages();
     StopScriptDebugger();

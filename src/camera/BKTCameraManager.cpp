@@ -92,6 +92,31 @@ void BKTCameraManager::Init()
         KoCameraManager::SetCamera(nullptr, 0);
 }
 
+void BKTCameraManager::Shutdown()
+{
+    Reset();
+    ms_uiDPadLockFlags = 0;
+    mCameraSpeedToggle = 1;
+    // The views let go of each camera as it goes (a camera leaves the
+    // repository, and every view, in its destructor).
+    for (uint32_t view = 0; view < kMaxViews; ++view) {
+        delete ms_pRacerCameras[view];
+        delete ms_pViewerCameras[view];
+        delete ms_pTrackCameras[view];
+        delete ms_pCutSceneCameras[view];
+        delete ms_pResultsTrackCamera[view];
+        ms_pRacerCameras[view] = nullptr;
+        ms_pViewerCameras[view] = nullptr;
+        ms_pTrackCameras[view] = nullptr;
+        ms_pCutSceneCameras[view] = nullptr;
+        ms_pResultsTrackCamera[view] = nullptr;
+        for (KoCamera*& camera : ms_pInGameCameras[view])
+            camera = nullptr;
+    }
+    delete ms_pFlybyCamera;
+    ms_pFlybyCamera = nullptr;
+}
+
 void BKTCameraManager::Reset()
 {
     ms_uNumPlayers = 0;
@@ -101,6 +126,9 @@ void BKTCameraManager::Reset()
         ms_uRacerSelectedCameraId[view] = kTrackCamera;
         if (ms_pRacerCameras[view] != nullptr)
             ms_pRacerCameras[view]->SetTarget(nullptr);
+        // The viewer camera too: the racer it orbited leaves with the race.
+        if (ms_pViewerCameras[view] != nullptr)
+            ms_pViewerCameras[view]->SetTarget(nullptr);
         if (ms_pTrackCameras[view] != nullptr)
             ms_pTrackCameras[view]->SetTarget(nullptr);
         if (ms_pResultsTrackCamera[view] != nullptr)

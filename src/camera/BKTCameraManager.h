@@ -18,8 +18,10 @@ class TrackCamera;
 // from a racer to its camera or view that the whole game uses, and the
 // debug free camera's controls. Static members only: there is one manager.
 //
-// Init makes the cameras once; they live for the run and the manager never
-// frees them. The racers are not owned. Views of 4 or more are ignored.
+// Init makes the cameras once a start; they live until Shutdown, which the
+// application's shutdown calls, so that a console that starts again in the
+// same process (a restart) begins with cameras that know nothing of the run
+// it ended. The racers are not owned. Views of 4 or more are ignored.
 class BKTCameraManager {
 public:
     static constexpr uint32_t kMaxViews = 4;
@@ -37,6 +39,9 @@ public:
     // view 0 the free camera when it has no camera. Later calls keep the
     // cameras.
     static void Init();
+    // The end of a start: every camera Init made goes, every view and
+    // racer is forgotten, and the manager is as it was before Init.
+    static void Shutdown();
     // The race's clean-up: no players, no racers followed, view 0 alone on
     // the free camera, full screen.
     static void Reset();

@@ -109,9 +109,12 @@ RaceManager::~RaceManager()
     // after it: a race left without its clean-up takes them down here.
     if (m_bRaceInProgress) {
         TrackCameraManager::CleanupCameras();
-        BKTCameraManager::Reset();
         CleanupEffects();
     }
+    // The scripts give the views their racers while they describe the race,
+    // before it is placed: a start that ends between the two (a restart
+    // during the load) leaves the views following racers that go now.
+    BKTCameraManager::Reset();
     Flagwaver::Cleanup(false);
     RaceItemServices::Get().CleanupItems(false);
     RaceHandler::Destroy();

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../platform/TempDir.h"
+#include "KartOutput.h"
+#include "RunKartHere.h"
+#include "TestPaths.h"
+#include "app/errors/WiiHomeMenu.h"
+#include "camera/BKTCameraManager.h"
+#include "camera/cameras/RacerCamera.h"
+#include "camera/cameras/RacerViewerCamera.h"
+#include "camera/cameras/TrackCamera.h"
+#include "foundation/VornHash.h"
+#include "online/NetEvents.h"
+#include "online/NetManager.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/os/OSReset.h"
+#include "platform/vi/VI.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "racer/Racer.h"
+#include "ui/scenes/SceneManager.h"
+
+// A restart, whatever asks for it and whenever, ends a start whole: the next
+// start comes up on its title without reading anything of the one it ended.
+// Runs of the game program in this process; the sanitizer build runs them
+// too, where a read of the ended start's racers, cameras or scripts stops
+// the run.
+
+namespace {
+
+// How a moment's restart is asked for.
+enum class RestartKind {
+    Console,    // the console's RESET button
+    Home,       // the HOME menu's reset
+    Invitation, // an online invitation accepted: the soft reset back to the title
+};
+
+// Where a start's standing stands: frames since its title came up, and since
+// its race began racing (0 before).
+struct Standing {
+    uint32_t sinceTitle;
+    uint32_t racing;
+};
+
+// A moment of a person's standing at which a restart comes, and whether the
+// game has reached it.
+struct RestartMoment {
+    const char* name;
+    RestartKind restart;
+    bool (*reached)(const Standing& standing);
+    bool specialMove; // racer 0 is given its special move, as the debug menu gives it, 2 s into the race
+};
+
+bool RaceIn(StateID state) { return RaceHandler::GetCurrentState() == state; }
+
+bool SpecialMovePlays()
+{
+    const RaceManager* race = RaceManager::s_pInstance;
+    const Racer* racer = race != nullptr ? race->GetRacer(0) : nullptr;
+    if (racer == nullptr)
+        return false;
+    const eRevengeMode_t mode = racer->GetRevengeMode();
+    return mode == kRevengeCutscene || mode == kRevengePlaying;
+}
+
+// What the camera manager still holds of a race at a title, where no race
+// is: racers shown or followed by a view or one of its cameras.
+std::string RaceHeldByTheCameras()
+{
+    std::string held;
+    for (uint32_t view = 0; view < BKTCameraManager::kMaxViews; ++view) {
+        const auto say = [&](const char* what, const Racer* racer) {
+            if (racer != nullptr)
+                held += "view " + std::to_string(view) + ": " + what + "; ";
+        };
+        say("its racer", BKTCameraManager::ms_pRacers[view]);
+        say("its player's racer", BKTCameraManager::ms_pInitialRacer[view]);
+        if (const RacerCamera* camera = BKTCameraManager::ms_pRacerCameras[view])
+            say("the race camera's racer", camera->GetTarget());
+        if (const RacerViewerCamera* camera = BKTCameraManager::ms_pViewerCameras[view])
+            say("the viewer camera's racer", camera->GetTarget());
+        if (const TrackCamera* camera = BKTCameraManager::ms_pTrackCameras[view])
+            say("the trackside camera's racer", camera->GetTarget());
+        if (const TrackCamera* camera = BKTCameraManager::ms_pResultsTrackCamera[view])
+            say("the results camera's racer", camera->GetTarget());
+    }
+    return held;
+}
+
+// From the title to a single race of one lap on the harbour with Blaze, as
+// content/input/menu.input plays it (remote 0 with its nunchuk): frames
+// after the title came up, and what is pressed there for four frames.
+struct MenuPress {
+    uint32_t at;
+    const char* fields;
+};
+const MenuPress kToTheRace[] = {
+    {74, "buttons=A"},   {114, "buttons=A"},  {154, "buttons=A"},  {194, "buttons=A"},  {234, "stick=0,1"},
+    {254, "stick=0,1"},  {274, "stick=0,1"},  {294, "stick=-1,0"}, {314, "stick=-1,0"}, {334, "stick=0,-1"},
+    {354, "stick=0,-1"}, {374, "stick=0,-1"}, {414, "buttons=A"},
+};
+constexpr uint32_t kRaceStartsAt = 414;
+
+// Every moment of one run, in order; each start after the first begins at
+// the title the restart before it reached. The reset from the pause menu
+// joins them once the pause menu stands:
+//     {"the pause menu", RestartKind::Console, <the pause menu is up>, false},
+const RestartMoment kMoments[] = {
+    {"the menus", RestartKind::Console, [](const Standing& standing) { return standing.sinceTitle == 224; }, false}, // Blaze chosen
+    {"the race's load", RestartKind::Console, [](const Standing&) { return RaceIn(STATE_Loading); }, false},
+    {"the track intro", RestartKind::Home, [](const Standing&) { return RaceIn(STATE_TrackIntro); }, false},
+    {"the countdown", RestartKind::Console, [](const Standing&) { return RaceIn(STATE_Countdown); }, false},
+    {"the middle of the race", RestartKind::Invitation, [](const Standing& standing) { return standing.racing >= 300; }, false},
+    {"a special move", RestartKind::Console, [](const Standing&) { return SpecialMovePlays(); }, true},
+    {"the results", RestartKind::Home, [](const Standing&) { return RaceIn(STATE_Race_Results); }, false},
+};
+constexpr size_t kMomentCount = sizeof kMoments / sizeof kMoments[0];
+
+// Plays a run through kMoments from a retrace observer: the menus into the
+// race after each title, A through the intros and held down the road, and
+// the restart each moment asks for once the game reaches it; once every
+// moment is met, the last title switches the console off.
+class MomentPlayer {
+public:
+    void Frame(uint32_t count)
+    {
+        Release(count);
+        if (m_waitingForTitle) {
+            WaitForTitle(count);
+            return;
+        }
+        if (m_home > 0) {
+            PlayHomeMenu(count);
+            return;
+        }
+        if (m_moment >= kMomentCount)
+            return;
+        const uint32_t since = count - m_titleAt;
+        for (const MenuPress& press : kToTheRace)
+            if (since == press.at)
+                Hold(count, press.fields);
+        const RestartMoment& moment = kMoments[m_moment];
+        if (RaceIn(STATE_Racing) || RaceIn(STATE_WaitingForFinishers)) {
+            if (++m_racing == 1)
+                Hold(count, "buttons=A", false); // down the road
+            if (m_racing == 120 && moment.specialMove)
+                Racer::DebugAddRevengeToRacer(0);
+        } else if (since > kRaceStartsAt && (since - kRaceStartsAt) % 100 == 0) {
+            Hold(count, "buttons=A"); // through the intros
+        }
+        if (moment.reached({since, m_racing})) {
+            reached.push_back(moment.name);
+            AskRestart(count, moment.restart);
+        }
+    }
+
+    uint32_t titles = 0;
+    std::vector<std::string> reached;
+    std::vector<std::string> heldAtTitles;
+
+private:
+    // The title, once it has gone with the start (or the menus) it ends.
+    void WaitForTitle(uint32_t count)
+    {
+        const bool title = g_scene_manager.IsSceneCreated(::Hash("FE_TITLE"));
+        m_titleGone = m_titleGone || !title;
+        if (!title || !m_titleGone)
+            return;
+        m_waitingForTitle = false;
+        m_titleAt = count;
+        if (const std::string held = RaceHeldByTheCameras(); !held.empty())
+            heldAtTitles.push_back("title " + std::to_string(titles) + ": " + held);
+        m_racing = 0;
+        ++titles;
+        if (m_moment >= kMomentCount)
+            host_os::PressPowerFromSignal();
+    }
+
+    void AskRestart(uint32_t count, RestartKind restart)
+    {
+        ++m_moment;
+        m_titleGone = false;
+        switch (restart) {
+        case RestartKind::Console:
+            host_os::PressReset();
+            m_waitingForTitle = true;
+            break;
+        case RestartKind::Home:
+            Hold(count, "buttons=HOME");
+            m_home = 1;
+            break;
+        case RestartKind::Invitation:
+            g_NetManager.GetEvents()->SetResetMatchInvite(0, 7);
+            m_waitingForTitle = true;
+            break;
+        }
+    }
+
+    // The HOME menu once it is open: down twice to its reset, and A.
+    void PlayHomeMenu(uint32_t count)
+    {
+        static const char* const kSteps[] = {"buttons=down", "buttons=down", "buttons=A"};
+        if (!WiiIsInHomeMenuFully() || count < m_homeNext)
+            return;
+        Hold(count, kSteps[m_home - 1]);
+        m_homeNext = count + 10;
+        if (++m_home > 3) {
+            m_home = 0;
+            m_waitingForTitle = true;
+        }
+    }
+
+    // Remote 0 from now: `fields` held, let go four frames later unless
+    // `release` is false.
+    void Hold(uint32_t count, const char* fields, bool release = true)
+    {
+        const std::string line = "0 remote0 nunchuk " + std::string(fields) + "\n";
+        InputScript script;
+        InputScriptError error{};
+        if (!script.Parse(line.data(), line.size(), &error)) {
+            ADD_FAILURE() << line << error.message;
+            return;
+        }
+        InputScriptState state = *script.StateAt(InputScriptRemote(0), 0);
+        state.line = ++m_line;
+        host_input::SetLiveState(InputScriptRemote(0), &state);
+        m_releaseAt = release ? count + 4 : 0;
+    }
+
+    void Release(uint32_t count)
+    {
+        if (m_releaseAt != 0 && count >= m_releaseAt)
+            Hold(count, "", false);
+    }
+
+    size_t m_moment = 0;
+    bool m_waitingForTitle = true;
+    bool m_titleGone = true;
+    uint32_t m_titleAt = 0;
+    uint32_t m_racing = 0;
+    uint32_t m_releaseAt = 0;
+    uint32_t m_line = 0;
+    uint32_t m_home = 0;
+    uint32_t m_homeNext = 0;
+};
+
+MomentPlayer s_momentPlayer;
+
+// The restarts at every moment of one run: each start reaches the next
+// start's title, and the last title's run ends as asked.
+TEST(KartRestart, ARestartAtAnyMomentOfPlayReachesTheNextStartsTitle)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    s_momentPlayer = {};
+    host_vi::SetRetraceObserver([](uint32_t count) { s_momentPlayer.Frame(count); });
+    const auto [status, output] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "30000",
+                                           "-tty", "system", "-tty", "script"});
+    host_vi::SetRetraceObserver(nullptr);
+    host_input::SetLiveState(InputScriptRemote(0), nullptr);
+    ASSERT_EQ(status, 0) << output;
+    std::vector<std::string> names;
+    for (const RestartMoment& moment : kMoments)
+        names.push_back(moment.name);
+    EXPECT_EQ(s_momentPlayer.reached, names) << output;
+    EXPECT_EQ(s_momentPlayer.titles, kMomentCount + 1) << output;
+    EXPECT_EQ(s_momentPlayer.heldAtTitles, std::vector<std::string>{});
+    EXPECT_NE(output.find("Console: power off\n"), std::string::npos) << output;
+}
+
+// A run stopped by its frame limit in the middle of a race leaves nothing
+// that the next run in the same process reads: it races too.
+TEST(KartRestart, ARunStoppedMidRaceByItsFrameLimitLeavesTheNextRunWhole)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const auto [stopped, first] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "1300",
+                                           "-mode", "race", "-autotest", "1", "-tty", "game"});
+    ASSERT_EQ(stopped, 0) << first;
+    ExpectInOrder(first, {"New state = <STATE_Racing>"});
+    EXPECT_EQ(RaceHeldByTheCameras(), "");
+    const auto [status, second] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "1300",
+                                           "-mode", "race", "-autotest", "1", "-tty", "game"});
+    ASSERT_EQ(status, 0) << second;
+    ExpectInOrder(second, {"New state = <STATE_Racing>"});
+}
+
+} // namespace
