@@ -19,6 +19,7 @@
 #include "RunKartHere.h"
 #include "TestPaths.h"
 #include "app/KartProgram.h"
+#include "app/errors/WiiReset.h"
 #include "app/input/WiiPadAssignment.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"
@@ -312,9 +313,9 @@ TEST(KartRun, RestartsFromTheMiddleOfARaceLeaveTheHeapsAsTheyWere)
 }
 
 // POWER (here a signal's, as ^C) while a save is being written on a slow
-// storage: the game frames on while the save holds the power off, at most
-// the lock's five seconds of wall time, and then switches off; the storage
-// keeps a whole save or none, never a half-written one.
+// storage: the game frames on while the save holds the power off, for the
+// lock's patience of wall time from the press, and then switches off; the
+// storage keeps a whole save or none, never a half-written one.
 TEST(KartRun, PowerDuringASlowSaveSwitchesOffWithinTheLocksPatience)
 {
     TempDir work;
@@ -342,10 +343,10 @@ TEST(KartRun, PowerDuringASlowSaveSwitchesOffWithinTheLocksPatience)
     ASSERT_GE(s_pieces, 3) << output;
     EXPECT_NE(output.find("Console: power off\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("mc_autoload: created"), std::string::npos) << "the save was still being written";
-    // The patience is five seconds; the end of the run adds a few frames.
-    // Seven seconds allows for a loaded machine.
-    EXPECT_GE(took, std::chrono::milliseconds(4900));
-    EXPECT_LT(took, std::chrono::seconds(7));
+    // The save held the power off for the whole patience; POWER's five
+    // seconds are measured as 5.5 for the clock's grain.
+    EXPECT_GE(took, std::chrono::nanoseconds(kPowerLockPatienceNs));
+    EXPECT_LT(took, std::chrono::milliseconds(5500));
 
     // The next start finds no half-written save: it makes one afresh.
     const auto [next, again] =
@@ -355,4 +356,55 @@ TEST(KartRun, PowerDuringASlowSaveSwitchesOffWithinTheLocksPatience)
     EXPECT_EQ(again.find("corrupt"), std::string::npos) << again;
 }
 
+
+// The save file a run left on the storage `nand`; empty when none.
+std::string SaveFileIn(const std::string& nand)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(nand))
+        if (entry.path().filename() == "savedata.bin")
+            return ReadFile(entry.path());
+    return "";
+}
+
+// POWER (a signal's) while the game writes over a save on a storage that
+// takes 300 ms a block: the game switches off within 5 s of the press,
+// measured here as 5.5 s for the clock's grain, and the old save stays
+// whole, byte for byte.
+TEST(KartRun, PowerDuringASaveOnASlowStorageEndsTheRunInTimeAndKeepsTheOldSave)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string nand = work / "nand";
+    const auto [made, first] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", nand, "--frames", "600", "-tty", "script"});
+    ASSERT_EQ(made, 0) << first;
+    const std::string old = SaveFileIn(nand);
+    ASSERT_FALSE(old.empty()) << first;
+
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point s_pressed;
+    static int s_pieces = 0;
+    s_pieces = 0;
+    host_nand::SetPieceObserver([](bool writing) {
+        if (!writing)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (++s_pieces == 3) {
+            s_pressed = Clock::now();
+            host_os::PressPowerFromSignal();
+        }
+    });
+    // The race's auto-save writes over the save the first run made.
+    const auto [status, output] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", nand, "--frames", "20000", "-mode",
+                                           "race", "-autotest", "1", "-num_laps", "1", "-tty", "system", "-tty",
+                                           "script"});
+    const Clock::duration took = Clock::now() - s_pressed;
+    host_nand::SetPieceObserver(nullptr);
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_GE(s_pieces, 3) << output;
+    EXPECT_NE(output.find("Console: power off\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("mc_autosave: saved"), std::string::npos) << "the save was still being written";
+    EXPECT_LT(took, std::chrono::milliseconds(5500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n" << output;
+    EXPECT_TRUE(SaveFileIn(nand) == old) << "the old save was not kept whole";
+}
 } // namespace

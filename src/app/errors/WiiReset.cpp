@@ -12,6 +12,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/gx/GX.h"
 #include "platform/hbm/HBM.h"
+#include "platform/nand/NAND.h"
 #include "platform/host/HostStop.h"
 #include "platform/os/OSClock.h"
 #include "platform/os/OSReset.h"
@@ -42,25 +43,19 @@ bool s_bHandedOver = false;
 constexpr int32_t kRumbleBlockShutdown = 4;
 
 // POWER waits for a lock only while a save may be under way, and then at
-// most its patience, in wall time however slowly the frames come: the
-// storage writes whole files through a rename, so switching off during a
-// write keeps the old save whole. An error screen's lock never holds it:
-// the fatal error asks the player to switch off.
+// most its patience, in wall time from the press however slowly the frames
+// come: the storage writes whole files through a rename, so switching off
+// during a write keeps the old save whole. An error screen's lock never
+// holds it: the fatal error asks the player to switch off.
 int64_t s_powerLockPatienceNs = kPowerLockPatienceNs;
-int64_t s_powerHeldSinceNs = 0; // the host's monotonic time when a lock first held POWER
-bool s_powerHeld = false;
 
 bool PowerMayPassLock()
 {
     const uint32_t saveLocks = g_yResetLock & ~(1u << ePowerLock_ErrorScreen);
     if (saveLocks == 0)
         return true;
-    const int64_t now = host_clock::MonotonicNs();
-    if (!s_powerHeld) {
-        s_powerHeld = true;
-        s_powerHeldSinceNs = now;
-    }
-    return now - s_powerHeldSinceNs >= s_powerLockPatienceNs;
+    const int64_t pressed = host_os::PowerPressedAtNs();
+    return pressed != 0 && host_clock::MonotonicNs() - pressed >= s_powerLockPatienceNs;
 }
 
 void ResetCallback()
@@ -201,6 +196,9 @@ void WiiShutDownAndHandOver(WiiHandOver handOver)
     if (s_bHandedOver)
         return;
     s_bHandedOver = true;
+    // The storage's work would be lost with the console: none more (a
+    // storage block may take a second, and POWER has but five).
+    host_nand::GoDown();
     GXDrawDone();
     WiimoteStopAllPadMotors();
     WiiSetRumbleBlocker(kRumbleBlockShutdown, true);
@@ -230,7 +228,6 @@ void WiiResetsShutdown()
     s_ResetCallBackDone = s_PowerCallBackDone = false;
     s_WiiResetsAllowed = false;
     s_bHandedOver = false;
-    s_powerHeld = false;
     g_eUserRequestedReset = eUserReset_None;
     g_fResetPending = false;
     g_yResetLock = 0;

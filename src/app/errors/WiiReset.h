@@ -39,10 +39,14 @@ bool Wii_GetPowerLock(ePowerLockBit bit);
 bool Wii_GetPowerLock();
 void Wii_SetHBMInhibit(int bit, bool on);
 
-// How long POWER waits for a save's power lock, in wall time: the game goes
-// on framing (the storage's work never holds a frame for long) and switches
-// off when the save is done or the patience is over, whichever comes first.
-inline constexpr int64_t kPowerLockPatienceNs = 5000000000;
+// How long POWER waits for a save's power lock, in wall time from the press:
+// the game goes on framing (the storage's work holds a frame for at most a
+// storage block) and switches off when the save is done or the patience is
+// over, whichever comes first. POWER ends a run within 5 s of the press: the
+// patience, then the storage block in flight (at most a second on a slow
+// storage; the storage starts no other once the console is going down),
+// then the shutdown.
+inline constexpr int64_t kPowerLockPatienceNs = 3500000000;
 // Tests: a shorter patience.
 void WiiSetPowerLockPatience(int64_t ns);
 

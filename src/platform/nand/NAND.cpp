@@ -34,6 +34,8 @@ host_nand::Quota s_quota = host_nand::kNoQuota;
 uint32_t s_changes = 0;                 // changes made to the host directory
 uint32_t s_powerCutAt = UINT32_MAX;     // tests: changes allowed before the power fails
 host_nand::PieceObserver s_pieceObserver = nullptr;
+// The console has gone down: no more work until the next NANDInit.
+bool s_downed = false;
 
 bool PowerCut() { return s_changes >= s_powerCutAt; }
 
@@ -734,7 +736,9 @@ bool Step(NANDCommandBlock* block, int32_t* result)
 
 // How long a poll may work: a run on the virtual clock must repeat exactly,
 // so it does all its storage's work at once, until POWER asks the game to
-// go on framing while the save holds the power off.
+// go on framing while the save holds the power off. Asked again after each
+// piece: POWER may be pressed (from a signal, or by a piece's observer) in
+// the middle of a poll.
 int64_t PollBudgetNs()
 {
     return host_clock::GetMode() == host_clock::Mode::RealTime || host_os::PowerPressed() ? host_nand::kPollBudgetNs
@@ -743,13 +747,13 @@ int64_t PollBudgetNs()
 
 // Works on the commands queued before this poll, a piece at a time, in the
 // order issued, and calls each one's callback as it ends; what the callbacks
-// queue waits for the next poll.
+// queue waits for the next poll. A poll stops once the piece in flight has
+// ended past its budget.
 void Poll()
 {
     s_running.TakeAll(s_queued);
-    const int64_t budget = PollBudgetNs();
     const int64_t start = host_clock::MonotonicNs();
-    while (s_running.head != nullptr) {
+    while (s_running.head != nullptr && !s_downed) {
         NANDCommandBlock* block = s_running.head;
         int32_t result = kNANDResultFatal;
         if (Step(block, &result)) {
@@ -758,7 +762,7 @@ void Poll()
             if (block->callback != nullptr)
                 block->callback(result, block);
         }
-        if (host_clock::MonotonicNs() - start >= budget)
+        if (host_clock::MonotonicNs() - start >= PollBudgetNs())
             break;
     }
 }
@@ -796,6 +800,7 @@ void DropCommands()
 int32_t NANDInit()
 {
     DropCommands();
+    s_downed = false;
     if (s_rootFd < 0)
         return kNANDResultFatal;
     host_poll::Register(Poll);
@@ -940,6 +945,12 @@ bool SetRoot(const char* directory)
 void SetQuota(Quota quota) { s_quota = quota; }
 
 void SetPieceObserver(PieceObserver observer) { s_pieceObserver = observer; }
+
+void GoDown()
+{
+    DropCommands();
+    s_downed = true;
+}
 
 void CutPowerAfter(uint32_t changes)
 {

@@ -136,6 +136,12 @@ bool SetRoot(const char* directory);
 // (at least one piece): a quarter of a frame.
 inline constexpr int64_t kPollBudgetNs = 4000000;
 
+// The console goes down (its shutdown before a hand-over to the system):
+// the commands not yet ended are dropped, as a console that starts again
+// drops them, and no more work is done until the next NANDInit. A write left
+// unfinished leaves the old file whole.
+void GoDown();
+
 // Tests: called before each piece of the asynchronous commands' work (a
 // slow storage is played by waiting in it), `writing` for the pieces of a
 // write and of a writer's copy; null: none.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/os/OSClock.h"
 #include "platform/os/OSReport.h"
 
 namespace {
@@ -11,9 +12,19 @@ OSPowerCallback s_powerCallback = nullptr;
 // Written by a signal handler, read by the retrace poll.
 std::atomic<bool> s_signalledPower{false};
 std::atomic<bool> s_powerPressed{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int64_t> s_powerPressedAtNs{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 // Read by host_stop::Requested, which any waiting thread may ask.
 std::atomic<host_os::HandOver> s_handOver{host_os::HandOver::None};
+
+// The first press holds. A signal handler may call this: reading the clock
+// and the exchange are safe there.
+void NotePowerPress()
+{
+    int64_t none = 0;
+    s_powerPressedAtNs.compare_exchange_strong(none, host_clock::MonotonicNs());
+    s_powerPressed.store(true);
+}
 
 void HandOverTo(host_os::HandOver handOver)
 {
@@ -62,7 +73,7 @@ void PressReset()
 
 void PressPower()
 {
-    s_powerPressed = true;
+    NotePowerPress();
     if (s_powerCallback != nullptr) {
         s_powerCallback();
         return;
@@ -73,13 +84,15 @@ void PressPower()
 
 void PressPowerFromSignal()
 {
-    s_powerPressed.store(true);
+    NotePowerPress();
     s_signalledPower.store(true);
 }
 
 bool IsPowerPressSignalled() { return s_signalledPower.load(); }
 
 bool PowerPressed() { return s_powerPressed.load(); }
+
+int64_t PowerPressedAtNs() { return s_powerPressedAtNs.load(); }
 
 void PollSignalledPress()
 {
@@ -100,6 +113,7 @@ void Reset()
     s_powerCallback = nullptr;
     s_signalledPower = false;
     s_powerPressed = false;
+    s_powerPressedAtNs = 0;
     s_handOver = HandOver::None;
 }
 

@@ -54,6 +54,10 @@ void PollSignalledPress();
 // the virtual clock, so that the game frames on while a save holds the
 // power off.
 bool PowerPressed();
+// When POWER was first pressed in this run (the host's monotonic clock, a
+// signal's press timed in the handler itself): what its patience counts
+// from. 0 while it has not been.
+int64_t PowerPressedAtNs();
 
 // Tests: no callbacks, no press waiting, nothing handed over.
 void Reset();

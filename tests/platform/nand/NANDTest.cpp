@@ -438,6 +438,51 @@ TEST_F(NANDTest, AVirtualClocksPollDoesItAllUntilPowerIsPressed)
     host_os::Reset();
 }
 
+// POWER pressed while a poll works (here by the storage's own wait, as a
+// signal may come at any moment) ends that poll after the piece in flight;
+// the console going down then drops the write, does no more work, and the
+// old file stays whole until the next start.
+void PressPowerAtTheSecondPiece(bool)
+{
+    if (++s_pieces == 2)
+        host_os::PressPowerFromSignal();
+    usleep(2000);
+}
+
+TEST_F(NANDTest, PowerInTheMiddleOfAPollEndsItAndGoingDownKeepsTheOldFile)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    EXPECT_EQ(WriteFile("savedata.bin", "old"), kNANDResultOk);
+    NANDFileInfo info;
+    ASSERT_EQ(Async([&](NANDCommandBlock* b) { return NANDOpenAsync("savedata.bin", &info, kNANDAccessWrite, Record, b); }),
+              kNANDResultOk);
+    const std::string content(20 * kNANDBlockSize, 'n');
+    host_nand::SetPieceObserver(PressPowerAtTheSecondPiece);
+    s_pieces = 0;
+    s_completions = 0;
+    NANDCommandBlock block{};
+    ASSERT_EQ(NANDWriteAsync(&info, content.data(), static_cast<uint32_t>(content.size()), Record, &block),
+              kNANDResultOk);
+    VIWaitForRetrace();
+    EXPECT_LE(s_pieces, 4); // the press, then 2 ms a piece and 4 ms a poll
+    EXPECT_EQ(s_completions, 0);
+    host_nand::GoDown();
+    const int pieces = s_pieces;
+    for (int i = 0; i < 3; ++i)
+        VIWaitForRetrace();
+    host_nand::SetPieceObserver(nullptr);
+    host_os::Reset();
+    EXPECT_EQ(s_pieces, pieces) << "no work once the console goes down";
+    EXPECT_EQ(s_completions, 0);
+    EXPECT_EQ(block.command, 0);
+    EXPECT_EQ(info.fd, -1);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "old");
+    // The next start works again.
+    ASSERT_EQ(NANDInit(), kNANDResultOk);
+    EXPECT_EQ(WriteFile("savedata.bin", "new"), kNANDResultOk);
+    EXPECT_EQ(m_tmp.Read("nand/title/00010000/51374b45/data/savedata.bin"), "new");
+}
+
 // A console that starts again drops what the storage had not finished: a
 // writer's copy never replaces its file, and the next start removes it.
 TEST_F(NANDTest, StartingAgainDropsAWriteUnderWayAndKeepsTheOldFile)
