@@ -262,6 +262,8 @@ void VrnScriptVMDebugTransportSockets::UpdateListen()
     if (!m_pListenSocket->PollRead(&waiting)) {
         std::fprintf(stderr, "WARN: %s: the listening socket failed (%s), listening again.\n", "Update",
                      LastSocketError());
+        // Opened afresh: its own failure is not a dropped link's.
+        m_pListenSocket->Close();
         m_state = S_RESTART;
         return;
     }
@@ -270,7 +272,8 @@ void VrnScriptVMDebugTransportSockets::UpdateListen()
     VrnScriptVMDebugSocket::Address peer;
     if (!m_pListenSocket->Accept(&peer, m_pConnectedSocket))
         return;
-    m_pListenSocket->Close(); // one debugger at a time
+    // The port goes on listening: the next debugger waits in its queue until
+    // this one is gone, rather than being refused.
     Info("S_LISTEN: hello to %d.%d.%d.%d:%d.\n", peer.ip[0], peer.ip[1], peer.ip[2], peer.ip[3], peer.port);
     m_recvBufDataSize = 0;
     m_gettingPacket = false;
@@ -310,13 +313,24 @@ void VrnScriptVMDebugTransportSockets::Update()
     case S_START: UpdateStart(); break;
     case S_LISTEN: UpdateListen(); break;
     case S_CONNECTED: UpdateConnected(); break;
-    case S_STOP:
     case S_RESTART:
+        // A dropped link: the port still listens, and a debugger already
+        // waiting there is taken at once.
+        if (m_pConnectedSocket != nullptr)
+            m_pConnectedSocket->Close();
+        if (m_pListenSocket != nullptr && m_pListenSocket->IsValid()) {
+            m_state = S_LISTEN;
+            UpdateListen();
+            break;
+        }
+        m_state = m_initialState;
+        break;
+    case S_STOP:
         if (m_pConnectedSocket != nullptr)
             m_pConnectedSocket->Close();
         if (m_pListenSocket != nullptr)
             m_pListenSocket->Close();
-        m_state = m_state == S_RESTART ? m_initialState : S_IDLE;
+        m_state = S_IDLE;
         break;
     }
 }

@@ -9,7 +9,11 @@ class VrnScriptVMDebugSocket;
 
 // The debugger transport over TCP: listens on one port, takes one debugger
 // at a time, and frames packets with the 24-byte header. All socket work is
-// polled from Update; after an error everything is closed and the transport
+// polled from Update. The port listens for the whole run: a debugger that
+// connects while another is linked waits for it to go, and one that
+// reconnects at once after a dropped link is taken as soon as the transport
+// has let the last one go. A dropped link closes only its own socket; after
+// an error of the listening socket everything is closed and the transport
 // listens again on the same port. Every link it drops says why on standard
 // error.
 class VrnScriptVMDebugTransportSockets final : public VrnScriptVMDebugTransport {

@@ -193,3 +193,48 @@ TEST_F(TransportSocketsTest, BrokenStreamsRestartAndTheNextDebuggerIsGreeted)
     ASSERT_TRUE(Next(&ident, &body));
     EXPECT_EQ(ident, "initdone");
 }
+
+// A debugger that connects again at once, whether it dropped the link
+// itself or the game dropped it (a stream out of step), finds the port
+// listening, and is taken as soon as the transport has let the last link
+// go: its first packet arrives.
+TEST_F(TransportSocketsTest, ADebuggerReconnectingAtOnceIsTakenAsSoonAsTheLastLinkIsGone)
+{
+    const auto connectNow = [this] {
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(transport.GetListeningPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    for (const bool gameDrops : {false, true}) {
+        Connect();
+        if (gameDrops) {
+            testing::internal::CaptureStderr();
+            Send(Framed("stop", {}, "bad!"));
+            VrnScriptVMDebugProtocolPacketIdent id;
+            uint64_t request = 0;
+            const uint8_t* data = nullptr;
+            int32_t size = 0;
+            ASSERT_TRUE(PumpUntil([&] {
+                transport.BeginGetReceivedPacket(&id, &request, &data, &size);
+                return !transport.IsConnected();
+            }));
+            testing::internal::GetCapturedStderr();
+        }
+        close(client);
+        // No frame of the game between the drop and the new connection.
+        ASSERT_EQ(connectNow(), 0) << "refused: " << gameDrops;
+        const std::string ident = gameDrops ? "initdone" : "brks";
+        Send(Framed(ident.c_str(), {7}));
+        std::string got;
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(Next(&got, &body)) << gameDrops;
+        EXPECT_EQ(got, ident);
+        EXPECT_EQ(body, std::vector<uint8_t>{7});
+        close(client);
+        client = -1;
+        ASSERT_TRUE(PumpUntil([this] { return transport.GetState() == VrnScriptVMDebugTransportSockets::S_LISTEN; }));
+    }
+}
