@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../platform/TempDir.h"
 #include "KartOutput.h"
+#include "KartdProcess.h"
 #include "RunKartHere.h"
 #include "TestPaths.h"
 #include "app/errors/WiiHomeMenu.h"
@@ -17,6 +21,8 @@
 #include "foundation/VornHash.h"
 #include "online/NetEvents.h"
 #include "online/NetManager.h"
+#include "online/NetSignIn.h"
+#include "online/match/NetMatch.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
@@ -121,6 +127,56 @@ const RestartMoment kMoments[] = {
 };
 constexpr size_t kMomentCount = sizeof kMoments / sizeof kMoments[0];
 
+// Remote 0 with its nunchuk, played as a person plays it, from a retrace
+// observer.
+class PersonsRemote {
+public:
+    // From now: `fields` held, let go `frames` frames later (never for 0).
+    void Hold(uint32_t count, const char* fields, uint32_t frames = 4)
+    {
+        const std::string line = "0 remote0 nunchuk " + std::string(fields) + "\n";
+        InputScript script;
+        InputScriptError error{};
+        if (!script.Parse(line.data(), line.size(), &error)) {
+            ADD_FAILURE() << line << error.message;
+            return;
+        }
+        InputScriptState state = *script.StateAt(InputScriptRemote(0), 0);
+        state.line = ++m_line;
+        host_input::SetLiveState(InputScriptRemote(0), &state);
+        m_releaseAt = frames != 0 ? count + frames : 0;
+    }
+
+    // The presses of `presses` due `since` frames after they began, each
+    // held `frames` frames (on the real-time clock a frame of the game may
+    // span a few retraces, and the count may step past a press's frame).
+    template <size_t kCount>
+    void PlayPresses(const MenuPress (&presses)[kCount], uint32_t since, uint32_t count, uint32_t frames = 4)
+    {
+        if (since < m_lastSince)
+            m_nextPress = 0; // a new start's presses
+        m_lastSince = since;
+        if (m_nextPress < kCount && since >= presses[m_nextPress].at)
+            Hold(count, presses[m_nextPress++].fields, frames);
+    }
+
+    // Each frame: lets go of a press once it is due.
+    void Frame(uint32_t count)
+    {
+        if (m_releaseAt != 0 && count >= m_releaseAt)
+            Hold(count, "", 0);
+    }
+
+    // The remote put down once the run is over.
+    static void PutDown() { host_input::SetLiveState(InputScriptRemote(0), nullptr); }
+
+private:
+    uint32_t m_releaseAt = 0;
+    uint32_t m_line = 0;
+    size_t m_nextPress = 0;
+    uint32_t m_lastSince = 0;
+};
+
 // Plays a run through kMoments from a retrace observer: the menus into the
 // race after each title, A through the intros and held down the road, and
 // the restart each moment asks for once the game reaches it; once every
@@ -129,7 +185,7 @@ class MomentPlayer {
 public:
     void Frame(uint32_t count)
     {
-        Release(count);
+        m_remote.Frame(count);
         if (m_waitingForTitle) {
             WaitForTitle(count);
             return;
@@ -141,17 +197,15 @@ public:
         if (m_moment >= kMomentCount)
             return;
         const uint32_t since = count - m_titleAt;
-        for (const MenuPress& press : kToTheRace)
-            if (since == press.at)
-                Hold(count, press.fields);
+        m_remote.PlayPresses(kToTheRace, since, count);
         const RestartMoment& moment = kMoments[m_moment];
         if (RaceIn(STATE_Racing) || RaceIn(STATE_WaitingForFinishers)) {
             if (++m_racing == 1)
-                Hold(count, "buttons=A", false); // down the road
+                m_remote.Hold(count, "buttons=A", 0); // down the road
             if (m_racing == 120 && moment.specialMove)
                 Racer::DebugAddRevengeToRacer(0);
         } else if (since > kRaceStartsAt && (since - kRaceStartsAt) % 100 == 0) {
-            Hold(count, "buttons=A"); // through the intros
+            m_remote.Hold(count, "buttons=A"); // through the intros
         }
         if (moment.reached({since, m_racing})) {
             reached.push_back(moment.name);
@@ -191,7 +245,7 @@ private:
             m_waitingForTitle = true;
             break;
         case RestartKind::Home:
-            Hold(count, "buttons=HOME");
+            m_remote.Hold(count, "buttons=HOME");
             m_home = 1;
             break;
         case RestartKind::Invitation:
@@ -207,7 +261,7 @@ private:
         static const char* const kSteps[] = {"buttons=down", "buttons=down", "buttons=A"};
         if (!WiiIsInHomeMenuFully() || count < m_homeNext)
             return;
-        Hold(count, kSteps[m_home - 1]);
+        m_remote.Hold(count, kSteps[m_home - 1]);
         m_homeNext = count + 10;
         if (++m_home > 3) {
             m_home = 0;
@@ -215,36 +269,12 @@ private:
         }
     }
 
-    // Remote 0 from now: `fields` held, let go four frames later unless
-    // `release` is false.
-    void Hold(uint32_t count, const char* fields, bool release = true)
-    {
-        const std::string line = "0 remote0 nunchuk " + std::string(fields) + "\n";
-        InputScript script;
-        InputScriptError error{};
-        if (!script.Parse(line.data(), line.size(), &error)) {
-            ADD_FAILURE() << line << error.message;
-            return;
-        }
-        InputScriptState state = *script.StateAt(InputScriptRemote(0), 0);
-        state.line = ++m_line;
-        host_input::SetLiveState(InputScriptRemote(0), &state);
-        m_releaseAt = release ? count + 4 : 0;
-    }
-
-    void Release(uint32_t count)
-    {
-        if (m_releaseAt != 0 && count >= m_releaseAt)
-            Hold(count, "", false);
-    }
-
     size_t m_moment = 0;
     bool m_waitingForTitle = true;
     bool m_titleGone = true;
     uint32_t m_titleAt = 0;
     uint32_t m_racing = 0;
-    uint32_t m_releaseAt = 0;
-    uint32_t m_line = 0;
+    PersonsRemote m_remote;
     uint32_t m_home = 0;
     uint32_t m_homeNext = 0;
 };
@@ -262,7 +292,7 @@ TEST(KartRestart, ARestartAtAnyMomentOfPlayReachesTheNextStartsTitle)
     const auto [status, output] = RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "30000",
                                            "-tty", "system", "-tty", "script"});
     host_vi::SetRetraceObserver(nullptr);
-    host_input::SetLiveState(InputScriptRemote(0), nullptr);
+    PersonsRemote::PutDown();
     ASSERT_EQ(status, 0) << output;
     std::vector<std::string> names;
     for (const RestartMoment& moment : kMoments)
@@ -271,6 +301,111 @@ TEST(KartRestart, ARestartAtAnyMomentOfPlayReachesTheNextStartsTitle)
     EXPECT_EQ(s_momentPlayer.titles, kMomentCount + 1) << output;
     EXPECT_EQ(s_momentPlayer.heldAtTitles, std::vector<std::string>{});
     EXPECT_NE(output.find("Console: power off\n"), std::string::npos) << output;
+}
+
+// The online page's "Race anyone" from the title: down to Online race and
+// in (it signs in), then, once signed in, the page's first row; the game
+// waits in the match's lobby for more consoles, and RESET comes there.
+class LobbyPlayer {
+public:
+    void Frame(uint32_t count)
+    {
+        m_remote.Frame(count);
+        const bool title = g_scene_manager.IsSceneCreated(::Hash("FE_TITLE"));
+        if (m_restarted) {
+            m_titleGone = m_titleGone || !title;
+            if (title && m_titleGone && !nextTitle) {
+                nextTitle = true;
+                host_os::PressPowerFromSignal();
+            }
+            return;
+        }
+        if (m_titleAt == 0) {
+            m_titleAt = title ? count : 0;
+            return;
+        }
+        // On the real-time clock the screens take their time: each step
+        // waits for the screen it acts on, and A goes on passing the title
+        // until the menus come.
+        if (m_menuAt == 0) {
+            if (g_scene_manager.IsSceneCreated(::Hash("FE_MENU")) && !title)
+                m_menuAt = count;
+            else if (count >= m_titleAt + 74 + 60 * m_titlePresses) {
+                m_remote.Hold(count, "buttons=A", 10);
+                ++m_titlePresses;
+            }
+            return;
+        }
+        static const MenuPress kToOnlineRace[] = {
+            {60, "stick=0,-1"}, {90, "stick=0,-1"}, {120, "stick=0,-1"}, {150, "stick=0,-1"},
+            {180, "stick=0,-1"}, {220, "buttons=A"},
+        };
+        m_remote.PlayPresses(kToOnlineRace, count - m_menuAt, count, 10);
+        const NetSignIn* signIn = g_NetManager.GetSignIn();
+        if (m_signedInAt == 0 && count > m_menuAt + 220 && signIn != nullptr && signIn->IsInitialised() &&
+            !signIn->IsError())
+            m_signedInAt = count;
+        // A on the online page's first row, Race anyone, and on the options'
+        // Start, until the match is under way.
+        const NetMatch* match = g_NetManager.GetMatch();
+        if (m_signedInAt != 0 && m_pressesOnline < 2 && count >= m_signedInAt + 120 * (m_pressesOnline + 1)) {
+            m_remote.Hold(count, "buttons=A", 10);
+            ++m_pressesOnline;
+        }
+        // The match under way, waiting for more consoles (alone here, the
+        // service has none to pair it with): the race not yet begun.
+        if (match != nullptr && match->IsInitialised() && RaceIn(STATE_Idle) && ++m_lobbyFrames == 60) {
+            inLobby = true;
+            m_restarted = true;
+            m_titleGone = false;
+            host_os::PressReset();
+        }
+    }
+
+    bool inLobby = false;
+    bool nextTitle = false;
+
+private:
+    PersonsRemote m_remote;
+    uint32_t m_titleAt = 0;
+    uint32_t m_menuAt = 0;
+    uint32_t m_titlePresses = 0;
+    uint32_t m_signedInAt = 0;
+    uint32_t m_pressesOnline = 0;
+    uint32_t m_lobbyFrames = 0;
+    bool m_restarted = false;
+    bool m_titleGone = false;
+};
+
+LobbyPlayer s_lobbyPlayer;
+
+// RESET while the game waits in an online match's lobby (the online
+// service here on loopback, the console keeping real time as online play
+// does): the next start comes up on its title.
+TEST(KartRestart, ARestartInAnOnlineLobbyReachesTheNextStartsTitle)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    work.Write("keys", "game_key=restart-game-key\nranking_key=restart-ranking-key\n");
+    chmod((work / "keys").c_str(), 0600);
+    const std::string kartdProgram = std::filesystem::path(KART_PROGRAM).parent_path() / "kartd";
+    setenv("KARTD_PROGRAM", kartdProgram.c_str(), 0);
+    KartdProcess kartd(work, work / "keys");
+    ASSERT_NE(kartd.port, 0) << kartdProgram;
+    s_lobbyPlayer = {};
+    host_vi::SetRetraceObserver([](uint32_t count) { s_lobbyPlayer.Frame(count); });
+    const auto [status, output] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--clock", "realtime:4", "--online",
+                 "127.0.0.1:" + std::to_string(kartd.port), "--online-keys", work / "keys", "--frames", "12000",
+                 "-tty", "system", "-tty", "script"});
+    host_vi::SetRetraceObserver(nullptr);
+    PersonsRemote::PutDown();
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_TRUE(s_lobbyPlayer.inLobby) << output;
+    EXPECT_TRUE(s_lobbyPlayer.nextTitle) << output;
+    ExpectInOrder(output, {"menu: online: signed in", "menu: online: Race anyone\n", "netrace: signing in\n",
+                           "Console: restart\n",
+                           "Console: started again", "menu: title\n", "Console: power off\n"});
 }
 
 // A run stopped by its frame limit in the middle of a race leaves nothing
