@@ -140,6 +140,11 @@ struct KoRenderPrimitive {
     // What the recorded main list leaves to each instance: constant colours,
     // the instance gain, ambient and the light channel.
     void InitHWMaterial4DList(KoRenderInstance* instance);
+    // The current light group's lighting maps into the texture maps the
+    // material set-up gives them. The recorded main list holds the maps of
+    // the group that was current when it was recorded, and the primitive is
+    // shared by every instance of its tree, each lit by its own group.
+    void LoadLightingMaps() const;
     // One user less; the last frees the recorded lists.
     void InstanceDying(KoRenderInstance* instance);
     // Frees the recorded material lists, whatever the use count.

@@ -147,7 +147,60 @@ uint32_t PassMap(const HWMaterialPass& pass, uint32_t skipMask)
     return pass._texID < 32 && (skipMask >> pass._texID & 1) != 0 ? pass._texID - 1u : pass._texID;
 }
 
+// The texture maps a material texture takes: two with an alpha map (its own,
+// or the one its original texture had), none without a resource.
+uint32_t MapsTaken(const KoRenderTexture& texture)
+{
+    const KoRenderTextureResource* resource = texture.m_pTextureResource.get();
+    if (resource == nullptr)
+        return 0;
+    return resource->m_texinfo.pHWAlphaTexture || texture.OrigTexHadAlphaTex() ? 2 : 1;
+}
+
+// The current light group's lighting maps that a primitive samples.
+struct LightingMaps {
+    KoRenderTextureResource* diffuse;
+    KoRenderTextureResource* specular;
+    bool diffuseFlag;
+
+    // Whether the primitive samples them: its diffuse map, or, without one,
+    // its specular map.
+    bool Sampled() const { return diffuse != nullptr || (!diffuseFlag && specular != nullptr); }
+    // Into the texture maps from `map` on: the diffuse map, then the
+    // specular map.
+    void Load(uint32_t map) const
+    {
+        if (diffuse != nullptr)
+            diffuse->Set(map++, GX_CLAMP, GX_CLAMP);
+        if (specular != nullptr)
+            specular->Set(map, GX_CLAMP, GX_CLAMP);
+    }
+};
+
+LightingMaps CurrentLightingMaps(const KoRenderMaterial& material, uint32_t primFlags)
+{
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    const bool diffuseFlag = (primFlags & KoRenderPrimitive::kFlagDiffuseMap) != 0;
+    return {diffuseFlag ? platform.GetDiffuseEnvMapTexture() : nullptr,
+            (material.m_uPixelFlags & KoRenderMaterial::kSpecularEnvMap) != 0
+                ? platform.GetSpecEnvMapTexture(material.m_Power)
+                : nullptr,
+            diffuseFlag};
+}
+
 } // namespace
+
+void KoRenderPrimitive::LoadLightingMaps() const
+{
+    const KoRenderMaterial& material = *m_pMaterial;
+    const LightingMaps lighting = CurrentLightingMaps(material, m_uPrimFlags);
+    if (!lighting.Sampled())
+        return;
+    uint32_t map = 0;
+    for (uint32_t i = 0; i < material.m_uNumTextures; ++i)
+        map += MapsTaken(*material.GetTexture(static_cast<int>(i)));
+    lighting.Load(map);
+}
 
 void KoRenderPrimitive::InitHWMaterial(bool forceRenderStates) { MaterialSetUp<false>(forceRenderStates); }
 
@@ -202,32 +255,21 @@ void KoRenderPrimitive::MaterialSetUp(bool force)
             KoRenderMaterial::SetTexturePTMatrix(i, postMatrices, m_uTextureMatrixIndices);
             texture->Set(map);
         }
-        if (resource->m_texinfo.pHWAlphaTexture) {
-            map += 2;
-        } else if (texture->OrigTexHadAlphaTex()) {
+        // A replacement texture without the alpha map its original had
+        // leaves that map's slot empty.
+        if (!resource->m_texinfo.pHWAlphaTexture && texture->OrigTexHadAlphaTex())
             skipMask |= 1u << (map + 1);
-            map += 2;
-        } else {
-            map += 1;
-        }
+        map += MapsTaken(*texture);
     }
 
     // The lighting maps after the textures, sampled by normal: the specular
     // map shares the diffuse map's generator when both are used.
-    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
-    KoRenderTextureResource* specular = (material.m_uPixelFlags & KoRenderMaterial::kSpecularEnvMap) != 0
-                                            ? platform.GetSpecEnvMapTexture(material.m_Power)
-                                            : nullptr;
-    KoRenderTextureResource* diffuse =
-        (m_uPrimFlags & kFlagDiffuseMap) != 0 ? platform.GetDiffuseEnvMapTexture() : nullptr;
-    if (diffuse != nullptr || ((m_uPrimFlags & kFlagDiffuseMap) == 0 && specular != nullptr)) {
+    const LightingMaps lighting = CurrentLightingMaps(material, m_uPrimFlags);
+    if (lighting.Sampled()) {
         if (firstMatrixGenerator < 0)
             firstMatrixGenerator = static_cast<int>(generators);
         KoRenderMaterial::SetDiffuseTextureMatrix(generators++);
-        if (diffuse != nullptr)
-            diffuse->Set(map++, GX_CLAMP, GX_CLAMP);
-        if (specular != nullptr)
-            specular->Set(map, GX_CLAMP, GX_CLAMP);
+        lighting.Load(map);
     }
 
     // The vertex layout, formats only for the formats the standard set-up

@@ -191,6 +191,9 @@ void KoRenderPrimitive::Render()
         }
         SendPositionArray(instance);
     }
+    // The list holds the lighting maps of the group it was recorded under.
+    if (list)
+        LoadLightingMaps();
     CallList(m_pStrippedIndexedDisplayList, m_StrippedIndexedDisplayListSize);
     // The list changed the blend state behind the cache.
     if (list)

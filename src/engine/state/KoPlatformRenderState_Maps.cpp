@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 // Rendering the lighting maps on the chip: hardware lights from the light
 // group (or a light sample), one lit point per texel in the frame buffer's
 // bottom strip, copied into the group's map textures.
@@ -323,6 +325,7 @@ unsigned int KoPlatformRenderState::InitHWLightDiffuseObjs4GPUFromSHSample(unsig
                                           static_cast<uint8_t>(std::max(c[2], 0)), 255});
         GXInitLightPos(&object, 100.0f * d.x, 100.0f * d.y, 100.0f * d.z);
         LoadLight(object, hardware);
+        if (getenv("LOOKDBG")) fprintf(stderr, "SHL f%d %u: %d %d %d world %.2f %.2f %.2f\n", KoGlobalRenderState::ms_CurrentRenderFrame, hardware, c[0], c[1], c[2], world.x, world.y, world.z);
         mask |= 1u << hardware;
     }
     SH_BrightNess = std::clamp(SH_BrightNess * State::ms_fSHBrightnessMul, State::ms_fSHBrightnessMin,

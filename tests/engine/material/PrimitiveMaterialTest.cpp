@@ -2,13 +2,19 @@
 
 #include <vector>
 
+#include "LightGroupsScope.h"
 #include "PrimitiveFixture.h"
 #include "TTYCapture.h"
 #include "engine/material/KoRenderMaterial.h"
 #include "engine/material/KoRenderTexture.h"
 #include "engine/material/KoRenderTextureResource.h"
+#include "engine/camera/KoHWCamera.h"
+#include "engine/light/KoLightManager.h"
+#include "engine/material/KoRenderMesh.h"
+#include "engine/state/KoGlobalRenderState.h"
 #include "engine/state/KoHWRenderState.h"
 #include "engine/tree/KoPlatformInstanceData.h"
+#include "foundation/VornHash.h"
 #include "foundation/memory/GlobalAllocation.h"
 
 namespace {
@@ -262,6 +268,52 @@ TEST_F(PrimitiveMaterialTest, GainsComeFromMaterialFloats)
     // The light channel: ambient plus emissive, lit from the registers.
     EXPECT_TRUE(chip.channels[0].enable);
     EXPECT_EQ(chip.ambient[0].a, 255);
+}
+
+// Racers that share a model share its primitives and their recorded lists,
+// each racer lit by its own light group: a lit primitive (the primitive
+// forest's rigid one with the material "lit": paint and its alpha map in
+// maps 0 and 1, dots in map 2, then the lighting maps) recorded under one
+// group samples, drawn under another, the other's diffuse and specular maps.
+TEST_F(PrimitiveMaterialTest, ASharedPrimitiveSamplesTheMapsOfTheGroupItIsDrawnUnder)
+{
+    model::Forest images = PrimitiveForest();
+    model::Material lit = images.materials[0];
+    lit.name = "lit";
+    lit.pixelFlags = KoRenderMaterial::kSpecularEnvMap;
+    images.materials.push_back(lit);
+    model::Primitive primitive = images.trees[0].meshes[0].primitives[kRigid];
+    primitive.material = static_cast<int>(images.materials.size() - 1);
+    primitive.flags = KoRenderPrimitive::kFlagStaticRigid | KoRenderPrimitive::kFlagDiffuseMap |
+                      KoRenderPrimitive::kFlagSpecularMaps;
+    images.trees[0].meshes[0].primitives = {primitive};
+    const LoadedForest forest(model::BuildForest(images));
+    ASSERT_NE(forest.forest, nullptr);
+    KoRenderTree* tree = forest.forest->GetTree(Hash("kinds"));
+    KoRenderPrimitive& p = *static_cast<const KoMeshBranch*>(tree->GetBranch(0))->m_pMesh->GetPrimitive(0);
+
+    const LightGroupsScope groups;
+    KoLightGroup* recorder = KoLightManager::AddLightGroup(Hash("recorder"));
+    KoLightGroup* drawer = KoLightManager::AddLightGroup(Hash("drawer"));
+    ASSERT_TRUE(recorder != nullptr && drawer != nullptr);
+    KoLightManager::SetCurrentLightGroup(recorder);
+    const InstancePtr instance(tree->CreateInstance(0, false));
+    ASSERT_TRUE(p.m_pMaterialDList);
+
+    const KoPlatformRenderState& platform = KoGlobalRenderState::ms_PlatformStates;
+    const host_gx::State& chip = host_gx::GetState();
+    for (KoLightGroup* group : {drawer, recorder}) {
+        SCOPED_TRACE(group == drawer ? "drawer" : "recorder");
+        KoLightManager::SetCurrentLightGroup(group);
+        ResetChip();
+        KoRenderInstance::ms_pCurrentInstance = instance.get();
+        g_hwCamera.SetWorldMatrix(instance->m_pWorldMatrices[0]);
+        p.Render();
+        KoRenderInstance::ms_pCurrentInstance = nullptr;
+        EXPECT_EQ(chip.texMaps[3].object, *platform.GetDiffuseEnvMapTexture()->m_texinfo.pHWTexture);
+        EXPECT_EQ(chip.texMaps[4].object,
+                  *platform.GetSpecEnvMapTexture(p.GetMaterial()->m_Power)->m_texinfo.pHWTexture);
+    }
 }
 
 // A recording that finds no memory keeps no list; the primitive draws
