@@ -514,6 +514,58 @@ TEST(KartRace, SplitScreenKartsKeepTheirPaint)
                                  p.width * p.height / 100);
 }
 
+// The share of the box's pixels that are black: nothing lit there.
+double BlackShare(const Picture& p, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    uint32_t black = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            black += std::max({p.at(x, y)[0], p.at(x, y)[1], p.at(x, y)[2]}) < 16 ? 1 : 0;
+    return static_cast<double>(black) / ((x1 - x0) * (y1 - y0));
+}
+
+// Every racer lights its models through its own light group, and racers of
+// one driver share the driver's primitives: each driver is drawn with its
+// own racer's lighting maps, not with those of the racer that made the
+// driver's first model (which in the intros is not drawn, its maps left
+// black). The racers' intro circles racer 0 in frame 600 of seed 3's race,
+// and in frame 560 of seed 5's split screen each view shows its own racer:
+// the drivers' head and body above the karts are lit, hardly a pixel black.
+TEST(KartRace, TheDriversAreLitInTheIntros)
+{
+    struct Box {
+        uint32_t x0, y0, x1, y1;
+    };
+    struct Case {
+        const char* options;
+        int frame;
+        std::vector<Box> drivers;
+    };
+    const Case cases[] = {{"-mode race -seed 3", 600, {{200, 110, 340, 195}}},
+                          {"-mode split_screen -num_laps 1 -seed 5", 560, {{250, 60, 330, 110}, {310, 265, 380, 320}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempDir work;
+        std::filesystem::create_directory(work / "nand");
+        {
+            std::ofstream input(work / "two.input");
+            input << "0 remote0 alone acc=0,0,1\n0 remote1 alone acc=0,0,1\n";
+        }
+        const std::string frame = std::to_string(c.frame);
+        const std::string command = std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                                    (work / "nand") + " --frames " + frame + " --video gl --frame-out " +
+                                    (work / "frames") + ":" + frame + ":" + frame + " --input " +
+                                    (work / "two.input") + " -autotest 1 " + c.options + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Picture p;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", c.frame);
+        ASSERT_TRUE(ReadFrame(work / name, &p));
+        for (const Box& b : c.drivers)
+            EXPECT_LT(BlackShare(p, b.x0, b.y0, b.x1, b.y1), 0.05) << "a black driver at " << b.x0 << ", " << b.y0;
+    }
+}
+
 // Wingpod's weapon select as the README's special-move command plays it: a
 // frame of the cut-scene is seen through the kart's own animated camera,
 // over the road, with the weapon boxes across the screen: lit, sky above,
