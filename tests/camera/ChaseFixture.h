@@ -38,6 +38,7 @@ protected:
     {
         GameTime::SetLogicFrameRate(50);
         Params().fSpringStiffness = 1.0f;
+        vehicle->m_bOnGround = true;
         Place(KoVector3(0.0f, 0.0f, 0.0f), 0.0f);
     }
     ~ChaseCameraTest() override { camera.SetTarget(nullptr); }

@@ -19,6 +19,7 @@
 #include "camera/cameras/TrackCamera.h"
 #include "camera/cameras/TrackCameraManager.h"
 #include "collision/narrowphase/EmCollisionCache.h"
+#include "collision/narrowphase/EmCollisionRayCastResult.h"
 #include "collision/world/EmCollisionWorld.h"
 #include "foundation/maths/KoMatrix33.h"
 #include "foundation/maths/KoQuaternion.h"
@@ -116,6 +117,85 @@ TEST_F(HarbourChase, ViewZerosChaseCameraStaysBehindAndAboveARacerOnTheRacingLin
     // this speed on top.
     EXPECT_GT(nearest, 3.0f);
     EXPECT_LT(farthest, 12.0f);
+}
+
+// A racer that leaves the road sideways off the quay, skims on at the
+// quay's height for a while (as a special move carries it) and then sinks
+// through the harbour's sea, under which nothing lies: the chase camera
+// follows it out over the sea but goes no lower than where it stood, so it
+// stays above the sea (its surface a metre below the quays, y = -1),
+// looking after the racer; once the racer is put back on the road it
+// follows it again, behind and above.
+TEST_F(HarbourChase, TheChaseCameraStaysAboveTheSeaARacerSinksInto)
+{
+    constexpr float kSeaLevel = -1.0f;
+    constexpr float kStep = 0.02f; // seconds
+    BKTCameraManager::Init();
+    MoveOn(0.0f);
+    BKTCameraManager::AddRacer(m_racer.get(), 0);
+    BKTCameraManager::DoFullScreen();
+    BKTCameraManager::ResetTargets();
+    RacerCamera& camera = *BKTCameraManager::ms_pRacerCameras[0];
+    const auto step = [&] {
+        BKTCameraManager::Update();
+        BKTCameraManager::PrepareForRendering(0.5f);
+    };
+    for (int i = 0; i < 100; ++i) {
+        MoveOn(0.4f);
+        step();
+    }
+    const float standing = camera.m_Position.y;
+
+    // The nearer side of the road with nothing under it: the sea.
+    const auto groundUnder = [&](const KoVector3& p) {
+        EmCollisionRayCastResult hit;
+        return m_world.RayCast(hit, p + KoVector3(0.0f, 1.0f, 0.0f), KoVector3(0.0f, -100.0f, 0.0f), 0x1);
+    };
+    const KoVector3 start = m_racer->m_vPosition;
+    ASSERT_TRUE(groundUnder(start));
+    const KoVector3 right = m_racer->GetWorldTransform().GetRowX().AsKoVector3();
+    KoVector3 outwards(0.0f, 0.0f, 0.0f);
+    for (float d = 0.5f; d < 80.0f && outwards.GetLengthSquared().v == 0.0f; d += 0.5f)
+        for (const float side : {1.0f, -1.0f})
+            if (outwards.GetLengthSquared().v == 0.0f && !groundUnder(start + right * (side * d)))
+                outwards = right * side;
+    ASSERT_GT(outwards.GetLengthSquared().v, 0.0f) << "no sea beside the road";
+
+    // Off the edge at 10 m/s: level for 1.6 s, then falling, sinking nearly
+    // 6 m under the sea in 1.2 s.
+    m_racer->m_pVehicle->m_bOnGround = false;
+    KoVector3 velocity = outwards * 10.0f;
+    float lowest = camera.m_Position.y;
+    for (int i = 0; i < 140; ++i) {
+        if (i >= 80)
+            velocity.y -= 9.81f * kStep;
+        m_racer->m_vPosition += velocity * kStep;
+        m_racer->m_bWorldTransformDirty = true;
+        m_racer->m_pVehicle->m_mBaseTransform = m_racer->GetWorldTransform();
+        m_racer->m_pVehicle->m_mTravelTransform = m_racer->m_pVehicle->m_mBaseTransform;
+        step();
+        lowest = std::min(lowest, camera.m_Position.y);
+        ASSERT_GT(camera.m_Position.y, kSeaLevel) << "under the sea, step " << i;
+        ASSERT_GT(camera.m_vInterpolatedPosition.y, kSeaLevel) << "drawn from under the sea, step " << i;
+        EXPECT_LT((camera.m_Target - m_racer->m_vPosition).GetLength().v, 4.0f) << "looking after it, step " << i;
+        if (i == 79) { // skimming out over the sea, the racer is followed
+            EXPECT_LT((camera.m_Position - m_racer->m_vPosition).GetLength().v, 12.0f);
+        }
+    }
+    EXPECT_LT(m_racer->m_vPosition.y, kSeaLevel - 5.0f) << "the racer sank";
+    EXPECT_GT(lowest, standing - 1.0f) << "about as high as it stood over the quay";
+
+    // Put back on the road: followed again within a second.
+    m_racer->m_pVehicle->m_bOnGround = true;
+    MoveOn(0.0f);
+    for (int i = 0; i < 50; ++i) {
+        MoveOn(0.4f);
+        step();
+    }
+    const KoVector3 from = camera.m_Position - m_racer->m_vPosition;
+    EXPECT_LT(from.DotProduct(m_racer->GetWorldTransform().GetRowZ().AsKoVector3()).v, -1.0f) << "behind";
+    EXPECT_GT(from.y, 0.5f) << "above";
+    EXPECT_LT(from.GetLength().v, 12.0f);
 }
 
 TEST_F(HarbourChase, WithoutShotsTheFlybyFliesALapOfTheRacingLineInTwentySeconds)

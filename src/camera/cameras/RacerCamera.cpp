@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "camera/BKTCameraManager.h"
 #include "camera/KoCameraManager.h"
@@ -56,6 +57,10 @@ constexpr int kSlopeSamples = 10;
 constexpr float kAngleChangeRate = 0.5f;
 // The target follows the wanted target by this much each step.
 constexpr float kTargetInertia = 0.5f;
+// The ground looked for under a racer off its wheels: from this far above
+// it, this far down.
+constexpr float kVoidProbeLift = 1.0f;
+constexpr float kVoidProbeDepth = 100.0f;
 // Respot freeze: the spring's stiffness falls to 0 over this many steps.
 constexpr float kFreezeSteps = 20.0f;
 // A roll that ends within 0.001 of a full turn, or beyond, is taken back by
@@ -167,6 +172,7 @@ void RacerCamera::Reset()
         m_fIntroRotationStart = m_fIntroRotationTimer = m_fIntroRotationDuration = 0.0f;
     }
     m_fCurrentPredictiveAngle = 0.0f;
+    m_fVoidFloor = -std::numeric_limits<float>::infinity();
     m_CurrentElevation = m_CameraSet.m_elevation;
     for (KoFloatInVec& sample : das)
         sample = 0.0f;
@@ -457,6 +463,7 @@ void RacerCamera::Update(unsigned int)
     ApplyPullOut();
     UpdateIntroOrbit();
     ApplySpring(m_Position, m_Target);
+    KeepAboveTheVoid();
     if (TriggerManager* triggers = TrackGameServices::Get().GetTriggerManager())
         triggers->CheckTriggers(m_vOldPosition, m_Position, TriggerCallback, this);
     UpdateRoll();
@@ -553,6 +560,29 @@ void RacerCamera::ApplySpring(const KoVector3& position, const KoVector3& target
     const float alpha = a - b;
     m_Position = m_vOldPosition + (position - m_vOldPosition) * alpha;
     m_Target = m_vOldTarget + (target - m_vOldTarget) * kTargetInertia;
+}
+
+bool RacerCamera::RacerOverTheVoid() const
+{
+    if (g_pCollisionWorld == nullptr || m_pRacer->m_pVehicle->m_bOnGround)
+        return false;
+    EmCollisionRayCastResult ground;
+    const KoVector3 above = m_pRacer->m_vPosition + KoVector3(0.0f, kVoidProbeLift, 0.0f);
+    return !g_pCollisionWorld->RayCast(ground, above, KoVector3(0.0f, -kVoidProbeDepth, 0.0f), kTrackMask);
+}
+
+void RacerCamera::KeepAboveTheVoid()
+{
+    // Followed down, the camera would film from under the surface the racer
+    // went through (the sea has nothing beneath it) until the racer is put
+    // back: it keeps the height it had, looking down after the racer.
+    if (!RacerOverTheVoid()) {
+        m_fVoidFloor = -std::numeric_limits<float>::infinity();
+        return;
+    }
+    if (std::isinf(m_fVoidFloor))
+        m_fVoidFloor = m_vOldPosition.y;
+    m_Position.y = std::max(m_Position.y, m_fVoidFloor);
 }
 
 void RacerCamera::UpdateRoll()

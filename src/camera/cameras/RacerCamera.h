@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "engine/camera/KoCamera.h"
@@ -233,6 +234,9 @@ public:
     uint32_t m_uNumWobblerEffects = 0;
     RacerCameraEffect* m_pWobblerEffects = nullptr; // owned
     bool m_bHaveSetWobbleParamsFromSpreadsheet = false;
+    // The lowest height the camera may take while its racer is over the
+    // void; -infinity while the racer has ground under it.
+    float m_fVoidFloor = -std::numeric_limits<float>::infinity();
 
 private:
     // The set-up's parameter set in use; null without a racer that has a
@@ -247,6 +251,12 @@ private:
     // One step of the orbit round the robot target.
     void UpdateRobotOrbit();
     void ApplySpring(const KoVector3& position, const KoVector3& target);
+    // Whether the racer is off its wheels with no ground under it: it has
+    // left the world (off a quay, over or through the sea).
+    bool RacerOverTheVoid() const;
+    // While the racer is over the void, the camera goes no lower than it
+    // stood when the racer left the ground.
+    void KeepAboveTheVoid();
     void UpdateRoll();
     // Every effect of `type` steps by the frame time; the sums of their
     // offsets.
