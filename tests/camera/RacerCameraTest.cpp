@@ -291,6 +291,40 @@ TEST_F(ChaseCameraTest, ARobotTargetIsCircledFromWhereTheCameraStood)
     EXPECT_LT((camera.m_Target - racer->m_vPosition).GetLength().v, 5.0f) << "back on the racer";
 }
 
+// The orbit's pitch keeps turning, so the orbit would pass under the robot
+// as it starts and again once it has gone over the top: the camera never
+// goes lower than the robot's centre (nor than it stood when the orbit
+// began), so it never films from under the ground or the sea.
+TEST_F(ChaseCameraTest, TheRobotOrbitNeverDipsUnderTheRobot)
+{
+    model::Tree tree;
+    tree.branches.push_back({.name = "robot"});
+    tree.branches.push_back({.name = "Pelvis", .parent = 0, .translation = {0, 1.5f, 0}});
+    model::Forest forest;
+    forest.trees.push_back(tree);
+    LinkedForests linked({{"robot", forest}});
+    ASSERT_TRUE(linked.linked);
+    std::unique_ptr<BKTDynamicObject> robot(
+        BKTDynamicObject::CreateObject(g_forestManager.FindForest(Hash("robot"), 0u)->m_pForest.get(), Hash("robot"),
+                                       "robot"));
+    ASSERT_NE(robot, nullptr);
+    robot->UpdatePosition(KoVector3(20.0f, 0.0f, 0.0f), KoQuaternionConstants::g_IDENTITY, true);
+    robot->Update(true);
+    robot->PrepareForRendering(1.0f, 0);
+
+    Follow();
+    const float floor = std::min(camera.m_Position.y, 1.5f);
+    camera.SetRobotTarget(robot.get());
+    float highest = camera.m_Position.y;
+    for (int step = 0; step < 1600; ++step) { // the pitch turns through 4 radians
+        camera.Update(0);
+        ASSERT_GE(camera.m_Position.y, floor - 1e-4f) << "step " << step;
+        highest = std::max(highest, camera.m_Position.y);
+    }
+    EXPECT_GT(highest, 20.0f) << "over the top";
+    camera.SetRobotTarget(nullptr);
+}
+
 // The developer pull-out, with the racers' switch on: holding the input
 // draws the camera back to three times its distance from the target; let
 // go, the pull eases back by a twentieth of what is left each step; with
@@ -474,6 +508,29 @@ TEST_F(ChaseCameraTest, ARespotFreezesTheCameraOverTwentySteps)
     const KoVector3 frozen = camera.m_Position;
     camera.Update(0);
     EXPECT_GT(camera.m_Position.z, frozen.z) << "free again";
+}
+
+// While another camera films its view (a special move's cut-scene) the
+// chase camera is not stepped; handed back, it starts at its racer, now
+// 40 m on, instead of sweeping there through the scenery on its spring,
+// and from then on follows on its spring again.
+TEST_F(ChaseCameraTest, HandedBackToItsViewTheCameraStartsAtItsRacer)
+{
+    Params().fSpringStiffness = 0.4f;
+    Follow();
+    GameTime::UpdateLogic();
+    camera.Update(0);
+    const float behind = Along(camera.m_Position - racer->m_vPosition, Forward());
+    for (int step = 0; step < 50; ++step)
+        GameTime::UpdateLogic();
+    Place(KoVector3(0.0f, 0.0f, 40.0f), 0.0f);
+    GameTime::UpdateLogic();
+    camera.Update(0);
+    EXPECT_NEAR(Along(camera.m_Position - racer->m_vPosition, Forward()), behind, 0.5f);
+    Place(KoVector3(0.0f, 0.0f, 50.0f), 0.0f);
+    GameTime::UpdateLogic();
+    camera.Update(0);
+    EXPECT_LT(Along(camera.m_Position - racer->m_vPosition, Forward()), behind - 3.0f) << "lagging on its spring";
 }
 
 // The race's triggers as the track asks for them.

@@ -415,6 +415,13 @@ void RacerCamera::Update(unsigned int)
     m_vOldTarget = m_Target;
     if (m_pRacer == nullptr || m_pRacer->m_pVehicle == nullptr)
         return;
+    // Handed back to its view after another camera filmed it for a while (a
+    // special move's cut-scene), the camera starts again at its racer
+    // rather than sweeping there from where it was left.
+    const uint32_t step = GameTime::GetLogicFrameCount();
+    if (step > m_uLastUpdateStep + 1)
+        m_bUseInterpolation = false;
+    m_uLastUpdateStep = step;
     if (m_pRobot != nullptr) {
         UpdateRobotOrbit();
         return;

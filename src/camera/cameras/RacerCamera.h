@@ -234,6 +234,8 @@ public:
     uint32_t m_uNumWobblerEffects = 0;
     RacerCameraEffect* m_pWobblerEffects = nullptr; // owned
     bool m_bHaveSetWobbleParamsFromSpreadsheet = false;
+    // The logic step of the last update (GameTime::GetLogicFrameCount).
+    uint32_t m_uLastUpdateStep = 0;
     // The lowest height the camera may take while its racer is over the
     // void; -infinity while the racer has ground under it.
     float m_fVoidFloor = -std::numeric_limits<float>::infinity();

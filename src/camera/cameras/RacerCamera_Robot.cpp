@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "camera/cameras/RacerCamera.h"
@@ -51,6 +52,9 @@ void RacerCamera::UpdateRobotOrbit()
                                          KoCosLookup(m_fRobotY) * cosPitch) *
                                    m_fRobotDist;
     orbit.y *= 0.5f;
+    // Where the orbit would dip under the robot, the camera would film from
+    // under the ground or the sea: it circles level with the robot instead.
+    orbit.y = std::max(orbit.y, centre.y);
     m_Position += (orbit - m_Position) * kPositionRate;
     m_Target += (centre - m_Target) * kTargetRate;
 }
