@@ -589,6 +589,22 @@ TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
                                  p.width * p.height / 100);
 }
 
+// The weapon select's cut-scene films Wingpod through its kart's animated
+// camera, and then hands the view back to the chase camera, which starts
+// again behind the kart (40 m on from where it was left): in every frame
+// the camera stands in one of the harbour's camera volumes, so the
+// out-of-volume warning never shows (the graphics channel would say where
+// a camera left them).
+TEST(KartRace, TheWeaponSelectsCameraStaysInTheHarboursCameraVolumes)
+{
+    const std::string output = RunRace("-autotest 1 -car wingpod --input " + std::string(KART_CONTENT_DIR) +
+                                           "/input/specialmove.input -tty graphics",
+                                       "race", 2100);
+    EXPECT_NE(output.find("Special move: racer 0: Cutscene"), std::string::npos) << output;
+    EXPECT_NE(output.find("Special move: racer 0: Playing"), std::string::npos) << output;
+    EXPECT_EQ(output.find("camera outside every camera volume"), std::string::npos) << output;
+}
+
 // Each special-move kind has a racer on the disc: picked with -car and
 // given its move from the debug menu in the middle of the race, it plays
 // the move from Prepare through Playing back to Idle, the computer driving

@@ -81,7 +81,8 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     EXPECT_NE(text.find("\n    TrackEventStart = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n    TrackEventStop = 1\n"), std::string::npos) << text;
     // A camera and an item volume round each of the nine spatial groups; the
-    // crane, the lamps and the spray are seen from the east half only.
+    // crane, the lamps and the spray are seen from the east half and the
+    // north quay only.
     EXPECT_NE(text.find("\nvisibility: 1 static, 1 sky-dome, 5 animated of 7 trees; 9 camera volumes, 9 item "
                         "volumes\n"),
               std::string::npos)
@@ -94,7 +95,26 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     size_t blind = 0;
     for (size_t at = text.find("sees 0 of 5 animated"); at != std::string::npos; at = text.find("sees 0 of 5 animated", at + 1))
         ++blind;
-    EXPECT_EQ(blind, 4u) << text; // the west turn and the west halves of both quays
+    EXPECT_EQ(blind, 3u) << text; // the west turn and the south quay's west half
+    // Each camera volume reaches 42 m further out than its item volume (50 m
+    // beyond the road's edges against 8) and from 2 m under the road to 40 m
+    // over it.
+    for (int v = 0; v < 9; ++v) {
+        SCOPED_TRACE(v);
+        float camera[3] = {}, item[3] = {};
+        for (const auto& [kind, extents] : {std::pair{"camera", camera}, std::pair{"item", item}}) {
+            std::snprintf(expected, sizeof expected, "\n  %s volume %d: centre (", kind, v);
+            const size_t at = text.find(expected);
+            ASSERT_NE(at, std::string::npos) << text;
+            const size_t half = text.find("half extents (", at);
+            ASSERT_EQ(std::sscanf(text.c_str() + half, "half extents (%f, %f, %f)", &extents[0], &extents[1],
+                                  &extents[2]),
+                      3);
+        }
+        EXPECT_NEAR(camera[0] - item[0], 42.0f, 0.01f);
+        EXPECT_NEAR(camera[2] - item[2], 42.0f, 0.01f);
+        EXPECT_NEAR(camera[1] - item[1], 16.0f, 0.01f); // half of 42 m against 10 m
+    }
 }
 
 TEST_F(HarbourTrackTest, LoadsThroughTheResourceManagerAndItsRacingLineMakesALap)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "../engine/RenderStateFixture.h"
 #include "HarbourCircuitFixture.h"
 #include "LookCamera.h"
+#include "../framework/TTYCapture.h"
 #include "TrackVisibility.h"
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoCameraHooks.h"
@@ -266,7 +268,7 @@ VisibilityModel HarbourModel(bool craneCulled)
 
 TEST_F(VisHarbourTest, ThreeViewsPrepareNoAnimatedTreeButTheAlwaysDrawnOnes)
 {
-    m_camera.Look(KoVector3(186.0f, 30.0f, 40.0f), KoVector3(186.0f, 10.0f, 0.0f)); // at the crane, no volume
+    m_camera.Look(KoVector3(186.0f, 80.0f, 40.0f), KoVector3(186.0f, 10.0f, 0.0f)); // high over the crane, no volume
     EXPECT_EQ(Prepare(), 5u) << "outside every volume every animated tree";
     s_views = 3;
     EXPECT_EQ(Prepare(), 0u);
@@ -299,9 +301,26 @@ TEST_F(VisHarbourTest, EachCameraVolumeDrawsItsOwnListAndOutsideEveryVolumeBlock
     m_camera.Look(KoVector3(-60.0f, 30.0f, -110.0f), KoVector3(-60.0f, 0.0f, -60.0f)); // over the volume's end
     EXPECT_EQ(g_VisManager.FindCameraVolume(&m_camera), -1);
     EXPECT_EQ(Prepare(), 1u) << "block 0 has no animated runs: every tree is seen";
-    const std::vector<const KoRenderPrimitive*> drawn = Draw();
+    // Where a camera left every volume is said once, until it is back in one
+    // and leaves again.
+    const char* const outside = "VisManager: a camera outside every camera volume at (-60.0, 30.0, -110.0)\n";
+    const auto said = [&](const std::function<void()>& draw) {
+        TTYCapture capture(tty::kGraphics);
+        draw();
+        return CountOf(capture.Take(), outside);
+    };
+    std::vector<const KoRenderPrimitive*> drawn;
+    EXPECT_EQ(said([&] { drawn = Draw(); }), 1);
     EXPECT_FALSE(drawn.empty());
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), road.GetPrimitive(0)), 0);
+    EXPECT_EQ(said([&] { Draw(); }), 0);
+    EXPECT_EQ(said([&] {
+                  m_camera.Look(KoVector3(-75.0f, 3.0f, -60.0f), KoVector3(-40.0f, 0.0f, -60.0f));
+                  Draw();
+                  m_camera.Look(KoVector3(-60.0f, 30.0f, -110.0f), KoVector3(-60.0f, 0.0f, -60.0f));
+                  Draw();
+              }),
+              1);
 }
 
 // Lists that do not fit the trees drop the data: everything is drawn and

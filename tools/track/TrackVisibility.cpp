@@ -269,11 +269,14 @@ bool WriteTrackVisibility(const TrackSource& source, const CentreLine& road, Tra
     if (d == nullptr)
         return true;
     float margin = 8.0f, height = 25.0f, itemHeight = 8.0f, sight = 40.0f;
-    if (!d->Float("margin", &margin, error) || !d->Float("height", &height, error) ||
+    if (!d->Float("margin", &margin, error))
+        return false;
+    float cameraMargin = margin;
+    if (!d->Float("cameramargin", &cameraMargin, error) || !d->Float("height", &height, error) ||
         !d->Float("itemheight", &itemHeight, error) || !d->Float("sight", &sight, error))
         return false;
-    if (!(margin >= 0.0f && height > 0.0f && itemHeight > 0.0f && sight >= 0.0f))
-        return d->Fail("margin= and sight= may not be negative, the heights must be positive", error);
+    if (!(margin >= 0.0f && cameraMargin >= 0.0f && height > 0.0f && itemHeight > 0.0f && sight >= 0.0f))
+        return d->Fail("margin=, cameramargin= and sight= may not be negative, the heights must be positive", error);
     if (out->forests.empty())
         return d->Fail("the visibility needs the forest", error);
     NavModel nav;
@@ -309,7 +312,7 @@ bool WriteTrackVisibility(const TrackSource& source, const CentreLine& road, Tra
             }
         if (points.empty())
             continue;
-        m.cameraVolumes.push_back(BoxRound(road, points, margin, height));
+        m.cameraVolumes.push_back(BoxRound(road, points, cameraMargin, height));
         m.itemVolumes.push_back(BoxRound(road, points, margin, itemHeight));
     }
     m.blocks.push_back(BlockFor(trees, m, nullptr, sight));

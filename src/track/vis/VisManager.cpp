@@ -1,7 +1,9 @@
 // The visibility data, the camera cache and the volume searches.
 #include "track/vis/VisManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoCamera.h"
@@ -70,6 +72,7 @@ void VisManager::ForgetData()
     m_pData = nullptr;
     m_dataSize = 0;
     m_bListsFitTrees = false;
+    std::fill(std::begin(m_apReportedOutside), std::end(m_apReportedOutside), nullptr);
 }
 
 KoInstanceAnimator& VisManager::GetAnimator(uint32_t index) const

@@ -138,6 +138,9 @@ private:
     void AgeCameraCache();
     void PrepareAnimator(uint32_t index, const KoFloatInVec& interpolation, float frameTime, bool paused);
     void RenderInstanceRange(uint32_t from, uint32_t to);
+    // Says on the graphics channel where a camera has left every camera
+    // volume, once until it stands in one again.
+    void NoteCameraOutside(const KoCamera* camera, bool outside);
     void RenderList(const BEU16* list, uint32_t firstInstance);
     void ForgetData();
 
@@ -147,6 +150,7 @@ private:
     uint32_t m_animatorQty = 0;
     KoInstanceAnimator* m_pAnimators = nullptr; // owned
     CameraCache_t m_cameraCache[kCameraCacheSize];
+    const KoCamera* m_apReportedOutside[kCameraCacheSize] = {}; // cameras said to be outside every volume
     const VisData_t* m_pLinked = nullptr; // the chunk that made the item lists
     uint32_t m_dataSize = 0;
     bool m_bListsFitTrees = false;

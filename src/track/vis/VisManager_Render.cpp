@@ -15,6 +15,7 @@
 #include "engine/tree/KoPrimCollector.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/random/MTRandom.h"
 #include "platform/gx/GX.h"
 #include "track/vis/VisManager.h"
@@ -146,8 +147,10 @@ void VisManager::RenderInstances()
         return;
     }
     if (m_pData != nullptr) {
-        const int32_t volume = FindCameraVolume(AppFunctions::GetCurrentCamera());
+        KoCamera* camera = AppFunctions::GetCurrentCamera();
+        const int32_t volume = FindCameraVolume(camera);
         RenderVisibleInstances(volume);
+        NoteCameraOutside(camera, volume == -1);
         if (dbgShowOutOfVolumeWarning && volume == -1)
             DrawOutOfVolumeWarning(kOutOfVolumeColour);
         return;
@@ -155,6 +158,26 @@ void VisManager::RenderInstances()
     RenderInstanceRange(0, m_instanceQty);
     if (dbgShowOutOfVolumeWarning)
         DrawOutOfVolumeWarning(kNoDataColour);
+}
+
+void VisManager::NoteCameraOutside(const KoCamera* camera, bool outside)
+{
+    if (camera == nullptr)
+        return;
+    const KoCamera** end = m_apReportedOutside + kCameraCacheSize;
+    const KoCamera** reported = std::find(m_apReportedOutside, end, camera);
+    if (!outside) {
+        if (reported != end)
+            *reported = nullptr;
+        return;
+    }
+    if (reported != end)
+        return;
+    if (const KoCamera** free = std::find(m_apReportedOutside, end, nullptr); free != end)
+        *free = camera;
+    const KoVector3& p = camera->m_Position;
+    DebugTTYPrint(tty::kGraphics, "VisManager: a camera outside every camera volume at (%.1f, %.1f, %.1f)\n",
+                  static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z));
 }
 
 void VisManager::RenderSkydome()
