@@ -10,7 +10,7 @@
 const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
     {"cmdline_mode", kCommandLineString, "-mode",
      ".. -mode <time_trial|race|split_screen|mission_mode|model_viewer|ai_test|network_test|traffic_test|car_viewer|"
-     "tso_viewer|render_test>"},
+     "tso_viewer|render_test|video_capture>"},
     {"cmdline_track", kCommandLineString, "-track",
      ".. -track <track_name> (with -mode mission_mode: <mission set-up name>; with -mode race, or a cup's name)"},
     {"cmdline_car", kCommandLineString, "-car", ".. -car <car_name>"},

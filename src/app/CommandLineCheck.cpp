@@ -100,10 +100,11 @@ struct OptionUse {
 };
 const OptionUse kOptionUses[] = {
     {"cmdline_track", "-track",
-     {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "tso_viewer"}},
+     {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "tso_viewer",
+      "video_capture"}},
     {"cmdline_car", "-car",
      {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "car_viewer",
-      "tso_viewer"}},
+      "tso_viewer", "video_capture"}},
     {"cmdline_num_laps", "-num_laps",
      {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "network_test"}},
     {"cmdline_num_consoles", "-num_consoles", {"", "network_test"}},

@@ -10,7 +10,7 @@
 inline constexpr const char* kCommandLineModes[] = {
     "time_trial",   "race",       "split_screen", "mission_mode", "model_viewer",
     "ai_test",      "network_test", "traffic_test", "car_viewer", "tso_viewer",
-    "render_test",
+    "render_test",  "video_capture",
 };
 
 // "-num_consoles" takes 2 to 8: every console brings one player, and a race

@@ -18,6 +18,7 @@
 #include "app/natives/VMController.h"
 #include "app/natives/VMFrontendPlatform.h"
 #include "app/display/WiiDisplay.h"
+#include "app/display/WiiTimingBars.h"
 #include "app/WiiStartUp.h"
 #include "app/WiiSystemFiles.h"
 #include "app/errors/WiiBlockingLoopHandler.h"
@@ -178,6 +179,13 @@ void InstallScriptNatives()
                               KoApplication::StopAlphaPrimCollector();
                               KoApplication::RenderAlpha();
                           }});
+    RaceManager::ms_pSetAppDebugDrawing = [](bool on) {
+        KoApplication::s_bShowDebugPrims = KoApplication::s_bShowFps = ShowTimingBars = on;
+        if (on)
+            KoApplication::s_bShowDebugText = true;
+        else
+            DebugMenu::Show(false);
+    };
     SetDebugMenuActiveQuery([] {
         const KoGui* gui = KoApplication::GetDebugGui();
         return DebugMenu::IsActive() || (gui != nullptr && gui->IsActive());

@@ -312,6 +312,11 @@ public:
     static inline float g_fSimpleSuperBoostDuration = 3.5f;
     static inline uint32_t s_uReloadSetupDataCount = 0;
     static inline float s_fvErraticControls_AcceleratorMul = 0.75f;
+    // Switches the application's debug drawing on or off (off: its debug
+    // primitives, frame rate and timing bars and the debug menu; on: those
+    // and its debug text); set by the application. Unset, the video capture
+    // leaves them.
+    static inline void (*ms_pSetAppDebugDrawing)(bool on) = nullptr;
     // Developer switches besides the race-wide ones of RaceSwitches.
     static inline bool g_bShowHud = true;
     static inline bool g_bShowDebugBoostBar = false;

@@ -56,6 +56,8 @@ void RaceManager::CleanupRace(bool restart)
         m_bVideoCaptureMode = false;
         g_bAudioDisableMusic = false;
         g_bAudioDisableCommentary = false;
+        if (ms_pSetAppDebugDrawing != nullptr)
+            ms_pSetAppDebugDrawing(true);
     }
     if (!m_bRaceInProgress)
         return;

@@ -162,6 +162,8 @@ void RaceManager::SetupRace(bool restart)
             g_bShowCollisionTrack = g_bShowCollisionItems = g_bShowCollisionRacers = true;
             g_bAudioDisableMusic = true;
             g_bAudioDisableCommentary = true;
+            if (ms_pSetAppDebugDrawing != nullptr)
+                ms_pSetAppDebugDrawing(false);
             RaceHandler::SetNumLaps(99);
         }
     }
