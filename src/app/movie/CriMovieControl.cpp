@@ -330,5 +330,8 @@ void CriMovieControl::DrawAt(float x0, float y0, float x1, float y1)
     if (m_iLastBuffer < 0)
         return;
     SetDrawState();
+    // The rectangle is the screen's, not the scene's: a scene pillarboxed on
+    // a 16:9 screen would clip a full-screen movie to its own middle.
+    GXSetScissor(0, 0, WiiRenderMode::ms_Info.fbWidth, static_cast<uint32_t>(ScreenHeight()));
     Quad(x0, y0, x1, y1);
 }

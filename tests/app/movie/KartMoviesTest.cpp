@@ -100,7 +100,9 @@ std::pair<int, double> Closest(const Picture& shown, const std::vector<Picture>&
 
 // As the game starts, the intro shows the frames it was made from, in
 // their order, within the codec's loss (on a 16:9 screen, which it fills);
-// then the title shows its background movie between its bands.
+// then the title shows its background movie between its bands, over the
+// whole 16:9 screen (not clipped to the middle, where the title's own
+// scene stands).
 TEST(KartMovies, TheIntroShowsTheFramesItWasMadeFromThenTheTitleItsBackground)
 {
     TempDir work;
@@ -130,7 +132,55 @@ TEST(KartMovies, TheIntroShowsTheFramesItWasMadeFromThenTheTitleItsBackground)
     ASSERT_NE(run.output.find("menu: title\n"), std::string::npos) << run.output;
     const Picture title = Read(FramePath(work / "frames", 432));
     const auto [index, difference] = Closest(title, background, 100, 330);
-    EXPECT_LT(difference, 14.0) << "the background's frame " << index << ", four times the movie's pixels";
+    EXPECT_LT(difference, 5.0) << "the background's frame " << index << ", four times the movie's pixels, across "
+                                  "the whole screen";
+}
+
+// The share of the pixels in rows `top` to `bottom` and columns `left` to
+// `right` of two pictures of one size where a channel differs by more
+// than 32.
+double Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t width, uint32_t left,
+               uint32_t top, uint32_t right, uint32_t bottom)
+{
+    uint64_t changed = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (size_t{y} * width + x) * 3 + c;
+                differs = differs || std::abs(int{a[i]} - int{b[i]}) > 32;
+            }
+            changed += differs ? 1 : 0;
+        }
+    return static_cast<double>(changed) / (static_cast<double>(right - left) * (bottom - top));
+}
+
+// The movies show the race without its HUD and the developer overlays: the
+// intro's last frame, as the build kept it for the movie, and the same
+// frame of the race it shows, run as a race with the HUD and the overlays,
+// are the one picture but for those: along the top (the lap plate and the
+// frame rate) they differ, across the road and karts on the right they do
+// not.
+TEST(KartMovies, TheMoviesShowTheRaceWithoutItsOverlays)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const RunResult run = RunKart("--disc " + std::string(KART_SAMPLE_DISC) + " --nand " + (work / "nand") +
+                                  " --frames 796 --aspect 16:9 --video gl --frame-out " + (work / "frames") +
+                                  ":796:796 --input " + KART_CONTENT_DIR + "/Movie/intro.input" +
+                                  " -mode race -car blaze -seed 1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> movie, race;
+    uint32_t width = 0, height = 0, raceWidth = 0, raceHeight = 0;
+    ASSERT_TRUE(gl_test::ReadPng(FramePath(std::filesystem::path(KART_MOVIE_WORK) / "intro" / "frames", 796).string(),
+                                 movie, width, height));
+    ASSERT_TRUE(gl_test::ReadPng(FramePath(work / "frames", 796).string(), race, raceWidth, raceHeight));
+    ASSERT_EQ(width, raceWidth);
+    ASSERT_EQ(height, raceHeight);
+    ASSERT_GE(height, 400u);
+    EXPECT_GT(Changed(movie, race, width, 0, 0, width, 48), 0.05) << "the race's lap plate and frame rate";
+    EXPECT_LT(Changed(movie, race, width, width * 5 / 8, 150, width - 8, 380), 0.01) << "the same race";
+    EXPECT_LT(Changed(movie, race, width, 0, 0, width, height), 0.15);
 }
 
 double Brightness(const Picture& p)
