@@ -448,7 +448,8 @@ void NetGameLogic::HandleMessage(NetInPacket& packet, NetMatchPeer* sender)
 
 void NetGameLogic::Render()
 {
-    KoDebugPrint(4, 5, "Bandwidth    : up:%3.2f : down:%3.2f", static_cast<double>(gNetUsageUpstream.usage_kbps(3)),
+    // Below the race HUD's lap plate, which row 5 crossed.
+    KoDebugPrint(4, 7, "Bandwidth    : up:%3.2f : down:%3.2f", static_cast<double>(gNetUsageUpstream.usage_kbps(3)),
                  static_cast<double>(gNetUsageDownstream.usage_kbps(3)));
 }
 

@@ -254,9 +254,11 @@ void LayOutTotalGPUWarningBar(float fieldsPerSecond, uint32_t lastGpuTick, const
         colour = {255, 0, 0, 128};
     else if (fields > 1.75f)
         colour = {255, 128, 0, 128};
+    // Just above the bars at the bottom: at the top it would cover the race
+    // HUD's lap plate.
     const float left = static_cast<float>(frameRect.left) + 20.0f;
-    const float top = static_cast<float>(frameRect.top);
-    shapes.Quad(left, top + 40.0f, left + kPixelsPerField * fields, top + 56.0f, colour);
+    const float bottom = static_cast<float>(frameRect.bottom);
+    shapes.Quad(left, bottom - 62.0f, left + kPixelsPerField * fields, bottom - 46.0f, colour);
 }
 
 void DrawTimingBars(int frameTicks)

@@ -176,7 +176,9 @@ TEST_F(WiiTimingBarsTest, CounterRowsSplitTheGpuSegmentByCounter)
 }
 
 // 1.8 fields of GPU load in a one-view race: orange and 360 pixels with 8
-// racers; with 6 the missing racers' allowance makes it 1.91 fields.
+// racers; with 6 the missing racers' allowance makes it 1.91 fields. The
+// bar lies just above the bars' background at the bottom, clear of the race
+// HUD's plate at the top.
 TEST_F(WiiTimingBarsTest, WarningBarWeighsTheLoadByTheRacersPresent)
 {
     RenderCircuitWiiMarker = 0;
@@ -196,7 +198,8 @@ TEST_F(WiiTimingBarsTest, WarningBarWeighsTheLoadByTheRacersPresent)
         LayOutTotalGPUWarningBar(60.0f, kStart + Ticks(30000), c.race, shapes);
         ASSERT_EQ(shapes.quads.size(), 1u);
         EXPECT_NEAR(shapes.quads[0].right - shapes.quads[0].left, 200.0f * c.fields, 0.01f);
-        EXPECT_EQ(shapes.quads[0].top, 40.0f);
+        EXPECT_EQ(shapes.quads[0].top, 479.0f - 62.0f);
+        EXPECT_EQ(shapes.quads[0].bottom, 479.0f - 46.0f);
         EXPECT_EQ(shapes.quads[0].colour, c.colour);
     }
     Recorder none;
