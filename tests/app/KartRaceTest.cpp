@@ -566,10 +566,11 @@ TEST(KartRace, TheDriversAreLitInTheIntros)
     }
 }
 
-// Wingpod's weapon select as the README's special-move command plays it: a
-// frame of the cut-scene is seen through the kart's own animated camera,
-// over the road, with the weapon boxes across the screen: lit, sky above,
-// karts below, as the golden picture checked by eye.
+// Wingpod's weapon select as the README's special-move command plays it:
+// the frame just after its cut-scene, filmed through the kart's own
+// animated camera, is seen through the chase camera, handed back and
+// behind the kart again, over the road: lit, sky above, karts below, as the
+// golden picture checked by eye.
 TEST(KartRace, TheWeaponSelectsCutSceneIsFilmedFromAboveTheRoad)
 {
     TempDir work;

@@ -594,9 +594,9 @@ TEST_F(HarbourRace, TwoRacersFallInBumpAndTakeThePodium)
 }
 
 // The harbour's visibility data cull a racer: from the camera volume over
-// the west end of the south quay a racer there is seen and one on the
-// north quay is not; a view outside every volume sees both, and only the
-// views there are count.
+// the west end of the south quay a racer there is seen and one at the far
+// end of the east turn is not; a view outside every volume sees both, and
+// only the views there are count.
 TEST_F(HarbourRace, ARacerNoViewCanSeeIsCulled)
 {
     GameTimeScope time;
@@ -610,7 +610,7 @@ TEST_F(HarbourRace, ARacerNoViewCanSeeIsCulled)
         std::vector<std::unique_ptr<Racer>> racers;
         const KoVector3 east(1.0f, 0.0f, 0.0f);
         Racer& near = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -60.0f), east);
-        Racer& far = *Place(racers, 1, KoVector3(60.0f, 0.5f, 60.0f), east * -1.0f);
+        Racer& far = *Place(racers, 1, KoVector3(160.0f, 0.5f, 0.0f), KoVector3(0.0f, 0.0f, 1.0f));
         Step(*circuit, world, racers); // each finds its item volume
         ASSERT_GE(near.m_visVolume, 0);
         ASSERT_GE(far.m_visVolume, 0);
