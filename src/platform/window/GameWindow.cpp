@@ -18,7 +18,10 @@ namespace {
 // Before the game configures the video, the frame has the console's usual size.
 constexpr int32_t kDefaultFrameWidth = 640;
 constexpr int32_t kDefaultFrameHeight = 480;
-constexpr int64_t kShownLimitNs = 2000000000;
+// How long a test waits for the window's thread to show a frame: the bound
+// only ends a wait that will never end, and a busy machine can keep the
+// thread from the processor for seconds (2 s ran out at a load of 17-45).
+constexpr int64_t kShownLimitNs = 30000000000;
 
 void FrameSize(int32_t* width, int32_t* height)
 {

@@ -24,7 +24,7 @@ bool Running();
 // Tests: the window, to read back what it shows and to send it events; null
 // when none is open.
 SDL_Window* NativeWindow();
-// Tests: waits (at most two seconds) until the window shows the frame of the
+// Tests: waits (at most 30 seconds) until the window shows the frame of the
 // last retrace; the window draws on a thread of its own.
 bool WaitShown();
 
