@@ -124,8 +124,13 @@ void BKTCameraManager::Reset()
         ms_pRacers[view] = nullptr;
         ms_pInitialRacer[view] = nullptr;
         ms_uRacerSelectedCameraId[view] = kTrackCamera;
-        if (ms_pRacerCameras[view] != nullptr)
+        // The racer camera lets go of the robot it orbited too: a boss
+        // battle's robot leaves with the race, and the next race's camera
+        // would circle the freed one.
+        if (ms_pRacerCameras[view] != nullptr) {
             ms_pRacerCameras[view]->SetTarget(nullptr);
+            ms_pRacerCameras[view]->SetRobotTarget(nullptr);
+        }
         // The viewer camera too: the racer it orbited leaves with the race.
         if (ms_pViewerCameras[view] != nullptr)
             ms_pViewerCameras[view]->SetTarget(nullptr);

@@ -7,6 +7,7 @@
 #include "camera/cameras/CutSceneCamera.h"
 #include "camera/cameras/RacerCamera.h"
 #include "camera/cameras/RacerViewerCamera.h"
+#include "objects/BKTDynamicObject.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ TEST_F(Layouts, ResetLeavesViewZeroAloneOnTheFreeCameraFullScreen)
     for (uint32_t v = 0; v < 4; ++v)
         BKTCameraManager::ms_uRacerSelectedCameraId[v] = BKTCameraManager::kRacerCamera;
     BKTCameraManager::DoSplitScreen();
+    // A boss battle's winner circles the fallen robot, which leaves with the race.
+    const BKTDynamicObject robot("robot");
+    BKTCameraManager::ms_pRacerCameras[1]->SetRobotTarget(&robot);
     BKTCameraManager::Reset();
     EXPECT_EQ(BKTCameraManager::ms_uNumPlayers, 0u);
     EXPECT_EQ(KoCameraManager::ms_uNumViews, 1u);
@@ -111,6 +115,7 @@ TEST_F(Layouts, ResetLeavesViewZeroAloneOnTheFreeCameraFullScreen)
     for (uint32_t v = 0; v < 4; ++v) {
         EXPECT_EQ(BKTCameraManager::ms_uRacerSelectedCameraId[v], BKTCameraManager::kTrackCamera);
         EXPECT_EQ(BKTCameraManager::ms_pRacerCameras[v]->GetTarget(), nullptr);
+        EXPECT_EQ(BKTCameraManager::ms_pRacerCameras[v]->GetRobotTarget(), nullptr);
     }
 }
 
