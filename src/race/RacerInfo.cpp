@@ -246,6 +246,25 @@ void RacerInfo::ForceMissionLapUpdate(uint32_t time)
     ++m_uNumLapsCompleted;
 }
 
+void RacerInfo::ReturnToGrid()
+{
+    RaceHandlerServices& services = RaceHandlerServices::Get();
+    const Circuit* circuit = services.GetCircuit();
+    ClearCheckpointsPassed();
+    // The grid's interval, taken without a crossing: the jump there passed
+    // nothing, forwards or backwards.
+    if (CheckpointCount(circuit) != 0 && m_pMyRacer != nullptr) {
+        const float distance = services.GetTrackDist(*m_pMyRacer);
+        circuit->CalcCurrentCheckpoint(distance, m_uCurrentCheckpoint);
+        services.SetLastTrackDist(*m_pMyRacer, distance);
+    }
+    // Behind the line again, as if it had driven back over it: the next
+    // forward crossing counts the line once more, and only a lap driven past
+    // every checkpoint after it completes the lap.
+    if (CountsLapsAtTheLine(RaceHandler::GetGameType()) && m_uCurrentLap != 0 && m_uNumLapsCompleted != 0)
+        --m_uNumLapsCompleted;
+}
+
 // ---- queries ------------------------------------------------------------------------
 
 uint32_t RacerInfo::GetLapTime(uint32_t lap) const { return lap < m_uNumLaps ? m_uLapTimes[lap] : 0; }

@@ -42,6 +42,10 @@ public:
     void UpdateLaps(uint32_t crossingTime);
     // A lap ended away from the start line (a mission's gates).
     void ForceMissionLapUpdate(uint32_t time);
+    // The racer was put back on its grid slot, behind the start line: it
+    // has passed no checkpoint of the lap it is in, and crossing the line
+    // that follows only takes it back into that lap.
+    void ReturnToGrid();
 
     // Entry `lap`, 0 past the buffer.
     uint32_t GetLapTime(uint32_t lap) const;

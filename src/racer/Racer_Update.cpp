@@ -214,6 +214,7 @@ bool Racer::ResetToGridSlot()
     const KoVector3 at = FindGroundUnderMarker(*grid, nullptr, ground) ? ground : grid->m_vPos.Get();
     ResetPosition(at, grid->m_vDir.Get(), grid->m_vUp.Get());
     RequestReaction(Hash("Respawn"), nullptr, 0.0f);
+    RacerRaceServices::Get().OnBackOnGridSlot(*this);
     return true;
 }
 

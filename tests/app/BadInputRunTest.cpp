@@ -476,49 +476,89 @@ TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
     }
 }
 
-// A race on a track that keeps every racer from going on: a gate of the
-// respawn triggers just past the east end of the south quay, where no
-// respot may be taken, so each racer put back meets it again. Three respots
-// in a row that do not hold send a racer back to its grid slot; a minute
-// without any racer coming further abandons the race. An automatic run
-// stops with the line and status 1; a person's run goes to the title, and
-// the menus open on the notice saying why.
-TEST(BadInput, ARaceThatCannotFinishIsAbandoned)
+// The sample disc with its harbour's description changed by `change` (the
+// track files built again by the track tool).
+void WriteDiscWithTrack(const std::filesystem::path& disc, const std::function<void(std::string&)>& change)
 {
     std::string description = ReadContent("tracks/harbour/harbour.track");
-    for (const char* point : {"point  100 0 -60 racing=0.4", "point  122.96 0 -55.43 racing=0.55"}) {
-        const size_t at = description.find(point);
-        ASSERT_NE(at, std::string::npos) << point;
-        description.insert(at + std::strlen(point), " flags=0x2");
-    }
-    description += "trigger gate at=10 ahead=5 Respawn=1\n";
+    change(description);
     std::vector<uint8_t> file, graphics;
     std::string error;
     ASSERT_TRUE(BuildTrackFile(description, &file, &error, &graphics)) << error;
-    TempDir work;
-    const std::filesystem::path disc = work / "disc";
     std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
     std::ofstream(disc / "Tracks" / "harbour.vif", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     std::ofstream(disc / "Tracks" / "harbour.vig", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(graphics.data()), static_cast<std::streamsize>(graphics.size()));
+}
 
+// A gate of the respawn triggers across the road just past waypoint
+// `waypoint` (a checkpoint), where no respot may be taken: each racer put
+// back meets it again.
+std::function<void(std::string&)> RespawnGateAt(const char* waypoint, const char* next, int at)
+{
+    return [=](std::string& description) {
+        for (const char* point : {waypoint, next}) {
+            const size_t found = description.find(point);
+            ASSERT_NE(found, std::string::npos) << point;
+            description.insert(found + std::strlen(point), " flags=0x2");
+        }
+        description += "trigger gate at=" + std::to_string(at) + " ahead=5 Respawn=1\n";
+    };
+}
+
+// A race on a track that keeps every racer from going on. Three respots in
+// a row that do not hold send a racer back to its grid slot, behind the
+// start line, where it has passed none of the lap's checkpoints: driving
+// over the line from there completes no lap and is no progress. A minute
+// without any racer coming further abandons the race, whether the gate
+// stands in the lap's first half (the grid return then takes the racers
+// back over the line) or its second (the grid lies in the gate's own
+// checkpoint interval), and however many laps the race has. An automatic
+// run stops with the line and status 1; a person's run goes to the title,
+// and the menus open on the notice saying why.
+TEST(BadInput, ARaceThatCannotFinishIsAbandoned)
+{
     const std::string why = "no racer has come further along the track for 60 s";
-    const RunResult automatic = RunRace(disc.string(), "-mode race -autotest 1", 9000);
-    EXPECT_EQ(automatic.status, 1) << automatic.output;
-    EXPECT_NE(automatic.output.find("kart: the race on \"harbour_easy\" was abandoned: " + why + "\n"), std::string::npos)
-        << automatic.output;
-    EXPECT_EQ(Count(automatic.output, "kart: "), 1u) << automatic.output;
-    EXPECT_EQ(automatic.output.find("race: result"), std::string::npos);
-    // Every racer met the gate and went back to its grid slot.
-    for (uint32_t racer = 0; racer < 8; ++racer)
-        EXPECT_NE(automatic.output.find("race: racer " + std::to_string(racer) +
-                                        " back on its grid slot after 3 respots that did not hold\n"),
+    struct Case {
+        const char* waypoint; // the checkpoint the gate stands past, and the waypoint after it
+        const char* next;
+        int at;
+        const char* laps;
+    };
+    const Case cases[] = {
+        {"point  100 0 -60 racing=0.4", "point  122.96 0 -55.43 racing=0.55", 10, "3"},
+        {"point  100 0 -60 racing=0.4", "point  122.96 0 -55.43 racing=0.55", 10, "99"},
+        {"point -100 0 60 racing=0.4", "point -122.96 0  55.43 racing=0.55", 28, "3"},
+        {"point -100 0 60 racing=0.4", "point -122.96 0  55.43 racing=0.55", 28, "99"},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        const std::filesystem::path disc = work / "disc";
+        WriteDiscWithTrack(disc, RespawnGateAt(c.waypoint, c.next, c.at));
+        const RunResult automatic = RunRace(disc.string(), std::string("-mode race -autotest 1 -num_laps ") + c.laps, 9000);
+        const std::string which = "gate at " + std::to_string(c.at) + ", " + c.laps + " laps\n";
+        EXPECT_EQ(automatic.status, 1) << which << automatic.output;
+        EXPECT_NE(automatic.output.find("kart: the race on \"harbour_easy\" was abandoned: " + why + "\n"),
                   std::string::npos)
-            << racer << "\n" << automatic.output;
+            << which << automatic.output;
+        EXPECT_EQ(Count(automatic.output, "kart: "), 1u) << which << automatic.output;
+        EXPECT_EQ(automatic.output.find("race: result"), std::string::npos) << which;
+        // Nobody passed the gate: no lap was completed.
+        EXPECT_EQ(automatic.output.find("race: lap"), std::string::npos) << which << automatic.output;
+        // Every racer met the gate and went back to its grid slot.
+        for (uint32_t racer = 0; racer < 8; ++racer)
+            EXPECT_NE(automatic.output.find("race: racer " + std::to_string(racer) +
+                                            " back on its grid slot after 3 respots that did not hold\n"),
+                      std::string::npos)
+                << which << racer << "\n" << automatic.output;
+    }
 
     // A person standing on the grid: the computer's racers are stuck as
     // before. Then A at the title, and A on the notice's OK.
+    TempDir work;
+    const std::filesystem::path disc = work / "disc";
+    WriteDiscWithTrack(disc, RespawnGateAt(cases[0].waypoint, cases[0].next, cases[0].at));
     const std::filesystem::path presses = work / "presses.input";
     std::ofstream(presses) << "0 remote0 alone acc=0,0,1\n200 remote0 alone acc=0,0,1 buttons=A\n"
                               "204 remote0 alone acc=0,0,1\n400 remote0 alone acc=0,0,1 buttons=A\n"

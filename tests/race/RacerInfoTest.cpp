@@ -144,6 +144,61 @@ TEST_F(RacerInfoTest, AJumpOverCheckpointsMarksNothingAndCostsTheLap)
     EXPECT_EQ(info.m_uCurrentLap, 2u) << "the next valid crossing advances the lap by one";
 }
 
+// A racer sent back to its grid slot (behind the line) from anywhere on a
+// lap has passed none of that lap's checkpoints: driving over the line from
+// there completes no lap, and where it stands is no further along the race
+// than where it was. Only the whole lap driven after it counts.
+TEST_F(RacerInfoTest, ARacerSentBackToTheGridCompletesNoLapByCrossingTheLine)
+{
+    struct Case {
+        uint32_t gameType;
+        uint32_t lapsFirst; // whole laps driven before the lap it is sent back from
+        float from;         // where on that lap: each of the four intervals
+    };
+    const Case cases[] = {
+        {kGameType_Race, 0, 100.0f},     {kGameType_Race, 0, 300.0f}, {kGameType_Race, 0, 600.0f},
+        {kGameType_Race, 0, 900.0f},     {kGameType_Race, 1, 600.0f}, {kGameType_Race, 1, 900.0f},
+        {kGameType_Mission, 1, 900.0f},  {kGameType_TimeTrial, 1, 900.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game type " << c.gameType << ", " << c.lapsFirst << " laps, from "
+                                        << c.from);
+        SetUpRace(c.gameType, 1, 3);
+        RacerInfo& info = Info(0);
+        CrossStart(0, 10);
+        uint32_t frame = 10;
+        for (uint32_t lap = 0; lap < c.lapsFirst; ++lap)
+            frame = DriveLap(0, frame);
+        for (float distance : {300.0f, 600.0f, 900.0f})
+            if (distance <= c.from)
+                StepRacer(0, distance, frame += 10);
+        StepRacer(0, c.from, frame += 10);
+        const uint32_t lap = info.m_uCurrentLap;
+        const uint32_t lapsDone = info.m_uNumLapsCompleted;
+        const uint32_t lapStart = info.m_uTotalTimeForCompletedLaps;
+        const float before = info.GetCurrentTrackDistance();
+
+        manager.racers[0].trackDist = 990.0f; // on the grid
+        info.ReturnToGrid();
+        if (c.gameType != kGameType_TimeTrial) {
+            EXPECT_LT(info.GetCurrentTrackDistance(), before) << "no further along the race";
+        }
+        StepRacer(0, 990.0f, frame += 10);
+        StepRacer(0, 20.0f, frame += 10); // over the line
+        EXPECT_EQ(info.m_uCurrentLap, lap) << "no lap completed";
+        EXPECT_EQ(info.m_uNumLapsCompleted, lapsDone);
+        EXPECT_EQ(info.m_uTotalTimeForCompletedLaps, lapStart);
+        if (c.gameType != kGameType_TimeTrial) {
+            EXPECT_LT(info.GetCurrentTrackDistance(), before);
+        }
+
+        frame = DriveLap(0, frame); // the whole lap
+        EXPECT_EQ(info.m_uCurrentLap, c.gameType == kGameType_TimeTrial ? 1u : lap + 1);
+        EXPECT_EQ(info.m_uNumLapsCompleted, lapsDone + 1);
+        EXPECT_EQ(info.m_uLastLapTime, At(frame) - 2048 - lapStart) << "timed from the lap's own start";
+    }
+}
+
 // A crossing is timed where it happened within the step: a step takes its
 // racer from its last distance to this one and ends at the frame now.
 TEST_F(RacerInfoTest, ACrossingIsTimedWithinItsStep)

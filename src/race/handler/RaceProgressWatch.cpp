@@ -10,8 +10,10 @@
 
 namespace {
 
-// What counts as coming further: less is a racer rocking where it stands.
-constexpr float kProgressStep = 0.5f;
+// What counts as coming further, in metres: less is a racer rocking where
+// it stands, or running at a wall that turns it back a little further on
+// one try than on another.
+constexpr float kProgressStep = 10.0f;
 
 } // namespace
 
@@ -20,6 +22,12 @@ void RaceProgressWatch::Reset()
     for (float& furthest : m_afFurthest)
         furthest = -INFINITY;
     m_uStillSteps = 0;
+}
+
+void RaceProgressWatch::NoProgress(uint32_t id, float distance)
+{
+    if (id < kMaxRacers && distance > m_afFurthest[id])
+        m_afFurthest[id] = distance;
 }
 
 bool RaceProgressWatch::Step()

@@ -21,6 +21,9 @@ public:
     void Reset();
     // One step of racing; true on the step the race is found stalled.
     bool Step();
+    // Racer `id` was moved to where it stands at race distance `distance`
+    // (back on its grid slot): being there is no progress of its own.
+    void NoProgress(uint32_t id, float distance);
 
 private:
     float m_afFurthest[kMaxRacers] = {};

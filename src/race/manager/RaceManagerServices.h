@@ -187,6 +187,7 @@ public:
 
     // --- the racers' lap records (RaceManagerServices_Laps.cpp) --------------------
     void ResetLapsCompleted(uint32_t id) override;
+    void OnBackOnGridSlot(const Racer& racer) override;
     bool GetLapRecord(uint32_t id, LapRecord& lap) const override;
     void ClearNewBestLap(uint32_t id) override;
     void InvalidateRaceTime(uint32_t id) override;

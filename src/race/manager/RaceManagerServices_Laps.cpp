@@ -56,6 +56,15 @@ void RaceManagerServices::ResetLapsCompleted(uint32_t id)
         info->m_uNumLapsCompleted = 0;
 }
 
+void RaceManagerServices::OnBackOnGridSlot(const Racer& racer)
+{
+    RacerInfo* info = RaceHandler::GetRacerInfo(&racer);
+    if (info == nullptr)
+        return;
+    info->ReturnToGrid();
+    RaceHandler::GetProgressWatch().NoProgress(racer.m_uRacerID, info->GetCurrentTrackDistance());
+}
+
 bool RaceManagerServices::GetLapRecord(uint32_t id, LapRecord& lap) const
 {
     const RacerInfo* info = RaceHandler::GetRacerInfo(id);

@@ -89,6 +89,9 @@ public:
     virtual float GetLeaderTrackDistance() const { return -1.0f; }
     // The racer's lap record starts from no laps completed.
     virtual void ResetLapsCompleted(uint32_t) {}
+    // The racer stands on its grid slot again, behind the start line: it
+    // has passed no checkpoint of the lap it is in, and has come no further.
+    virtual void OnBackOnGridSlot(const Racer&) {}
     virtual void SetRaceTimerActive(bool) {}
     virtual uint32_t GetNumLaps() const { return 0; }
     // A racer's laps as its race record keeps them; false without one.
