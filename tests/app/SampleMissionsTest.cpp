@@ -113,10 +113,10 @@ std::vector<GameRun> RunAFewAtATime(const std::vector<std::string>& commands)
 // A mission played on the storage `nand` from `seed`, racer 0 driven as
 // `driven` says.
 std::string MissionCommand(const std::filesystem::path& nand, const std::string& mission, const std::string& driven,
-                           int seed = 1)
+                           int seed = 1, int frames = 6000)
 {
-    return std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " + nand.string() +
-           " --frames 6000 -mode mission_mode -track " + mission + " -seed " + std::to_string(seed) + " -tty script" +
+    return std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " + nand.string() + " --frames " +
+           std::to_string(frames) + " -mode mission_mode -track " + mission + " -seed " + std::to_string(seed) + " -tty script" +
            driven;
 }
 
@@ -193,6 +193,35 @@ TEST_F(SampleMissions, EverySampleMissionIsGradedAndEachWinnableKindIsWon)
         // the start (a race that outlasts the run lists no results).
         for (const std::string& finished : Lines(run.output, std::regex("race: result [1-8] racer 0 .*")))
             EXPECT_EQ(finished.find("00:00.00"), std::string::npos) << sample.mission << ": " << finished;
+    }
+}
+
+// The eliminator knocks the last racer out every 15 s until one is left
+// (two minutes): its results list the racers knocked out later above those
+// knocked out earlier, whatever their ids (a racer knocked out at 0:30 is
+// 8th, one at 0:45 7th), in the races of several seeds.
+TEST_F(SampleMissions, TheEliminatorListsItsRacersInTheOrderTheyWereKnockedOut)
+{
+    std::vector<std::string> commands;
+    std::vector<TempDir> storage(4);
+    const int seeds[] = {1, 2, 3, 5};
+    for (size_t i = 0; i < std::size(seeds); ++i) {
+        std::filesystem::create_directory(storage[i] / "nand");
+        commands.push_back(
+            MissionCommand(storage[i] / "nand", "mission_eliminator", " -autotest 1", seeds[i], 10000));
+    }
+    const std::vector<GameRun> runs = RunAFewAtATime(commands);
+    for (const GameRun& run : runs) {
+        EXPECT_TRUE(run.Succeeded()) << run.output;
+        const std::vector<std::string> results = Lines(run.output, std::regex("race: result [1-8] racer .*"));
+        ASSERT_EQ(results.size(), 8u) << run.output;
+        // Place 1 is the racer left; every other was knocked out.
+        std::string before = "99:99.99";
+        for (size_t place = 1; place < results.size(); ++place) {
+            const std::string time = results[place].substr(results[place].size() - 8);
+            EXPECT_LT(time, before) << results[place] << "\n" << run.output;
+            before = time;
+        }
     }
 }
 

@@ -485,15 +485,16 @@ TEST_F(RaceStandingsTest, TheFinalOrderFollowsTheRacesScoring)
         bool higherScoreIsBetter;
         std::vector<uint32_t> order;
     };
-    // Times 300, 100, 200, 100; scores 20, 10, 10, 30; ranks C, A, AA, A.
-    // The other mission kinds: the better grade first, then the better
-    // score in the kind's direction (racers 1 and 3 share grade A).
+    // Times 300, 100, 200, 100; scores 20, 10, 10, 30; ranks C, A, AA, A,
+    // arriving in id order. The other mission kinds: the better grade
+    // first, then the better score in the kind's direction (racers 1 and 3
+    // share grade A; in the eliminator the later of them goes first).
     const Case cases[] = {
         {kGameType_Race, 0, 0, true, {1, 3, 2, 0}},
         {kGameType_TimeTrial, 0, 0, true, {1, 3, 2, 0}},
         {kGameType_NetworkRace, 0, 0, true, {1, 3, 2, 0}},
         {kGameType_Mission, kScoreType_Race, 0, true, {1, 3, 2, 0}},
-        {kGameType_Mission, kScoreType_Eliminator, 0, true, {2, 1, 3, 0}},
+        {kGameType_Mission, kScoreType_Eliminator, 0, true, {2, 3, 1, 0}},
         {kGameType_Mission, 0, 0, true, {2, 3, 1, 0}},
         {kGameType_Mission, 0, 0, false, {2, 1, 3, 0}},
         {kGameType_Mission, 0, kScoreType_CaptureTheFlag, true, {2, 3, 1, 0}},
@@ -522,6 +523,56 @@ TEST_F(RaceStandingsTest, TheFinalOrderFollowsTheRacesScoring)
         for (uint32_t place = 0; place < 4; ++place)
             EXPECT_EQ(Info(c.order[place]).m_uCurrentPosition, place);
     }
+}
+
+// Racers whose keys are equal keep the order of what happened in the race:
+// the earlier arrival first (over the line, out of time), and in the
+// eliminator the racer knocked out later first, whatever their ids.
+TEST_F(RaceStandingsTest, EqualKeysGoByArrivalAndTheEliminatorsLaterKnockOutFirst)
+{
+    struct Case {
+        uint32_t gameType;
+        uint32_t scoreType;
+        std::vector<uint32_t> order;
+    };
+    // Arriving in the order 2, 0, 3, 1, all at one time, grade and score.
+    const Case cases[] = {
+        {kGameType_Race, 0, {2, 0, 3, 1}},
+        {kGameType_TimeTrial, 0, {2, 0, 3, 1}},
+        {kGameType_NetworkRace, 0, {2, 0, 3, 1}},
+        {kGameType_Mission, kScoreType_Race, {2, 0, 3, 1}},
+        {kGameType_Mission, 0, {2, 0, 3, 1}},
+        {kGameType_Mission, kScoreType_Eliminator, {1, 3, 0, 2}},
+    };
+    FakeMission& mission = UseMission();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.gameType << " " << c.scoreType);
+        mission.scoreType = c.scoreType;
+        SetUpRace(c.gameType, 4, 3);
+        for (uint8_t id : {2, 0, 3, 1}) {
+            Info(id).m_uTotalTimeForCompletedLaps = At(1500);
+            Info(id).m_uMissionRank = RANK_E;
+            RaceHandler::AddFinisher(id, c.scoreType == kScoreType_Eliminator ? eFinish_Eliminated : eFinish_Complete);
+        }
+        RaceHandler::SortFinalPositions();
+        EXPECT_EQ(FinishingOrder(), c.order);
+    }
+
+    // Two racers knocked out 15 s apart share the lowest grade behind the
+    // survivor: the second out is 7th, the first 8th.
+    mission.scoreType = kScoreType_Eliminator;
+    SetUpRace(kGameType_Mission, 8, 1);
+    const uint8_t out[] = {6, 2};
+    for (uint32_t i = 0; i < 2; ++i) {
+        Info(out[i]).m_uTotalTimeForCompletedLaps = At(1500 + 750 * i);
+        RaceHandler::AddFinisher(out[i], eFinish_Eliminated);
+    }
+    for (uint8_t id : {0, 1, 3, 4, 5, 7}) {
+        Info(id).m_uMissionRank = id == 7 ? RANK_A : RANK_C;
+        RaceHandler::AddFinisher(id, eFinish_Complete);
+    }
+    RaceHandler::SortFinalPositions();
+    EXPECT_EQ(FinishingOrder(), (std::vector<uint32_t>{7, 5, 4, 3, 1, 0, 2, 6}));
 }
 
 TEST_F(RaceStandingsTest, TheComparatorsOrderTheirKeys)

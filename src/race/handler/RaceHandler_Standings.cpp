@@ -1,6 +1,8 @@
 // The standings of a running race: the order by distance, the finishing
 // order and its reasons, the decision that the race is over, the forced
 // finish, the final order by the race's scoring and the points of a place.
+#include <algorithm>
+
 #include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
@@ -520,8 +522,17 @@ void RaceHandler::SortFinalPositions()
         break;
     }
     const uint32_t count = m_uNumFinishers;
-    if (compare != nullptr)
-        SortEntries(m_FinalPositions, count, ThenLowerId(compare));
+    if (compare != nullptr) {
+        // Equal keys keep the order the racers arrived in, which the stable
+        // sort leaves them in: the first over the line (or the host's agreed
+        // place) first. In the eliminator the racer knocked out later
+        // lasted longer and goes first.
+        if (m_eGameType == kGameType_Mission && GetRaceMission().lpGetScoreType() == kScoreType_Eliminator)
+            std::reverse(m_FinalPositions, m_FinalPositions + count);
+        SortEntries(m_FinalPositions, count, [compare](const FinishPosition& a, const FinishPosition& b) {
+            return compare(a, b) < 0;
+        });
+    }
     for (uint32_t place = 0; place < count; ++place) {
         const uint8_t id = m_FinalPositions[place].racer_id;
         RacerInfo* info = GetRacerInfo(id);
