@@ -279,7 +279,9 @@ uint32_t RacerInfo::GetCurrentLap_ForDisplay() const
             return 1;
         return m_uNumLaps != 0 ? std::min(m_uCurrentLap, m_uNumLaps - 1) : m_uCurrentLap;
     case kGameType_TimeTrial:
-        return std::min(m_uNumLapsCompleted + 1, 99u);
+        // The lap after the last one done, never past the trial's laps: a
+        // finished trial shows its last lap, not one more.
+        return std::min({m_uNumLapsCompleted + 1, m_uNumLaps > 1 ? m_uNumLaps - 1 : 1u, 99u});
     default:
         return 1;
     }

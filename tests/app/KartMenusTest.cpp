@@ -127,6 +127,18 @@ TEST(KartMenus, TheMenusRaceIsTheCommandLinesRace)
     EXPECT_EQ(Lines(chosen, result), Lines(given, result));
 }
 
+// A cup chosen in the menus has no lap count of the menus' own: its races
+// keep the cup's, and its line says them.
+TEST(KartMenus, ACupStartedFromTheMenusSaysTheLapsOfItsRaces)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string presses = Write(work, "cup.input", Presses({"A", "down", "down", "A", "A", "A", "A"}));
+    const std::string output = RunMenus(work / "nand", 2000, "--input " + presses + " -autotest 1");
+    ExpectInOrder(output, {"menu: main: Cup\n", "menu: start race on HarbourCup with blaze, Easy, items All\n",
+                           "cup: race 1 SingleRace on harbour_easy, 1 laps\n"});
+}
+
 // Each of the game's controllers drives the menus its own way: from the
 // title, down to Time trial, chosen, and back from its tracks. A remote
 // alone is held sideways (its right is up, 2 chooses, 1 goes back); a

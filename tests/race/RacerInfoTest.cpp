@@ -367,10 +367,20 @@ TEST_F(RacerInfoTest, ATimeTrialSplitsItsLapsAndShiftsItsLapList)
     EXPECT_EQ(info.m_uNumLapsCompleted, 2u);
     EXPECT_FALSE(info.IsMyRaceComplete());
 
-    info.m_uNumLapsCompleted = 120;
-    EXPECT_EQ(info.GetCurrentLap_ForDisplay(), 99u);
     info.m_uNumLapsCompleted = 3;
     EXPECT_TRUE(info.IsMyRaceComplete());
+    EXPECT_EQ(info.GetCurrentLap_ForDisplay(), 3u) << "a finished trial shows its last lap";
+
+    // The lap shown never passes the trial's laps, nor 99.
+    const struct {
+        int32_t laps;
+        uint32_t done, shown;
+    } shown[] = {{1, 0, 1}, {1, 1, 1}, {3, 120, 3}, {99, 98, 99}, {99, 120, 99}};
+    for (const auto& c : shown) {
+        SetUpRace(kGameType_TimeTrial, 1, c.laps);
+        Info(0).m_uNumLapsCompleted = c.done;
+        EXPECT_EQ(Info(0).GetCurrentLap_ForDisplay(), c.shown) << c.laps << " laps, " << c.done << " done";
+    }
 }
 
 TEST_F(RacerInfoTest, AGhostCountsNoTimeTrialLaps)
