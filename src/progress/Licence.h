@@ -70,7 +70,8 @@ public:
     // new profile's records do. A record that names a mission elsewhere
     // moves to its mission's place; one of a mission the pyramid does not
     // have, or a second of one mission, gives way, and a mission without a
-    // record gets a new one. Each record changed adds a line to `lines`,
+    // record gets a new one; a mission the pyramid opens from the start is
+    // unlocked. Each record changed adds a line to `lines`,
     // which names it with `name` ("m_Licence[2]"). Nothing without a
     // pyramid.
     void MatchMissionRecordsToPyramid(const char* name, std::vector<std::string>& lines);

@@ -64,4 +64,18 @@ void Licence::MatchMissionRecordsToPyramid(const char* name, std::vector<std::st
                       MissionNamed(stored[i].hMissionNameHash).c_str(), change.c_str());
         lines.emplace_back(line);
     }
+    // A mission the disc opens from the start is open, whatever a save made
+    // before the disc opened it holds.
+    for (uint32_t i = 0; i < LicenceStruct::kMissions; ++i) {
+        MissionData& record = records[i];
+        if (record.hMissionNameHash == 0 || record.bGetIsUnlocked() || !NewMissionRecord(i).bGetIsUnlocked())
+            continue;
+        record.UnlockRule(true, true);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%s.m_MissionData[%u].uUnlockFlags: %s was locked, which the disc opens from the start; "
+                      "unlocked",
+                      name, i, MissionNamed(record.hMissionNameHash).c_str());
+        lines.emplace_back(line);
+    }
 }

@@ -21,6 +21,7 @@
 #include "GLTestSupport.h"
 #include "IdleStartUp.h"
 #include "RunKart.h"
+#include "SaveFileBuilder.h"
 #include "TestConsole.h"
 #include "TestPaths.h"
 
@@ -216,6 +217,34 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
     EXPECT_EQ(none.output.find("mc_message"), std::string::npos) << none.output;
     EXPECT_NE(none.output.find("menu: title\n"), std::string::npos) << none.output;
 }
+// A profile's miles are an unsigned count: the most a save can hold,
+// 4,294,967,295, is read and shown whole.
+TEST(KartProgram, ASavesMilesAreReadAsTheUnsignedCountTheyAre)
+{
+    TestConsole console;
+    const std::filesystem::path nand = console.Path() + "/nand";
+    std::filesystem::create_directories(nand);
+    const std::string arguments =
+        std::string("--disc ") + KART_SAMPLE_DISC + " --nand " + nand.string() + " --frames 300 -tty script";
+    ASSERT_EQ(RunKart(arguments).status, 0);
+    const std::filesystem::path save = nand / "title/00010000/51374b45/data/savedata.bin";
+    std::vector<uint8_t> file;
+    {
+        std::ifstream in(save, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(file.size(), SaveFileBuilder::kFileSize);
+    // Profile 0's miles, a big-endian word 44 bytes into its record.
+    constexpr size_t kMiles = SaveFileBuilder::kHeaderSize + 44;
+    std::fill(file.begin() + kMiles, file.begin() + kMiles + 4, uint8_t{0xFF});
+    SaveFileBuilder::FixSums(file);
+    std::ofstream(save, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const RunResult loaded = RunKart(arguments);
+    EXPECT_NE(loaded.output.find("mc_autoload: loaded\n"), std::string::npos) << loaded.output;
+    EXPECT_NE(loaded.output.find("frontend: profile 0 miles 4294967295\n"), std::string::npos) << loaded.output;
+}
+
 
 // Drawing never feeds game logic: the sample disc's run says the same with
 // and without the gl back end, but for its wall time and what the back end

@@ -146,4 +146,44 @@ TEST_F(SamplePyramid, ALoadedProfilesMissionRecordsFollowThePyramid)
     EXPECT_TRUE(lines.empty()) << "matched records stay";
 }
 
+// A save made before the disc opened the puzzles from the start holds them
+// locked: its load opens them, with a line each, and the person who wins
+// every other mission can reach the pyramid's end. Their grades stay.
+TEST_F(SamplePyramid, AnOldSaveWithThePuzzlesLockedLoadsThemOpen)
+{
+    const uint32_t blocks = MissionPyramid::GetNumBlocks();
+    std::vector<uint32_t> openFromTheStart;
+    for (uint32_t i = 0; i < blocks; ++i)
+        if (MissionPyramid::GetIsInitiallyUnlocked(i) && NeverScores(i))
+            openFromTheStart.push_back(i);
+    ASSERT_EQ(openFromTheStart.size(), 4u) << "the four puzzles";
+    MissionData* records = g_SaveData.m_Licence[2].m_LicenceData.m_MissionData;
+    for (uint32_t i : openFromTheStart)
+        records[i].UnlockRule(false, false);
+    records[openFromTheStart[0]].eBestRank = kE;
+    std::vector<uint8_t> image(kSaveImageSize);
+    WriteSaveImage(g_SaveData, image.data());
+
+    auto data = std::make_unique<SaveData>();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadSaveImage(image.data(), kSaveImageSize, *data, &lines));
+    EXPECT_FALSE(data->m_Licence[2].m_LicenceData.m_MissionData[openFromTheStart[0]].bGetIsUnlocked()) << "as saved";
+    data->MatchMissionRecordsToPyramid(lines);
+    std::vector<std::string> expected;
+    for (uint32_t i : openFromTheStart)
+        expected.push_back("m_Licence[2].m_MissionData[" + std::to_string(i) +
+                           "].uUnlockFlags: " + MissionPyramid::GetMissionName(i) +
+                           " was locked, which the disc opens from the start; unlocked");
+    EXPECT_EQ(lines, expected);
+    const MissionData* loaded = data->m_Licence[2].m_LicenceData.m_MissionData;
+    for (uint32_t i : openFromTheStart)
+        EXPECT_TRUE(loaded[i].bGetIsUnlocked()) << MissionPyramid::GetMissionName(i);
+    EXPECT_EQ(loaded[openFromTheStart[0]].eBestRank, kE);
+    EXPECT_FALSE(loaded[1].bGetIsUnlocked()) << "a mission locked at the start stays locked";
+
+    lines.clear();
+    data->MatchMissionRecordsToPyramid(lines);
+    EXPECT_TRUE(lines.empty());
+}
+
 } // namespace
