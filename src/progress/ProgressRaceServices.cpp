@@ -178,7 +178,9 @@ void OfferPlayerRecords(const Racer& player)
     g_SaveData.UpdateNumTricks(player.m_uTotalStunts);
 }
 
-// A race time of a pyramid mission is not a record of its track.
+// A race time of a pyramid mission is not a record of its track, nor is
+// the time of a race the player did not complete: one left from the pause
+// menu holds only when its current lap began.
 void ProgressRaceServices::UpdateSaveGameAtRaceEnd()
 {
     const RaceManager* race = RaceManager::s_pInstance;
@@ -186,7 +188,8 @@ void ProgressRaceServices::UpdateSaveGameAtRaceEnd()
     if (player == nullptr)
         return;
     const RacerInfo* info = RaceHandler::GetRacerInfo(player->m_uRacerID);
-    if (MissionPyramid::GetCachedMission() == nullptr && info != nullptr) {
+    if (MissionPyramid::GetCachedMission() == nullptr && info != nullptr &&
+        RaceHandler::GetReasonForFinishing(player) == eFinish_Complete) {
         const RacerSetup* setup = player->GetRacerSetup();
         g_SaveData.UpdateBestRaceTime(CurrentTrackHash(), info->m_uTotalTimeForCompletedLaps,
                                       setup != nullptr ? setup->m_uUniqueObjectNameHash : 0,

@@ -139,6 +139,79 @@ TEST(KartMenus, ACupStartedFromTheMenusSaysTheLapsOfItsRaces)
                            "cup: race 1 SingleRace on harbour_easy, 1 laps\n"});
 }
 
+// The menu script's choices up to its race (a one-lap single race), then
+// the race's own presses from frame 906, remote 0 with its nunchuk: A
+// through the intros, then A held to drive on, `pauses` after it.
+std::string MenusThenRace(const std::string& pauses)
+{
+    std::ifstream in(kMenuInput);
+    std::string script;
+    for (std::string line; std::getline(in, line) && line != "# the race";)
+        script += line + "\n";
+    for (int frame = 906; frame < 1406; frame += 100)
+        script += std::to_string(frame) + " remote0 nunchuk buttons=A\n" + std::to_string(frame + 4) +
+                  " remote0 nunchuk\n";
+    return script + "1406 remote0 nunchuk buttons=A\n" + pauses;
+}
+
+// The race clock a pause line gives ("pause: racer 0 paused the race at
+// 00'05'140"), from the `n`-th such line of `kind`.
+std::string PauseClock(const std::string& output, const std::string& kind, size_t n)
+{
+    const std::vector<std::string> lines = Lines(output, std::regex("pause: " + kind + " at .*"));
+    return n < lines.size() ? lines[n].substr(lines[n].rfind(' ') + 1) : "";
+}
+
+// A race the menus started: + pauses it (the race clock stands still for
+// the two seconds the menu shows), B goes back to the race; + again, down
+// twice to Quit and A leave it. No results are shown: the race's flow
+// gives its miles and saves, and the menus come back where they were.
+TEST(KartMenus, APausedRaceGoesOnAndTheNextPauseQuitsItForTheMenus)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string presses =
+        Write(work, "pause.input",
+              MenusThenRace("1700 remote0 nunchuk buttons=+\n1704 remote0 nunchuk\n"
+                            "1820 remote0 nunchuk buttons=B\n1824 remote0 nunchuk buttons=A\n"
+                            "2000 remote0 nunchuk buttons=+\n2004 remote0 nunchuk\n"
+                            "2020 remote0 nunchuk stick=0,-1\n2024 remote0 nunchuk\n"
+                            "2040 remote0 nunchuk stick=0,-1\n2044 remote0 nunchuk\n"
+                            "2060 remote0 nunchuk buttons=A\n2064 remote0 nunchuk\n"));
+    const std::string output = RunMenus(work / "nand", 2600, "--input " + presses);
+    ExpectInOrder(output, {"menu: start race on harbour_easy with blaze, 1 laps, Easy, items All\n",
+                           "pause: racer 0 paused the race at ", "pause: continue at ",
+                           "pause: racer 0 paused the race at ", "pause: quit at ", "mc_autosave: saved\n",
+                           "race: left from the pause menu\n", "menu: back from the race to options\n"});
+    const std::string first = PauseClock(output, "racer 0 paused the race", 0);
+    EXPECT_FALSE(first.empty()) << output;
+    EXPECT_EQ(PauseClock(output, "continue", 0), first) << "the clock stood still";
+    EXPECT_GT(PauseClock(output, "racer 0 paused the race", 1), first) << "and ran on after";
+    EXPECT_EQ(PauseClock(output, "quit", 0), PauseClock(output, "racer 0 paused the race", 1));
+    EXPECT_EQ(output.find("race: result"), std::string::npos) << output;
+    EXPECT_EQ(output.find("race: lap"), std::string::npos) << output;
+    EXPECT_EQ(output.find("race: done"), std::string::npos) << output;
+}
+
+// Retry in the pause menu starts the race again: its intro and countdown,
+// laps counted from the new start, and its results at the end.
+TEST(KartMenus, RetryInThePauseMenuStartsTheRaceAgain)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::string presses =
+        Write(work, "retry.input",
+              MenusThenRace("1700 remote0 nunchuk buttons=+\n1704 remote0 nunchuk\n"
+                            "1720 remote0 nunchuk stick=0,-1\n1724 remote0 nunchuk\n"
+                            "1740 remote0 nunchuk buttons=A\n"));
+    const std::string output = RunMenus(work / "nand", 8000, "--input " + presses);
+    ExpectInOrder(output, {"pause: racer 0 paused the race at ", "pause: retry at ", "race: started again\n",
+                           "race: lap 1/1 racer 0 blaze ", "race: result 1 ", "race: done\n",
+                           "menu: back from the race to options\n"});
+    EXPECT_EQ(Lines(output, std::regex("race: result [1-8] racer [0-7] .*")).size(), 8u) << output;
+    EXPECT_EQ(Lines(output, std::regex("race: lap 1/1 racer 0 .*")).size(), 1u) << "one race's lap" << output;
+}
+
 // Each of the game's controllers drives the menus its own way: from the
 // title, down to Time trial, chosen, and back from its tracks. A remote
 // alone is held sideways (its right is up, 2 chooses, 1 goes back); a

@@ -59,6 +59,12 @@ uint32_t KoVehicleInputHooks::GetMainControllersInteresting() const { return ::G
 
 void KoVehicleInputHooks::SetRumbleBlocker(int32_t reason, bool on) { WiiSetRumbleBlocker(reason, on); }
 
+void KoVehicleInputHooks::PauseVibration(bool pause)
+{
+    if (VrnInputManager* input = Input())
+        input->PauseVibration(pause);
+}
+
 bool KoVehicleInputHooks::GetErrorScreenExternalPause() const { return WiiNonBlockingError::ms_fExternalPause; }
 
 void KoVehicleInputHooks::SetErrorScreenExternalPause(bool on) { WiiNonBlockingError::ms_fExternalPause = on; }

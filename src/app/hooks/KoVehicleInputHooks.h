@@ -14,6 +14,7 @@ public:
     void SetControllerKeepAlive(int32_t controller, bool on) override;
     uint32_t GetMainControllersInteresting() const override;
     void SetRumbleBlocker(int32_t reason, bool on) override;
+    void PauseVibration(bool pause) override;
     bool GetErrorScreenExternalPause() const override;
     void SetErrorScreenExternalPause(bool on) override;
     bool IsConnected(int32_t controller) const override;

@@ -40,6 +40,7 @@ inline constexpr KeyBinding kKeyMap[] = {
     {SDL_SCANCODE_A, kWPADButtonLeft, 0, 0, false, "A"},
     {SDL_SCANCODE_D, kWPADButtonRight, 0, 0, false, "D"},
     {SDL_SCANCODE_RETURN, kWPADButtonPlus, 0, 0, false, "Enter"},
+    {SDL_SCANCODE_P, kWPADButtonPlus, 0, 0, false, "P"}, // pauses a race, as Enter does
     {SDL_SCANCODE_BACKSPACE, kWPADButtonMinus, 0, 0, false, "Backspace"},
     {SDL_SCANCODE_H, kWPADButtonHome, 0, 0, false, "H"},
     {SDL_SCANCODE_LSHIFT, 0, 0, 0, true, "Left Shift"},

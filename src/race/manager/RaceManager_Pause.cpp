@@ -37,19 +37,29 @@ uint32_t FadeMilliseconds(float seconds)
 
 void RaceManager::PauseGame()
 {
+    VehicleInputHooks::Get().PauseVibration(true);
     if (GameTime::ms_bGamePauseEnabled)
         GameTime::ms_bPausedGame = true;
 }
 
 void RaceManager::UnpauseGame()
 {
+    VehicleInputHooks::Get().PauseVibration(false);
     if (GameTime::ms_bGamePauseEnabled)
         GameTime::ms_bPausedGame = false;
 }
 
-void RaceManager::PauseUpdate() { GameTime::ms_bPausedUpdate = true; }
+void RaceManager::PauseUpdate()
+{
+    VehicleInputHooks::Get().PauseVibration(true);
+    GameTime::ms_bPausedUpdate = true;
+}
 
-void RaceManager::UnpauseUpdate() { GameTime::ms_bPausedUpdate = false; }
+void RaceManager::UnpauseUpdate()
+{
+    VehicleInputHooks::Get().PauseVibration(false);
+    GameTime::ms_bPausedUpdate = false;
+}
 
 void RaceManager::PauseNetworkGame()
 {

@@ -25,6 +25,8 @@ uint32_t VehicleInputHooks::GetMainControllersInteresting() const { return 0; }
 
 void VehicleInputHooks::SetRumbleBlocker(int32_t, bool) {}
 
+void VehicleInputHooks::PauseVibration(bool) {}
+
 bool VehicleInputHooks::GetErrorScreenExternalPause() const { return false; }
 
 void VehicleInputHooks::SetErrorScreenExternalPause(bool) {}

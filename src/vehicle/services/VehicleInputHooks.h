@@ -33,6 +33,9 @@ public:
     // With `letFinish` each envelope plays its decay first.
     virtual void StopVibration(int32_t controller, int32_t slot, bool letFinish);
     virtual void SetVibrationVolume(int32_t controller, int32_t slot, float volume);
+    // While paused every controller is still; the envelopes stand where
+    // they are until resumed.
+    virtual void PauseVibration(bool pause);
 
     // The pads of players in the race ("interesting": watched and rumbled)
     // and the pads kept from timing out, one bit per pad.

@@ -64,6 +64,7 @@ TEST_F(KeyboardRemoteTest, KeysHoldTheMappedButtonsAndPushTheStick)
         {{SDL_SCANCODE_W, SDL_SCANCODE_A}, kWPADButtonUp | kWPADButtonLeft, 0, 0},
         {{SDL_SCANCODE_S, SDL_SCANCODE_D}, kWPADButtonDown | kWPADButtonRight, 0, 0},
         {{SDL_SCANCODE_RETURN, SDL_SCANCODE_BACKSPACE}, kWPADButtonPlus | kWPADButtonMinus, 0, 0},
+        {{SDL_SCANCODE_P}, kWPADButtonPlus, 0, 0},
         {{SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, 0, -kFull, kFull},
         {{SDL_SCANCODE_DOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_X}, kWPADButtonA, kFull, -kFull},
         {{SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP}, 0, 0, kFull}, // opposites cancel

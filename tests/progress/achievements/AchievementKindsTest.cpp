@@ -554,14 +554,22 @@ TEST_F(AchievementKinds, APersonsDriverIsRecordedAsUsed)
 }
 
 // After the miles the master player's race time goes to the track's best
-// races (not for a pyramid mission) and its longest jump to the profile.
+// races (not for a pyramid mission, nor before the player has completed
+// the race: one left from the pause menu) and its longest jump to the
+// profile.
 TEST_F(AchievementKinds, TheRaceEndKeepsTheMasterPlayersRecords)
 {
     ASSERT_NO_FATAL_FAILURE(Race({{"Limbo"}}));
     ProgressRaceServices services;
     const uint32_t track = Hash("harbour_easy");
-    Info(0).m_uTotalTimeForCompletedLaps = 9000u << 12;
+    Info(0).m_uTotalTimeForCompletedLaps = 1000u << 12; // the current lap's start
     Mine().m_fMaxJumpDistance = 12.0f;
+    services.UpdateSaveGameAtRaceEnd();
+    EXPECT_EQ(Profile().GetBestRaceTime(track, 3).m_uTime, BestTime::kNoTime) << "left unfinished";
+    EXPECT_EQ(Profile().GetLicenceLongestJump(), 12u);
+    Mine().m_fMaxJumpDistance = 0.0f;
+    Info(0).m_uTotalTimeForCompletedLaps = 9000u << 12;
+    RaceHandler::AddFinisher(0, eFinish_Complete);
     PyramidBlock block;
     MissionPyramid::SetCachedMission(&block);
     services.UpdateSaveGameAtRaceEnd();
