@@ -346,6 +346,67 @@ TEST(HostWindowRun, KeysTappedWithinAFrameDriveTheMenusAndTheHomeMenusResetInThe
     host_os::Reset();
 }
 
+// Menu values step once per press: on the options, Left held over four
+// frames (three logic steps) takes the laps from 3 to 2 once; Right held
+// half a second steps them at once and again after the menus' repeat pause
+// (16 steps), then every 4: 2 to 5.
+TEST(HostWindowRun, AMenuValueStepsOncePerPressAndRepeatsAfterAPauseWhenHeld)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    struct Key {
+        uint32_t frame;
+        SDL_Scancode key;
+        bool down;
+    };
+    // Timed for a fresh storage: the title takes its press from frame 406;
+    // Enter chooses Single race, the Harbour and Blaze, Up goes to Laps.
+    static constexpr Key kKeys[] = {
+        {406, SDL_SCANCODE_RETURN, true}, {407, SDL_SCANCODE_RETURN, false}, {446, SDL_SCANCODE_RETURN, true},
+        {447, SDL_SCANCODE_RETURN, false}, {486, SDL_SCANCODE_RETURN, true}, {487, SDL_SCANCODE_RETURN, false},
+        {526, SDL_SCANCODE_RETURN, true}, {527, SDL_SCANCODE_RETURN, false}, {566, SDL_SCANCODE_UP, true},
+        {567, SDL_SCANCODE_UP, false},    {586, SDL_SCANCODE_UP, true},      {587, SDL_SCANCODE_UP, false},
+        {606, SDL_SCANCODE_UP, true},     {607, SDL_SCANCODE_UP, false},     {626, SDL_SCANCODE_LEFT, true},
+        {630, SDL_SCANCODE_LEFT, false},  {660, SDL_SCANCODE_RIGHT, true},   {690, SDL_SCANCODE_RIGHT, false},
+    };
+    host_vi::SetRetraceObserver([](uint32_t count) {
+        if (count == 720) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        for (const Key& key : kKeys) {
+            if (key.frame != count)
+                continue;
+            SDL_Event event{};
+            event.type = key.down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.keysym.scancode = key.key;
+            event.key.state = key.down ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&event);
+        }
+    });
+    const std::string nand = work / "nand";
+    std::vector<std::string> arguments = {"kart",    "--disc",  KART_SAMPLE_DISC, "--nand", nand,   "--window",
+                                          "--clock", "virtual", "--frames",       "900",    "-tty", "script"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    const int status = RunKartProgram(static_cast<int>(arguments.size()), argv.data(),
+                                      {host_video::StartGl, host_video::Stop, host_window::Start, host_window::Stop});
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    host_vi::SetRetraceObserver(nullptr);
+    EXPECT_EQ(status, 0) << output;
+    std::string laps;
+    for (size_t at = output.find("menu: options: laps "); at != std::string::npos;
+         at = output.find("menu: options: laps ", at + 1))
+        laps += output.substr(at + 20, output.find('\n', at) - at - 20) + " ";
+    EXPECT_EQ(laps, "2 3 4 5 ") << output;
+    host_os::Reset();
+}
+
 TEST(HostWindowStart, WithoutADisplayTheWindowIsRefusedWithTheReason)
 {
     const std::string display = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
