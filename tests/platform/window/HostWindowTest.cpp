@@ -222,6 +222,10 @@ TEST_F(HostWindowTest, KeysAndPadsPlayTheRemotesAsTheKeyMapSays)
     uint32_t type = 0;
     EXPECT_EQ(WPADProbe(1, &type), kWPADNoController);
     EXPECT_EQ(Remote(0).err, kWPADOk); // the keyboard plays on
+    // The window outlives the test: the games run in it later start with
+    // no key held.
+    Key(SDL_SCANCODE_LEFT, false);
+    VIWaitForRetrace();
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowPressesPower)
