@@ -751,8 +751,10 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 // ("remote0 nunchuk", "pad0 on", ...): it rests as `idle` says, `accept`
 // passes the intros, `drive` is held from the countdown on, and `turn` in
 // its place for 1.2 s in the first straight. 0 when racer 0 does not
-// finish within 4,800 frames (the slowest lap, turned right on the remote
-// alone, ends before 4,200; the menus after it are not run).
+// finish within 6,000 frames (a kart that falls in the water until it goes
+// back to its grid slot drives the whole lap again, or is given its time
+// once the wait for it is over: the GameCube pad's straight lap ends after
+// 5,800; the menus after it are not run).
 int LapWithTurn(const std::string& device, const std::string& idle, const std::string& accept,
                 const std::string& drive, const std::string& turn)
 {
@@ -766,7 +768,7 @@ int LapWithTurn(const std::string& device, const std::string& idle, const std::s
         out << "800 " << device << " " << drive << "\n1400 " << device << " " << turn << "\n1460 " << device << " "
             << drive << "\n";
     }
-    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input, "race", 4800);
+    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input, "race", 6000);
     std::smatch m;
     if (!std::regex_search(output, m, std::regex("race: lap 1/1 racer 0 blaze ([0-9]{2}):([0-9]{2})\\.([0-9]{2})")))
         return 0;

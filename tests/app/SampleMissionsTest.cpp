@@ -29,6 +29,7 @@ struct Sample {
     const char* atLeast;         // the worst grade that passes
     const char* input = nullptr; // kScript's input script
     int seed = 1;                // the race whose luck the computer's win is
+    int frames = 6000;           // the run, to the save after the results
 };
 
 const Sample kSamples[] = {
@@ -48,7 +49,9 @@ const Sample kSamples[] = {
     {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
     {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B", nullptr, 4},
     {"mission_ctf", kScript, "D", "ctf.input"},
-    {"mission_battle_arena", kScript, "D", "battle_arena.input"},
+    // The person's kart falls in the water until it goes back to its grid
+    // slot, and drives its lap again: its results come late.
+    {"mission_battle_arena", kScript, "D", "battle_arena.input", 1, 7200},
     {"mission_battle_race", kHanded, "D", nullptr, 3},
     {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
     {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
@@ -131,7 +134,8 @@ protected:
         for (size_t i = 0; i < std::size(kSamples); ++i) {
             const std::filesystem::path nand = (*s_storage)[i] / "nand";
             std::filesystem::create_directory(nand);
-            commands.push_back(MissionCommand(nand, kSamples[i].mission, Driven(kSamples[i]), kSamples[i].seed));
+            commands.push_back(
+                MissionCommand(nand, kSamples[i].mission, Driven(kSamples[i]), kSamples[i].seed, kSamples[i].frames));
         }
         s_runs = new std::vector<GameRun>(RunAFewAtATime(commands));
     }
