@@ -10,6 +10,7 @@
 #include "race/RacerInfo.h"
 #include "racer/RacerControlBase.h"
 #include "track/nav/NavRacingLineTracker.h"
+#include "vehicle/services/VehicleInputHooks.h"
 
 namespace {
 
@@ -288,23 +289,38 @@ TEST_F(RaceManagerPhases, ACollisionWithAnUnknownBodyDoesNothing)
     manager->CleanupRace(false);
 }
 
-// The pause operations' flags; leaving from the pause menu fades the AI
-// out and goes to the miles state.
+// Whether the controllers' vibration was last paused.
+class VibrationPause : public VehicleInputHooks {
+public:
+    void PauseVibration(bool pause) override { paused = pause; }
+    bool paused = false;
+};
+
+// The pause operations' flags, each pausing the controllers' vibration
+// with the game; leaving from the pause menu fades the AI out and goes to
+// the miles state.
 TEST_F(RaceManagerPhases, PauseFlagsAndLeavingFromThePause)
 {
     PlaceInitialised(kGameType_Race, true);
+    VibrationPause pads;
+    VehicleInputHooks::Set(&pads);
     GameTime::ms_bGamePauseEnabled = false;
     manager->PauseGame();
     EXPECT_FALSE(GameTime::ms_bPausedGame) << "game pause not enabled";
+    EXPECT_TRUE(pads.paused);
     GameTime::ms_bGamePauseEnabled = true;
     manager->PauseGame();
     EXPECT_TRUE(GameTime::ms_bPausedGame);
     manager->UnpauseGame();
     EXPECT_FALSE(GameTime::ms_bPausedGame);
+    EXPECT_FALSE(pads.paused);
     manager->PauseUpdate();
     EXPECT_TRUE(GameTime::ms_bPausedUpdate);
+    EXPECT_TRUE(pads.paused);
     manager->UnpauseUpdate();
     EXPECT_FALSE(GameTime::ms_bPausedUpdate);
+    EXPECT_FALSE(pads.paused);
+    VehicleInputHooks::Set(nullptr);
 
     MessageManager::Update();
     manager->ExitFromPause(false);
