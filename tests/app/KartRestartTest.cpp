@@ -19,6 +19,7 @@
 #include "camera/cameras/RacerViewerCamera.h"
 #include "camera/cameras/TrackCamera.h"
 #include "foundation/VornHash.h"
+#include "framework/GameTime.h"
 #include "online/NetEvents.h"
 #include "online/NetManager.h"
 #include "online/NetSignIn.h"
@@ -59,7 +60,8 @@ struct RestartMoment {
     const char* name;
     RestartKind restart;
     bool (*reached)(const Standing& standing);
-    bool specialMove; // racer 0 is given its special move, as the debug menu gives it, 2 s into the race
+    bool specialMove;   // racer 0 is given its special move, as the debug menu gives it, 2 s into the race
+    bool pause = false; // + is pressed 4 s into the race
 };
 
 bool RaceIn(StateID state) { return RaceHandler::GetCurrentState() == state; }
@@ -112,15 +114,16 @@ const MenuPress kToTheRace[] = {
 };
 constexpr uint32_t kRaceStartsAt = 414;
 
+bool PauseMenuUp() { return GameTime::ms_bPausedGame && g_scene_manager.IsSceneCreated(::Hash("PAUSE_MENU")); }
+
 // Every moment of one run, in order; each start after the first begins at
-// the title the restart before it reached. The reset from the pause menu
-// joins them once the pause menu stands:
-//     {"the pause menu", RestartKind::Console, <the pause menu is up>, false},
+// the title the restart before it reached.
 const RestartMoment kMoments[] = {
     {"the menus", RestartKind::Console, [](const Standing& standing) { return standing.sinceTitle == 224; }, false}, // Blaze chosen
     {"the race's load", RestartKind::Console, [](const Standing&) { return RaceIn(STATE_Loading); }, false},
     {"the track intro", RestartKind::Home, [](const Standing&) { return RaceIn(STATE_TrackIntro); }, false},
     {"the countdown", RestartKind::Console, [](const Standing&) { return RaceIn(STATE_Countdown); }, false},
+    {"the pause menu", RestartKind::Console, [](const Standing&) { return PauseMenuUp(); }, false, true},
     {"the middle of the race", RestartKind::Invitation, [](const Standing& standing) { return standing.racing >= 300; }, false},
     {"a special move", RestartKind::Console, [](const Standing&) { return SpecialMovePlays(); }, true},
     {"the results", RestartKind::Home, [](const Standing&) { return RaceIn(STATE_Race_Results); }, false},
@@ -204,6 +207,8 @@ public:
                 m_remote.Hold(count, "buttons=A", 0); // down the road
             if (m_racing == 120 && moment.specialMove)
                 Racer::DebugAddRevengeToRacer(0);
+            if (m_racing == 200 && moment.pause)
+                m_remote.Hold(count, "buttons=A,+");
         } else if (since > kRaceStartsAt && (since - kRaceStartsAt) % 100 == 0) {
             m_remote.Hold(count, "buttons=A"); // through the intros
         }
