@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -142,23 +143,27 @@ protected:
         host_stop::ClearFailure();
         host_os::Reset();
     }
-    // A writer on its own thread: `first` at once, `later` after `delay`.
+    // A writer on its own thread: `first` at once, `later` after `delay` or
+    // once the test lets it go (Release), whichever comes first.
     void Writer(std::string first, std::chrono::milliseconds delay, std::string later)
     {
-        m_writer = std::thread([this, first, delay, later] {
+        m_writer = std::thread([this, first, delay, later, released = m_release.get_future()] {
             const int fd = open(m_path.c_str(), O_WRONLY);
             if (fd < 0)
                 return;
             Write(fd, first.c_str());
-            std::this_thread::sleep_for(delay);
+            released.wait_for(delay);
             if (!later.empty())
                 Write(fd, later.c_str());
             close(fd);
         });
     }
 
+    void Release() { m_release.set_value(); }
+
     TempDir m_tmp;
     std::string m_path;
+    std::promise<void> m_release;
     std::thread m_writer;
 };
 
@@ -183,15 +188,19 @@ TEST_F(InputStreamTest, ARealTimeRunPlaysOnAndTakesALateLineAtOnce)
 {
     host_clock::SetMode(host_clock::Mode::RealTime);
     VIInit();
-    Writer("0 pad0 on\n", std::chrono::milliseconds(400), "1 pad0 on buttons=A\n");
+    // The late line comes once the two retraces are over, or after 10 s:
+    // a game that waited for it would take those 10 s.
+    Writer("0 pad0 on\n", std::chrono::milliseconds(10000), "1 pad0 on buttons=A\n");
     InputScriptError error{};
     ASSERT_TRUE(host_input::LoadScriptFile(m_path.c_str(), &error, 10)) << error.message;
     const Clock::time_point start = Clock::now();
     VIWaitForRetrace();
     VIWaitForRetrace();
-    // Two retraces of a sixtieth of a second; a loaded machine may take longer, not 400 ms.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(350));
+    // Two retraces of a sixtieth of a second; a loaded machine may take
+    // longer, but not the writer's 10 s.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(8000));
     EXPECT_EQ(host_input::CurrentState(InputScriptPad(0))->buttons, 0);
+    Release();
     m_writer.join();
     VIWaitForRetrace();
     EXPECT_EQ(host_input::CurrentState(InputScriptPad(0))->buttons, kPADButtonA);

@@ -184,20 +184,29 @@ TEST_F(VITest, ARetracesTimeIsWhenItFellDue)
     VIInit(); // the schedule's retrace 0
     const OSTime startedAfter = OSGetTime();
     VISetPostRetraceCallback([](uint32_t) { OSSleepTicks(kSlowCallback); });
+    const auto periods = [](int64_t count) { return OSNanosecondsToTicks(count * 1001000000000LL / 60000); };
+    bool stalled = false;
+    OSTime last = startedAfter;
     for (int i = 0; i < 3; ++i) {
         const OSTime before = OSGetTime();
         VIWaitForRetrace();
         const OSTime retrace = host_vi::GetRetraceTime();
         EXPECT_GE(retrace, before);
         EXPECT_LE(retrace, OSGetTime() - kSlowCallback);
+        // A machine busy enough to keep the game four periods past a due
+        // retrace starts the schedule again from then, by design.
+        stalled = stalled || OSGetTime() - last > periods(4) + kSlowCallback;
+        last = OSGetTime();
     }
     // However late the waits returned, the last retrace fell a whole number
     // of frame periods after the schedule's start (give or take the clock
     // reads' microsecond).
-    const OSTime onSchedule = OSNanosecondsToTicks(host_vi::GetRetraceCount() * 1001000000000LL / 60000);
+    const OSTime onSchedule = periods(host_vi::GetRetraceCount());
     const OSTime microsecond = OSMicrosecondsToTicks(1);
-    EXPECT_GE(host_vi::GetRetraceTime() - startedBefore, onSchedule - microsecond);
-    EXPECT_LE(host_vi::GetRetraceTime() - startedAfter, onSchedule + microsecond);
+    if (!stalled) {
+        EXPECT_GE(host_vi::GetRetraceTime() - startedBefore, onSchedule - microsecond);
+        EXPECT_LE(host_vi::GetRetraceTime() - startedAfter, onSchedule + microsecond);
+    }
     VISetPostRetraceCallback(nullptr);
 }
 
