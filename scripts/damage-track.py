@@ -6,15 +6,17 @@ made unreadable is said on the way, as an optional file is), or status 1
 with one line starting "kart: " that says why, within the time limit.
 
 Usage: scripts/damage-track.py [--build DIR] [--count N] [--seed S] [--jobs J]
-                               [--limit SECONDS] [--files NAME...]
+                               [--limit SECONDS] [--files NAME...] [--chunk ID]
 
 --build is the build whose bin/kart and disc/ are used (build by default);
 --count the changes of each file (200); --seed the random generator's seed,
 so that a run can be repeated; --jobs the races run at once (2); --limit the
 wall time a run may take (120 s); --files the disc's files to damage, by
 their path on the disc (every file of the harbour that a race reads by
-default). A run that fails is listed with the file, the word's offset and the
-value written, enough to make the same copy again, and the script exits 1.
+default); --chunk the four-character id of the chunks whose payload words
+alone are changed (COLI: the collision meshes), in files of chunks. A run
+that fails is listed with the file, the word's offset and the value written,
+enough to make the same copy again, and the script exits 1.
 """
 import argparse
 import os
@@ -58,6 +60,26 @@ def classify(status, output, racers):
     return "status %d" % status
 
 
+def chunk_words(path, chunk):
+    """The offsets of the 32-bit words of every payload of chunks `chunk` in
+    the chunked file at `path` (16-byte big-endian headers: id, the block's
+    size, the payload's size, the byte-order mark)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    words, at = [], 0
+    while at + 16 <= len(data):
+        ident = data[at:at + 4]
+        block, payload = (int.from_bytes(data[at + k:at + k + 4], "big") for k in (4, 8))
+        if block < 16 or payload > block - 16:
+            sys.exit("%s: not a file of chunks at offset %d" % (path, at))
+        if ident == chunk.encode():
+            words.extend(range(at + 16, at + 16 + payload - 3, 4))
+        at += block
+    if not words:
+        sys.exit("%s: no %s chunk" % (path, chunk))
+    return words
+
+
 def run_case(kart, disc, name, offset, value, limit, work):
     """One damaged copy of `name` in a disc of its own, raced once."""
     root = tempfile.mkdtemp(dir=work)
@@ -98,6 +120,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--limit", type=int, default=120)
     parser.add_argument("--files", nargs="+", default=HARBOUR_FILES)
+    parser.add_argument("--chunk")
     args = parser.parse_args()
 
     kart = os.path.join(args.build, "bin", "kart")
@@ -105,9 +128,14 @@ def main():
     generator = random.Random(args.seed)
     cases = []
     for name in args.files:
-        size = os.path.getsize(os.path.join(disc, name))
+        if args.chunk:
+            words = chunk_words(os.path.join(disc, name), args.chunk)
+            pick = lambda: generator.choice(words)
+        else:
+            size = os.path.getsize(os.path.join(disc, name))
+            pick = lambda: generator.randrange(0, size - 3) & ~3
         for _ in range(args.count):
-            cases.append((name, generator.randrange(0, size - 3) & ~3, generator.getrandbits(32)))
+            cases.append((name, pick(), generator.getrandbits(32)))
 
     work = tempfile.mkdtemp(prefix="damage-track.")
     failures = []

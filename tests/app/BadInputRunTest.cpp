@@ -343,6 +343,11 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
         {"a collision vertex far outside the box",
          [](auto& f) { Poke(f, "COLI", Peek(f, "COLI", 48) + 4, std::bit_cast<uint32_t>(500.0f)); },
          "a vertex lies outside the mesh's bounding box", true},
+        // Karts fell through the road where the octant was, and the race was
+        // abandoned.
+        {"two octants of the collision octree cut off",
+         [](auto& f) { Poke(f, "COLI", Peek(f, "COLI", 60) + 8, 0); },
+         "the octree has a node that no query reaches", true},
         {"a visibility volume of no room",
          [](auto& f) { Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_cameraVolumes) + 4) + 64, 0); },
          "a volume has no room along an axis", false},

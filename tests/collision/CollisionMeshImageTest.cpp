@@ -32,6 +32,15 @@ CollisionMeshImageParts Square()
     return parts;
 }
 
+// The square's triangles in leaves of their own, in octants 0 and 5 (the
+// lower half in y, where the flat square lies).
+void TwoLeaves(CollisionMeshImageParts& p)
+{
+    p.nodes = {{0, 0, {}}, {1, 0, {}}, {1, 1, {}}};
+    p.nodes[0].children[0] = 1;
+    p.nodes[0].children[5] = 2;
+}
+
 // `levels` levels of eight inner children, each level under the last child
 // of the one above, ending in a leaf of the square's two triangles. A query
 // walking it holds at most 7 pending siblings a level plus the last 8.
@@ -174,9 +183,42 @@ TEST_F(CollisionMeshImageTest, MalformedImagesAreRefusedUnchanged)
              p.nodes[0].children[7] = 1; // the upper half in y: the square lies at y = 0
          },
          nullptr, "an octree leaf's box misses a triangle it names"},
+        // A tree that leaves part of the mesh out: no query finds it, and
+        // karts fall through the road there.
+        {"a leaf that leaves a triangle out", [](P& p) { p.nodes[0].numTriangles = 1; }, nullptr,
+         "a triangle is in no octree leaf"},
+        {"an octant cut off, its node left in the table",
+         [](P& p) {
+             TwoLeaves(p);
+             p.nodes[0].children[5] = 0;
+         },
+         nullptr, "the octree has a node that no query reaches"},
+        {"an octant cut off with its node",
+         [](P& p) {
+             TwoLeaves(p);
+             p.nodes[0].children[5] = 0;
+             p.nodes.pop_back();
+         },
+         nullptr, "a triangle is in no octree leaf"},
+        {"a node under a leaf",
+         [](P& p) {
+             TwoLeaves(p);
+             p.nodes[1].numTriangles = 2;
+             p.nodes[0].children[5] = 0;
+             p.nodes[1].children[5] = 2;
+         },
+         nullptr, "the octree has a node that no query reaches"},
     };
     for (const Malformation& m : cases)
         ExpectRefusedUnchanged(m);
+}
+
+TEST_F(CollisionMeshImageTest, AnOctreeOfSeveralLeavesIsAccepted)
+{
+    CollisionMeshImageParts parts = Square();
+    TwoLeaves(parts);
+    LinkedMeshFile file({WriteCollisionMeshImage(parts)});
+    EXPECT_NE(LinkedMeshFile::Find("square.CollisionData"), nullptr);
 }
 
 TEST_F(CollisionMeshImageTest, TheDeepestOctreeTheStackHoldsIsAccepted)

@@ -169,6 +169,7 @@ TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
         return file;
     };
     constexpr uint32_t kMesh = sizeof(ChunkHeader); // the payload: the mesh's header first
+    const uint32_t root = kMesh + LoadBE32(good.data() + kMesh + 60); // the first octree node
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
@@ -183,6 +184,7 @@ TEST(CollisionMeshTools, TheCheckRefusesWhatTheGameRefuses)
          "a table does not fit the chunk or overlaps another"},
         {"a chunk past the file's end", poked(4, 0x10000000), "chunk size outside the file"},
         {"another version", poked(kMesh + 4, 0x00010003), "Incorrect collision data version"},
+        {"a root leaf that leaves a triangle out", poked(root, 1), "a triangle is in no octree leaf"},
         {"neither chunked nor zipped", std::vector<uint8_t>(good.begin() + 3, good.end()),
          "neither a chunked file nor a zipped one"},
     };

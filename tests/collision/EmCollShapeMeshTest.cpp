@@ -13,6 +13,7 @@
 #include "collision/narrowphase/EmCollisionRayCastResult.h"
 #include "collision/shapes/EmTriangleCallBack.h"
 #include "foundation/VornHash.h"
+#include "resources/formats/CollisionMeshImage.h"
 
 namespace {
 
@@ -208,13 +209,18 @@ TEST_F(EmCollShapeMeshTest, TriangleQueryHandsOverLeavesDepthFirst)
     EXPECT_TRUE(disabled.m_runs.empty());
 }
 
+// Loading refuses a tree whose leaves have children (they are never
+// reached); the query holds to the rule on an image turned so after it was
+// loaded.
 TEST_F(EmCollShapeMeshTest, ARootLeafIsTheOnlyLeafWhateverItsChildren)
 {
-    CollisionMeshImageParts parts = SmallOctree();
-    parts.nodes[0].numTriangles = 1;
-    parts.nodes[0].base = 3;
-    LinkedMeshFile file({WriteCollisionMeshImage(parts)});
-    EmCollShapeMesh mesh(LinkedMeshFile::Find("octree.CollisionData"));
+    LinkedMeshFile file({WriteCollisionMeshImage(SmallOctree())});
+    CollisionHeader* found = LinkedMeshFile::Find("octree.CollisionData");
+    ASSERT_NE(found, nullptr);
+    auto* image = reinterpret_cast<Viff::CollisionData::CollisionMeshHeader_V1_1*>(found);
+    image->m_pOctreeNodes[0].m_numTriangles = 1;
+    image->m_pOctreeNodes[0].m_triangleBaseIndex = 3;
+    EmCollShapeMesh mesh(found);
     RunRecorder recorder;
     mesh.ProcessTriangles(QueryBox(KoVector3(-1), KoVector3(5)), recorder);
     EXPECT_EQ(recorder.m_runs, (std::vector<std::vector<uint32_t>>{{3}}));

@@ -236,14 +236,20 @@ private:
 
     // The walk of a query whose box covers everything, which pushes every
     // inner node any query could push, in the same order: each node is
-    // reached once, and the stack never holds more than the query's.
+    // reached once, and the stack never holds more than the query's. The
+    // tree is whole: every node is reached and every triangle is named by a
+    // leaf reached, so no query misses a part of the mesh (a road the karts
+    // fall through).
     bool Walk(const char** error) const
     {
         std::vector<bool> reached(m_numNodes, false);
+        std::vector<bool> named(m_numTriangles, false);
         reached[0] = true;
-        if (NodeTriangles(0) != 0)
-            return LeafRunFits(0) || Fail("a leaf's run leaves the index table", error);
-        std::vector<uint32_t> stack{0};
+        std::vector<uint32_t> stack;
+        if (NodeTriangles(0) == 0)
+            stack.push_back(0);
+        else if (!Leaf(0, named, error))
+            return false;
         while (!stack.empty()) {
             const uint32_t node = stack.back();
             stack.pop_back();
@@ -257,8 +263,8 @@ private:
                     return Fail("the octree reaches a node twice", error);
                 reached[child] = true;
                 if (NodeTriangles(child) != 0) {
-                    if (!LeafRunFits(child))
-                        return Fail("a leaf's run leaves the index table", error);
+                    if (!Leaf(child, named, error))
+                        return false;
                 } else if (stack.size() == kOctreeNodeStack) {
                     return Fail("the octree is too deep for the query's node stack", error);
                 } else {
@@ -266,6 +272,21 @@ private:
                 }
             }
         }
+        if (std::find(reached.begin(), reached.end(), false) != reached.end())
+            return Fail("the octree has a node that no query reaches", error);
+        if (std::find(named.begin(), named.end(), false) != named.end())
+            return Fail("a triangle is in no octree leaf", error);
+        return true;
+    }
+
+    // A leaf reached by the walk: its run fits, and its triangles are named.
+    bool Leaf(uint32_t index, std::vector<bool>& named, const char** error) const
+    {
+        if (!LeafRunFits(index))
+            return Fail("a leaf's run leaves the index table", error);
+        const uint32_t base = Word(NodeOffset(index) + 4);
+        for (uint32_t i = 0; i < NodeTriangles(index); ++i)
+            named[Half(m_indices + (base + i) * 2)] = true;
         return true;
     }
 

@@ -75,6 +75,7 @@ inline constexpr uint32_t kOctreeNodeStack = 64;
 // payload: every table inside the payload for its count and apart from the
 // others, vertex indices, the leaves' index runs and the indices in them,
 // child indices, the octree a tree that the query's node stack can walk,
+// whole (every node reached, every triangle in a leaf reached),
 // the name, a finite box and vertices inside it, unit normals that face the
 // way their triangles wind, and leaves whose boxes meet the triangles they
 // name. Then swaps it to host order. False, with the reason in
