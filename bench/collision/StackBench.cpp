@@ -4,8 +4,9 @@
 // dynamics world on the same grid, boxes, masses and gravity. The scenes:
 // stacks of 2, 3, 5 and 8 released 1 cm apart, a stack of 8 whose odd
 // crates stand 0.2 m aside, stacks of 5 and 8 leaning 5 cm a crate, and a
-// crate dropped onto a stack that has gone to sleep: from 1 m, 0.25 m off
-// centre, onto 3; from 2 m, 0.2 m off centre, onto 3 and onto 2. The table
+// crate dropped onto a stack that has gone to sleep: from 1 m and 1.5 m,
+// 0.25 m off centre, onto 3; from 2 m, 0.2 m off centre, onto 3 and onto 2;
+// from 3 m, 0.2 m off centre, onto 3. The table
 // at the end gives, per scene, whether each engine's crates still stand
 // where they were stacked after the scene's steps, the time per step of
 // each, and the ratio ours / Bullet's; for the drops also, of ours, the
@@ -66,6 +67,7 @@ constexpr Scene kScenes[] = {
     {"stack8", 8, 0.0f, 0.0f, false},  {"offset8", 8, 0.2f, 0.0f, false}, {"lean5", 5, 0.0f, 0.05f, false},
     {"lean8", 8, 0.0f, 0.05f, false},  {"drop3", 3, 0.0f, 0.0f, true, 1.0f, 0.25f},
     {"drop3at2m", 3, 0.0f, 0.0f, true, 2.0f, 0.2f}, {"drop2at2m", 2, 0.0f, 0.0f, true, 2.0f, 0.2f},
+    {"drop3at1.5m", 3, 0.0f, 0.0f, true, 1.5f, 0.25f}, {"drop3at3m", 3, 0.0f, 0.0f, true, 3.0f, 0.2f},
 };
 constexpr int kNumScenes = sizeof(kScenes) / sizeof(kScenes[0]);
 
@@ -393,14 +395,14 @@ void Run(benchmark::State& state, Kind kind)
 
 void PrintTable(const RatioReporter& reporter)
 {
-    std::printf("\nscene      steps  ours: stands, us a step   bullet: stands, us a step   ratio ours/bullet"
+    std::printf("\nscene        steps  ours: stands, us a step   bullet: stands, us a step   ratio ours/bullet"
                 "   ours: steps to sleep, slide (m)\n");
     for (int i = 0; i < kNumScenes; ++i) {
         const Scene& scene = kScenes[i];
         const double steps = Steps(scene);
         const double ours = reporter.Time(kKindNames[kOurs], i) / steps;
         const double bullet = reporter.Time(kKindNames[kBullet], i) / steps;
-        std::printf("%-9s  %5d   %-6s %8.2f           %-6s %8.2f", scene.name, Steps(scene),
+        std::printf("%-11s  %5d   %-6s %8.2f           %-6s %8.2f", scene.name, Steps(scene),
                     g_stands[kOurs][i] ? "stands" : "falls", ours, g_stands[kBullet][i] ? "stands" : "falls", bullet);
         if (ours > 0.0 && bullet > 0.0)
             std::printf("           %5.2f", ours / bullet);

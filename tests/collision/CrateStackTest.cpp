@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../framework/GameTimeScope.h"
 #include "CollisionMeshFixture.h"
@@ -105,21 +106,24 @@ TEST_F(CrateStack, ACrateDroppedOnASleepingStackStaysOnIt)
     EXPECT_NEAR(run.back()[3].position.x, at.x + 0.25f, 0.1f);
 }
 
-// A crate dropped onto a stack that has gone to sleep: from 1 m, 0.25 m
-// off centre, onto three; from 2 m, 0.2 m off centre, onto three and onto
-// two. The struck stack and the dropped crate sleep again on their places,
-// the dropped crate on top, no later than they did when a contact's overlap
-// at the step's start was reckoned from the bodies' velocities (110, 271
-// and 82 steps): the woken group is stepped until it sleeps.
-TEST_F(CrateStack, DroppedCratesSettleNoLaterThanTheyDid)
+// Crates dropped onto stacks that have gone to sleep, each from its height
+// over the stack and this far off its centre: onto three from 1, 1.5, 2 and
+// 3 m, onto two from 2 m. Each stays on the stack where it lands, and the
+// struck stack and the dropped crate sleep again on their places within 102
+// steps (two seconds), the drop onto two within the 82 it took before. The
+// ground under a sleeping stack keeps its contacts, so it takes the blow:
+// without them the stack sank and turned in the step it was struck, and
+// the crates dropped from 1.5 and 3 m slid off.
+TEST_F(CrateStack, DroppedCratesStayOnTheStackAndSettle)
 {
     constexpr int kDrop = 250, kTenSecondsLater = kDrop + 500;
     const KoVector3 at(10.0f, 0.0f, 10.0f);
     const struct {
         int stack;
         float height, aside;
-        int settledBefore;
-    } drops[] = {{3, 1.0f, 0.25f, 110}, {3, 2.0f, 0.2f, 271}, {2, 2.0f, 0.2f, 82}};
+        int settledBy;
+    } drops[] = {{3, 1.0f, 0.25f, 102}, {3, 1.5f, 0.25f, 102}, {3, 2.0f, 0.2f, 102}, {3, 3.0f, 0.2f, 102},
+                 {2, 2.0f, 0.2f, 82}};
     for (const auto& drop : drops) {
         SCOPED_TRACE(testing::Message() << drop.height << " m onto " << drop.stack);
         std::vector<CratePlacement> placements = Stack(at, drop.stack, 0.0f);
@@ -139,11 +143,13 @@ TEST_F(CrateStack, DroppedCratesSettleNoLaterThanTheyDid)
         };
         while (settled < kTenSecondsLater && !asleep(run[settled]))
             ++settled;
-        EXPECT_LE(settled - kDrop, drop.settledBefore);
+        EXPECT_LE(settled - kDrop, drop.settledBy);
         for (int i = 0; i <= drop.stack; ++i) {
             EXPECT_NEAR(run.back()[i].position.y, 0.5f + i, 0.02f) << "crate " << i;
             EXPECT_TRUE(run.back()[i].asleep) << "crate " << i;
         }
+        const KoVector3& landed = run.back()[drop.stack].position;
+        EXPECT_LT(std::hypot(landed.x - (at.x + drop.aside), landed.z - at.z), 0.1f) << "the dropped crate slid";
     }
 }
 

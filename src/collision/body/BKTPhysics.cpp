@@ -453,7 +453,7 @@ void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
         for (uint32_t slot = 0; slot < count; ++slot) {
             EmCollisionResult* result = results->GetResult(results->GetPair(slot));
             if (result != nullptr && result->m_uValidPoints > 0 &&
-                !EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB) && pick(result->m_uStackHeight))
+                !EmCollisionWorld::RestingTogether(result->m_pObjA, result->m_pObjB) && pick(result->m_uStackHeight))
                 pass(result);
         }
     };

@@ -341,6 +341,13 @@ public:
     uint32_t m_uIslandHeight = 0;
     bool m_bIslandStruck = false;
     bool m_bIslandHasRacer = false;
+    // Set by the solver for its step: the least time at rest of the bodies
+    // its contacts join it with, as they stood before the step. The body
+    // falls asleep with its whole group, not alone: a crate asleep under one
+    // still moving is woken by it again at once. The sleeping rule reads it
+    // and sets it back to kNoGroup.
+    static constexpr float kNoGroup = 3.4e38f;
+    KoFloatInVec m_fGroupAtRestTime = kNoGroup;
 
     static float s_fBaseGravity;
     static float s_fDefaultGravity;

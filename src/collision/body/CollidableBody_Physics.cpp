@@ -247,6 +247,8 @@ void CollidableBody::WakeUp()
 
 void CollidableBody::ApplySleepingRule()
 {
+    const float group = m_fGroupAtRestTime.v;
+    m_fGroupAtRestTime = kNoGroup;
     if (!GetFlag(kAutoMove) || GetFlag(kIsStatic)) {
         m_fAtRestTime = 0.0f;
         return;
@@ -269,7 +271,8 @@ void CollidableBody::ApplySleepingRule()
         return;
     }
     m_fAtRestTime += StepLength();
-    if (m_fAtRestTime.v > kTimeToSleep) {
+    // The group's last to qualify crosses the line in this step too.
+    if (m_fAtRestTime.v > kTimeToSleep && group + StepLength().v > kTimeToSleep) {
         // What speed is left below the threshold would otherwise wake it,
         // or carry it off when it is next moved.
         SetFlag(kAtRest, true);

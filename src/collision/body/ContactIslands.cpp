@@ -76,6 +76,7 @@ void Reset(EmCollisionResultPairManager& results)
             body->m_bIslandStruck = false;
             body->m_bIslandHasRacer = body->m_eCollidableBodyType == kTypeRacer;
             body->m_uIslandHeight = kUngrounded;
+            body->m_fGroupAtRestTime = CollidableBody::kNoGroup;
         }
     });
 }
@@ -92,7 +93,7 @@ void MeasureHeights(EmCollisionResultPairManager& results)
     for (bool lowered = true; lowered;) {
         lowered = false;
         ForEachContact(results, [&lowered](EmCollisionResult& result, CollidableBody* a, CollidableBody* b) {
-            if (a == nullptr || b == nullptr || EmCollisionWorld::BothAsleep(result.m_pObjA, result.m_pObjB))
+            if (a == nullptr || b == nullptr || EmCollisionWorld::RestingTogether(result.m_pObjA, result.m_pObjB))
                 return;
             for (auto [under, over] : {std::pair{a, b}, std::pair{b, a}}) {
                 if (under->m_uIslandHeight != kUngrounded && under->m_uIslandHeight + 1 < over->m_uIslandHeight) {
@@ -110,6 +111,26 @@ void MeasureHeights(EmCollisionResultPairManager& results)
             if (root->m_uIslandHeight == kUngrounded || root->m_uIslandHeight < body->m_uIslandHeight)
                 root->m_uIslandHeight = body->m_uIslandHeight;
         }
+    });
+}
+
+// Each body's m_fGroupAtRestTime: the least time at rest in its group,
+// gathered at the root and handed back to every member.
+void ShareTimeAtRest(EmCollisionResultPairManager& results)
+{
+    ForEachContact(results, [](EmCollisionResult&, CollidableBody* a, CollidableBody* b) {
+        for (CollidableBody* body : {a, b}) {
+            if (body == nullptr)
+                continue;
+            CollidableBody* root = Root(body);
+            if (body->m_fAtRestTime < root->m_fGroupAtRestTime)
+                root->m_fGroupAtRestTime = body->m_fAtRestTime;
+        }
+    });
+    ForEachContact(results, [](EmCollisionResult&, CollidableBody* a, CollidableBody* b) {
+        for (CollidableBody* body : {a, b})
+            if (body != nullptr)
+                body->m_fGroupAtRestTime = Root(body)->m_fGroupAtRestTime;
     });
 }
 
@@ -149,13 +170,14 @@ void MarkStacks(EmCollisionResultPairManager& results)
 {
     Reset(results);
     auto awakePair = [](const EmCollisionResult& result) {
-        return !EmCollisionWorld::BothAsleep(result.m_pObjA, result.m_pObjB);
+        return !EmCollisionWorld::RestingTogether(result.m_pObjA, result.m_pObjB);
     };
     ForEachContact(results, [&](EmCollisionResult& result, CollidableBody* a, CollidableBody* b) {
         if (a != nullptr && b != nullptr && awakePair(result))
             Join(a, b);
     });
     MeasureHeights(results);
+    ShareTimeAtRest(results);
     for (uint32_t slot = 0; slot < results.GetNumPairs(); ++slot)
         if (EmCollisionResult* result = results.GetResult(results.GetPair(slot)))
             result->m_uStackHeight = 0;

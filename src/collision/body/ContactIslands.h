@@ -21,7 +21,9 @@ void WakeStruckGroups(EmCollisionResultPairManager& results);
 // sleepers, and gives each result the height of its group when that group
 // is a stack (m_uStackHeight): bodies resting on one another three high or
 // more above what is static, and no racer among them (racers' contacts
-// keep the race's own solving); 0 otherwise.
+// keep the race's own solving); 0 otherwise. Each body of a group learns
+// the least time at rest among its members (m_fGroupAtRestTime), so that the
+// group falls asleep together.
 void MarkStacks(EmCollisionResultPairManager& results);
 
 } // namespace ContactIslands

@@ -110,7 +110,7 @@ void EmCollisionResultPairManager::UpdateResults()
         EmCollisionResult* result = GetResult(pair);
         if (result == nullptr)
             return false;
-        if (EmCollisionWorld::BothAsleep(result->m_pObjA, result->m_pObjB))
+        if (EmCollisionWorld::RestingTogether(result->m_pObjA, result->m_pObjB))
             return false; // kept as they were until one of them wakes
         const KoMatrix44& comA = result->m_pObjA->m_mCOMTransform;
         const KoMatrix44& comB = result->m_pObjB->m_mCOMTransform;

@@ -181,9 +181,16 @@ void EmCollisionWorld::Remove(EmCollisionObject* o)
     o->m_pWorld = nullptr;
 }
 
-bool EmCollisionWorld::BothAsleep(const EmCollisionObject* a, const EmCollisionObject* b)
+bool EmCollisionWorld::RestingTogether(const EmCollisionObject* a, const EmCollisionObject* b)
 {
-    return a->m_pBody != nullptr && b->m_pBody != nullptr && a->m_pBody->IsSleeping() && b->m_pBody->IsSleeping();
+    const CollidableBody* bodyA = a->m_pBody;
+    const CollidableBody* bodyB = b->m_pBody;
+    if (bodyA == nullptr || bodyB == nullptr)
+        return false;
+    const auto resting = [](const CollidableBody* body) {
+        return body->IsSleeping() || body->GetFlag(CollidableBody::kIsStatic);
+    };
+    return resting(bodyA) && resting(bodyB) && (bodyA->IsSleeping() || bodyB->IsSleeping());
 }
 
 bool EmCollisionWorld::CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const

@@ -88,9 +88,11 @@ public:
     // collisions, both objects active, and each object's type among the
     // types the other collides with.
     bool CanObjectsCollide(const EmCollisionObject* a, const EmCollisionObject* b) const;
-    // Both objects' bodies asleep: their contacts are kept as they were,
-    // neither tested nor solved, so that when one moves the other wakes.
-    static bool BothAsleep(const EmCollisionObject* a, const EmCollisionObject* b);
+    // Both objects' bodies at rest, asleep or static, and one of them
+    // asleep: their contacts are kept as they were, neither tested nor
+    // solved, so that when one moves the other wakes, and a blow that wakes
+    // a sleeping stack finds the ground under it in the same step.
+    static bool RestingTogether(const EmCollisionObject* a, const EmCollisionObject* b);
     // The contact result of the pair, made when absent; null when the pair
     // cannot be made (equal ids, or a store that cannot grow).
     EmCollisionResult* FindResult(EmCollisionObject* a, EmCollisionObject* b, void* userData);
