@@ -304,6 +304,10 @@ void Vehicle::UpdateRailsAutopilot()
     rotation.SetTo(KoMatrix33(up.CrossProduct(forward), up, forward));
     racer.m_qRotation = rotation;
     racer.m_bWorldTransformDirty = true;
+    // The placement is where the racer starts the step: a contact puts it
+    // back here and moves it on with the solved velocity, rather than back
+    // to where it stood before the rails set it on the road.
+    racer.StartLogic();
 
     racer.m_fSpeed = speed;
     racer.m_fSpeedMPH = speed / dt * kMpsToMph;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "../framework/GameTimeScope.h"
@@ -362,6 +363,30 @@ TEST_F(Solver, RacersInTheAirRubOnlyWhileRising)
         else
             EXPECT_NEAR(m_a->m_vLinearVelocity.x, 3.0f - 3.0f * c.coefficient, 1e-5f); // damped directly
     }
+}
+
+// A grounded racer sliding on the road keeps about half its slide through
+// a step: the slide is damped by the friction's eighth in five of the
+// solver's iterations. Damped in all of them, a kart rubbing the road on a
+// slope lost its whole slide each step and stood there.
+TEST_F(Solver, AGroundedRacersSlideIsDampedInFiveIterations)
+{
+    struct Frames : CollisionGameServices {
+        bool GetRacerFrame(const CollidableBody*, KoVector3& up, bool& onGround) const override
+        {
+            up = KoVector3(1, 0, 0);
+            onGround = true;
+            return true;
+        }
+    } frames;
+    CollisionGameServices::Set(&frames);
+    ObjectOf(m_a)->m_pSetupObj->m_uPhysObjectType = 0x2;
+    m_b->SetFlag(CB::kIsStatic, true);
+    m_result->m_uValidPoints = 0;
+    Touch(0);
+    m_a->m_vLinearVelocity = KoVector3(3, -2, 0); // sliding along x into B
+    Solve();
+    EXPECT_NEAR(m_a->m_vLinearVelocity.x, 3.0f * std::pow(0.875f, 5.0f), 1e-4f);
 }
 
 // Between two racers every point of the contact takes both racers' frames:

@@ -236,12 +236,10 @@ std::optional<float> HeightOverTrack(const KoVector3& p)
     return p.y - hit.m_vContactPoint.y;
 }
 
-// The move given again as each one ends, two dozen times: the kart and the
-// camera of its view stay above the road through the cut-scene and the
-// playing: the rails that carry the kart once the move plays set it on the
-// road, and a contact must not pull it back through. The kart does not yet
-// get past the bridge's up-slope, where the racer friction damps its slide
-// to a stop, so the moves after the first start there.
+// The move given again as each one ends, two dozen times round the track:
+// the kart and the camera of its view stay above the road through the
+// cut-scene and the playing: the rails that carry the kart once the move
+// plays set it on the road, and a contact must not pull it back through.
 TEST_F(WingpodCutscene, TheMoveNeverTakesTheKartOrItsCameraUnderTheRoad)
 {
     Racer& racer = RacerOf(0);
@@ -275,6 +273,103 @@ TEST_F(WingpodCutscene, TheMoveNeverTakesTheKartOrItsCameraUnderTheRoad)
     EXPECT_EQ(moves, 24);
     EXPECT_GT(checked, 24 * 200) << "each move's cut-scene and playing watched";
 }
+
+// A move that puts the kart on rails, given to racer 0 (a computer racer,
+// with its models) once the race has run `lead` steps with the game's
+// generator seeded `seed`, which sets where on the track the move begins.
+struct RailsRide {
+    const char* racer;
+    uint32_t seed;
+    int lead;
+};
+
+// Racer 0's ride through its move: where it went while the move played,
+// and in the five seconds after.
+struct RideLog {
+    std::vector<KoVector3> playing;
+    std::vector<KoVector3> after;
+    float lowest = 1e9f; // of the kart over the road, cut-scene and playing
+};
+
+class SpecialMoveRides : public SpecialMoveHarbour, public ::testing::WithParamInterface<RailsRide> {
+protected:
+    SpecialMoveRides() { firstRacer = GetParam().racer; }
+    void SetUp() override
+    {
+        SpecialMoveHarbour::SetUp();
+        WithModels(0);
+        manager->ActivateRacers();
+    }
+    RideLog Ride()
+    {
+        constexpr int kAfter = 250; // five seconds
+        RandGame.initRandMT(GetParam().seed);
+        RaceSteps(GetParam().lead);
+        Racer& racer = RacerOf(0);
+        racer.AddGadgets(Racer::kRevengeGadgetHash, 0, 0.25f, true);
+        racer.UseCurrentGadget(0, false, false);
+        const int limit = static_cast<int>((ParamsOf(0).fvRevengeTimeAbsoluteMax.v + 5.0f) / GameTime::ms_fLogicTime.v);
+        RideLog log;
+        for (int step = 0; step < limit + kAfter && static_cast<int>(log.after.size()) < kAfter; ++step) {
+            RaceSteps(1);
+            racer.m_pRenderComponent->UpdateActiveAnimations();
+            const eRevengeMode_t mode = ManagerOf(0).m_eRevengeMode;
+            if (mode == kRevengePlaying)
+                log.playing.push_back(racer.m_vPosition);
+            else if (!log.playing.empty())
+                log.after.push_back(racer.m_vPosition);
+            if (mode == kRevengeCutscene || mode == kRevengePlaying)
+                if (const std::optional<float> height = HeightOverTrack(racer.m_vPosition))
+                    log.lowest = std::min(log.lowest, *height);
+        }
+        return log;
+    }
+};
+
+float PathLength(const std::vector<KoVector3>& path, size_t from = 0, size_t to = ~size_t{0})
+{
+    float length = 0.0f;
+    for (size_t i = from + 1; i < path.size() && i <= to; ++i)
+        length += (path[i] - path[i - 1]).GetLength().v;
+    return length;
+}
+
+// The rails carry the kart on along the track while the move plays: no
+// second of it passes with the kart standing (the weapon select's kart
+// stood on the bridge's up-slope, its slide damped away by the contact
+// with the road), and the kart drives on once the move is over. It is
+// never under the road.
+TEST_P(SpecialMoveRides, TheKartDrivesOnThroughTheMoveAndAfterItAboveTheRoad)
+{
+    constexpr size_t kSecond = 50;
+    constexpr float kLeastPerSecond = 10.0f; // metres: the rails run at some 60 to 75
+    constexpr float kLeastAfter = 50.0f;     // metres in the five seconds after
+    const RideLog log = Ride();
+    ASSERT_GT(log.playing.size(), 2 * kSecond) << "the move played";
+    ASSERT_EQ(log.after.size(), 250u) << "the move ended";
+    for (size_t i = 0; i + kSecond < log.playing.size(); i += kSecond / 2)
+        EXPECT_GT(PathLength(log.playing, i, i + kSecond), kLeastPerSecond)
+            << "a second of the move from " << i * GameTime::ms_fLogicTime.v << " s, at " << log.playing[i].x << ", "
+            << log.playing[i].y << ", " << log.playing[i].z;
+    EXPECT_GT(PathLength(log.after), kLeastAfter) << "after the move";
+    EXPECT_GT(log.lowest, 0.0f) << "the kart under the road";
+}
+
+// Wingpod's weapon select begun at ten places round the track: in each the
+// kart stood on the bridge's up-slope while the contact with the road damped
+// its slide in every iteration of the solver; at 6, 9 and 10, before the
+// rails' placement was where the step began, a contact at the bridge's crest
+// pulled the kart under it. Crowd's avatar rush likewise.
+INSTANTIATE_TEST_SUITE_P(Seeds, SpecialMoveRides,
+                         ::testing::Values(RailsRide{"wingpod", 1, 37}, RailsRide{"wingpod", 2, 74},
+                                           RailsRide{"wingpod", 3, 111}, RailsRide{"wingpod", 4, 148},
+                                           RailsRide{"wingpod", 5, 185}, RailsRide{"wingpod", 6, 222},
+                                           RailsRide{"wingpod", 7, 259}, RailsRide{"wingpod", 8, 296},
+                                           RailsRide{"wingpod", 9, 333}, RailsRide{"wingpod", 10, 370},
+                                           RailsRide{"crowd", 3, 111}),
+                         [](const ::testing::TestParamInfo<RailsRide>& info) {
+                             return std::string(info.param.racer) + "_seed" + std::to_string(info.param.seed);
+                         });
 
 // Lootzo (racer 0, with its models) fires the blimp bombing as the computer
 // does: the passenger rides the blimp and throws bombs from its hand, high

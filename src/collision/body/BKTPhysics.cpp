@@ -45,6 +45,8 @@ constexpr float kRestingSpeed = 0.5f;
 // iteration: a fixed order leaves the same one-sided residue every step,
 // which rocks a resting box and walks a stack over.
 bool g_bBackwards = false;
+// Whether this iteration damps racers' sliding (SolveFriction).
+bool g_bDampRacerSlides = true;
 
 KoFloatInVec Dt()
 {
@@ -416,7 +418,7 @@ void BKTPhysics::SolveFriction(EmCollisionResult* result)
             const float rw = KoVector3Lanes::Dot(_mm_sub_ps(spinA, spinB), d);
             const float rl = KoVector3Lanes::Dot(_mm_sub_ps(linearA, linearB), d);
             const float limit = mu * normalImpulse;
-            if (racer && mu > 0.0f) {
+            if (racer && mu > 0.0f && g_bDampRacerSlides) {
                 // The racer's sliding is damped directly; the impulse below
                 // then only turns.
                 const Lanes slide = _mm_mul_ps(d, KoVector3Lanes::Splat(rl * mu));
@@ -463,9 +465,11 @@ void BKTPhysics::SolveConstraints(EmCollisionResultPairManager* results)
     ContactIslands::MarkStacks(*results);
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         g_bBackwards = iteration % 2 != 0;
+        g_bDampRacerSlides = iteration < kRacerSlideIterations;
         each(apart, SolveNormal);
         each(apart, SolveFriction);
     }
+    g_bDampRacerSlides = true;
     // Stacks: warm-started, and more iterations the taller they stand.
     uint32_t tallest = 0;
     each([&tallest](uint32_t stack) { tallest = stack > tallest ? stack : tallest; return stack != 0; }, WarmStart);

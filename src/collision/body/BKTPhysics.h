@@ -19,7 +19,7 @@ class EmCollisionResultPairManager;
 // bodies' push velocities, which move the pose once in the post-physics
 // update and are dropped, so it never stays in a body's motion. Racer
 // contacts rub only along the direction nearer the racer's up axis, their
-// sliding damped directly.
+// sliding damped directly in the first kRacerSlideIterations iterations.
 class BKTPhysics {
 public:
     // The fraction of a penetration corrected per step.
@@ -27,6 +27,11 @@ public:
     // Normal and friction passes a step: a stack of five crates needs
     // this many for the ground to carry the top crate's weight.
     static constexpr int kIterations = 30;
+    // Iterations that damp a racer's sliding: each takes the racer
+    // friction's share of it (an eighth on the ground), so five leave about
+    // half of a step's slide. Damped in every one of kIterations, a kart
+    // the road rubs on a slope lost all of it each step and stood there.
+    static constexpr int kRacerSlideIterations = 5;
     // A stack's iterations beyond kIterations, for each body it stands
     // above two high: a stack of eight needs them to stand.
     static constexpr int kStackIterationsPerHeight = 4;
