@@ -158,12 +158,13 @@ TEST(KartRace, TheMainJobRacesEightComputerRacersThreeLapsAndPrintsTheResults)
 
     // A racer at the back draws the special move and fires it: its move
     // plays and ends within the race. Whether a race has one is the luck of
-    // the game's draws: this one (seed 1) does.
+    // the game's draws: seed 1's has none, seed 2's does.
+    const std::string drawn = RunRace("-autotest 1", "race", 6000, 2);
     std::smatch played;
-    ASSERT_TRUE(std::regex_search(output, played, std::regex("Special move: racer ([0-7]): Playing")));
+    ASSERT_TRUE(std::regex_search(drawn, played, std::regex("Special move: racer ([0-7]): Playing")));
     const size_t playedAt = static_cast<size_t>(played.position(0));
-    const size_t idleAt = Find(output, "Special move: racer " + played[1].str() + ": Idle", playedAt);
-    EXPECT_LT(idleAt, output.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
+    const size_t idleAt = Find(drawn, "Special move: racer " + played[1].str() + ": Idle", playedAt);
+    EXPECT_LT(idleAt, drawn.find("New state = <STATE_Race_Results>")) << "the move ends before the results";
 
     const std::regex raceLine("race: .*");
     EXPECT_EQ(Lines(RunRaceOn(work / "nand", "-autotest 1"), raceLine), Lines(output, raceLine))
@@ -239,11 +240,11 @@ TEST(KartRace, TheRacersSoundListsLoadAndTheirClipsAndDriversSound)
 // cup's second race, after the first race's end has cleared the audio game
 // heap (and the announcer's lines about its racers with it), fires them and
 // calls the winner as the first does. How many clips beyond each racer's
-// first a race fires is the luck of its bumps: both races from seed 2 fire
+// first a race fires is the luck of its bumps: both races from seed 1 fire
 // more.
 TEST(KartRace, EveryRaceOfACupSoundsItsRacersClips)
 {
-    const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000, 2);
+    const std::string output = RunRace("-autotest 1 -tty audio -track HarbourCup", "race", 12000);
     EXPECT_EQ(output.find("animation sound list"), std::string::npos) << "no list fails to load";
     const size_t second = Find(output, "cup: race 2 ");
     const size_t complete = Find(output, "cup: HarbourCup complete", second);
@@ -612,10 +613,10 @@ TEST(KartRace, TheWeaponSelectsCameraStaysInTheHarboursCameraVolumes)
 // it (and pressing its move's button) as the README's command does. A move
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
-// strike nobody. The hammer swing, charged punch, flying shooter, frog
-// leap, blimp bombing, warp and throw and zombie charge reach no racer from
-// where seed 5's race leaves racer 0, so they play the race (seed) in which
-// they do.
+// strike nobody. The frog leap, hammer swing, flying shooter, warp and
+// throw, egg rolling, ball mode, changing forklift and item drop reach no
+// racer from where seed 5's race leaves racer 0, so they play the race
+// (seed) in which they do.
 // The blimp's hits show its bombs thrown, fallen to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
@@ -625,14 +626,14 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         Effect effect;
         int seed = 5;
     };
-    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 123},
-                          {"petalyn", kHits, 9},    {"janken", kHits, 30},    {"lootzo", kHits, 1},
-                          {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits, 2},
-                          {"ridgeclaw", kHits, 7},  {"squeak", kHits},        {"pembe", kHits},
-                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits},
-                          {"arenafist", kHits},     {"morbel", kHits, 2},     {"wingpod", kHits},
-                          {"rushcab", kHits},       {"liftbike", kHits},      {"forklift", kHits},
-                          {"plunko", kHits},        {"gizmar", kHits},        {"crowd", kHits},
+    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 3},
+                          {"petalyn", kHits, 2},    {"janken", kHits, 2},     {"lootzo", kHits},
+                          {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits, 3},
+                          {"ridgeclaw", kHits},     {"squeak", kHits},        {"pembe", kHits, 1},
+                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits, 9},
+                          {"arenafist", kHits},     {"morbel", kHits},        {"wingpod", kHits},
+                          {"rushcab", kHits},       {"liftbike", kHits, 1},   {"forklift", kHits},
+                          {"plunko", kHits, 1},     {"gizmar", kHits},        {"crowd", kHits},
                           {"marla", kNone}};
     const std::string input = std::string(KART_CONTENT_DIR) + "/input/specialmove.input";
     const std::regex hit("Special move: racer [1-7] hit by racer 0\n");

@@ -117,7 +117,8 @@ std::string Hex(uint64_t value)
 // sound descriptions, five steps longer, so that the 600 frames draw 3
 // fewer of the race's (437 display and 541 texture copies before); the
 // output lines when a body came to keep its step's move (the racer's size,
-// which a line prints, grew by 32 bytes).
+// which a line prints, grew by 32 bytes) and again when it came to keep its
+// group's time at rest (16 bytes more).
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;

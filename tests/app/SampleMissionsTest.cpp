@@ -28,7 +28,7 @@ struct Sample {
     Driver driver;
     const char* atLeast;         // the worst grade that passes
     const char* input = nullptr; // kScript's input script
-    int seed = 1;                // the race whose luck the computer's win is
+    int seed = 1;                // the race whose luck the win is
     int frames = 6000;           // the run, to the save after the results
 };
 
@@ -40,25 +40,25 @@ const Sample kSamples[] = {
     {"mission_time_taken", kComputer, "D"},        {"mission_time_trial", kComputer, "E"},
     {"mission_collect", kComputer, "D"},           {"mission_avoid", kComputer, "D"},
     {"mission_above_speed", kComputer, "D"},       {"mission_boost", kComputer, "D"},
-    {"mission_drift", kHanded, "D", nullptr, 7},               {"mission_jump", kComputer, "D"},
+    {"mission_drift", kHanded, "D", nullptr, 9},               {"mission_jump", kComputer, "D"},
     {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
     {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "E"},
     {"mission_hit_contest", kComputer, "D"},       {"mission_infinite_revenge", kComputer, "D"},
     {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B"},
     {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
     {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
-    {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B", nullptr, 4},
-    {"mission_ctf", kScript, "D", "ctf.input"},
+    {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B", nullptr, 6},
+    {"mission_ctf", kScript, "D", "ctf.input", 2},
     // The person's kart falls in the water until it goes back to its grid
     // slot, and drives its lap again: its results come late.
     {"mission_battle_arena", kScript, "D", "battle_arena.input", 1, 7200},
     {"mission_battle_race", kHanded, "D", nullptr, 3},
     {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
     {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
-    {"mission_car_soccer", kHanded, "D", nullptr, 5},
+    {"mission_car_soccer", kHanded, "D", nullptr, 6},
     {"mission_musical_parking", kScript, "A", "musical_parking.input"},
     {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},
-    {"mission_cat_and_mouse", kComputer, "D", nullptr, 3},     {"mission_gates", kHanded, "D"},
+    {"mission_cat_and_mouse", kComputer, "D"},     {"mission_gates", kHanded, "D"},
     {"mission_time_gates", kComputer, "D"},        {"mission_car_target", kComputer, "D"},
     {"mission_air_time", kComputer, "D"},
     {"mission_growing_pains", kScript, "A", "growing_pains.input"},
