@@ -541,7 +541,9 @@ TEST(BadInput, ARaceThatCannotFinishIsAbandoned)
         TempDir work;
         const std::filesystem::path disc = work / "disc";
         WriteDiscWithTrack(disc, RespawnGateAt(c.waypoint, c.next, c.at));
-        const RunResult automatic = RunRace(disc.string(), std::string("-mode race -autotest 1 -num_laps ") + c.laps, 9000);
+        // Room for the minute after the last try that reached further into
+        // the gate than any before (with the gate at 28, some 8,000 frames in).
+        const RunResult automatic = RunRace(disc.string(), std::string("-mode race -autotest 1 -num_laps ") + c.laps, 12000);
         const std::string which = "gate at " + std::to_string(c.at) + ", " + c.laps + " laps\n";
         EXPECT_EQ(automatic.status, 1) << which << automatic.output;
         EXPECT_NE(automatic.output.find("kart: the race on \"harbour_easy\" was abandoned: " + why + "\n"),

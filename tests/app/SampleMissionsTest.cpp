@@ -50,8 +50,9 @@ const Sample kSamples[] = {
     {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B", nullptr, 6},
     {"mission_ctf", kScript, "D", "ctf.input", 2},
     // The person's kart falls in the water until it goes back to its grid
-    // slot, and drives its lap again: its results come late.
-    {"mission_battle_arena", kScript, "D", "battle_arena.input", 1, 7200},
+    // slot, twice, and the race's two minutes run out before it drives its
+    // lap again: its results come at the time limit.
+    {"mission_battle_arena", kScript, "D", "battle_arena.input", 1, 9000},
     {"mission_battle_race", kHanded, "D", nullptr, 3},
     {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
     {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
