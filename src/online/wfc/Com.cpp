@@ -15,6 +15,7 @@ namespace {
 struct comCtx {
     bool IsOnline;
     bool IsCancel;
+    uint32_t CancelThrough;
     int32_t SystemState;
     uint8_t LocalGameStat;
     uint32_t LocalGameDataLen;
@@ -70,6 +71,23 @@ bool comIsCancel()
 void comSetCancel(bool cancel)
 {
     Locked([cancel](comCtx& c) { c.IsCancel = cancel; });
+}
+
+void comCancelThrough(uint32_t posted)
+{
+    Locked([posted](comCtx& c) {
+        c.IsCancel = true;
+        if (static_cast<int32_t>(posted - c.CancelThrough) > 0)
+            c.CancelThrough = posted;
+    });
+}
+
+void comEndRecord(uint32_t answered)
+{
+    Locked([answered](comCtx& c) {
+        if (static_cast<int32_t>(answered - c.CancelThrough) >= 0)
+            c.IsCancel = false;
+    });
 }
 
 int32_t comGetSystemState()

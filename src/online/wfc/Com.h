@@ -20,6 +20,13 @@ bool comIsOnline();
 void comSetOnline(bool online);
 bool comIsCancel();
 void comSetCancel(bool cancel);
+// A cancel of every worker record posted so far (`posted` of them): it holds
+// until the last of them has run, so a record still queued behind the one
+// running sees it too.
+void comCancelThrough(uint32_t posted);
+// The worker's record number `answered` (counted from 1) has run: the cancel
+// ends unless it covers a record still to run.
+void comEndRecord(uint32_t answered);
 int32_t comGetSystemState();
 void comSetSystemState(int32_t state);
 // Refuses (logs, keeps the old status) a length above COM_MAX_GAME_DAT_LEN.

@@ -283,7 +283,7 @@ bool wfcIsOnline() { return wfcContext && comIsOnline(); }
 void wfcCancel()
 {
     if (wfcContext)
-        comSetCancel(true);
+        comCancelThrough(wfcContext->Posted.load());
 }
 
 void wfcSetDiscErrorDisconnect(bool disconnect) { g_bDiskErrorCausesDisconnect = disconnect; }

@@ -166,7 +166,7 @@ void* wfcThread(void* context)
             break;
         }
         Execute(ctx, *record);
-        comSetCancel(false);
+        comEndRecord(ctx.Answered.load() + 1); // records are answered in order
         Reply(ctx, record);
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "online/match/NetMatch.h"
 #include "online/match/NetTeam.h"
 #include "online/wfc/Com.h"
+#include "online/wfc/Sta.h"
 #include "online/wfc/WfcContext.h"
 #include "platform/os/OSClock.h"
 
@@ -489,6 +491,44 @@ TEST_F(HostedMatch, LeavingDuringMatchAnyoneCancelsTheSearchAndEndsTheConnection
     host_clock::SetMode(host_clock::Mode::Virtual);
     ASSERT_TRUE(idle);
     EXPECT_EQ(wfcGetError(), 0);
+    EXPECT_EQ(OnComState(), COM_STATE_IDLE);
+}
+
+// A leave that comes while the worker still runs an earlier frame's update
+// cancels the search queued behind that update too: the update's end does
+// not clear a cancel meant for what was posted before it.
+TEST_F(HostedMatch, ALeaveWhileTheWorkerIsBusyCancelsTheSearchQueuedBehind)
+{
+    ASSERT_EQ(SignInNow(m_signIn), 0);
+    NetLocals locals;
+    ASSERT_TRUE(locals.Add(0));
+    host_clock::SetMode(host_clock::Mode::RealTime);
+    static std::atomic<bool> hold{false};
+    hold = true;
+    const int32_t slow = staAdd(
+        [](void*) -> int32_t {
+            if (hold.exchange(false))
+                OSSleepTicks(OSMillisecondsToTicks(300));
+            return 0;
+        },
+        nullptr);
+    wfcUpdate(); // the worker sleeps in this update
+    NetMatchOptions options = Options();
+    options.SetTotalPlayers(2);
+    m_match.JoinAnyone(options, locals, nullptr, 0);
+    m_match.Update();
+    m_match.Reset(false);
+    bool idle = false;
+    for (int frame = 0; frame < 500 && !idle; ++frame) {
+        wfcUpdate();
+        idle = !wfcIsBusy(nullptr);
+        OSSleepTicks(OSMillisecondsToTicks(10));
+    }
+    if (!idle)
+        comSetCancel(true); // frees the worker, so that the fixture can end
+    staRemove(slow);
+    host_clock::SetMode(host_clock::Mode::Virtual);
+    EXPECT_TRUE(idle);
     EXPECT_EQ(OnComState(), COM_STATE_IDLE);
 }
 
