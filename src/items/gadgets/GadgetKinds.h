@@ -51,20 +51,29 @@ inline constexpr uint32_t kCheatUnlimitedPickups = 0x20;
 // The invulnerability bit of a racer carrying a shield.
 inline constexpr uint32_t kShieldedBit = 0x40;
 
-// One kind: its hash and the shots a pickup gives.
+// One kind: its name, the shots a pickup gives and its hash.
 struct Kind {
-    uint32_t hash;
+    const char* name;
     int32_t ammo;
+    uint32_t hash;
 };
+constexpr Kind MakeKind(const char* name, int32_t ammo) { return {name, ammo, Hash(name)}; }
 
 // Every kind, in the order whose index names a kind in compressed events.
+// The flag carrier's name is not known: the "#" form stands for its hash.
 inline constexpr Kind kKinds[] = {
-    {kBullitSingle, 1},     {kBullit3Shot, 3},      {kRocketSingle, 1},   {kRocket3Shot, 3},
-    {kRocketManual, 1},     {kRocketDetonator, 1},  {kScreenFlipSingle, 1}, {kMortarSingle, 1},
-    {kMortar3Shot, 3},      {kMineSingle, 1},       {kMine3Shot, 3},      {kRainbowSingle, 1},
-    {kDashSingle, 1},       {kDash3Shot, 3},        {kDashSuper, 1},      {kSuperHornSingle, 1},
-    {kShield, 1},           {kItemSeal, 1},         {kRevenge, 1},        {kRandomiser, 1},
-    {kShowtime, 1},         {kTickingBomb, 1},      {kFlagCarrier, 1},
+    MakeKind("Gadget_Bullit_Single", 1),      MakeKind("Gadget_Bullit_3_Shot", 3),
+    MakeKind("Gadget_Rocket_Single", 1),      MakeKind("Gadget_Rocket_3_Shot", 3),
+    MakeKind("Gadget_Rocket_Manual", 1),      MakeKind("Gadget_Rocket_Detonator", 1),
+    MakeKind("Gadget_Screen_Flip_Single", 1), MakeKind("Gadget_Mortar_Single", 1),
+    MakeKind("Gadget_Mortar_3_Shot", 3),      MakeKind("Gadget_Mine_Single", 1),
+    MakeKind("Gadget_Mine_3_Shot", 3),        MakeKind("Gadget_Rainbow_Single", 1),
+    MakeKind("Gadget_Dash_Single", 1),        MakeKind("Gadget_Dash_3_Shot", 3),
+    MakeKind("Gadget_Dash_Super", 1),         MakeKind("Gadget_Super_Horn_Single", 1),
+    MakeKind("Gadget_Shield", 1),             MakeKind("Gadget_Item_Seal", 1),
+    MakeKind("Gadget_Revenge", 1),            MakeKind("Gadget_Randomiser", 1),
+    MakeKind("Gadget_Showtime", 1),           MakeKind("Gadget_Ticking_Bomb", 1),
+    {"#94749a0f", 1, kFlagCarrier},
 };
 inline constexpr uint32_t kNumKinds = sizeof(kKinds) / sizeof(kKinds[0]);
 static_assert(kNumKinds == 23);
@@ -81,6 +90,18 @@ constexpr bool IsKind(uint32_t hash) { return IndexOf(hash) < kNumKinds; }
 // The shots a pickup of the kind gives: 3 for the three-shot kinds, else 1.
 constexpr int32_t AmmoOf(uint32_t hash) { return IsKind(hash) ? kKinds[IndexOf(hash)].ammo : 1; }
 constexpr bool IsThreeShot(uint32_t hash) { return AmmoOf(hash) == 3; }
+// The kind's name; null for a hash that is no kind.
+constexpr const char* NameOf(uint32_t hash) { return IsKind(hash) ? kKinds[IndexOf(hash)].name : nullptr; }
+
+// The table's order is the events' numbering of the kinds.
+static_assert(IndexOf(kBullitSingle) == 0 && IndexOf(kBullit3Shot) == 1 && IndexOf(kRocketSingle) == 2 &&
+              IndexOf(kRocket3Shot) == 3 && IndexOf(kRocketManual) == 4 && IndexOf(kRocketDetonator) == 5 &&
+              IndexOf(kScreenFlipSingle) == 6 && IndexOf(kMortarSingle) == 7 && IndexOf(kMortar3Shot) == 8 &&
+              IndexOf(kMineSingle) == 9 && IndexOf(kMine3Shot) == 10 && IndexOf(kRainbowSingle) == 11 &&
+              IndexOf(kDashSingle) == 12 && IndexOf(kDash3Shot) == 13 && IndexOf(kDashSuper) == 14 &&
+              IndexOf(kSuperHornSingle) == 15 && IndexOf(kShield) == 16 && IndexOf(kItemSeal) == 17 &&
+              IndexOf(kRevenge) == 18 && IndexOf(kRandomiser) == 19 && IndexOf(kShowtime) == 20 &&
+              IndexOf(kTickingBomb) == 21 && IndexOf(kFlagCarrier) == 22);
 
 } // namespace Gadget
 

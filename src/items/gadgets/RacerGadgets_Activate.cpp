@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audio/game/CommentaryManager.h"
+#include "foundation/DebugTTY.h"
 #include "framework/GameTime.h"
 #include "framework/MessageManager.h"
 #include "framework/MsgID.h"
@@ -13,6 +14,7 @@
 #include "items/gadgets/GadgetWeighting.h"
 #include "items/Item.h"
 #include "items/manager/ItemManager.h"
+#include "platform/DebugChannels.h"
 #include "items/gadgets/RacerGadgets.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
@@ -319,7 +321,8 @@ uint32_t ChooseAward(Racer& racer)
     if (RaceHandler::GetGameType() == kGameType_Mission) {
         if (mission.HasMissionRule(MissionRule::BattleArena))
             return GadgetWeighting::AwardRandomGadget(racer, kGadgetAward_Health);
-        if (mission.HasMissionRule(MissionRule::Grab) || mission.HasMissionRule(MissionRule::KingOfTheHill))
+        if (mission.HasMissionRule(MissionRule::CaptureTheFlag) || mission.HasMissionRule(MissionRule::Grab) ||
+            mission.HasMissionRule(MissionRule::KingOfTheHill))
             return GadgetWeighting::AwardRandomGadget(racer, kGadgetAward_FirstColumn);
         return GadgetWeighting::PickRandomGadgetFromGroup(Hash("GadgetGroup_MissionSpecific"), false);
     }
@@ -352,6 +355,11 @@ After Randomiser(GadgetUse& use)
 {
     Racer& racer = use.racer;
     const uint32_t kind = ChooseAward(racer);
+    const RacerInfo* info = RaceHandler::GetRacerInfo(racer.m_uRacerID);
+    const char* name = NameOf(kind);
+    DebugTTYPrint(tty::kGame, "Gadgets: racer %u in place %u drew %s\n", static_cast<unsigned>(racer.m_uRacerID),
+                  info != nullptr ? static_cast<unsigned>(info->m_uCurrentPosition + 1) : 0u,
+                  name != nullptr ? name : "nothing");
     RacerGadgets::ClearGadgets(racer);
     // A draw the HUD cannot show is given as the randomiser again; where the
     // randomiser is used the moment it is given, that would resolve it again
