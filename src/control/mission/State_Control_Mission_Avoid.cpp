@@ -4,6 +4,8 @@
 
 #include "control/ControlItemServices.h"
 #include "engine/debug/KoDebugPrims.h"
+#include "foundation/DebugTTY.h"
+#include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 
 State_Control_Mission_Avoid::State_Control_Mission_Avoid() : m_aAvoid(new ItemInfo[kMaxAvoid]) {}
@@ -20,6 +22,9 @@ void State_Control_Mission_Avoid::OnEnter()
     for (uint32_t i = 0; i < m_uNumToAvoid; ++i)
         m_aAvoid[i] = {items[i], ItemTrackDist(*items[i])};
     SortAndCountClose();
+    DebugTTYPrint(tty::kGame, "Mission AI: racer %u watches %u items to avoid, %u close ahead\n",
+                  static_cast<unsigned>(m_pRacer->m_uRacerID), static_cast<unsigned>(m_uNumToAvoid),
+                  static_cast<unsigned>(m_uNumClose));
 }
 
 void State_Control_Mission_Avoid::OnUpdate()

@@ -5,6 +5,7 @@
 #include "control/ControlItemServices.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "platform/DebugChannels.h"
 #include "racer/Racer.h"
 
 State_Control_Mission_Pickup::State_Control_Mission_Pickup()
@@ -59,6 +60,9 @@ void State_Control_Mission_Pickup::OnEnter()
         left += AddToCluster(items[i]) ? 0u : 1u;
     if (left != 0)
         DebugTTYPrint(kDebugChannel, "State_Control_Mission_Pickup::OnEnter() - %u pick-ups fit no cluster, ignored\n", left);
+    DebugTTYPrint(tty::kGame, "Mission AI: racer %u gathers %u pick-ups in %u clusters\n",
+                  static_cast<unsigned>(m_pRacer->m_uRacerID), static_cast<unsigned>(count - left),
+                  static_cast<unsigned>(m_uNumItemClusters));
 }
 
 bool State_Control_Mission_Pickup::AddToCluster(Item* item)

@@ -2,6 +2,8 @@
 
 #include "control/ControlItemServices.h"
 #include "engine/debug/KoDebugPrims.h"
+#include "foundation/DebugTTY.h"
+#include "platform/DebugChannels.h"
 #include "framework/GameTime.h"
 #include "racer/Racer.h"
 #include "track/nav/Line3.h"
@@ -23,6 +25,8 @@ void State_Control_Mission_Shoot::OnEnter()
     m_uNumTargets = GatherItems(m_uTargetHashToShoot, items, kMaxTargets, "State_Control_Mission_Shoot::OnEnter()");
     for (uint32_t i = 0; i < m_uNumTargets; ++i)
         m_aTarget[i] = {items[i], false};
+    DebugTTYPrint(tty::kGame, "Mission AI: racer %u has %u targets to shoot\n", static_cast<unsigned>(m_pRacer->m_uRacerID),
+                  static_cast<unsigned>(m_uNumTargets));
 }
 
 void State_Control_Mission_Shoot::OnExit()
@@ -109,6 +113,9 @@ void State_Control_Mission_Shoot::UpdateTarget()
     const KoVector3 from = m_pRacer->m_vPosition;
     const KoVector3 to = from + m_pRacer->m_vTravelDirection * KoFloatInVec(kAimLength);
     if (Line3::GetSqDistanceToLimited(from, to, at) < kAimToleranceSq) {
+        DebugTTYPrint(tty::kGame, "Mission AI: racer %u fires at a target %.0f m ahead\n",
+                      static_cast<unsigned>(m_pRacer->m_uRacerID),
+                      static_cast<double>(DistanceAhead(ItemTrackDist(*target.pItem))));
         RequestShot();
         target.bShotAt = true;
         m_pCurrentlyTargeting = nullptr;
