@@ -339,6 +339,13 @@ void HoldRespawnUntilActivated(Item& item)
     item.Set(Item::kInRespawnCountdown, false);
 }
 
+void PlaceGadgetBoxes()
+{
+    constexpr uint32_t kGadgetBoxes = Hash("l_Gadgets");
+    ItemManager::AddAllLocatorItems(kGadgetBoxes, false);
+    ItemManager::ActivateAllItemsInLocatorGroup(kGadgetBoxes, true, false, true, true);
+}
+
 uint32_t NumberedGroup(const char* prefix, uint32_t n)
 {
     char name[64];

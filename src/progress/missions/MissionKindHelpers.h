@@ -124,6 +124,10 @@ void ShowOverHeadIcon(Racer& racer, uint32_t hash);
 // Keeps a pickup from respawning by itself: it stays as it is until it is
 // activated again.
 void HoldRespawnUntilActivated(Item& item);
+// Places the track's item boxes (locator group "l_Gadgets") and shows
+// them: the arena kinds hide every item as they reset, and those whose
+// boxes draw from a gadget sheet of their own bring the boxes back.
+void PlaceGadgetBoxes();
 // The name hash of "<prefix><n>", a locator group of a numbered set
 // ("MISSION1_KOTHZone", 2: "MISSION1_KOTHZone2").
 uint32_t NumberedGroup(const char* prefix, uint32_t n);

@@ -114,6 +114,7 @@ void CTFPlugin::ResetState()
         m_pTheFlag->SetPosition(m_FlagSpawnPos[0]);
         CTFActivate(*m_pTheFlag);
     }
+    MissionKind::PlaceGadgetBoxes();
     RacerCamera::ms_bUsePredictiveTilt = false;
     m_racerWithObject = -1;
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kKOTHGadgetGroup = Hash("l_Gadgets");
 constexpr uint32_t kKOTHHudElements[] = {0x0421D308, 0x00B8DC5C, 0x45A5B947, 0xB321E2A6, 0xC0B70A52};
 // Shown to every view.
 constexpr uint32_t kKOTHAllViews = 100;
@@ -81,10 +80,9 @@ void KingOfTheHillPlugin::SetupZones()
     ItemManager::SetActivationAll(false, true, true);
     for (uint32_t zone = 0; zone < kNumZones; ++zone)
         ItemManager::AddAllLocatorItems(ZoneGroup(zone), false);
-    ItemManager::AddAllLocatorItems(kKOTHGadgetGroup, false);
+    MissionKind::PlaceGadgetBoxes();
     for (uint32_t zone = 0; zone < kNumZones; ++zone)
         KOTHShowGroup(ZoneGroup(zone), false);
-    KOTHShowGroup(kKOTHGadgetGroup, true);
     const uint32_t live = RandGame.getRandMT_uint32_t() & 3u;
     ShowZone(live);
     iNumParkedCarsLastFrame = 0;

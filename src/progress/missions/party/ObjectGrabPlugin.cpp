@@ -97,6 +97,7 @@ void ObjectGrabPlugin::ResetState()
         if (m_FluxGems[i] != nullptr)
             GrabActivate(*m_FluxGems[i]);
     }
+    MissionKind::PlaceGadgetBoxes();
     RacerCamera::ms_bUsePredictiveTilt = false;
 }
 
