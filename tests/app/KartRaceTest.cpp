@@ -940,7 +940,7 @@ TEST(KartRace, TheTutorialMissionShowsItsHudAndGradesRacerZero)
 // run from seed 2 the computer racer does, and racer 0 is out.
 TEST(KartRace, TheSampleZoneMissionsHearTheRacersOnTheirPads)
 {
-    const std::string hill = RunRace("-track mission_king_of_the_hill -autotest 1", "mission_mode");
+    const std::string hill = RunRace("-track Mission_KingOfTheHill -autotest 1", "mission_mode");
     Find(hill, "hud: instruction " + std::to_string(Hash("ZONE_CAPTURED")) + " racer 100\n");
     const std::string parking = RunRace("-track mission_musical_parking -autotest 1 -seed 2", "mission_mode");
     Find(parking, "SENDING MSG_RACE_ELIMINATED");

@@ -47,15 +47,15 @@ const Sample kSamples[] = {
     {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B"},
     {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
     {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
-    {"mission_beat_the_time", kComputer, "E"},     {"mission_ctf", kComputer, "B", nullptr, 6},
-    {"mission_ctf", kScript, "D", "ctf.input", 2},
+    {"mission_beat_the_time", kComputer, "E"},     {"Mission_CaptureTheFlag", kComputer, "B", nullptr, 6},
+    {"Mission_CaptureTheFlag", kScript, "D", "ctf.input", 2},
     // The person's kart falls in the water until it goes back to its grid
     // slot, twice, and the race's two minutes run out before it drives its
     // lap again: its results come at the time limit.
-    {"mission_battle_arena", kScript, "D", "battle_arena.input", 1, 9000},
+    {"Mission_BattleArena", kScript, "D", "battle_arena.input", 1, 9000},
     {"mission_battle_race", kHanded, "D", nullptr, 3},
-    {"mission_boss_battle", kComputer, "A"},       {"mission_gem_grab", kComputer, "D"},
-    {"mission_king_of_the_hill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
+    {"mission_boss_battle", kComputer, "A"},       {"Mission_Grab", kComputer, "D"},
+    {"Mission_KingOfTheHill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
     {"mission_car_soccer", kHanded, "D", nullptr, 6},
     {"mission_musical_parking", kScript, "A", "musical_parking.input"},
     {"mission_treasure_shunt", kComputer, "D"},    {"mission_bomb_tag", kComputer, "D"},
@@ -242,8 +242,8 @@ TEST_F(SampleMissions, APersonsWonMissionOfEachKindIsKeptInTheNextRunsProfile)
     };
     static const Won kWon[] = {
         {"mission_harbour_sprint", nullptr},  {"mission_race_distance", "race_distance.input"},
-        {"mission_king_of_the_hill", "king_of_the_hill.input"}, {"mission_battle_arena", "battle_arena.input"},
-        {"mission_ctf", "ctf.input"},         {"mission_musical_parking", "musical_parking.input"},
+        {"Mission_KingOfTheHill", "king_of_the_hill.input"}, {"Mission_BattleArena", "battle_arena.input"},
+        {"Mission_CaptureTheFlag", "ctf.input"},         {"mission_musical_parking", "musical_parking.input"},
         {"mission_growing_pains", "growing_pains.input"},        {"mission_drift", nullptr},
     };
     std::vector<size_t> samples;
