@@ -99,7 +99,7 @@ public:
         m_package.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         EXPECT_EQ(m_scripts.RegisterScriptFile(m_package.data(), static_cast<uint32_t>(m_package.size()),
                                                "ItemScripts.sbn"),
-                  20);
+                  21);
         ScriptObject::SetScriptManager(&m_scripts);
         InstallCollidableBodyNatives(); // what the scripts call
     }
