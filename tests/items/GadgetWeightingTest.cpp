@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ItemProfileWorkbook.h"
 #include "TTYCapture.h"
+#include "TestPaths.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/Settings.h"
 #include "items/gadgets/GadgetKinds.h"
 #include "items/gadgets/GadgetWeighting.h"
 #include "platform/DebugChannels.h"
+#include "resources/formats/ExcelData.h"
 
 namespace {
 
@@ -250,6 +255,71 @@ TEST_F(GadgetWeightingTest, SheetsByTableRacersAndMission)
     EXPECT_EQ(GadgetWeighting::PickGadgetWeightingSheet(0, 8), Hash("GadgetWeights_CTF"));
     EXPECT_EQ(GadgetWeighting::PickGadgetWeightingSheet(1, 8), Hash("GadgetWeights_8Player_AI"));
     g_GameSettings.Set(key, 0u);
+}
+
+// A workbook of the sample disc, fixed up as the start-up load does.
+class DiscWorkbook {
+public:
+    explicit DiscWorkbook(const char* file)
+    {
+        std::ifstream in(std::string(KART_SAMPLE_DISC) + "/Resource/" + file, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_FALSE(bytes.empty()) << file;
+        m_bytes = std::make_unique<char[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), m_bytes.get());
+        m_data.m_pBuffer = m_bytes.get();
+        m_data.m_uBufferSize = static_cast<uint32_t>(bytes.size());
+        EXPECT_TRUE(m_data.FixupData()) << file;
+    }
+    const ExcelData& Data() const { return m_data; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    ExcelData m_data;
+};
+
+// The disc's workbook has every sheet the game picks, each building a
+// table: the computer's, one for each number of racers and one for each of
+// the four missions that have their own, which the disc's missions of
+// those names pick. Each row is a gadget kind, and together the sheets give
+// every kind a box can hand out: all but the randomiser itself, the
+// detonator (which comes with the manual rocket) and the flag carrier's.
+TEST_F(GadgetWeightingTest, TheDiscsSheetsAreThereAndGiveEveryKindABoxCanGive)
+{
+    const DiscWorkbook weights("GadgetWeighting.dat");
+    const DiscWorkbook missions("MissionParams.dat");
+    const Worksheet* missionSheet = missions.Data().GetWorksheet("MissionParams");
+    ASSERT_NE(missionSheet, nullptr);
+    const uint32_t key = Hash("GameSetup.SetupObjectHash");
+    std::set<uint32_t> given;
+    std::set<uint32_t> sheets;
+    const auto build = [&](int32_t table, uint32_t racers) {
+        const uint32_t sheet = GadgetWeighting::PickGadgetWeightingSheet(table, racers);
+        sheets.insert(sheet);
+        GadgetWeighting::SetupGadgetWeightingArray(table, weights.Data(), sheet);
+        ASSERT_TRUE(GadgetWeighting::IsSetup(table)) << std::hex << sheet;
+        for (uint32_t c = 0; c < GadgetWeighting::kNumColumns; ++c)
+            for (const RandomGadgetWeightingEntry& e : Entries(table, c)) {
+                EXPECT_TRUE(IsKind(e.m_uGadgetTypeHash)) << std::hex << sheet << " " << e.m_uGadgetTypeHash;
+                if (e.m_sRangeLow != -1)
+                    given.insert(e.m_uGadgetTypeHash);
+            }
+        GadgetWeighting::CleanupGadgetWeightingArray(table);
+    };
+    build(1, 8);
+    for (uint32_t racers = 1; racers <= 8; ++racers)
+        build(0, racers);
+    for (const char* mission : {"Mission_BattleArena", "Mission_KingOfTheHill", "Mission_Grab", "Mission_CaptureTheFlag"}) {
+        EXPECT_NE(missionSheet->GetColumnByName(mission), nullptr) << mission;
+        g_GameSettings.Set(key, Hash(mission));
+        build(0, 8);
+    }
+    g_GameSettings.Set(key, 0u);
+    EXPECT_EQ(sheets.size(), 13u);
+    for (const Kind& kind : kKinds) {
+        const bool boxGives = kind.hash != kRandomiser && kind.hash != kRocketDetonator && kind.hash != kFlagCarrier;
+        EXPECT_EQ(given.count(kind.hash), boxGives ? 1u : 0u) << kind.name;
+    }
 }
 
 } // namespace
