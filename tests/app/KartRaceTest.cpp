@@ -22,6 +22,7 @@
 #include "KartOutput.h"
 #include "TestPaths.h"
 #include "foundation/VornHash.h"
+#include "items/gadgets/GadgetKinds.h"
 #include "WavFile.h"
 #include "WavMeasure.h"
 
@@ -655,6 +656,47 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         if (HasFailure())
             break;
     }
+}
+
+// The item boxes of one long race of eight computer racers (seed 17, 9
+// laps) give every gadget kind a box can give: all but the randomiser
+// itself, the detonator (which comes with the manual rocket) and the flag
+// carrier's. The computer racers draw from their sheet by place: the
+// leader never draws a three-shot weapon, a dash beyond the single one, the
+// item seal or the special move, and only the first three places draw the
+// ticking bomb.
+TEST(KartRace, EveryGadgetKindComesFromABoxInOneRace)
+{
+    constexpr int kSeed = 17;
+    constexpr int kLaps = 9;
+    const std::string output =
+        RunRace("-autotest 1 -num_laps " + std::to_string(kLaps), "race", 3000 + 1500 * kLaps, kSeed);
+    Find(output, "race: lap " + std::to_string(kLaps) + "/" + std::to_string(kLaps) + " ");
+    const std::regex drew("Gadgets: racer [0-7] in place ([1-8]) drew (.*)");
+    std::map<std::string, std::set<int>> places;
+    for (const std::string& line : Lines(output, drew)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, drew));
+        places[m[2]].insert(std::stoi(m[1]));
+    }
+    std::string seen;
+    for (const auto& [kind, at] : places) {
+        seen += kind + " at";
+        for (int place : at)
+            seen += " " + std::to_string(place);
+        seen += "\n";
+    }
+    EXPECT_EQ(places.count("nothing"), 0u) << seen;
+    for (const Gadget::Kind& kind : Gadget::kKinds) {
+        const bool boxGives = kind.hash != Gadget::kRandomiser && kind.hash != Gadget::kRocketDetonator &&
+                              kind.hash != Gadget::kFlagCarrier;
+        EXPECT_EQ(places.count(kind.name), boxGives ? 1u : 0u) << kind.name << "\n" << seen;
+    }
+    for (const char* strong : {"Gadget_Rocket_3_Shot", "Gadget_Mortar_3_Shot", "Gadget_Dash_3_Shot", "Gadget_Dash_Super",
+                               "Gadget_Item_Seal", "Gadget_Revenge"})
+        EXPECT_EQ(places[strong].count(1), 0u) << strong << "\n" << seen;
+    for (int place : places["Gadget_Ticking_Bomb"])
+        EXPECT_LE(place, 3) << seen;
 }
 
 // An achievement is said once when it is won, though a ticking one is

@@ -279,4 +279,57 @@ TEST_F(SampleMissions, APersonsWonMissionOfEachKindIsKeptInTheNextRunsProfile)
     }
 }
 
+// The computer's drivers of the missions that name a mission control state
+// drive with it: in the collect mission each gathers the rings into
+// clusters, in the avoid mission each keeps count of the six ring droppers
+// on the quays, and in the missile shoot each looks for them as targets and
+// fires only at one it has lined up, 20 to 125 m ahead (a rocket from the
+// boxes of its first lap). The states start as the race does, so a short
+// run shows them.
+TEST(SampleMissionDrivers, TheCollectAvoidAndShootDriversWatchTheirItemsAndTheShooterFires)
+{
+    struct Mission {
+        const char* name;
+        std::regex started;
+    };
+    const Mission kMissions[] = {
+        {"mission_collect", std::regex("Mission AI: racer [0-7] gathers ([0-9]+) pick-ups in ([0-9]+) clusters")},
+        {"mission_avoid", std::regex("Mission AI: racer [0-7] watches 6 items to avoid, [0-6] close ahead")},
+        {"mission_missile_shoot", std::regex("Mission AI: racer [0-7] has 6 targets to shoot")},
+    };
+    std::vector<TempDir> storage(std::size(kMissions));
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < std::size(kMissions); ++i) {
+        std::filesystem::create_directory(storage[i] / "nand");
+        commands.push_back(std::string(KART_PROGRAM) + " --disc " + KART_SAMPLE_DISC + " --nand " +
+                           std::string(storage[i] / "nand") + " --frames 1200 -mode mission_mode -track " +
+                           kMissions[i].name + " -seed 1 -tty game -autotest 1");
+    }
+    const std::vector<GameRun> runs = RunAFewAtATime(commands);
+    for (size_t i = 0; i < std::size(kMissions); ++i) {
+        SCOPED_TRACE(kMissions[i].name);
+        EXPECT_TRUE(runs[i].Succeeded()) << runs[i].output;
+        // All eight: the automatic run drives racer 0 as a computer racer.
+        const std::vector<std::string> started = Lines(runs[i].output, kMissions[i].started);
+        EXPECT_EQ(started.size(), 8u) << runs[i].output;
+        for (const std::string& line : started) {
+            std::smatch m;
+            if (std::regex_match(line, m, kMissions[i].started) && m.size() == 3) {
+                EXPECT_GT(std::stoi(m[1]), 0) << line;
+                EXPECT_GT(std::stoi(m[2]), 0) << line;
+                EXPECT_LE(std::stoi(m[2]), std::stoi(m[1])) << line;
+            }
+        }
+    }
+    const std::regex fired("Mission AI: racer [0-7] fires at a target ([0-9]+) m ahead");
+    const std::vector<std::string> shots = Lines(runs[2].output, fired);
+    EXPECT_FALSE(shots.empty()) << runs[2].output;
+    for (const std::string& shot : shots) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(shot, m, fired));
+        EXPECT_GE(std::stoi(m[1]), 20) << shot;
+        EXPECT_LE(std::stoi(m[1]), 125) << shot;
+    }
+}
+
 } // namespace
