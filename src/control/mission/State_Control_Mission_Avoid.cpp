@@ -48,6 +48,8 @@ void State_Control_Mission_Avoid::SortAndCountClose()
         if (!(ahead > kCloseMin && ahead < kCloseMax))
             continue;
         ++m_uNumClose;
+        if (!ms_bDebugShowSteerTarget)
+            continue;
         const KoVector3 at = ControlItemServices::Get().GetPosition(*m_aAvoid[i].pItem);
         Debug_DrawSphere3d(at.x, at.y, at.z, kDebugRadius, kDebugColour);
         Debug_DrawLine3D(at, racer, kDebugColour, kDebugColour);

@@ -18,7 +18,9 @@ public:
     void SetStartingControlOverrides() override {}
 
 protected:
-    // How the developer sees the items a mission driver watches.
+    // How the developer sees the items a mission driver watches, with the
+    // drivers' steering targets ("Show steer target"): drawn always, the
+    // spheres and lines would cover a person's view of the mission.
     static constexpr uint32_t kDebugColour = 0xFFFFFFFFu;
     static constexpr float kDebugRadius = 10.0f;
 

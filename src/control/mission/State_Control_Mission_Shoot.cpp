@@ -105,7 +105,8 @@ void State_Control_Mission_Shoot::UpdateTarget()
 {
     TargetInfo& target = *m_pCurrentlyTargeting;
     const KoVector3 at = ControlItemServices::Get().GetPosFromNavTrackerMatrix(*target.pItem);
-    Debug_DrawSphere3d(at.x, at.y, at.z, kDebugRadius, kDebugColour);
+    if (ms_bDebugShowSteerTarget)
+        Debug_DrawSphere3d(at.x, at.y, at.z, kDebugRadius, kDebugColour);
     if (!IsItemActive(*target.pItem) || DistanceAhead(ItemTrackDist(*target.pItem)) < kDropDist) {
         m_pCurrentlyTargeting = nullptr;
         return;
