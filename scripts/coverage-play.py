@@ -52,7 +52,7 @@ def missions():
     with open(os.path.join(ROOT, "content/tables/MissionParams/MissionParams.csv")) as f:
         header = next(line for line in f if not line.startswith("#"))
     names = [cell.split(":")[0].strip() for cell in header.split(",")[1:]]
-    return [name for name in names if name.startswith("mission_")]
+    return [name for name in names if name.lower().startswith("mission_")]
 
 
 def script_lines(path):
