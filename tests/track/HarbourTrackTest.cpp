@@ -66,7 +66,7 @@ TEST_F(HarbourTrackTest, TheToolListsTheTracksForestNavigationLightingVisibility
     EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
     EXPECT_NE(text.find("36 waypoints, 2 racing lines, 24 markers"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlighting samples: 36 sets, 108 samples\n"), std::string::npos) << text;
-    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 6 triggers, 130 locators\n  trigger 0x%08x ",
+    std::snprintf(expected, sizeof expected, "\nlogic data 0x%08x version 1: 6 triggers, 136 locators\n  trigger 0x%08x ",
                   Hash("track.LogicData"), Hash("water"));
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("\n    Respawn = 1\n"), std::string::npos) << text;
