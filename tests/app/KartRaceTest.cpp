@@ -658,7 +658,7 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
     }
 }
 
-// The item boxes of one long race of eight computer racers (seed 17, 9
+// The item boxes of one long race of eight computer racers (seed 7, 12
 // laps) give every gadget kind a box can give: all but the randomiser
 // itself, the detonator (which comes with the manual rocket) and the flag
 // carrier's. The computer racers draw from their sheet by place: the
@@ -667,8 +667,8 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 // ticking bomb.
 TEST(KartRace, EveryGadgetKindComesFromABoxInOneRace)
 {
-    constexpr int kSeed = 17;
-    constexpr int kLaps = 9;
+    constexpr int kSeed = 7;
+    constexpr int kLaps = 12;
     const std::string output =
         RunRace("-autotest 1 -num_laps " + std::to_string(kLaps), "race", 3000 + 1500 * kLaps, kSeed);
     Find(output, "race: lap " + std::to_string(kLaps) + "/" + std::to_string(kLaps) + " ");

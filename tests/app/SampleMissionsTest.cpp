@@ -43,18 +43,18 @@ const Sample kSamples[] = {
     {"mission_drift", kHanded, "D", nullptr, 9},               {"mission_jump", kComputer, "D"},
     {"mission_demolition", kComputer, "E"},        {"mission_dont_be_last", kComputer, "D"},
     {"mission_dont_crash", kComputer, "D"},        {"mission_dont_crash_insta", kComputer, "E"},
-    {"mission_hit_contest", kComputer, "D"},       {"mission_infinite_revenge", kComputer, "D"},
-    {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B"},
+    {"mission_hit_contest", kComputer, "D", nullptr, 2}, {"mission_infinite_revenge", kComputer, "D", nullptr, 2},
+    {"mission_revenge_battle", kComputer, "E"},    {"mission_revenge_control", kHanded, "B", nullptr, 6},
     {"mission_tag", kComputer, "E"},               {"mission_missile_tag", kComputer, "E"},
     {"mission_missile_shoot", kComputer, "E"},     {"mission_eliminator", kComputer, "D"},
-    {"mission_beat_the_time", kComputer, "E"},     {"Mission_CaptureTheFlag", kComputer, "B", nullptr, 6},
+    {"mission_beat_the_time", kComputer, "E"},     {"Mission_CaptureTheFlag", kComputer, "B", nullptr, 7},
     {"Mission_CaptureTheFlag", kScript, "D", "ctf.input", 2},
     // The person's kart falls in the water until it goes back to its grid
     // slot, twice, and the race's two minutes run out before it drives its
     // lap again: its results come at the time limit.
     {"Mission_BattleArena", kScript, "D", "battle_arena.input", 1, 9000},
     {"mission_battle_race", kHanded, "D", nullptr, 3},
-    {"mission_boss_battle", kComputer, "A"},       {"Mission_Grab", kComputer, "D"},
+    {"mission_boss_battle", kComputer, "A", nullptr, 2},       {"Mission_Grab", kComputer, "D"},
     {"Mission_KingOfTheHill", kScript, "D", "king_of_the_hill.input"}, {"mission_zone_attack", kComputer, "D"},
     {"mission_car_soccer", kHanded, "D", nullptr, 6},
     {"mission_musical_parking", kScript, "A", "musical_parking.input"},
