@@ -614,10 +614,8 @@ TEST(KartRace, TheWeaponSelectsCameraStaysInTheHarboursCameraVolumes)
 // it (and pressing its move's button) as the README's command does. A move
 // that `hits` strikes another racer on the way ("racer N hit by racer 0");
 // the ray-gun dance sets the racers ahead of it dancing. The avatar rails
-// strike nobody. The frog leap, hammer swing, flying shooter, warp and
-// throw, egg rolling, ball mode, changing forklift and item drop reach no
-// racer from where seed 5's race leaves racer 0, so they play the race
-// (seed) in which they do.
+// strike nobody. The moves that reach no racer from where seed 5's race
+// leaves racer 0 play the race (seed) in which they do.
 // The blimp's hits show its bombs thrown, fallen to the road and run into.
 TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
 {
@@ -627,12 +625,12 @@ TEST(KartRace, EverySpecialMoveKindPlaysForItsRacer)
         Effect effect;
         int seed = 5;
     };
-    const Move moves[] = {{"blaze", kHits},         {"drovik", kHits},        {"grumbolo", kHits, 3},
+    const Move moves[] = {{"blaze", kHits, 2},      {"drovik", kHits, 4},     {"grumbolo", kHits, 3},
                           {"petalyn", kHits, 2},    {"janken", kHits, 2},     {"lootzo", kHits},
                           {"gale", kHits},          {"sprayline", kHits},     {"flux", kHits, 3},
-                          {"ridgeclaw", kHits},     {"squeak", kHits},        {"pembe", kHits, 1},
-                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits, 9},
-                          {"arenafist", kHits},     {"morbel", kHits},        {"wingpod", kHits},
+                          {"ridgeclaw", kHits, 4},  {"squeak", kHits},        {"pembe", kHits, 1},
+                          {"peak", kDance},         {"cumbio", kHits},        {"orbitop", kHits, 11},
+                          {"arenafist", kHits},     {"morbel", kHits, 4},     {"wingpod", kHits, 8},
                           {"rushcab", kHits},       {"liftbike", kHits, 1},   {"forklift", kHits},
                           {"plunko", kHits, 1},     {"gizmar", kHits},        {"crowd", kHits},
                           {"marla", kNone}};
@@ -796,8 +794,9 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
 // its place for 1.2 s in the first straight. 0 when racer 0 does not
 // finish within 6,000 frames (a kart that falls in the water until it goes
 // back to its grid slot drives the whole lap again, or is given its time
-// once the wait for it is over: the GameCube pad's straight lap ends after
-// 5,800; the menus after it are not run).
+// once the wait for it is over; the menus after it are not run). The
+// race is seed 3's: in some races the others' gadgets and bumps cost the
+// straight lap as much as a turn costs the turned one.
 int LapWithTurn(const std::string& device, const std::string& idle, const std::string& accept,
                 const std::string& drive, const std::string& turn)
 {
@@ -811,7 +810,7 @@ int LapWithTurn(const std::string& device, const std::string& idle, const std::s
         out << "800 " << device << " " << drive << "\n1400 " << device << " " << turn << "\n1460 " << device << " "
             << drive << "\n";
     }
-    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input, "race", 6000);
+    const std::string output = RunRace("-car blaze -num_laps 1 --input " + input, "race", 6000, 3);
     std::smatch m;
     if (!std::regex_search(output, m, std::regex("race: lap 1/1 racer 0 blaze ([0-9]{2}):([0-9]{2})\\.([0-9]{2})")))
         return 0;
