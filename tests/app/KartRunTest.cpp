@@ -118,7 +118,8 @@ std::string Hex(uint64_t value)
 // fewer of the race's (437 display and 541 texture copies before); the
 // output lines when a body came to keep its step's move (the racer's size,
 // which a line prints, grew by 32 bytes) and again when it came to keep its
-// group's time at rest (16 bytes more).
+// group's time at rest (16 bytes more), and when the ring dropper's set-up
+// joined the disc's (91 set-ups registered).
 TEST(KartRun, TheMainJobProducesWhatItDidBeforeItsFramePathWasMadeCheap)
 {
     TempDir work;
