@@ -1,7 +1,7 @@
 #pragma once
 
 // The game's application on the console's platform, started on the sample
-// disc the build made, with the virtual clock and the debug channels quiet
+// disc the build made (or on another disc directory), with the virtual clock and the debug channels quiet
 // (restored afterwards). Check `started` under ASSERT. At the end it stops
 // as the game does, through the designed shutdown, so that the next test
 // starts clean.
@@ -26,9 +26,9 @@
 
 class SampleDiscApplication {
 public:
-    SampleDiscApplication()
+    explicit SampleDiscApplication(const char* disc = KART_SAMPLE_DISC)
     {
-        started = host_dvd::SetRoot(KART_SAMPLE_DISC) == host_dvd::RootStatus::Ok;
+        started = host_dvd::SetRoot(disc) == host_dvd::RootStatus::Ok;
         host_clock::SetMode(host_clock::Mode::Virtual);
         VIInit();
         DVDInit();

@@ -1,0 +1,331 @@
+// Every native of the table run through the script machine: one script a
+// group (scripts/<Group>.vsc, the expectations of scripts/Prelude.vsc
+// compiled after it) calls each of its natives with arguments it takes and
+// with arguments it refuses, in the game's own application on a copy of the
+// sample disc that carries the scripts as a package of its own, with the real
+// services as far as the group needs them: the front end, or a race on the
+// harbour. The script checks what each call gives; the test checks that it
+// ran to its end, that every refused argument was reported on the script
+// channel, and that every native the start-up installs is named by a test
+// script or by a script of the sample disc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../ScriptHostTest.h"
+#include "SampleDiscApplication.h"
+#include "TTYCapture.h"
+#include "TempDirectory.h"
+#include "VrnScriptCompiler.h"
+#include "foundation/DebugTTY.h"
+#include "foundation/VornHash.h"
+#include "framework/ScriptObject.h"
+#include "items/Item.h"
+#include "items/manager/ItemManager.h"
+#include "scripthost/core/ScriptHandleTypes.h"
+#include "scripthost/core/NativeFunctionTable.h"
+#include "scripthost/frontend/KoFEScriptManager.h"
+#include "race/handler/RaceHandler.h"
+#include "race/manager/RaceManager.h"
+#include "framework/Settings.h"
+#include "ui/scenes/SceneManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ScriptFolder()
+{
+    return fs::path(KART_SOURCE_DIR) / "tests/scripthost/natives/scripts";
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A group's script is <Group>.vsc; <Group>_<Helper>.vsc are further scripts
+// its package carries for it (scripts it starts on game objects).
+struct GroupScript {
+    std::string group;
+    std::string source;
+    std::vector<std::pair<std::string, std::string>> helpers; // {helper name, source}
+};
+
+std::vector<GroupScript> GroupScripts()
+{
+    std::map<std::string, GroupScript> groups;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScriptFolder())) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() != ".vsc" || stem == "Prelude")
+            continue;
+        const size_t underscore = stem.find('_');
+        GroupScript& group = groups[stem.substr(0, underscore)];
+        group.group = stem.substr(0, underscore);
+        if (underscore == std::string::npos)
+            group.source = ReadText(entry.path());
+        else
+            group.helpers.push_back({stem, ReadText(entry.path())});
+    }
+    std::vector<GroupScript> scripts;
+    for (auto& [name, group] : groups)
+        scripts.push_back(std::move(group));
+    return scripts;
+}
+
+// Lower case: the front end finds a script's package by its lower-cased name.
+std::string ScriptName(const std::string& group)
+{
+    std::string name = "test_" + group;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name;
+}
+
+// The sample disc copied into a temporary folder, with each group's script
+// compiled into a package of its own, "Scripts/test_<Group>.sbn", which the
+// front end loads when the script is started by its name.
+class NativeTestDisc {
+public:
+    NativeTestDisc() : m_top(kart_test::MakeTempDirectory("kart-natives"))
+    {
+        fs::copy(KART_SAMPLE_DISC, Path(), fs::copy_options::recursive);
+        const std::string prelude = ReadText(ScriptFolder() / "Prelude.vsc");
+        for (const GroupScript& group : GroupScripts()) {
+            // The prelude after the group's own lines keeps their numbers in messages.
+            const VrnScriptCompilation c = VrnScriptCompile(group.source + "\n" + prelude, group.group + ".vsc");
+            EXPECT_TRUE(c.ok) << c.error;
+            const std::string name = ScriptName(group.group);
+            std::vector<std::pair<std::string, std::string>> assembled{{name, c.assembly}};
+            for (const auto& [helper, source] : group.helpers) {
+                const VrnScriptCompilation h = VrnScriptCompile(source, helper + ".vsc");
+                EXPECT_TRUE(h.ok) << h.error;
+                assembled.push_back({ScriptName(helper), h.assembly});
+            }
+            const std::vector<uint8_t> package = PackageOf((name + ".sbn").c_str(), assembled);
+            std::ofstream(Path() + "/Scripts/" + name + ".sbn", std::ios::binary)
+                .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+        }
+    }
+    ~NativeTestDisc()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_top, ignored);
+    }
+    NativeTestDisc(const NativeTestDisc&) = delete;
+    NativeTestDisc& operator=(const NativeTestDisc&) = delete;
+
+    std::string Path() const { return m_top + "/disc"; }
+
+private:
+    std::string m_top;
+};
+
+std::string Global(const char* name)
+{
+    VrnScriptVM::VMValue v;
+    VrnScriptVM::GetGlobalVariable(name, &v);
+    return v.m_type == SCVT_NULL ? "null" : v.AsString();
+}
+
+// The lines of a text, empty ones left out.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// The table's group and position of a native, as its reports name it.
+std::string ReportedAs(const std::string& native)
+{
+    for (uint32_t group = 0; group < kNumNativeFunctionGroups; ++group)
+        for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position)
+            if (native == FindNativeFunctionRow(group * 256 + position)->name)
+                return "native " + std::string(GetNativeFunctionGroupName(group)) + " " + std::to_string(position) +
+                       ": argument ";
+    return "";
+}
+
+// The game's application on the test disc, shared by the groups: the front
+// end as it starts (the intros, the title), or a race on the harbour that
+// the front end's own race script sets up, as the command line's race mode
+// asks it to (the person's racer driven by the computer, laps enough to
+// stay racing while the groups run).
+class NativeScripts : public ::testing::Test {
+protected:
+    enum class Stage { None, FrontEnd, Race };
+
+    // The prelude's globals, and the objects handed in, held by the test
+    // too, so that they outlive each script that names them.
+    static constexpr const char* kGlobals[] = {"t_failed", "t_refused", "t_checked", "t_done", "t_said", "t_item"};
+
+    static void SetUpTestSuite()
+    {
+        s_disc = new NativeTestDisc;
+        for (const char* name : kGlobals)
+            VrnScriptVM::CreateGlobalVariable(Hash(name));
+    }
+    static void TearDownTestSuite()
+    {
+        Stop();
+        for (const char* name : kGlobals)
+            VrnScriptVM::RemoveGlobalVariable(Hash(name));
+        delete s_disc;
+        s_disc = nullptr;
+    }
+
+    // Runs the group's script to its end through the application's frames.
+    void Run(const std::string& group, Stage stage)
+    {
+        Reach(stage);
+        ASSERT_EQ(s_stage, stage) << "the application did not reach the stage the group needs";
+        const std::string name = ScriptName(group);
+        TTYCapture tty(tty::kScript);
+        ASSERT_NE(KoFEScriptManager::StartScript(name.c_str(), KoFEScriptManager::kDefaultPriority, false), nullptr)
+            << name;
+        for (int frame = 0; frame < kMostFrames && !KoFEScriptManager::IsScriptFinished(Hash(name.c_str())); ++frame)
+            s_game->Frame();
+        const std::string said = tty.Take();
+        ASSERT_TRUE(KoFEScriptManager::IsScriptFinished(Hash(name.c_str())))
+            << name << " still runs after " << kMostFrames << " frames";
+        ASSERT_EQ(Global("t_done"), "1") << name << " stopped before its end:\n" << said;
+        EXPECT_EQ(Global("t_failed"), "") << said;
+        EXPECT_NE(Global("t_checked"), "0");
+        for (const std::string& native : Lines(Global("t_refused"))) {
+            const std::string report = ReportedAs(native);
+            EXPECT_NE(report, "") << native << " is no native";
+            EXPECT_NE(said.find(report), std::string::npos) << native << " did not report its refused argument";
+        }
+        for (const std::string& line : Lines(Global("t_said")))
+            EXPECT_NE(said.find(line), std::string::npos) << "the script channel did not show: " << line;
+        // Nor a native missing, nor a run-time error in the script ("FILE:LINE: ...").
+        EXPECT_EQ(said.find("not available"), std::string::npos) << said;
+        EXPECT_EQ(said.find(group + ".vsc:"), std::string::npos) << said;
+    }
+
+    static constexpr int kMostFrames = 3000;
+    static inline NativeTestDisc* s_disc = nullptr;
+    static inline SampleDiscApplication* s_game = nullptr;
+    static inline Stage s_stage = Stage::None;
+
+    static void Stop()
+    {
+        // The application's stop (its Run) starts it up again before its
+        // last frame: a race in progress goes first, as the fixture's own
+        // races do.
+        if (s_stage == Stage::Race && RaceManager::s_pInstance != nullptr)
+            RaceManager::s_pInstance->CleanupRace(false);
+        delete s_game;
+        s_game = nullptr;
+        s_stage = Stage::None;
+        HandIn("t_item", VrnScriptVM::null);
+    }
+
+    static void Reach(Stage stage)
+    {
+        if (s_stage == stage)
+            return;
+        Stop();
+        const bool race = stage == Stage::Race;
+        g_GameSettings.Set(Hash("cmdline_mode"), race ? "race" : "");
+        g_GameSettings.Set(Hash("cmdline_track"), "harbour_easy");
+        g_GameSettings.Set(Hash("cmdline_car"), "blaze");
+        g_GameSettings.Set(Hash("cmdline_num_laps"), 99u);
+        g_GameSettings.Set(Hash("cmdline_autotest"), race ? 1u : 0u);
+        s_game = new SampleDiscApplication(s_disc->Path().c_str());
+        if (!s_game->started)
+            return;
+        if (!race) {
+            for (int i = 0; i < kMostFrames && !g_scene_manager.IsSceneCreated(Hash("FE_TITLE")); ++i)
+                s_game->Frame();
+            if (g_scene_manager.IsSceneCreated(Hash("FE_TITLE")))
+                s_stage = stage;
+            return;
+        }
+        for (int i = 0; i < kMostFrames && RaceHandler::GetCurrentState() != STATE_Racing; ++i)
+            s_game->Frame();
+        Item* box = ItemManager::PickRandomStaticItemOfSetupType(Hash("ItemBox"), true);
+        if (RaceHandler::GetCurrentState() != STATE_Racing || box == nullptr)
+            return;
+        HandIn("t_item", ScriptObject::PointerValue(box, VM::gCollidableBodyPointerType.type));
+        s_stage = stage;
+    }
+    static void HandIn(const char* name, const VrnScriptVM::VMValue& value)
+    {
+        *VrnScriptVM::CreateGlobalVariable(Hash(name)) = value;
+        VrnScriptVM::RemoveGlobalVariable(Hash(name)); // the count the suite holds stays
+    }
+};
+
+TEST_F(NativeScripts, Application) { Run("Application", Stage::FrontEnd); }
+TEST_F(NativeScripts, DebugPrint) { Run("DebugPrint", Stage::FrontEnd); }
+TEST_F(NativeScripts, GameTime) { Run("GameTime", Stage::FrontEnd); }
+TEST_F(NativeScripts, ScriptStateMachine) { Run("ScriptStateMachine", Stage::FrontEnd); }
+TEST_F(NativeScripts, ScriptObject) { Run("ScriptObject", Stage::FrontEnd); }
+TEST_F(NativeScripts, StateObjects) { Run("StateObjects", Stage::FrontEnd); }
+TEST_F(NativeScripts, KoRenderTree) { Run("KoRenderTree", Stage::FrontEnd); }
+TEST_F(NativeScripts, KoRenderForest) { Run("KoRenderForest", Stage::FrontEnd); }
+TEST_F(NativeScripts, Version) { Run("Version", Stage::FrontEnd); }
+TEST_F(NativeScripts, Settings) { Run("Settings", Stage::FrontEnd); }
+TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
+
+// The groups that need a race.
+TEST_F(NativeScripts, Random) { Run("Random", Stage::Race); }
+
+// Every native the start-up installs is called by name by a test script or by
+// a script of the sample disc, so that none is reached by C++ alone.
+TEST_F(NativeScripts, EveryInstalledNativeIsNamedByAScript)
+{
+    Reach(Stage::FrontEnd);
+    std::set<std::string> named;
+    const std::regex call(R"((\w+)\s*\()");
+    const std::regex comment(R"(//[^\n]*)");
+    const auto collect = [&](const fs::path& folder) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".vsc")
+                continue;
+            const std::string text = std::regex_replace(ReadText(entry.path()), comment, "");
+            for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
+                named.insert((*m)[1]);
+        }
+    };
+    collect(ScriptFolder());
+    collect(fs::path(KART_CONTENT_DIR) / "Scripts");
+    std::map<std::string, std::vector<std::string>> unnamed;
+    int installed = 0;
+    for (uint32_t group = 0; group < kNumNativeFunctionGroups; ++group)
+        for (uint32_t position = 0; position < g_native_function_groups[group].num_functons; ++position) {
+            if (g_native_function_groups[group].p_functions[position] == nullptr)
+                continue;
+            ++installed;
+            const char* native = FindNativeFunctionRow(group * 256 + position)->name;
+            if (named.count(native) == 0)
+                unnamed[GetNativeFunctionGroupName(group)].push_back(native);
+        }
+    EXPECT_GT(installed, 0);
+    for (const auto& [group, natives] : unnamed) {
+        std::string list;
+        for (const std::string& n : natives)
+            list += " " + n;
+        ADD_FAILURE() << group << ": " << natives.size() << " natives named by no script:" << list;
+    }
+}
+
+} // namespace
