@@ -171,7 +171,7 @@ void KoFEScriptManager::Shutdown()
 bool KoFEScriptManager::AddMessage(uint32_t sender, uint32_t target, uint32_t message, const VMValue& value,
                                    uint32_t type)
 {
-    if (scriptMachines == nullptr || pendingMessages >= kNumMessages)
+    if (scriptMachines == nullptr || pendingMessages >= kNumMessages || message == 0)
         return false;
     if (target != 0 && IsScriptFinished(target))
         return false;

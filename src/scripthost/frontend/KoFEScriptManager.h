@@ -61,8 +61,9 @@ public:
     static void Shutdown();
 
     // Posts a message for the next update; false, and the message is lost,
-    // when the post box is full or no running script has the target's name.
-    // Broadcasts (target 0) are always accepted.
+    // when the post box is full, no running script has the target's name, or
+    // the message's hash is 0 (which marks an empty entry: no script would
+    // ever read it). Broadcasts (target 0) are accepted while there is room.
     static bool AddMessage(uint32_t sender, uint32_t target, uint32_t message, const VMValue& value,
                            uint32_t type);
     // The dispatch box's messages for `target` (broadcasts included), as an

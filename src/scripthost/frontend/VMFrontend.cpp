@@ -167,15 +167,19 @@ void Shopping_GetItemDetails(ScriptVM*, Args* args)
 }
 
 // Sends a request in the caller's name and waits for its reply. Outside a
-// front-end script's call (a render hook) it sends nothing.
+// front-end script's call (a render hook) it sends nothing. A request the
+// post box refuses (no such script running, the box full, no message) is
+// answered with null at once: no reply could ever come, and the caller
+// would wait for ever.
 void Message_SendMessage(ScriptVM* vm, Args* args)
 {
     sMachineSlot* caller = KoFEScriptManager::GetCallingSlot(vm);
     if (caller == nullptr)
         return;
     if (args->firstTime) {
-        KoFEScriptManager::AddMessage(caller->id, Arg<uint32_t>(args, 0), Arg<uint32_t>(args, 1), ArgValue(args, 2),
-                                      kMessageTypeSent);
+        if (!KoFEScriptManager::AddMessage(caller->id, Arg<uint32_t>(args, 0), Arg<uint32_t>(args, 1),
+                                           ArgValue(args, 2), kMessageTypeSent))
+            return;
     } else if (caller->hasRetValue) {
         caller->hasRetValue = false;
         args->result = caller->retValue;

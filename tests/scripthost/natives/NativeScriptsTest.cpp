@@ -204,7 +204,8 @@ protected:
             s_game->Frame();
         const std::string said = tty.Take();
         ASSERT_TRUE(KoFEScriptManager::IsScriptFinished(Hash(name.c_str())))
-            << name << " still runs after " << kMostFrames << " frames";
+            << name << " still runs after " << kMostFrames << " frames; its expectations so far:\n"
+            << Global("t_failed") << said;
         ASSERT_EQ(Global("t_done"), "1") << name << " stopped before its end:\n" << said;
         EXPECT_EQ(Global("t_failed"), "") << said;
         EXPECT_NE(Global("t_checked"), "0");
@@ -276,6 +277,7 @@ protected:
 
 TEST_F(NativeScripts, Application) { Run("Application", Stage::FrontEnd); }
 TEST_F(NativeScripts, DebugPrint) { Run("DebugPrint", Stage::FrontEnd); }
+TEST_F(NativeScripts, Frontend) { Run("Frontend", Stage::FrontEnd); }
 TEST_F(NativeScripts, GameTime) { Run("GameTime", Stage::FrontEnd); }
 TEST_F(NativeScripts, ScriptStateMachine) { Run("ScriptStateMachine", Stage::FrontEnd); }
 TEST_F(NativeScripts, ScriptObject) { Run("ScriptObject", Stage::FrontEnd); }
