@@ -308,12 +308,18 @@ eVirtualInputs CtlButtonNamed(uint32_t hash)
     }
 }
 
+// Only a name chooses the button: a value of another kind is reported and
+// presses nothing (read as 0 it would press accept for the player).
 void Master_PressButton(ScriptVM*, Args* args)
 {
     const VrnInputManagerWii* input = CtlInput();
     VrnController* master = CtlMaster();
-    if (input != nullptr && input->m_bMasterControllerSelected && master != nullptr)
-        master->SetInput(CtlButtonNamed(Arg<uint32_t>(args, 0)), 1.0f);
+    if (input == nullptr || !input->m_bMasterControllerSelected || master == nullptr)
+        return;
+    const uint32_t name = Arg<uint32_t>(args, 0);
+    const VrnScriptVarType type = ArgType(args, 0);
+    if (type == SCVT_UINT || type == SCVT_INT)
+        master->SetInput(CtlButtonNamed(name), 1.0f);
 }
 
 void AnyController_StartButtonPressed(ScriptVM*, Args* args)

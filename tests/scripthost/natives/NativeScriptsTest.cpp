@@ -36,6 +36,8 @@
 #include "scripthost/core/ScriptHandleTypes.h"
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
+#include "platform/controllers/InputScript.h"
+#include "platform/vi/VI.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
 #include "framework/Settings.h"
@@ -163,6 +165,15 @@ std::string ReportedAs(const std::string& native)
     return "";
 }
 
+// An input script the controllers play while it lives.
+class InputPlayed {
+public:
+    explicit InputPlayed(const InputScript* script) { host_input::SetScript(script); }
+    ~InputPlayed() { host_input::SetScript(nullptr); }
+    InputPlayed(const InputPlayed&) = delete;
+    InputPlayed& operator=(const InputPlayed&) = delete;
+};
+
 // The game's application on the test disc, shared by the groups: the front
 // end as it starts (the intros, the title), or a race on the harbour that
 // the front end's own race script sets up, as the command line's race mode
@@ -191,11 +202,21 @@ protected:
         s_disc = nullptr;
     }
 
-    // Runs the group's script to its end through the application's frames.
-    void Run(const std::string& group, Stage stage)
+    // Runs the group's script to its end through the application's frames,
+    // the controllers playing `input` meanwhile: input-script lines whose
+    // frames count from the script's start.
+    void Run(const std::string& group, Stage stage, const std::string& input = "")
     {
         Reach(stage);
         ASSERT_EQ(s_stage, stage) << "the application did not reach the stage the group needs";
+        InputScript played;
+        std::string lines;
+        const uint32_t now = host_vi::GetRetraceCount();
+        for (const std::string& line : Lines(input))
+            lines += std::to_string(now + std::stoul(line)) + line.substr(line.find(' ')) + "\n";
+        InputScriptError error{};
+        ASSERT_TRUE(played.Parse(lines.data(), lines.size(), &error)) << error.message;
+        const InputPlayed playing(input.empty() ? nullptr : &played);
         const std::string name = ScriptName(group);
         TTYCapture tty(tty::kScript);
         ASSERT_NE(KoFEScriptManager::StartScript(name.c_str(), KoFEScriptManager::kDefaultPriority, false), nullptr)
@@ -276,6 +297,15 @@ protected:
 };
 
 TEST_F(NativeScripts, Application) { Run("Application", Stage::FrontEnd); }
+// Remote 0 comes with its nunchuk and the pointer at the screen's middle,
+// and a classic controller on remote 1; then B is held on remote 0.
+TEST_F(NativeScripts, Controller)
+{
+    Run("Controller", Stage::FrontEnd,
+        "0 remote0 nunchuk pointer=0,0\n"
+        "0 remote1 classic\n"
+        "60 remote0 nunchuk buttons=B pointer=0,0\n");
+}
 TEST_F(NativeScripts, DebugPrint) { Run("DebugPrint", Stage::FrontEnd); }
 TEST_F(NativeScripts, Frontend) { Run("Frontend", Stage::FrontEnd); }
 TEST_F(NativeScripts, GameTime) { Run("GameTime", Stage::FrontEnd); }
