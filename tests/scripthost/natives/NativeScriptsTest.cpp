@@ -37,6 +37,7 @@
 #include "scripthost/core/NativeFunctionTable.h"
 #include "scripthost/frontend/KoFEScriptManager.h"
 #include "platform/controllers/InputScript.h"
+#include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
@@ -165,15 +166,6 @@ std::string ReportedAs(const std::string& native)
     return "";
 }
 
-// An input script the controllers play while it lives.
-class InputPlayed {
-public:
-    explicit InputPlayed(const InputScript* script) { host_input::SetScript(script); }
-    ~InputPlayed() { host_input::SetScript(nullptr); }
-    InputPlayed(const InputPlayed&) = delete;
-    InputPlayed& operator=(const InputPlayed&) = delete;
-};
-
 // The game's application on the test disc, shared by the groups: the front
 // end as it starts (the intros, the title), or a race on the harbour that
 // the front end's own race script sets up, as the command line's race mode
@@ -196,33 +188,44 @@ protected:
     static void TearDownTestSuite()
     {
         Stop();
+        host_input::SetScript(nullptr);
         for (const char* name : kGlobals)
             VrnScriptVM::RemoveGlobalVariable(Hash(name));
         delete s_disc;
         s_disc = nullptr;
     }
 
-    // Runs the group's script to its end through the application's frames,
-    // the controllers playing `input` meanwhile: input-script lines whose
-    // frames count from the script's start.
+    // Runs the group's script to its end through the application's frames.
+    // The controllers play `input` from the script's start (input-script
+    // lines whose frames count from it), and stay in the state it leaves
+    // them in for the rest of the suite, as a person's would: a controller
+    // the game has seen that goes away holds it at the error screen until it
+    // comes back (the console's controllers outlive a start of the game).
     void Run(const std::string& group, Stage stage, const std::string& input = "")
     {
         Reach(stage);
         ASSERT_EQ(s_stage, stage) << "the application did not reach the stage the group needs";
-        InputScript played;
-        std::string lines;
-        const uint32_t now = host_vi::GetRetraceCount();
-        for (const std::string& line : Lines(input))
-            lines += std::to_string(now + std::stoul(line)) + line.substr(line.find(' ')) + "\n";
-        InputScriptError error{};
-        ASSERT_TRUE(played.Parse(lines.data(), lines.size(), &error)) << error.message;
-        const InputPlayed playing(input.empty() ? nullptr : &played);
+        const uint32_t start = host_vi::GetRetraceCount();
+        if (!input.empty()) {
+            std::string lines;
+            for (const std::string& line : Lines(input))
+                lines += std::to_string(start + std::stoul(line)) + line.substr(line.find(' ')) + "\n";
+            InputScriptError error{};
+            ASSERT_TRUE(s_input.Parse(lines.data(), lines.size(), &error)) << error.message;
+            host_input::SetScript(&s_input);
+        }
         const std::string name = ScriptName(group);
         TTYCapture tty(tty::kScript);
         ASSERT_NE(KoFEScriptManager::StartScript(name.c_str(), KoFEScriptManager::kDefaultPriority, false), nullptr)
             << name;
-        for (int frame = 0; frame < kMostFrames && !KoFEScriptManager::IsScriptFinished(Hash(name.c_str())); ++frame)
+        // A game held in a loop of its own (an error screen) stops at the
+        // frame limit rather than holding the test.
+        host_stop::SetFrameLimit(start + 2 * kMostFrames);
+        for (int frame = 0; frame < kMostFrames && !host_stop::Requested() &&
+                            !KoFEScriptManager::IsScriptFinished(Hash(name.c_str()));
+             ++frame)
             s_game->Frame();
+        host_stop::SetFrameLimit(0);
         const std::string said = tty.Take();
         ASSERT_TRUE(KoFEScriptManager::IsScriptFinished(Hash(name.c_str())))
             << name << " still runs after " << kMostFrames << " frames; its expectations so far:\n"
@@ -246,9 +249,11 @@ protected:
     static inline NativeTestDisc* s_disc = nullptr;
     static inline SampleDiscApplication* s_game = nullptr;
     static inline Stage s_stage = Stage::None;
+    static inline InputScript s_input;
 
     static void Stop()
     {
+        host_stop::SetFrameLimit(0);
         // The application's stop (its Run) starts it up again before its
         // last frame: a race in progress goes first, as the fixture's own
         // races do.
@@ -274,20 +279,27 @@ protected:
         s_game = new SampleDiscApplication(s_disc->Path().c_str());
         if (!s_game->started)
             return;
-        if (!race) {
-            for (int i = 0; i < kMostFrames && !g_scene_manager.IsSceneCreated(Hash("FE_TITLE")); ++i)
-                s_game->Frame();
-            if (g_scene_manager.IsSceneCreated(Hash("FE_TITLE")))
-                s_stage = stage;
+        // As in a group's run: a game held in a loop of its own stops.
+        host_stop::SetFrameLimit(host_vi::GetRetraceCount() + 2 * kMostFrames);
+        if (race ? RunTo([] { return RaceHandler::GetCurrentState() == STATE_Racing; })
+                 : RunTo([] { return g_scene_manager.IsSceneCreated(Hash("FE_TITLE")); }))
+            s_stage = stage;
+        host_stop::SetFrameLimit(0);
+        if (s_stage != Stage::Race)
             return;
-        }
-        for (int i = 0; i < kMostFrames && RaceHandler::GetCurrentState() != STATE_Racing; ++i)
-            s_game->Frame();
         Item* box = ItemManager::PickRandomStaticItemOfSetupType(Hash("ItemBox"), true);
-        if (RaceHandler::GetCurrentState() != STATE_Racing || box == nullptr)
-            return;
-        HandIn("t_item", ScriptObject::PointerValue(box, VM::gCollidableBodyPointerType.type));
-        s_stage = stage;
+        if (box == nullptr)
+            s_stage = Stage::None;
+        else
+            HandIn("t_item", ScriptObject::PointerValue(box, VM::gCollidableBodyPointerType.type));
+    }
+    // Frames until `reached` says so (at most kMostFrames); whether it did.
+    template <typename Reached>
+    static bool RunTo(Reached reached)
+    {
+        for (int i = 0; i < kMostFrames && !host_stop::Requested() && !reached(); ++i)
+            s_game->Frame();
+        return reached();
     }
     static void HandIn(const char* name, const VrnScriptVM::VMValue& value)
     {
@@ -298,13 +310,15 @@ protected:
 
 TEST_F(NativeScripts, Application) { Run("Application", Stage::FrontEnd); }
 // Remote 0 comes with its nunchuk and the pointer at the screen's middle,
-// and a classic controller on remote 1; then B is held on remote 0.
+// and a classic controller on remote 1; then B is held on remote 0 (let go
+// long after the script's end).
 TEST_F(NativeScripts, Controller)
 {
     Run("Controller", Stage::FrontEnd,
         "0 remote0 nunchuk pointer=0,0\n"
         "0 remote1 classic\n"
-        "60 remote0 nunchuk buttons=B pointer=0,0\n");
+        "60 remote0 nunchuk buttons=B pointer=0,0\n"
+        "600 remote0 nunchuk pointer=0,0\n");
 }
 TEST_F(NativeScripts, DebugPrint) { Run("DebugPrint", Stage::FrontEnd); }
 TEST_F(NativeScripts, Frontend) { Run("Frontend", Stage::FrontEnd); }
