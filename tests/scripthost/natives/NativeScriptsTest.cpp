@@ -309,6 +309,8 @@ protected:
 };
 
 TEST_F(NativeScripts, Application) { Run("Application", Stage::FrontEnd); }
+TEST_F(NativeScripts, AudioScript) { Run("AudioScript", Stage::FrontEnd); }
+TEST_F(NativeScripts, ResourceManager) { Run("ResourceManager", Stage::FrontEnd); }
 // Remote 0 comes with its nunchuk and the pointer at the screen's middle,
 // and a classic controller on remote 1; then B is held on remote 0 (let go
 // long after the script's end).
