@@ -38,6 +38,7 @@
 #include "scripthost/frontend/KoFEScriptManager.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/host/HostStop.h"
+#include "platform/nand/NAND.h"
 #include "platform/vi/VI.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
@@ -106,6 +107,7 @@ public:
     NativeTestDisc() : m_top(kart_test::MakeTempDirectory("kart-natives"))
     {
         fs::copy(KART_SAMPLE_DISC, Path(), fs::copy_options::recursive);
+        fs::create_directories(Storage());
         const std::string prelude = ReadText(ScriptFolder() / "Prelude.vsc");
         for (const GroupScript& group : GroupScripts()) {
             // The prelude after the group's own lines keeps their numbers in messages.
@@ -132,6 +134,9 @@ public:
     NativeTestDisc& operator=(const NativeTestDisc&) = delete;
 
     std::string Path() const { return m_top + "/disc"; }
+    // The console's internal storage, beside the disc; it keeps the save
+    // from one start of the game to the next.
+    std::string Storage() const { return m_top + "/nand"; }
 
 private:
     std::string m_top;
@@ -276,6 +281,7 @@ protected:
         g_GameSettings.Set(Hash("cmdline_car"), "blaze");
         g_GameSettings.Set(Hash("cmdline_num_laps"), 99u);
         g_GameSettings.Set(Hash("cmdline_autotest"), race ? 1u : 0u);
+        host_nand::SetRoot(s_disc->Storage().c_str());
         s_game = new SampleDiscApplication(s_disc->Path().c_str());
         if (!s_game->started)
             return;
