@@ -183,10 +183,15 @@ void Licence_GetAllMusicForIP(ScriptVM*, Args* args)
 }
 
 // Without an argument the current profile; a negative index every profile
-// and the ghosts; an index past the last profile nothing.
+// and the ghosts; an index past the last profile nothing. A value that is
+// no whole number is reported and clears nothing: read as 0 it would clear
+// the first profile.
 void Licence_TrashIt(ScriptVM*, Args* args)
 {
     const int32_t index = OptionalArg<int32_t>(args, 0, static_cast<int32_t>(g_SaveData.m_uCurrentLicence));
+    const VrnScriptVarType type = ArgType(args, 0);
+    if (type != SCVT_NULL && type != SCVT_INT && type != SCVT_UINT)
+        return;
     if (index < static_cast<int32_t>(SaveData::kLicences))
         g_SaveData.ReInit(index);
 }

@@ -27,6 +27,7 @@
 #include "SampleDiscApplication.h"
 #include "TTYCapture.h"
 #include "TempDirectory.h"
+#include "TestStorage.h"
 #include "VrnScriptCompiler.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
@@ -38,7 +39,6 @@
 #include "scripthost/frontend/KoFEScriptManager.h"
 #include "platform/controllers/InputScript.h"
 #include "platform/host/HostStop.h"
-#include "platform/nand/NAND.h"
 #include "platform/vi/VI.h"
 #include "race/handler/RaceHandler.h"
 #include "race/manager/RaceManager.h"
@@ -107,7 +107,6 @@ public:
     NativeTestDisc() : m_top(kart_test::MakeTempDirectory("kart-natives"))
     {
         fs::copy(KART_SAMPLE_DISC, Path(), fs::copy_options::recursive);
-        fs::create_directories(Storage());
         const std::string prelude = ReadText(ScriptFolder() / "Prelude.vsc");
         for (const GroupScript& group : GroupScripts()) {
             // The prelude after the group's own lines keeps their numbers in messages.
@@ -134,9 +133,6 @@ public:
     NativeTestDisc& operator=(const NativeTestDisc&) = delete;
 
     std::string Path() const { return m_top + "/disc"; }
-    // The console's internal storage, beside the disc; it keeps the save
-    // from one start of the game to the next.
-    std::string Storage() const { return m_top + "/nand"; }
 
 private:
     std::string m_top;
@@ -187,6 +183,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_disc = new NativeTestDisc;
+        // The storage's home folder is named by the game code of the disc mounted.
+        host_dvd::SetRoot(s_disc->Path().c_str());
+        s_storage = new TestStorage;
         for (const char* name : kGlobals)
             VrnScriptVM::CreateGlobalVariable(Hash(name));
     }
@@ -198,6 +197,8 @@ protected:
             VrnScriptVM::RemoveGlobalVariable(Hash(name));
         delete s_disc;
         s_disc = nullptr;
+        delete s_storage;
+        s_storage = nullptr;
     }
 
     // Runs the group's script to its end through the application's frames.
@@ -252,6 +253,9 @@ protected:
 
     static constexpr int kMostFrames = 3000;
     static inline NativeTestDisc* s_disc = nullptr;
+    // The console's internal storage, which keeps the save from one start
+    // of the game to the next, as a console's does.
+    static inline TestStorage* s_storage = nullptr;
     static inline SampleDiscApplication* s_game = nullptr;
     static inline Stage s_stage = Stage::None;
     static inline InputScript s_input;
@@ -281,7 +285,6 @@ protected:
         g_GameSettings.Set(Hash("cmdline_car"), "blaze");
         g_GameSettings.Set(Hash("cmdline_num_laps"), 99u);
         g_GameSettings.Set(Hash("cmdline_autotest"), race ? 1u : 0u);
-        host_nand::SetRoot(s_disc->Storage().c_str());
         s_game = new SampleDiscApplication(s_disc->Path().c_str());
         if (!s_game->started)
             return;
@@ -338,6 +341,8 @@ TEST_F(NativeScripts, KoRenderTree) { Run("KoRenderTree", Stage::FrontEnd); }
 TEST_F(NativeScripts, KoRenderForest) { Run("KoRenderForest", Stage::FrontEnd); }
 TEST_F(NativeScripts, Version) { Run("Version", Stage::FrontEnd); }
 TEST_F(NativeScripts, Settings) { Run("Settings", Stage::FrontEnd); }
+TEST_F(NativeScripts, SaveData) { Run("SaveData", Stage::FrontEnd); }
+TEST_F(NativeScripts, MemoryCards) { Run("MemoryCards", Stage::FrontEnd); }
 TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
 
 // The groups that need a race.
