@@ -41,6 +41,7 @@
 #include "platform/host/HostStop.h"
 #include "platform/vi/VI.h"
 #include "race/handler/RaceHandler.h"
+#include "track/nav/NavData.h"
 #include "race/manager/RaceManager.h"
 #include "framework/Settings.h"
 #include "ui/scenes/SceneManager.h"
@@ -178,7 +179,8 @@ protected:
 
     // The prelude's globals, and the objects handed in, held by the test
     // too, so that they outlive each script that names them.
-    static constexpr const char* kGlobals[] = {"t_failed", "t_refused", "t_checked", "t_done", "t_said", "t_item"};
+    static constexpr const char* kGlobals[] = {"t_failed", "t_refused", "t_checked", "t_done",
+                                               "t_said",   "t_item",    "t_circuit", "t_racer"};
 
     static void SetUpTestSuite()
     {
@@ -263,6 +265,11 @@ protected:
     static void Stop()
     {
         host_stop::SetFrameLimit(0);
+        // A frame more, as a running game has: the objects the last script
+        // let go (destroyed a frame late) go before the application's stop
+        // starts it up again.
+        if (s_game != nullptr && s_game->started)
+            s_game->Frame();
         // The application's stop (its Run) starts it up again before its
         // last frame: a race in progress goes first, as the fixture's own
         // races do.
@@ -271,7 +278,8 @@ protected:
         delete s_game;
         s_game = nullptr;
         s_stage = Stage::None;
-        HandIn("t_item", VrnScriptVM::null);
+        for (const char* handed : {"t_item", "t_circuit", "t_racer"})
+            HandIn(handed, VrnScriptVM::null);
     }
 
     static void Reach(Stage stage)
@@ -297,10 +305,14 @@ protected:
         if (s_stage != Stage::Race)
             return;
         Item* box = ItemManager::PickRandomStaticItemOfSetupType(Hash("ItemBox"), true);
-        if (box == nullptr)
+        RaceManager* manager = RaceManager::s_pInstance;
+        if (box == nullptr || manager->GetCircuit() == nullptr || manager->GetRacer(0) == nullptr) {
             s_stage = Stage::None;
-        else
-            HandIn("t_item", ScriptObject::PointerValue(box, VM::gCollidableBodyPointerType.type));
+            return;
+        }
+        HandIn("t_item", ScriptObject::PointerValue(box, VM::gCollidableBodyPointerType.type));
+        HandIn("t_circuit", ScriptObject::PointerValue(manager->GetCircuit(), VM::gCircuitPointerType.type));
+        HandIn("t_racer", ScriptObject::PointerValue(manager->GetRacer(0), VM::gRacerPointerType.type));
     }
     // Frames until `reached` says so (at most kMostFrames); whether it did.
     template <typename Reached>
@@ -348,6 +360,17 @@ TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
 
 // The groups that need a race.
 TEST_F(NativeScripts, Random) { Run("Random", Stage::Race); }
+TEST_F(NativeScripts, Circuit) { Run("Circuit", Stage::Race); }
+TEST_F(NativeScripts, CollidableBody) { Run("CollidableBody", Stage::Race); }
+TEST_F(NativeScripts, DynamicObject) { Run("DynamicObject", Stage::Race); }
+TEST_F(NativeScripts, ItemManager) { Run("ItemManager", Stage::Race); }
+// The script leaves the level at which racers fall out of the track far
+// below it, and then gives a text, which changes nothing.
+TEST_F(NativeScripts, Racer)
+{
+    Run("Racer", Stage::Race);
+    EXPECT_EQ(Viff::NavData::Navigation::ms_fFallOutMapLevel, -999.0f);
+}
 
 // Every native the start-up installs is called by name by a test script or by
 // a script of the sample disc, so that none is reached by C++ alone.

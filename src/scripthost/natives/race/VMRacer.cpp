@@ -122,9 +122,15 @@ void Racer_GetRevengeButtonBashOn(ScriptVM*, Args* args)
         args->result = racer->m_uRevengeButtonBashHUDFlags != 0 ? 1 : 0;
 }
 
+// A value that is no number is reported and changes nothing: read as 0 it
+// would put the level above the ground of many tracks, and every racer
+// would be reset as fallen out.
 void Racer_SetFallOutMapResetLevel(ScriptVM*, Args* args)
 {
-    Viff::NavData::Navigation::ms_fFallOutMapLevel = Arg<float>(args, 0);
+    const float level = Arg<float>(args, 0);
+    const VrnScriptVarType type = ArgType(args, 0);
+    if (type == SCVT_FLOAT || type == SCVT_INT || type == SCVT_UINT)
+        Viff::NavData::Navigation::ms_fFallOutMapLevel = level;
 }
 
 template <typename T>
