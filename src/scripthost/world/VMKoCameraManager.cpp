@@ -102,6 +102,14 @@ int32_t RacerId(const Racer* racer)
     return -1;
 }
 
+// What the scripts get for a camera: its arena address; 0 for none and for
+// the game's own free camera, which lies outside the arena (0 is what
+// KoCameraManager_Set takes for it).
+unsigned int ScriptAddress(const KoCamera* camera)
+{
+    return camera != nullptr && host_arena::Contains(camera) ? static_cast<unsigned int>(ToArenaAddress(camera)) : 0u;
+}
+
 // Once only: the repository is a list the camera is linked into.
 void KoCameraManager_Add(ScriptVM*, Args* args)
 {
@@ -126,7 +134,7 @@ void KoCameraManager_Set(ScriptVM*, Args* args)
 
 void KoCameraManager_Get(ScriptVM*, Args* args)
 {
-    args->result = static_cast<unsigned int>(ToArenaAddress(KoCameraManager::GetCameraByHash(Arg<uint32_t>(args, 0))));
+    args->result = ScriptAddress(KoCameraManager::GetCameraByHash(Arg<uint32_t>(args, 0)));
 }
 
 void KoCameraManager_SetByHash(ScriptVM*, Args* args)
@@ -151,8 +159,7 @@ void KoCameraManager_ResetPostProcessEffects(ScriptVM*, Args*) { BKTCameraManage
 void KoCameraManager_GetCameraFromView(ScriptVM*, Args* args)
 {
     const uint32_t view = View(args, 0);
-    args->result = static_cast<unsigned int>(
-        view < KoCameraManager::kMaxViews ? ToArenaAddress(KoCameraManager::ms_Cameras[view]) : 0);
+    args->result = view < KoCameraManager::kMaxViews ? ScriptAddress(KoCameraManager::ms_Cameras[view]) : 0u;
 }
 
 void KoCameraManager_GetRacerIdFromView(ScriptVM*, Args* args) { args->result = RacerId(FollowedRacer(View(args, 0))); }

@@ -372,6 +372,9 @@ TEST_F(NativeScripts, Racer)
     EXPECT_EQ(Viff::NavData::Navigation::ms_fFallOutMapLevel, -999.0f);
 }
 
+// Last of the race's groups: it leaves view 0 on the results' track camera.
+TEST_F(NativeScripts, KoCameraManager) { Run("KoCameraManager", Stage::Race); }
+
 // Every native the start-up installs is called by name by a test script or by
 // a script of the sample disc, so that none is reached by C++ alone.
 TEST_F(NativeScripts, EveryInstalledNativeIsNamedByAScript)
