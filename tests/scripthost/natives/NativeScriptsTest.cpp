@@ -364,6 +364,7 @@ TEST_F(NativeScripts, Circuit) { Run("Circuit", Stage::Race); }
 TEST_F(NativeScripts, CollidableBody) { Run("CollidableBody", Stage::Race); }
 TEST_F(NativeScripts, DynamicObject) { Run("DynamicObject", Stage::Race); }
 TEST_F(NativeScripts, ItemManager) { Run("ItemManager", Stage::Race); }
+TEST_F(NativeScripts, Hud) { Run("Hud", Stage::Race); }
 // The script leaves the level at which racers fall out of the track far
 // below it, and then gives a text, which changes nothing.
 TEST_F(NativeScripts, Racer)
