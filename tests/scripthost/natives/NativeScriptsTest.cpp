@@ -356,6 +356,7 @@ TEST_F(NativeScripts, Settings) { Run("Settings", Stage::FrontEnd); }
 TEST_F(NativeScripts, SaveData) { Run("SaveData", Stage::FrontEnd); }
 TEST_F(NativeScripts, MemoryCards) { Run("MemoryCards", Stage::FrontEnd); }
 TEST_F(NativeScripts, Tool3D) { Run("Tool3D", Stage::FrontEnd); }
+TEST_F(NativeScripts, SceneManager) { Run("SceneManager", Stage::FrontEnd); }
 TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
 
 // The groups that need a race.
