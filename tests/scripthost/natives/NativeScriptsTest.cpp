@@ -358,6 +358,8 @@ TEST_F(NativeScripts, MemoryCards) { Run("MemoryCards", Stage::FrontEnd); }
 TEST_F(NativeScripts, Tool3D) { Run("Tool3D", Stage::FrontEnd); }
 TEST_F(NativeScripts, SceneManager) { Run("SceneManager", Stage::FrontEnd); }
 TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
+// Last of the front end's groups: the set-ups' resources let go.
+TEST_F(NativeScripts, SetupResources) { Run("SetupResources", Stage::FrontEnd); }
 
 // The groups that need a race.
 TEST_F(NativeScripts, Random) { Run("Random", Stage::Race); }
@@ -376,6 +378,10 @@ TEST_F(NativeScripts, Racer)
 
 // Last of the race's groups: it leaves view 0 on the results' track camera.
 TEST_F(NativeScripts, KoCameraManager) { Run("KoCameraManager", Stage::Race); }
+
+// After every other race group: it changes the race's set-ups and lets
+// their resources go.
+TEST_F(NativeScripts, SetupManager) { Run("SetupManager", Stage::Race); }
 
 // Every native the start-up installs is called by name by a test script or by
 // a script of the sample disc, so that none is reached by C++ alone.
