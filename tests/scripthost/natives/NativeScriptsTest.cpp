@@ -383,8 +383,10 @@ TEST_F(NativeScripts, KoCameraManager) { Run("KoCameraManager", Stage::Race); }
 // their resources go.
 TEST_F(NativeScripts, SetupManager) { Run("SetupManager", Stage::Race); }
 
-// The last group of all: it forces the race to its end.
+// It forces the race to its end.
 TEST_F(NativeScripts, RaceManager) { Run("RaceManager", Stage::Race); }
+// The last group of all: it asks the mission handler for other missions.
+TEST_F(NativeScripts, MissionRuleScript) { Run("MissionRuleScript", Stage::Race); }
 
 // Every native the start-up installs is called by name by a test script or by
 // a script of the sample disc, so that none is reached by C++ alone.
