@@ -372,6 +372,7 @@ TEST_F(NativeScripts, SceneManager) { Run("SceneManager", Stage::FrontEnd); }
 TEST_F(NativeScripts, Directory) { Run("Directory", Stage::FrontEnd); }
 TEST_F(NativeScripts, Network) { Run("Network", Stage::FrontEnd); }
 TEST_F(NativeScripts, Leaderboards) { Run("Leaderboards", Stage::FrontEnd); }
+TEST_F(NativeScripts, CarViewerIdle) { Run("CarViewerIdle", Stage::FrontEnd); }
 // Last of the front end's groups: the set-ups' resources let go.
 TEST_F(NativeScripts, SetupResources) { Run("SetupResources", Stage::FrontEnd); }
 
