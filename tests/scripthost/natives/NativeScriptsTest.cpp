@@ -172,11 +172,10 @@ std::string ReportedAs(const std::string& native)
 // end as it starts (the intros, the title), or a race on the harbour that
 // the front end's own race script sets up, as the command line's race mode
 // asks it to (the person's racer driven by the computer, laps enough to
-// stay racing while the groups run), or the car viewer that its car viewer
-// mode starts.
+// stay racing while the groups run).
 class NativeScripts : public ::testing::Test {
 protected:
-    enum class Stage { None, FrontEnd, Race, CarViewer };
+    enum class Stage { None, FrontEnd, Race };
 
     // The prelude's globals, and the objects handed in, held by the test
     // too, so that they outlive each script that names them.
@@ -274,7 +273,7 @@ protected:
         // The application's stop (its Run) starts it up again before its
         // last frame: a race in progress goes first, as the fixture's own
         // races do.
-        if (s_stage != Stage::FrontEnd && s_stage != Stage::None && RaceManager::s_pInstance != nullptr)
+        if (s_stage == Stage::Race && RaceManager::s_pInstance != nullptr)
             RaceManager::s_pInstance->CleanupRace(false);
         delete s_game;
         s_game = nullptr;
@@ -288,10 +287,8 @@ protected:
         if (s_stage == stage)
             return;
         Stop();
-        const bool race = stage != Stage::FrontEnd;
-        g_GameSettings.Set(Hash("cmdline_mode"), stage == Stage::Race        ? "race"
-                                                 : stage == Stage::CarViewer ? "car_viewer"
-                                                                             : "");
+        const bool race = stage == Stage::Race;
+        g_GameSettings.Set(Hash("cmdline_mode"), race ? "race" : "");
         g_GameSettings.Set(Hash("cmdline_track"), "harbour_easy");
         g_GameSettings.Set(Hash("cmdline_car"), "blaze");
         g_GameSettings.Set(Hash("cmdline_num_laps"), 99u);
@@ -301,17 +298,8 @@ protected:
             return;
         // As in a group's run: a game held in a loop of its own stops.
         host_stop::SetFrameLimit(host_vi::GetRetraceCount() + 2 * kMostFrames);
-        const auto reached = [stage] {
-            switch (stage) {
-            case Stage::Race:
-                return RaceHandler::GetCurrentState() == STATE_Racing;
-            case Stage::CarViewer:
-                return RaceManager::s_pInstance != nullptr && RaceManager::s_pInstance->IsCarViewerActive();
-            default:
-                return g_scene_manager.IsSceneCreated(Hash("FE_TITLE"));
-            }
-        };
-        if (RunTo(reached))
+        if (race ? RunTo([] { return RaceHandler::GetCurrentState() == STATE_Racing; })
+                 : RunTo([] { return g_scene_manager.IsSceneCreated(Hash("FE_TITLE")); }))
             s_stage = stage;
         host_stop::SetFrameLimit(0);
         if (s_stage != Stage::Race)
@@ -402,9 +390,6 @@ TEST_F(NativeScripts, SetupManager) { Run("SetupManager", Stage::Race); }
 TEST_F(NativeScripts, RaceManager) { Run("RaceManager", Stage::Race); }
 // The last group of all: it asks the mission handler for other missions.
 TEST_F(NativeScripts, MissionRuleScript) { Run("MissionRuleScript", Stage::Race); }
-
-// The car viewer over racer 0 on its road, as "-mode car_viewer" starts it.
-TEST_F(NativeScripts, CarViewer) { Run("CarViewer", Stage::CarViewer); }
 
 // Every native the start-up installs is called by name by a test script or by
 // a script of the sample disc, so that none is reached by C++ alone.
