@@ -201,12 +201,18 @@ void StartFrontEndScripts()
         DebugTTYPrint(tty::kSystem, "Application start-up: the front-end script bkt_wriststrap is missing\n");
 }
 
-// A forest leaves the front end's 3D objects before the engine releases it.
+// A forest leaves the front end's 3D objects, the environment map and the
+// objects waiting to be destroyed before the engine releases it.
 ForestHooks s_engineForestHooks;
 void ReleaseForest(KoRenderForest* forest)
 {
     Tool3D_ForestReleased(forest);
     DynObj_ForestReleased(forest);
+    // The environment map's surroundings are made from one forest alone.
+    if (forest != nullptr && EnvMap::GetCurrentEnvMapForrest() == forest)
+        EnvMap::DestroyGeometry();
+    if (forest != nullptr)
+        BKTObjectFactory::DestroyDelayedObjectsOfForest(*forest);
     if (s_engineForestHooks.release != nullptr)
         s_engineForestHooks.release(forest);
 }

@@ -140,6 +140,23 @@ void BKTObjectFactory::RemoveDelayedDestroyObjects()
     s_uDelayedDynamicIndex = (list + 1) % kDelayedLists;
 }
 
+void BKTObjectFactory::DestroyDelayedObjectsOfForest(const KoRenderForest& forest)
+{
+    for (uint32_t list = 0; list < kDelayedLists; ++list) {
+        // The entries are read afresh each time: a destructor may queue more.
+        for (uint32_t k = 0; k < s_auDelayedDynamicCount[list]; ++k) {
+            BKTDynamicObject*& entry = DelayedEntries(list)[k];
+            BKTDynamicObject* object = entry;
+            const KoRenderInstance* model = object != nullptr ? object->m_pInstance : nullptr;
+            if (model == nullptr || !forest.HoldsTree(model->m_pTree))
+                continue;
+            // The entry stays, empty, so the list's order and count hold.
+            entry = nullptr;
+            delete object;
+        }
+    }
+}
+
 BKTDynamicObject* BKTObjectFactory::CreateObject(const KoRenderForest* forest, uint32_t treeHash, const char* name)
 {
     BKTDynamicObject* object = CreateObjectNoInsert(forest, treeHash, name);

@@ -51,6 +51,9 @@ public:
     // Destroys the current list's objects in the order they were queued and
     // moves on to the next list. Once a frame, before the logic steps.
     static void RemoveDelayedDestroyObjects();
+    // Destroys at once the queued objects whose model stands on a tree of
+    // the forest, which is about to go: their destructors read its trees.
+    static void DestroyDelayedObjectsOfForest(const KoRenderForest& forest);
 
     // An object of the forest's tree whose root is named `treeHash`, named
     // after `name`, with the racers' mixer as its animator, at the head of
