@@ -45,7 +45,9 @@ bool KoForestChecker::Animation(uint32_t at, const KoTreeCounts& counts)
         return Fail("animation bones other than the tree's branches", at);
     if (h[kUVBones] > counts.textureMatrices)
         return Fail("animation UV bones past the tree's texture matrices", at);
-    if (format->OwnFloatCount() && h[kFloats] > counts.floats)
+    // Read by the quantised decoders, and by the blends of every clip, which
+    // make room for the larger of the clip's and the tree's floats.
+    if (h[kFloats] > counts.floats)
         return Fail("animation floats past the tree's floats", at);
     return format->params == Params::Poses ? PoseAnimation(at, h, counts) : CubicAnimation(at, *format, h, counts);
 }

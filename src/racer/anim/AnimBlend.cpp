@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kMax = AnimBlendContext::kMaxBones;
 
-uint32_t Align16(uint32_t bytes) { return (bytes + 15u) & ~15u; }
+uint64_t Align16(uint64_t bytes) { return (bytes + 15u) & ~uint64_t{15}; }
 
 // The layered clips' frame-0 bases, shared by every mixer: blends run one
 // after another.
@@ -62,10 +62,10 @@ void BlendAdditive(AnimBlendContext& context, const KoAnimation& clip, float fra
 
 } // namespace
 
-uint32_t AnimBlendContext::GetSize(uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility)
+uint64_t AnimBlendContext::GetSize(uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility)
 {
-    return Align16(bones * sizeof(KoAnimationDest)) + Align16(uvBones * sizeof(KoTextureTransform)) +
-           Align16(floats * sizeof(float)) + Align16(visibility) + Align16(bones > uvBones ? bones : uvBones);
+    return Align16(uint64_t{bones} * sizeof(KoAnimationDest)) + Align16(uint64_t{uvBones} * sizeof(KoTextureTransform)) +
+           Align16(uint64_t{floats} * sizeof(float)) + Align16(visibility) + Align16(bones > uvBones ? bones : uvBones);
 }
 
 void AnimBlendContext::Initialize(void* buffer, uint32_t bones, uint32_t uvBones, uint32_t floats,

@@ -18,7 +18,9 @@ public:
     // layered clips' frame-0 bases are fixed arrays of this size.
     static constexpr uint32_t kMaxBones = 256;
 
-    static uint32_t GetSize(uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility);
+    // Bytes of the layout, reckoned in 64 bits: counts from a file never
+    // wrap it to a small buffer.
+    static uint64_t GetSize(uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility);
     // Lays the context out on `buffer` (GetSize bytes, 16-byte aligned);
     // the UV result starts at the tree's default transforms, the mask clear.
     void Initialize(void* buffer, uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility,

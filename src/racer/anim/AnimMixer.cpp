@@ -8,6 +8,7 @@
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/debug/KoDebugPrint.h"
 #include "engine/tree/KoRenderInstance.h"
+#include "foundation/memory/AppFunctions.h"
 #include "racer/anim/AAE_Loader.h"
 #include "racer/anim/AnimBlend.h"
 #include "racer/anim/AnimStatesController.h"
@@ -181,18 +182,22 @@ void AnimMixer::UpdateActiveAnimations(AnimStatesController* controller, Animate
 
 AnimBlendContext* AnimMixer::PrepareContext(uint32_t bones, uint32_t uvBones, uint32_t floats, uint32_t visibility)
 {
-    const uint32_t needed = AnimBlendContext::GetSize(bones, uvBones, floats, visibility) + kAlignmentSlack;
+    const uint64_t needed = AnimBlendContext::GetSize(bones, uvBones, floats, visibility) + kAlignmentSlack;
+    // Past what the heaps can give the model is not blended: a checked
+    // model never asks so much, and a refusal here must not run them dry.
+    if (needed > AppFunctions::Aligned_Largest(16) + uint64_t{s_uAnimBlendContextSize})
+        return nullptr;
     if (m_uAnimBlendContextSize < needed) {
         if (m_uAnimBlendContextSize == 0)
             ++s_uAnimBlendContextRefCount;
-        m_uAnimBlendContextSize = needed;
+        m_uAnimBlendContextSize = static_cast<uint32_t>(needed);
     }
     if (s_pAnimBlendContext == nullptr || s_uAnimBlendContextSize < needed) {
         FreeScratch();
         s_pAnimBlendContext = static_cast<uint8_t*>(::operator new[](needed, std::align_val_t(16), std::nothrow));
         if (s_pAnimBlendContext == nullptr)
             return nullptr;
-        s_uAnimBlendContextSize = needed;
+        s_uAnimBlendContextSize = static_cast<uint32_t>(needed);
     }
     s_context.Initialize(s_pAnimBlendContext, bones, uvBones, floats, visibility, m_pInstance->m_pTree, m_pInstance);
     return &s_context;

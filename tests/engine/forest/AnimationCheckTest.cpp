@@ -43,6 +43,10 @@ const std::vector<Corruption>& Corruptions()
          [](StoredForest& s) { s.SetWord(Block(s, 4) + 12, 3); }},
         {"four own floats for three", "animation floats past the tree's floats",
          [](StoredForest& s) { s.SetWord(Block(s, 10) + 16, 4); }},
+        // Every clip's count sizes the blends' buffers, not only the
+        // quantised clips' own.
+        {"a cubic clip's floats past the tree's", "animation floats past the tree's floats",
+         [](StoredForest& s) { s.SetWord(Block(s, 4) + 16, 0x7166217Fu); }},
         {"a stream of no frames", "animation stream without frames or keys",
          [](StoredForest& s) { StoreBE16(s.d.data() + FirstStream(s, 4), 0); }},
         {"an 8-bit stream of no keys", "animation stream without frames or keys",

@@ -5,6 +5,7 @@
 #include "ClipTree.h"
 #include "foundation/VornHash.h"
 #include "framework/GameTime.h"
+#include "racer/anim/AnimBlend.h"
 #include "racer/anim/AnimMixer.h"
 #include "resources/setup/RacerAnimGraph.h"
 
@@ -217,3 +218,16 @@ TEST_F(AnimMixerTest, LogicBonesTakeTheCurrentFrameOfThePlainClips)
 }
 
 } // namespace
+
+// The blend's buffer holds every array whole, however large the counts a
+// model gives: its size is reckoned past 32 bits rather than wrapped to a
+// small buffer that the blends would write beyond.
+TEST(AnimBlendContextSize, HoldsEveryArrayPastFourGigabytes)
+{
+    constexpr uint32_t kFloats = 0x7166217Fu; // a damaged clip's count
+    const uint64_t size = AnimBlendContext::GetSize(256, 256, kFloats, 256);
+    EXPECT_GT(size, uint64_t{1} << 32);
+    EXPECT_GE(size, uint64_t{kFloats} * sizeof(float) + 256 * sizeof(KoAnimationDest) +
+                        256 * sizeof(KoTextureTransform) + 2 * 256);
+    EXPECT_EQ(size % 16, 0u);
+}
