@@ -357,6 +357,13 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
                   std::bit_cast<uint32_t>(1e20f));
          },
          "its visibility data does not fit its navigation: a camera volume lies away from the track", false},
+        // A tree the forest lacks would never be drawn, wherever the camera
+        // stands (the road's, here).
+        {"a visibility tree the forest lacks",
+         [](auto& f) { Poke(f, "PVD4", Peek(f, "PVD4", offsetof(VisData_t, m_pTreeHashes)), 0x12345678u); },
+         "its visibility data does not fit its render forest: tree 0 names hash 0x12345678, which no tree of the "
+         "forest has",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -106,6 +106,8 @@ ForestHeader* ForestManager::FindForest(uint32_t nameHash, const ForestHeader* p
     return nullptr;
 }
 
+bool ForestManager::BuildsForests() { return s_forestHooks.build != nullptr; }
+
 KoRenderForest* ForestManager::FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash,
                                                 KoRenderTree** tree) const
 {

@@ -66,6 +66,9 @@ public:
     // `treeNameHash`; the tree goes to `tree` (when not null). Null, leaving
     // `tree` alone, when none does.
     KoRenderForest* FindForestAndTree(uint32_t forestNameHash, uint32_t treeNameHash, KoRenderTree** tree) const;
+    // Whether forests are built (the engine's hooks are set), so that their
+    // trees can be looked up; without, they are raw images.
+    static bool BuildsForests();
     // Each registered forest in turn, so holders of a forest or a tree can
     // tell one still loaded from one since unlinked.
     template <typename Visit>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/forest/KoRenderForest.h"
 #include "resources/formats/CollisionMeshImage.h"
 #include "resources/formats/DataRegistries.h"
 #include "resources/formats/ForestManager.h"
@@ -32,7 +33,9 @@ const char* FindTrackDataFault(const char* trackName)
         std::snprintf(fault, sizeof fault, "it has no %s (%s)", what, Names(kind, trackName));
         return fault;
     };
-    if (FindTrackData("Forest", trackName, [](const char* n) { return g_forestManager.FindForest(n, 0u); }) == nullptr)
+    const ForestHeader* forest =
+        FindTrackData("Forest", trackName, [](const char* n) { return g_forestManager.FindForest(n, 0u); });
+    if (forest == nullptr || forest->m_pForest.get() == nullptr)
         return missing("render forest", "Forest");
     const CollisionHeader* collision =
         FindTrackData("CollisionData", trackName, [](const char* n) { return g_collisionDataManager.Find(n); });
@@ -63,6 +66,16 @@ const char* FindTrackDataFault(const char* trackName)
         const KoVector3 high(nav->m_fTrackTopRightX, top, nav->m_fTrackTopRightZ);
         if (const char* away = FindVisVolumeAway(reinterpret_cast<const char*>(vis), low, high)) {
             std::snprintf(fault, sizeof fault, "its visibility data does not fit its navigation: %s", away);
+            return fault;
+        }
+        // Raw forest images (no engine to build them, as in tests of the
+        // track alone) have no trees to look up.
+        const char* data = reinterpret_cast<const char*>(vis);
+        const char* trees = ForestManager::BuildsForests()
+                                ? FindVisTreeFault(data, g_VisManager.GetDataSize(), *forest->m_pForest.get())
+                                : nullptr;
+        if (trees != nullptr) {
+            std::snprintf(fault, sizeof fault, "its visibility data does not fit its render forest: %s", trees);
             return fault;
         }
     }

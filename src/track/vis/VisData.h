@@ -5,6 +5,8 @@
 #include "foundation/BigEndian.h"
 #include "foundation/maths/KoVector3.h"
 
+struct KoRenderForest;
+
 // The track's precomputed visibility, chunk "PVD4". It is used in place as
 // stored: big-endian, every table named by its offset from the chunk's first
 // byte. The loader checks the whole chunk before the manager reads a word of
@@ -81,3 +83,9 @@ const char* CheckVisData(const char* data, uint32_t size);
 // which kind does not. A volume away from the track is never used, and the
 // camera it was made for finds itself in no volume.
 const char* FindVisVolumeAway(const char* data, const KoVector3& low, const KoVector3& high);
+
+// Whether a checked chunk's instances are the track forest's trees: null
+// when every tree hash names a tree of `forest` (a built one) and every
+// static and sky-dome list walks within those trees' meshes, else why not.
+// A tree the forest lacks is never drawn, wherever the camera stands.
+const char* FindVisTreeFault(const char* data, uint32_t size, const KoRenderForest& forest);

@@ -46,6 +46,7 @@ public:
     // Forgets `data` if it is the manager's and drops the item lists.
     void Unlink(const VisData_t* data);
     const VisData_t* GetData() const { return m_pData; }
+    uint32_t GetDataSize() const { return m_dataSize; }
 
     // Instances of the forest's trees (those the data name, in their order,
     // or every tree of every group without data) and animators playing

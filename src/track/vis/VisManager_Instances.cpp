@@ -1,6 +1,8 @@
 // The track's instances and animators, and the animators' preparation per
 // frame by what the views see.
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "engine/animation/KoInstanceAnimator.h"
 #include "engine/camera/KoCameraHooks.h"
@@ -78,8 +80,8 @@ bool RecordFits(BoundedList& list, const KoRenderTree* tree)
 }
 
 // A whole list: instance records from `instance` on, every instance one of
-// the `count`, up to the end mark.
-bool ListFits(BoundedList& list, int64_t instance, KoRenderInstance* const* instances, uint32_t count)
+// the `count` (each of the tree given, or null), up to the end mark.
+bool ListFits(BoundedList& list, int64_t instance, const KoRenderTree* const* trees, uint32_t count)
 {
     for (int16_t delta = 0;;) {
         if (!list.Next(&delta))
@@ -89,10 +91,26 @@ bool ListFits(BoundedList& list, int64_t instance, KoRenderInstance* const* inst
         instance += delta;
         if (instance < 0 || instance >= count)
             return false;
-        const KoRenderInstance* record = instances[instance];
-        if (!RecordFits(list, record != nullptr ? record->m_pTree : nullptr))
+        if (!RecordFits(list, trees[instance]))
             return false;
     }
+}
+
+// Every block's static and sky-dome lists of a checked chunk walk within
+// the trees of its instances.
+bool ListsFit(const uint8_t* base, uint32_t size, const KoRenderTree* const* trees)
+{
+    const auto* data = reinterpret_cast<const VisData_t*>(base);
+    const auto* table = reinterpret_cast<const BEU32*>(base + data->m_pVolumeVisDataPtrs);
+    const uint32_t count = data->m_totalTreeQty;
+    for (uint32_t block = 0; block <= data->m_cameraVolumes.m_volumeQty; ++block) {
+        const BEU32* lists = table + block * VisList::kPerBlock;
+        BoundedList statics{base, size, lists[VisList::kStatic]};
+        BoundedList skydome{base, size, lists[VisList::kSkydome]};
+        if (!ListFits(statics, 0, trees, count) || !ListFits(skydome, data->m_staticTreeQty, trees, count))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -178,16 +196,29 @@ bool VisManager::ListsFitTrees() const
 {
     if (m_instanceQty != Total())
         return false;
-    const auto* table = reinterpret_cast<const BEU32*>(Base() + m_pData->m_pVolumeVisDataPtrs);
-    for (uint32_t block = 0; block <= m_pData->m_cameraVolumes.m_volumeQty; ++block) {
-        const BEU32* lists = table + block * VisList::kPerBlock;
-        BoundedList statics{Base(), m_dataSize, lists[VisList::kStatic]};
-        BoundedList skydome{Base(), m_dataSize, lists[VisList::kSkydome]};
-        if (!ListFits(statics, 0, m_pInstances, m_instanceQty) ||
-            !ListFits(skydome, Static(), m_pInstances, m_instanceQty))
-            return false;
+    std::vector<const KoRenderTree*> trees(m_instanceQty);
+    for (uint32_t t = 0; t < m_instanceQty; ++t)
+        trees[t] = m_pInstances[t] != nullptr ? m_pInstances[t]->m_pTree : nullptr;
+    return ListsFit(Base(), m_dataSize, trees.data());
+}
+
+const char* FindVisTreeFault(const char* data, uint32_t size, const KoRenderForest& forest)
+{
+    static char fault[96];
+    const auto* vis = reinterpret_cast<const VisData_t*>(data);
+    const auto* hashes = reinterpret_cast<const BEU32*>(data + vis->m_pTreeHashes);
+    std::vector<const KoRenderTree*> trees(vis->m_totalTreeQty);
+    for (uint32_t t = 0; t < trees.size(); ++t) {
+        trees[t] = forest.GetTree(hashes[t]);
+        if (trees[t] == nullptr) {
+            std::snprintf(fault, sizeof fault, "tree %u names hash 0x%08X, which no tree of the forest has", t,
+                          static_cast<uint32_t>(hashes[t]));
+            return fault;
+        }
     }
-    return true;
+    if (!trees.empty() && !ListsFit(reinterpret_cast<const uint8_t*>(data), size, trees.data()))
+        return "a list names an instance or a primitive its trees do not have";
+    return nullptr;
 }
 
 void VisManager::PrepareAnimator(uint32_t index, const KoFloatInVec& interpolation, float frameTime, bool paused)
