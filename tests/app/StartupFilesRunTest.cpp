@@ -10,6 +10,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "RunKart.h"
 #include "TempDir.h"
@@ -34,7 +37,74 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
 
 // Damage done to one file of the disc copy; the file's bytes come back after
 // the case.
-enum class Damage { Remove, CutInHalf, ChangeFourBytes, NaNCell, BadCurrentAddress };
+enum class Damage {
+    Remove,
+    CutInHalf,
+    ChangeFourBytes,
+    NaNCell,
+    BadCurrentAddress,
+    UnpackedRelocation, // a UI package's relocation list, inside its inflated data
+    HugeUnpackedSize,   // a UI package's first file states 2 GiB
+    ClipFloats,         // a prop clip's animated-float count
+};
+
+// A UI package's six files, inflated (empty: absent); the package again,
+// from them.
+std::vector<std::string> Unpack(const std::string& package)
+{
+    std::vector<std::string> files(6);
+    for (uint32_t f = 0; f < 6; ++f) {
+        const char* record = package.data() + 12 * f;
+        uLongf size = LoadBE32(record + 4);
+        if (size == 0)
+            continue;
+        files[f].resize(size);
+        uncompress(reinterpret_cast<Bytef*>(files[f].data()), &size,
+                   reinterpret_cast<const Bytef*>(package.data() + LoadBE32(record)), LoadBE32(record + 8));
+    }
+    return files;
+}
+
+std::string Pack(const std::vector<std::string>& files)
+{
+    std::string header(72, '\0');
+    std::string streams;
+    for (uint32_t f = 0; f < 6; ++f) {
+        if (files[f].empty())
+            continue;
+        uLongf size = compressBound(files[f].size());
+        std::string stream(size, '\0');
+        compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(files[f].data()),
+                 files[f].size());
+        stream.resize(size);
+        StoreBE32(header.data() + 12 * f, static_cast<uint32_t>(72 + streams.size()));
+        StoreBE32(header.data() + 12 * f + 4, static_cast<uint32_t>(files[f].size()));
+        StoreBE32(header.data() + 12 * f + 8, static_cast<uint32_t>(size));
+        streams += stream;
+    }
+    return header + streams;
+}
+
+// The animated-float count of the first clip of the last forest that has
+// clips, in a models file (one FORE chunk: the forests' records, each
+// forest's trees and each tree's clips, every offset from its forest).
+size_t ClipFloatCountAt(const std::string& bytes)
+{
+    const char* p = bytes.data();
+    const size_t payload = 16;
+    size_t found = 0;
+    for (uint32_t f = 0; f < LoadBE32(p + payload); ++f) {
+        const size_t forest = payload + LoadBE32(p + payload + 4 + 16 * f + 8);
+        for (uint32_t t = 0; t < LoadBE32(p + forest); ++t) {
+            const size_t tree = forest + LoadBE32(p + forest + LoadBE32(p + forest + 4) + 4 * t);
+            if (LoadBE32(p + tree + 76) == 0 || found > forest)
+                continue;
+            const size_t entries = forest + LoadBE32(p + tree + 80);
+            found = forest + LoadBE32(p + entries) + 16; // header: code, frames, bones, UV bones, floats
+        }
+    }
+    return found;
+}
 
 void Apply(const fs::path& file, Damage damage)
 {
@@ -70,6 +140,21 @@ void Apply(const fs::path& file, Damage damage)
         // The sample's current address (the header's word at 24) far past
         // its data.
         StoreBE32(bytes.data() + 24, 0x00FFFFF0u);
+        break;
+    case Damage::UnpackedRelocation: {
+        // The first relocation names a word far past its chunk's payload
+        // (its block: a 16-byte header, the chunk's id, then the entries'
+        // kind and offset).
+        std::vector<std::string> files = Unpack(bytes);
+        StoreBE32(files[1].data() + 24, 0x00FFFFF0u);
+        bytes = Pack(files);
+        break;
+    }
+    case Damage::HugeUnpackedSize:
+        StoreBE32(bytes.data() + 4, 0x7FFF0000u);
+        break;
+    case Damage::ClipFloats:
+        StoreBE32(bytes.data() + ClipFloatCountAt(bytes), 0x7166217Fu);
         break;
     }
     WriteBytes(file, bytes);
@@ -110,6 +195,23 @@ const Case kCases[] = {
      "kart: Resource/VornToolResources/FrontEnd_EN.stz: not on the disc\n", kMenus},
     {"Resource/VornToolResources/FrontEnd_EN.stz", Damage::ChangeFourBytes, 1,
      "kart: Resource/VornToolResources/FrontEnd_EN.stz: corrupt package: ", kMenus},
+    // Packages that inflate whole: what the UI runtime refuses inside, and
+    // a stated size no stream or heap holds (never the heaps run dry).
+    {"Resource/VornToolResources/FrontEnd_EN.stz", Damage::UnpackedRelocation, 1,
+     "kart: Resource/VornToolResources/FrontEnd_EN.stz: corrupt package: its common data is refused: relocated word "
+     "outside the payload",
+     kMenus},
+    {"Resource/VornToolResources/HUD_EN.stz", Damage::UnpackedRelocation, 1,
+     "kart: Resource/VornToolResources/HUD_EN.stz: corrupt package: its common data is refused: relocated word "
+     "outside the payload"},
+    {"Resource/VornToolResources/HUD_EN.stz", Damage::HugeUnpackedSize, 1,
+     "kart: Resource/VornToolResources/HUD_EN.stz: corrupt package: file 0 states 2147418112 bytes, more than its "
+     "stream of "},
+    // The race's files: a prop clip that would have the blends make room
+    // for 1.9 billion floats.
+    {"Tracks/harbour_cameras.vif", Damage::ClipFloats, 1,
+     "kart: the race on \"harbour_easy\" cannot start: its data file Tracks/harbour_cameras.vif has a FORE chunk the "
+     "game refuses: render forest 2 of 3: animation floats past the tree's floats"},
     // Optional.
     {"Resource/VornToolResources/Wii_error_popup_EN.stz", Damage::CutInHalf, 0,
      "kart: Resource/VornToolResources/Wii_error_popup_EN.stz: corrupt package: "},

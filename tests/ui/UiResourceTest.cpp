@@ -7,9 +7,11 @@
 #include "TestDisc.h"
 #include "UiExpand.h"
 #include "UiSource.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/VornHash.h"
 #include "resources/RegionLanguageIds.h"
 #include "resources/loading/ResourceManager.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/formats/VornToolCompressedPackage.h"
 #include "ui/scenes/SceneManager.h"
 #include "ui/viff/ViffLoadSet.h"
@@ -187,6 +189,40 @@ TEST_F(UiResourceTest, APackageLinksItsSetAndUnlinksItWhenUnloaded)
     rm().UnloadResource("UI/Pack");
     EXPECT_EQ(VornToolCompressedPackage::GetPackage(Hash("UI/Pack_EN.stz")), nullptr);
     EXPECT_EQ(g_scene_manager.GetScene(Hash("menu")), nullptr);
+}
+
+// A set whose language part the runtime refuses is refused whole, loose or
+// packed: the load fails and says why once, and nothing of the set stays
+// linked (its common part's scene is gone with it).
+TEST_F(UiResourceTest, ASetWithARefusedPartIsRefusedWholeAndSaid)
+{
+    UiSetFiles files = m_files;
+    StoreBE32(files[4].data() + 24, 0x00FFFFF0u); // the language's first relocation, far past its chunk
+    m_disc.Write("UI/Menu.dat", files[0]);
+    m_disc.Write("UI/Menu.rel", files[1]);
+    m_disc.Write("UI/Menu_EN.dat", files[3]);
+    m_disc.Write("UI/Menu_EN.rel", files[4]);
+    m_disc.Write("UI/Pack_EN.stz", WriteCompressedPackage(files));
+    m_disc.Mount();
+    rm().SetLanguage(REGION_NORTH_AMERICA, LANGUAGE_ENGLISH);
+    g_activeTTYOutputTypes = 0;
+    ResetStartupFileFailures();
+    const std::string refused = "its language data is refused: relocated word outside the payload (offset 20)\n";
+    for (const auto& [name, line] :
+         {std::pair{"UI/Menu", "kart: UI/Menu: " + refused},
+          std::pair{"UI/Pack", "kart: UI/Pack_EN.stz: corrupt package: " + refused}}) {
+        ::testing::internal::CaptureStderr();
+        if (std::string(name) == "UI/Menu")
+            rm().LoadVornToolResource(name);
+        else
+            rm().LoadCompressedVornToolResource(name);
+        rm().WaitLoad(name);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line) << name;
+        EXPECT_EQ(rm().FindRecord(Hash(name), 0)->m_eLoadState, ResourceManager::LoadState_LoadFailed) << name;
+        EXPECT_EQ(g_scene_manager.GetScene(Hash("menu")), nullptr) << name;
+        rm().UnloadResource(name);
+    }
+    EXPECT_EQ(VornToolCompressedPackage::GetPackage(Hash("UI/Pack_EN.stz")), nullptr);
 }
 
 TEST_F(UiResourceTest, WithoutTheRuntimeUiSetsFailAndPackagesStillInflate)

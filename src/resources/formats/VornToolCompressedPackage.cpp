@@ -16,6 +16,9 @@ namespace {
 constexpr uint32_t kPackageHeaderSize = VornToolCompressedPackage::File_Max * sizeof(VornToolFileInfo);
 constexpr uint32_t kGraphicsAlignment = 4096;
 constexpr uint32_t kDataAlignment = 64;
+// Deflate's best case: a 258-byte match from two bits, under 1032 to 1
+// (a zlib stream's header and check only add to the compressed side).
+constexpr uint64_t kMostInflation = 1032;
 
 } // namespace
 
@@ -59,7 +62,7 @@ void VornToolCompressedPackage::Fail(const char* reason)
     DebugTTYPrint(tty::kSystem, "VornToolCompressedPackage %u: file %u: %s\n", m_id, m_current_file, reason);
     EndStream();
     m_bFailed = true;
-    m_pFailReason = reason;
+    std::snprintf(m_failReason, sizeof m_failReason, "%s", reason);
 }
 
 void VornToolCompressedPackage::SetupState(uint32_t file)
@@ -83,8 +86,21 @@ void VornToolCompressedPackage::SetupState(uint32_t file)
         Fail("stream outside the package");
         return;
     }
-    if (realSize > 0xFFFFFFC0u) {
-        Fail("real size out of range");
+    // The stated size is checked before it is asked for: a deflate stream
+    // grows at most kMostInflation times, and the heaps hold what they hold.
+    const uint32_t alignment = m_bGPU ? kGraphicsAlignment : kDataAlignment;
+    const uint32_t largest = m_bGPU ? AppFunctions::Aligned_Largest_GPU(alignment) : AppFunctions::Aligned_Largest(alignment);
+    char why[160];
+    if (uint64_t{realSize} > uint64_t{compressedSize} * kMostInflation) {
+        std::snprintf(why, sizeof why, "file %u states %u bytes, more than its stream of %u bytes can hold", file,
+                      realSize, compressedSize);
+        Fail(why);
+        return;
+    }
+    if (realSize > (largest & ~63u)) {
+        std::snprintf(why, sizeof why, "file %u states %u bytes, more than the heaps can hold (%u)", file, realSize,
+                      largest);
+        Fail(why);
         return;
     }
     const uint32_t bufferSize = (realSize + 63u) & ~63u;
@@ -169,17 +185,17 @@ void VornToolCompressedPackage::Update()
     SetupState(m_current_file + 1);
 }
 
-void VornToolCompressedPackage::Link(const char* name)
+bool VornToolCompressedPackage::Link(const char* name)
 {
-    if (!IsReady() || m_bLinked)
-        return;
+    if (!IsReady() || m_bLinked || m_bFailed)
+        return !m_bFailed;
     m_bLinked = true;
     const VornToolSetHooks& hooks = GetVornToolSetHooks();
     if (!VornToolSetHooksSet())
-        return;
+        return true;
     m_pLoadSet = hooks.makeSet();
     if (m_pLoadSet == nullptr)
-        return;
+        return true;
     for (uint32_t f = 0; f < File_Max; ++f) {
         const VornToolFileSlot slot = hooks.fileSlot(m_pLoadSet, f);
         *slot.data = m_files[f].data;
@@ -192,7 +208,15 @@ void VornToolCompressedPackage::Link(const char* name)
     std::snprintf(id, sizeof(id), "%u", m_id);
     std::snprintf(common, sizeof(common), "%d", static_cast<int32_t>(m_id));
     std::snprintf(language, sizeof(language), "%d_lang", static_cast<int32_t>(m_id));
-    hooks.linkSet(m_pLoadSet, name != nullptr ? name : id, common, language);
+    char why[sizeof m_failReason];
+    if (hooks.linkSet(m_pLoadSet, name != nullptr ? name : id, common, language, why, sizeof why))
+        return true;
+    // The set lent the files only: they stay the package's, freed with it.
+    hooks.destroySet(m_pLoadSet);
+    m_pLoadSet = nullptr;
+    m_bLinked = false;
+    Fail(why);
+    return false;
 }
 
 void VornToolCompressedPackage::RegisterPackage(VornToolCompressedPackage* package)

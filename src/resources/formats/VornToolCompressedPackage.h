@@ -47,13 +47,15 @@ public:
     void Update();
     bool IsReady() const { return m_current_file == File_Max; }
     bool IsFailed() const { return m_bFailed; }
-    // Why it failed (a static text); null while it has not.
-    const char* FailReason() const { return m_pFailReason; }
+    // Why it failed; null while it has not.
+    const char* FailReason() const { return m_bFailed ? m_failReason : nullptr; }
 
     // Once ready: lends the inflated files to a new UI file set (made
     // through the UI runtime's hooks, VornToolSetHooks.h) and links it; `name`
     // names the set in messages. Nothing before it is ready or once linked.
-    void Link(const char* name = nullptr);
+    // False when the UI runtime refuses the files: the package has failed
+    // then, with the runtime's reason, and keeps no set.
+    bool Link(const char* name = nullptr);
     bool IsLinked() const { return m_bLinked; }
 
     // An inflated file: null and 0 when absent.
@@ -92,7 +94,7 @@ private:
     bool m_bGPU = false;
     bool m_bLoadHigh;
     bool m_bFailed = false;
-    const char* m_pFailReason = nullptr;
+    char m_failReason[192] = {};
     bool m_bLinked = false;
     ViffLoadSet* m_pLoadSet = nullptr; // the linked set, null without a UI runtime
     VornToolCompressedPackage* pNext = nullptr;

@@ -23,8 +23,11 @@ struct VornToolSetHooks {
     // goes: a loader reads into it or lends its buffer through it.
     VornToolFileSlot (*fileSlot)(ViffLoadSet* set, uint32_t file);
     // Links the set's data files; `name` names it in messages, the other two
-    // name its graphics images.
-    void (*linkSet)(ViffLoadSet* set, const char* name, const char* commonGpu, const char* localeGpu);
+    // name its graphics images. False when the UI runtime refuses the set,
+    // which then holds nothing linked, with the reason in `why` (`whySize`
+    // bytes).
+    bool (*linkSet)(ViffLoadSet* set, const char* name, const char* commonGpu, const char* localeGpu, char* why,
+                    uint32_t whySize);
     // Unlinks a linked set; its images are still in place.
     void (*unlinkSet)(ViffLoadSet* set);
     // Deletes the set (not its images).

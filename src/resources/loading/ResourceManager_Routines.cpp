@@ -226,7 +226,8 @@ bool ResourceManager::VornToolFileName(const char* name, const char* extension, 
 
 // A UI file set, one file per step: the common graphics, data and
 // relocation files, then the language's; missing files are skipped, and the
-// set links what it has. Without the UI runtime's hooks the load fails.
+// set links what it has, whole or not at all. Without the UI runtime's hooks
+// the load fails.
 int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
 {
     MemoryLibDebug::ScopedAnnotation annotation(record->m_pFileName);
@@ -249,8 +250,15 @@ int32_t ResourceManager::LoadVornToolData(ResDataBase* record)
         record->m_iState = kVornToolLinkStep + 1;
         const bool named = VornToolFileName(record->m_pFileName, "gpu", false, name, sizeof(name)) &&
                            VornToolFileName(record->m_pFileName, "gpu", true, language, sizeof(language));
-        hooks.linkSet(set, record->m_pFileName, named ? name : "", named ? language : "");
-        return 1;
+        char why[192];
+        if (hooks.linkSet(set, record->m_pFileName, named ? name : "", named ? language : "", why, sizeof why))
+            return 1;
+        // A file the set lacks was skipped, not refused: the link's reason
+        // is the one to say.
+        ClearLoadRefusal();
+        NoteLoadRefusal(nullptr, "%s", why);
+        UnloadVornToolResource(record); // a failed load keeps nothing
+        return -1;
     }
     const VornToolFileStep& step = kVornToolFiles[record->m_iState];
     ++record->m_iState;
@@ -299,6 +307,8 @@ int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
         VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id);
         if (package == nullptr)
             return fail();
+        if (package->IsReady() && !package->IsFailed())
+            package->Link(record->m_pFileName);
         if (package->IsFailed()) {
             DebugTTYPrint(tty::kSystem, "ResourceManager: package \"%s\" is corrupt\n", packageName);
             NoteLoadRefusal(packageName, "corrupt package: %s", package->FailReason());
@@ -310,7 +320,6 @@ int32_t ResourceManager::LoadCompressedVornToolData(ResDataBase* record)
             package->Update();
             return 0;
         }
-        package->Link(record->m_pFileName);
         FreeMemory(record->m_resource.p_binary, false);
         record->m_resource.p_binary = nullptr;
         record->m_iState = 3;

@@ -99,19 +99,19 @@ void SceneManager_CreateVornToolResourceInMemory(ScriptVM* vm, Args* args)
         }
     }
     VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(id);
+    // A package that inflates whole may still hold files the UI runtime
+    // refuses: that fails it as a corrupt stream does.
+    if (package != nullptr && package->IsReady())
+        package->Link(path);
     if (package != nullptr && package->IsFailed()) {
-        char why[160];
+        char why[240];
         std::snprintf(why, sizeof why, "corrupt package: %s", package->FailReason());
         SayStartupFileFailed(path, path, why);
     }
-    if (package == nullptr || package->IsFailed())
+    if (package == nullptr || package->IsFailed() || package->IsReady())
         return;
-    if (!package->IsReady()) {
-        package->Update();
-        CallAgainNextTick(vm);
-        return;
-    }
-    package->Link(path);
+    package->Update();
+    CallAgainNextTick(vm);
 }
 
 void SceneManager_RemoveVornToolResource(ScriptVM*, Args* args)

@@ -43,9 +43,12 @@ struct ViffLoadSet {
     // current, links the common data file and then the language one (each
     // when both its images are present), marks it linked and clears the
     // current set. `name` names the set in messages; `commonGpu` and
-    // `localeGpu` name the graphics images. A data file that is refused is
-    // left unlinked; the rest of the set links.
-    void Link(const char* name, const char* commonGpu, const char* localeGpu);
+    // `localeGpu` name the graphics images. A set whose data file is refused,
+    // or has only one of its data and relocation images, is refused whole:
+    // nothing of it stays linked, and false comes back with the reason in
+    // `why` (`whySize` bytes) when one is given.
+    bool Link(const char* name, const char* commonGpu, const char* localeGpu, char* why = nullptr,
+              uint32_t whySize = 0);
 
     // Unlinks both data files (when linked), the set current meanwhile, and
     // takes back the graphics images' names.

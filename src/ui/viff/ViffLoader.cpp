@@ -132,7 +132,7 @@ const ViffChunkHandler* ViffLoader::FindHandler(uint32_t id) const
     return it != m_handlers.end() ? it->second.get() : nullptr;
 }
 
-bool ViffLoader::LinkFile(ViffFileHandle data, ViffFileHandle relocation, const char* name)
+bool ViffLoader::LinkFile(ViffFileHandle data, ViffFileHandle relocation, const char* name, std::string* refusal)
 {
     std::string error;
     std::vector<PendingChunk> chunks;
@@ -147,6 +147,8 @@ bool ViffLoader::LinkFile(ViffFileHandle data, ViffFileHandle relocation, const 
         CheckPair(*this, data, relocation, &chunks, &error);
     if (!error.empty()) {
         DebugTTYPrint(tty::kVornTool | tty::kSystem, "ViffLoader: %s refused: %s\n", name, error.c_str());
+        if (refusal != nullptr)
+            *refusal = error;
         return false;
     }
     std::string ids;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/BigEndian.h"
@@ -88,9 +89,10 @@ public:
 
     // Checks the whole pair, then relocates and links each handled chunk.
     // False, with a message naming `name` and both images untouched, for a
-    // malformed pair, an image linked already or no current load set. On
-    // success prints (vorntool) "ViffLoader: linked <name>: <chunk ids>".
-    bool LinkFile(ViffFileHandle data, ViffFileHandle relocation, const char* name);
+    // malformed pair, an image linked already or no current load set; the
+    // reason goes to `refusal` too when one is given. On success prints
+    // (vorntool) "ViffLoader: linked <name>: <chunk ids>".
+    bool LinkFile(ViffFileHandle data, ViffFileHandle relocation, const char* name, std::string* refusal = nullptr);
 
     // Unlinks the chunks that LinkFile linked from this image, from the set
     // it was linked into; an image that is not linked is ignored. The

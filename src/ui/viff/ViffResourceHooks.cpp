@@ -34,9 +34,8 @@ VornToolSetHooks ViffResourceHooks()
         [] { RegisterViffTextureHandler(g_viff_loader); },
         []() -> ViffLoadSet* { return new ViffLoadSet; },
         FileSlot,
-        [](ViffLoadSet* set, const char* name, const char* commonGpu, const char* localeGpu) {
-            set->Link(name, commonGpu, localeGpu);
-        },
+        [](ViffLoadSet* set, const char* name, const char* commonGpu, const char* localeGpu, char* why,
+           uint32_t whySize) { return set->Link(name, commonGpu, localeGpu, why, whySize); },
         [](ViffLoadSet* set) { set->Unlink(); },
         [](ViffLoadSet* set) { delete set; },
     };
