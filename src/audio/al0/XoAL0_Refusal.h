@@ -23,6 +23,19 @@ inline void SaySoundRefused(const char* file, const char* where, const char* pro
     SayFileFailed(StartupNeed::Optional, path, reason);
 }
 
+// A description the library reads but for a part it must go without
+// (a name that finds nothing): the rest of it plays. Once a sound file was
+// said failed, the names it held are missed by the files after it: its
+// line says it for them.
+inline void SaySoundDescriptionFault(const char* file, const char* problem)
+{
+    if (FileSaidUnder(XoAL0_File2::GetFileRoot()))
+        return;
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", XoAL0_File2::GetFileRoot(), file != nullptr ? file : "");
+    SayFileFailed(StartupNeed::Optional, path, problem);
+}
+
 // A start-up description or set-up file, said by the need the start-up
 // gives it.
 inline void SayStartupSoundRefused(const char* file, const char* problem)

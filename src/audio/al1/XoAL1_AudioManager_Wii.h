@@ -95,8 +95,8 @@ public:
     static const WiiMoteSpeakerInfo& GetSpeaker(uint32_t remote) { return m_WiimoteSpeaker[remote]; }
     static uint32_t GetChannelCount(uint32_t remote) { return m_WiiMoteActiveChannelCount[remote]; }
 
-    // True for a sample header a voice can play: DSP-ADPCM at a rate of 1
-    // to kMaxSampleRate Hz, whose data fits in the `available` bytes that
+    // True for a sample header a voice can play: DSP-ADPCM at a rate of
+    // kMinSampleRate to kMaxSampleRate Hz, whose data fits in the `available` bytes that
     // hold header and data, and whose loop, when it loops, lies inside the
     // data. Otherwise false, with a line that names `file` (and `offset` in
     // it when not null) and what is wrong.
@@ -105,8 +105,11 @@ public:
     // What CheckSampleHeader finds wrong with a header, in words; null when
     // a voice can play it.
     static const char* SampleHeaderProblem(const DSPADPCMHeader& header, uint64_t available);
-    // Past this a rate is no recording's: the voice's pitch ratio would
-    // leave its fixed-point range.
+    // Outside these a rate is no recording's: below, the sound would play
+    // as a rumble a quarter of its pitch or lower against the mixer's
+    // 32 kHz; above, the voice's pitch ratio would leave its fixed-point
+    // range.
+    static constexpr uint32_t kMinSampleRate = 8000;
     static constexpr uint32_t kMaxSampleRate = 96000;
 
 private:

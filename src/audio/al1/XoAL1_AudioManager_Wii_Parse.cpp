@@ -73,8 +73,8 @@ const char* XoAL1_AudioManager_Wii::SampleHeaderProblem(const DSPADPCMHeader& he
     const bool loopOutside =
         header.sa >= nibbles || (header.loop_flag != 0 && (header.sa > header.ea || header.ea >= nibbles));
     return header.format != kDSPFormatADPCM       ? "its sample format is not DSP-ADPCM"
-           : header.sample_rate == 0              ? "its sample rate is 0"
-           : header.sample_rate > kMaxSampleRate  ? "its sample rate is past 96000 Hz"
+           : header.sample_rate < kMinSampleRate || header.sample_rate > kMaxSampleRate
+               ? "its sample rate is outside 8000 to 96000 Hz"
            : size > available                     ? "its data runs past the end of what holds it"
            : loopOutside                          ? "its loop lies outside its data"
            : header.ea >= nibbles                 ? "its end address lies outside its data"

@@ -192,6 +192,9 @@ uint32_t XoAL2_LoadManager::ParseXML()
                      "not read\n",
                      m_FileName, reader.StoppedAtLine());
             SayStartupSoundStoppedEarly(m_FileName, reader.StoppedAtLine());
+        } else if (const char* missing = reader.MissingName()) {
+            XoOutput("XoA: %s %s\n", m_FileName, missing);
+            SaySoundDescriptionFault(m_FileName, missing);
         }
     }
     FreeBuffer();

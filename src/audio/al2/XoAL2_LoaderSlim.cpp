@@ -1,5 +1,6 @@
 #include "audio/al2/XoAL2_LoaderSlim.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "audio/XoItemTypes.h"
@@ -399,12 +400,21 @@ void XoAL2_LoaderSlim::SetRandomisation(const char* value)
     }
 }
 
+void XoAL2_LoaderSlim::NoteMissing(const char* kind, const char* name, const char* loss)
+{
+    if (m_MissingName[0] == '\0')
+        std::snprintf(m_MissingName, sizeof m_MissingName, "names the %s \"%.48s\", which is not there: %s", kind,
+                      name, loss);
+}
+
 void XoAL2_LoaderSlim::SetSourceData(const char* value)
 {
     const uint32_t hash = XoAL0_Hash_String(value);
     if (m_Sounder != nullptr) {
         if (XoAL1_ChannelData* data = m_AudioManager->GetChannelDataItem(hash); data != nullptr)
             m_Sounder->SetDataPointer(data);
+        else
+            NoteMissing("sample", value, "the sounder that plays it is silent");
     } else if (XoAL2_SoundInfo* info = InfoObject(); info != nullptr) {
         info->SetDataHash(hash);
     }
@@ -515,6 +525,8 @@ void XoAL2_LoaderSlim::AppendSounder(const char* value)
         return;
     XoAL1_PlaybackItem* item = m_AudioManager->GetUpdateItem(XoAL0_Hash_String(value));
     XoAL2_Noise* noise = item != nullptr ? item->AsNoise() : nullptr;
+    if (noise == nullptr)
+        NoteMissing("sounder", value, "its group plays without it");
     m_SounderGroupsLastNoiseEntry =
         noise != nullptr && group->AddNoise(noise, XoAL2_SounderGroup::kAddAtBack) == 0 ? noise : nullptr;
 }
@@ -606,11 +618,11 @@ void XoAL2_LoaderSlim::SetPositionOffset(const char* value)
 void XoAL2_LoaderSlim::AddPositionSound(const char* value)
 {
     XoAL1_PlaybackItem* item = m_AudioManager->GetUpdateItem(XoAL0_Hash_String(value));
-    if (item == nullptr)
-        return;
-    const uint32_t type = item->GetItemTypeHash();
+    const uint32_t type = item != nullptr ? item->GetItemTypeHash() : 0;
     if (type == Hash_XoAL2_Sounder || type == Hash_XoAL2_SounderGroup)
         m_AudioGroup->AddNoise(item->AsNoise(), m_PositionName);
+    else
+        NoteMissing("sounder", value, "its audio group's position plays without it");
 }
 
 void XoAL2_LoaderSlim::ParseSpot(const char* value)
@@ -643,6 +655,8 @@ void XoAL2_LoaderSlim::ParseSpot(const char* value)
             spot.SetType(static_cast<XoAL1_ChannelType>(type));
     } else if (CheckElementAttrib("event", "name")) {
         spot.SetEventHash(XoAL0_Hash_String(value));
+        if (m_AudioManager->GetUpdateItem(XoAL0_Hash_String(value)) == nullptr)
+            NoteMissing("event", value, "the spot that plays it is silent");
     }
 }
 

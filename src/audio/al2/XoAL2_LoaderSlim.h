@@ -28,7 +28,9 @@ class XoAL2_SoundInfoGroup;
 // An object is made when its element opens (from pool A of the current
 // heap), takes the properties of its child elements' attributes in document
 // order, and is registered when its element closes. Names are hashed; a
-// name that finds nothing leaves the property unset. Spots and engine
+// name that finds nothing leaves the property unset, and the first such name
+// of a sample, a sounder or an event (whose sound is then lost) is kept for
+// the loader to say (MissingName). Spots and engine
 // configurations go to the lists the reader is given; without one, their
 // elements make nothing.
 class XoAL2_LoaderSlim : public XoAL1_LoaderSlim {
@@ -39,6 +41,11 @@ public:
     uint32_t OnElementOpen(const char* name) override;
     uint32_t OnAttributeValue(const char* value) override;
     uint32_t OnElementClose(const char* name) override;
+
+    // The first sample, sounder or event the file names that is not there,
+    // in words ("names the sample \"x\", which is not there: ..."); null
+    // when every one was found.
+    const char* MissingName() const { return m_MissingName[0] != '\0' ? m_MissingName : nullptr; }
 
 private:
     // One property: an attribute of a child element of the open object
@@ -135,4 +142,9 @@ private:
     XoVector3 m_Position;
     float m_MinDistance = 0.0f;
     uint32_t m_ParameterIndex = 0;
+    char m_MissingName[160] = {};
+
+    // Keeps the first name that found nothing: `kind` names what it should
+    // have been, `loss` what goes without it.
+    void NoteMissing(const char* kind, const char* name, const char* loss);
 };

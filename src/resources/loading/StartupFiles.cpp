@@ -73,27 +73,25 @@ bool SameDiscName(const char* a, const char* b)
     return *a == *b;
 }
 
-uint32_t FoldedHash(const char* name)
-{
-    uint32_t h = 2166136261u;
-    for (; *name != '\0'; ++name)
-        h = (h ^ static_cast<uint8_t>(Fold(*name))) * 16777619u;
-    return h;
-}
-
-// The files said so far: a file is said once however often it is asked for.
+// The files said so far, by their disc names (folded as the disc looks them
+// up): a file is said once however often it is asked for.
 constexpr int kMaxSaid = 128;
-uint32_t s_said[kMaxSaid];
+constexpr size_t kSaidName = 96;
+char s_said[kMaxSaid][kSaidName];
 int s_saidCount = 0;
 
 bool SaidBefore(const char* file)
 {
-    const uint32_t h = FoldedHash(file);
+    char folded[kSaidName];
+    size_t n = 0;
+    for (; file[n] != '\0' && n + 1 < kSaidName; ++n)
+        folded[n] = Fold(file[n]);
+    folded[n] = '\0';
     for (int i = 0; i < s_saidCount; ++i)
-        if (s_said[i] == h)
+        if (std::strcmp(s_said[i], folded) == 0)
             return true;
     if (s_saidCount < kMaxSaid)
-        s_said[s_saidCount++] = h;
+        std::memcpy(s_said[s_saidCount++], folded, n + 1);
     return false;
 }
 
@@ -150,6 +148,19 @@ void SayFileFailed(StartupNeed need, const char* file, const char* reason)
     // all: there is no run to stop or screen to show.
     if (!IsAutomaticRun() && s_showScreen != nullptr && !s_showScreen())
         host_stop::Fail(kFailedLoadStatus);
+}
+
+bool FileSaidUnder(const char* folder)
+{
+    const size_t length = std::strlen(folder);
+    for (int i = 0; i < s_saidCount; ++i) {
+        size_t c = 0;
+        while (c < length && s_said[i][c] != '\0' && s_said[i][c] == Fold(folder[c]))
+            ++c;
+        if (c == length)
+            return true;
+    }
+    return false;
 }
 
 void SetStartupFailureScreen(bool (*show)()) { s_showScreen = show; }

@@ -26,6 +26,11 @@ void SayStartupFileFailed(const char* requested, const char* file, const char* r
 // The same for a file whose need its loader knows itself.
 void SayFileFailed(StartupNeed need, const char* file, const char* reason);
 
+// Whether a file under `folder` (its disc name starts so, either slash, any
+// case) was said failed since the last reset: what later files miss of it
+// follows from that line.
+bool FileSaidUnder(const char* folder);
+
 // Shows the disc error screen for a required file that failed in a person's
 // run; false when no screen can be shown. Set by the application at start-up
 // (unset, as in the tools, the line alone is said).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -26,12 +27,14 @@
 #include "audio/al2/XoAL2_AsyncManager.h"
 #include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
+#include "audio/al2/XoAL2_Spot.h"
 #include "audio/al2/XoAL2_Sounder.h"
 #include "audio/al2/XoAL2_SounderGroup.h"
 #include "audio/game/CM_CommentTable.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "platform/audio/DSPADPCM.h"
 #include "platform/vi/VI.h"
+#include "resources/loading/StartupFiles.h"
 
 namespace {
 
@@ -369,37 +372,89 @@ TEST_F(SampleDiscAudioTest, TheLargestEightDriversBanksFitTheLevelsSoundMemory)
     EXPECT_LE(globalData + data->GetTotalSize() - data->GetFreeSize(), kGameDataHeap);
 }
 
-// One item sound damaged (a sample rate of 0) is refused in one line and
-// costs only itself: the files after it load whole, and the engines, the
-// drivers' voices and the harbour's ambience play.
-TEST_F(SampleDiscAudioTest, ADamagedSoundIsRefusedAloneAndTheRestPlays)
+// One sound damaged (a sample at 3 Hz; a description naming a sample, a
+// sounder or an event that is not there) is said in one line on standard
+// error and costs only itself: the files after it load whole, and the
+// engines, the drivers' voices, the crowd and the harbour's ambience play.
+struct DamagedSound {
+    const char* file;    // of the sample disc's audio
+    const char* find;    // in a description, replaced by `replace`; null: the sample's rate becomes 3 Hz
+    const char* replace;
+    const char* line;    // on standard error
+    const char* lost;    // the sample refused, or the sounder left without one; null: none
+};
+
+class DamagedSoundTest : public SampleDiscAudioTest, public ::testing::WithParamInterface<DamagedSound> {};
+
+TEST_P(DamagedSoundTest, IsSaidAloneAndTheRestPlays)
 {
+    const DamagedSound& c = GetParam();
     SampleDiscFiles files = Content();
     bool damaged = false;
     for (auto& [where, bytes] : files) {
-        if (where != "Resource/Audio/sfx/item_hit.dsp")
+        if (where != c.file)
             continue;
-        DSPADPCMHeader header = DSPLoadHeader(bytes.data());
-        header.sample_rate = 0;
-        DSPStoreHeader(header, bytes.data());
+        if (c.find == nullptr) {
+            DSPADPCMHeader header = DSPLoadHeader(bytes.data());
+            header.sample_rate = 3;
+            DSPStoreHeader(header, bytes.data());
+        } else {
+            std::string text(bytes.begin(), bytes.end());
+            const size_t at = text.find(c.find);
+            ASSERT_NE(at, std::string::npos) << c.find;
+            text.replace(at, std::strlen(c.find), c.replace);
+            bytes.assign(text.begin(), text.end());
+        }
         damaged = true;
     }
-    ASSERT_TRUE(damaged);
+    ASSERT_TRUE(damaged) << c.file;
     WriteSampleDiscAudio(m_disc, files);
     m_disc.Mount();
     m_async.GetLoadManager().SetEngineSimConfig(&m_engines);
+    XoAL2_SpotManager spots(&m_manager, 8); // the harbour's spots, as the game keeps them
+    m_async.GetLoadManager().SetSpotManager(&spots);
+    ResetStartupFileFailures();
+    ::testing::internal::CaptureStderr();
     const std::string said =
         Load({"global/global.xml", "music/music.xml", "sfx/collision.xml", "sfx/hud.xml", "sfx/weapons.xml",
-              "cars/common.xml", "com/com_eng.xml", "global\\mixpresets.xml", "tracks/harbour.xml"});
-    const std::string refusal =
-        "XoA: Sample data refused - sfx/item_hit.dsp: its sample rate is 0 (format 0, rate 0)\n";
-    ASSERT_NE(said.find(refusal), std::string::npos) << said;
-    EXPECT_EQ(said.find("refused", said.find(refusal) + refusal.size()), std::string::npos) << "once: " << said;
-    EXPECT_FALSE(m_manager.GetChannelDataItem(XoAL0_Hash_String("item_hit"))->IsDataValid());
+              "sfx/audience.xml", "cars/common.xml", "com/com_eng.xml", "global\\mixpresets.xml",
+              "tracks/harbour.xml"});
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines, c.line) << said;
+    if (c.find == nullptr) {
+        EXPECT_FALSE(m_manager.GetChannelDataItem(XoAL0_Hash_String(c.lost))->IsDataValid());
+    } else if (c.lost != nullptr) {
+        const XoAL2_Sounder* sounder = Item<XoAL2_Sounder>(c.lost, Hash_XoAL2_Sounder);
+        ASSERT_NE(sounder, nullptr) << c.lost;
+        EXPECT_EQ(sounder->GetDataPointer(), nullptr) << c.lost;
+    }
     for (const char* event : {"KART_EN_MIN", "KART_EN_MAX", "KART_EX_MIN", "QX_BLAZE_POS", "QX_MARLA_ATTACK",
-                              "HARBOUR_AMB", "HARBOUR_AMB1", "ITEM_ROCKET_MISS"})
+                              "HARBOUR_AMB", "HARBOUR_AMB1", "ITEM_ROCKET_MISS", "CROWD_ROAR"})
         ExpectPlays(event);
+    m_async.GetLoadManager().SetSpotManager(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleDiscAudio, DamagedSoundTest,
+    ::testing::Values(
+        DamagedSound{"Resource/Audio/sfx/item_hit.dsp", nullptr, nullptr,
+                     "kart: Resource/Audio/sfx/item_hit.dsp: refused: its sample rate is outside 8000 to 96000 Hz\n",
+                     "item_hit"},
+        DamagedSound{"Resource/Audio/sfx/weapons.xml", "<source_data name=\"item_hit\"/>",
+                     "<source_data name=\"item_hix\"/>",
+                     "kart: Resource/Audio/sfx/weapons.xml: names the sample \"item_hix\", which is not there: the "
+                     "sounder that plays it is silent\n",
+                     "ITEM_ROCKET_HIT"},
+        DamagedSound{"Resource/Audio/sfx/audience.xml", "<sounder name=\"CROWD_CLAP1\">",
+                     "<sounder name=\"CROWD_CLAPX\">",
+                     "kart: Resource/Audio/sfx/audience.xml: names the sounder \"CROWD_CLAPX\", which is not there: "
+                     "its group plays without it\n",
+                     nullptr},
+        DamagedSound{"Resource/Audio/tracks/harbour.xml", "<event name=\"HARBOUR_BOAT\"/>",
+                     "<event name=\"HARBOUR_BOAX\"/>",
+                     "kart: Resource/Audio/tracks/harbour.xml: names the event \"HARBOUR_BOAX\", which is not "
+                     "there: the spot that plays it is silent\n",
+                     nullptr}));
 
 // The items' sounds: every kind the item profiles name has its events,
 // the MOVE one looping and the others playing once.
