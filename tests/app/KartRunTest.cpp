@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -17,10 +19,12 @@
 
 #include "../platform/TempDir.h"
 #include "RunKartHere.h"
+#include "SaveMessageBox.h"
 #include "TestPaths.h"
 #include "app/KartProgram.h"
 #include "app/errors/WiiReset.h"
 #include "app/input/WiiPadAssignment.h"
+#include "platform/gl/HostVideo.h"
 #include "platform/gx/GXFrameBuffer.h"
 #include "platform/gx/GXState.h"
 #include "platform/nand/NAND.h"
@@ -312,6 +316,36 @@ TEST(KartRun, RestartsFromTheMiddleOfARaceLeaveTheHeapsAsTheyWere)
         EXPECT_LE(std::abs(heaps[i].first - heaps[1].first), 256) << "MEM1 after restart " << i + 1;
         EXPECT_LE(std::abs(heaps[i].second - heaps[1].second), 256) << "MEM2 after restart " << i + 1;
     }
+}
+
+// A host disk with no room for the first save (every write fails as a full
+// disk's does): a person's run shows the storage-full box, which waits for a
+// press, and the words say why; nothing is stored, and the next start on a
+// disk with room makes the save.
+TEST(KartRun, AFirstSaveWithNoRoomOnTheHostShowsTheStorageFullBox)
+{
+    TempDir work;
+    std::filesystem::create_directory(work / "nand");
+    const std::filesystem::path pictures = work / "frames";
+    host_nand::SetWriteFault([] { return ENOSPC; });
+    const auto [status, output] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "401", "--video", "gl",
+                 "--frame-out", pictures.string() + ":400", "-tty", "script"},
+                {host_video::StartGl, host_video::Stop});
+    host_nand::SetWriteFault(nullptr);
+    EXPECT_EQ(status, 0) << output;
+    for (const char* line : {"kart: save: not made: not enough free space on the storage\n",
+                             "mc_message: Storage full: There is no room for the save: the console's storage is full. "
+                             "Free some room in the console's data management to save. The game goes on without "
+                             "saving.\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+    EXPECT_EQ(output.find("mc_autoload: "), std::string::npos) << "nothing chosen yet:\n" << output;
+    ExpectSaveMessageBox(pictures / "frame_000400.png", 0);
+
+    const auto [next, again] =
+        RunHere({"--disc", KART_SAMPLE_DISC, "--nand", work / "nand", "--frames", "600", "-tty", "script"});
+    EXPECT_EQ(next, 0);
+    EXPECT_NE(again.find("mc_autoload: created\n"), std::string::npos) << again;
 }
 
 // POWER (here a signal's, as ^C) while a save is being written on a slow

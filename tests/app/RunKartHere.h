@@ -9,8 +9,9 @@
 #include "app/KartProgram.h"
 
 // Runs the game program in this process with `arguments` (after the
-// program's name), standard error captured; its exit status and output.
-inline std::pair<int, std::string> RunHere(std::vector<std::string> arguments)
+// program's name) and the `video` back ends (none: `--video gl` is
+// refused), standard error captured; its exit status and output.
+inline std::pair<int, std::string> RunHere(std::vector<std::string> arguments, const KartVideo& video = {})
 {
     arguments.insert(arguments.begin(), "kart");
     std::vector<char*> argv;
@@ -18,6 +19,6 @@ inline std::pair<int, std::string> RunHere(std::vector<std::string> arguments)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
-    const int status = RunKartProgram(static_cast<int>(argv.size() - 1), argv.data());
+    const int status = RunKartProgram(static_cast<int>(argv.size() - 1), argv.data(), video);
     return {status, ::testing::internal::GetCapturedStderr()};
 }

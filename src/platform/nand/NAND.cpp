@@ -34,6 +34,7 @@ host_nand::Quota s_quota = host_nand::kNoQuota;
 uint32_t s_changes = 0;                 // changes made to the host directory
 uint32_t s_powerCutAt = UINT32_MAX;     // tests: changes allowed before the power fails
 host_nand::PieceObserver s_pieceObserver = nullptr;
+host_nand::WriteFault s_writeFault = nullptr;
 // The console has gone down: no more work until the next NANDInit.
 bool s_downed = false;
 
@@ -168,6 +169,11 @@ int32_t FromErrno(int error)
         return kNANDResultExists;
     case ENOTEMPTY:
         return kNANDResultNotEmpty;
+    // No room, on the device or in the user's quota: the storage is full,
+    // which a person can mend, not failed.
+    case ENOSPC:
+    case EDQUOT:
+        return kNANDResultMaxBlocks;
     default:
         return kNANDResultFatal;
     }
@@ -342,20 +348,38 @@ int32_t MakeHome()
     return kNANDResultOk;
 }
 
+// The host's write, unless a test fails it as the host would.
+ssize_t HostWrite(int fd, const void* buffer, size_t length)
+{
+    if (s_writeFault != nullptr) {
+        if (const int error = s_writeFault(); error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    return write(fd, buffer, length);
+}
+
+// What a host write that put nothing (`put` -1 with errno, or 0) means.
+int32_t FromFailedWrite(ssize_t put) { return put < 0 ? FromErrno(errno) : kNANDResultFatal; }
+
 // Copies the next piece of `from` into `to`: 1 while more is left, 0 once
-// the copy is whole (and `to` rewound to its start), -1 on a failure.
+// the copy is whole (and `to` rewound to its start), or the failure's
+// result (below 0).
 int CopyPiece(int from, int to)
 {
     char chunk[kPiece];
     const ssize_t got = read(from, chunk, sizeof(chunk));
     if (got == 0)
-        return lseek(to, 0, SEEK_SET) == 0 ? 0 : -1;
+        return lseek(to, 0, SEEK_SET) == 0 ? 0 : kNANDResultFatal;
     if (got < 0)
-        return -1;
+        return kNANDResultFatal;
     for (ssize_t done = 0; done < got;) {
-        const ssize_t put = MayChange() ? write(to, chunk + done, static_cast<size_t>(got - done)) : -1;
+        if (!MayChange())
+            return kNANDResultFatal;
+        const ssize_t put = HostWrite(to, chunk + done, static_cast<size_t>(got - done));
         if (put <= 0)
-            return -1;
+            return FromFailedWrite(put);
         done += put;
     }
     return 1;
@@ -464,9 +488,11 @@ bool WritePiece(NANDFileInfo* info, const uint8_t* buffer, uint32_t length, uint
         return end(0);
     // A write is one change to the host directory, however many pieces.
     const bool powered = *done == 0 ? MayChange() : !PowerCut();
-    const ssize_t put = powered ? write(info->fd, buffer + *done, std::min(kPiece, length - *done)) : -1;
-    if (put <= 0)
+    if (!powered)
         return end(kNANDResultFatal);
+    const ssize_t put = HostWrite(info->fd, buffer + *done, std::min(kPiece, length - *done));
+    if (put <= 0)
+        return end(FromFailedWrite(put));
     *done += static_cast<uint32_t>(put);
     return *done == length ? end(static_cast<int32_t>(length)) : false;
 }
@@ -651,11 +677,11 @@ int32_t OpenBegin(const char* path, NANDFileInfo* info, uint8_t access, int* cop
 }
 
 // The end of a writer's open once its copy has taken the file's bytes
-// (`whole`) or failed: a failed copy goes.
-int32_t EndCopy(NANDFileInfo* info, int copyFrom, bool whole)
+// (`copied` 0) or failed with that result: a failed copy goes.
+int32_t EndCopy(NANDFileInfo* info, int copyFrom, int copied)
 {
     close(copyFrom);
-    if (whole)
+    if (copied == 0)
         return kNANDResultOk;
     char temp[kMaxNameLength + sizeof(kTempSuffix)];
     TempName(info->name, temp);
@@ -665,7 +691,7 @@ int32_t EndCopy(NANDFileInfo* info, int copyFrom, bool whole)
     close(info->dirFd);
     info->fd = -1;
     info->dirFd = -1;
-    return kNANDResultFatal;
+    return copied;
 }
 
 
@@ -710,7 +736,7 @@ bool Step(NANDCommandBlock* block, int32_t* result)
         const int more = CopyPiece(block->copyFrom, block->info->fd);
         if (more > 0)
             return false;
-        *result = EndCopy(block->info, block->copyFrom, more == 0);
+        *result = EndCopy(block->info, block->copyFrom, more);
         block->copyFrom = -1;
         return true;
     }
@@ -828,7 +854,7 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access)
     int more = 1;
     while ((more = CopyPiece(copyFrom, info->fd)) > 0) {
     }
-    return EndCopy(info, copyFrom, more == 0);
+    return EndCopy(info, copyFrom, more);
 }
 
 int32_t NANDClose(NANDFileInfo* info)
@@ -847,9 +873,10 @@ int32_t NANDClose(NANDFileInfo* info)
             result = info->writeError;
         } else if (fsync(info->fd) != 0 || !MayChange() ||
                    renameat(info->dirFd, temp, info->dirFd, info->name) != 0) {
+            // The host may find out only now that the data has no room.
+            result = PowerCut() ? kNANDResultFatal : FromErrno(errno);
             if (MayChange())
                 unlinkat(info->dirFd, temp, 0);
-            result = kNANDResultFatal;
         } else {
             fsync(info->dirFd);
         }
@@ -945,6 +972,8 @@ bool SetRoot(const char* directory)
 void SetQuota(Quota quota) { s_quota = quota; }
 
 void SetPieceObserver(PieceObserver observer) { s_pieceObserver = observer; }
+
+void SetWriteFault(WriteFault fault) { s_writeFault = fault; }
 
 void GoDown()
 {

@@ -148,6 +148,13 @@ void GoDown();
 using PieceObserver = void (*)(bool writing);
 void SetPieceObserver(PieceObserver observer);
 
+// Tests: asked before each of the host writes that the storage's writes
+// and a writer's copy are made of: 0 lets it go on, an error number fails
+// it as the host's write fails with that number (ENOSPC or EDQUOT: no room,
+// which the storage answers as full, kNANDResultMaxBlocks); null: none.
+using WriteFault = int (*)();
+void SetWriteFault(WriteFault fault);
+
 // Tests: limit the storage to `blocks` blocks and `files` files in all.
 struct Quota {
     uint32_t blocks;

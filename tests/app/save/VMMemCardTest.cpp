@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,7 @@ protected:
         g_GameSettings.Set(Hash("cmdline_autotest"), 0u);
         host_nand::CutPowerAfter(host_nand::kPowerStaysOn);
         host_nand::SetQuota(host_nand::kNoQuota);
+        host_nand::SetWriteFault(nullptr);
     }
 
     // One start of the game's front end, as after the program starts; what
@@ -247,6 +249,11 @@ protected:
     {
         EXPECT_EQ(NANDInit(), kNANDResultOk);
         return StartGame();
+    }
+    void EmptyStorage() const
+    {
+        std::filesystem::remove(m_storage.PathOf("savedata.bin"));
+        std::filesystem::remove(m_storage.PathOf("banner.bin"));
     }
     // An automatic save of the game's data now; what the scripts printed.
     static std::string Save()
@@ -357,6 +364,47 @@ TEST_F(SampleSaveScriptsTest, AFullStorageIsSaidAsFullAndAFailedSaveSaysTheProgr
     EXPECT_TRUE(Has(Save(), "mc_autosave: saved\n"));
 }
 
+// The host's disk with no room (full, or the user's quota spent) is said as
+// a full storage too, not as a storage that failed: at the first start the
+// box says there is no room and the game goes on without saving; a later
+// save says the progress was not saved for want of room, keeps the stored
+// save whole, and the game saves again once there is room.
+TEST_F(SampleSaveScriptsTest, AHostWithNoRoomIsAFullStorageAtTheFirstAndALaterSave)
+{
+    static int s_error = 0;
+    host_nand::SetWriteFault([] { return s_error; });
+    for (const int error : {ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(error);
+        EmptyStorage();
+        s_error = error;
+        // The check before it finds room: the save is not made.
+        std::string output = StartGame();
+        EXPECT_TRUE(Has(output, "kart: save: not made: not enough free space on the storage\n")) << output;
+        EXPECT_TRUE(Has(output, "mc_message: Storage full: There is no room for the save: the console's storage is "
+                                "full. Free some room in the console's data management to save. The game goes on "
+                                "without saving.\n"))
+            << output;
+        EXPECT_FALSE(g_KoMemCard.m_bAutosaveEnabled);
+
+        s_error = 0;
+        ASSERT_TRUE(Has(StartGame(), "mc_autoload: created\n"));
+        const std::vector<uint8_t> stored = m_storage.Read("savedata.bin");
+        g_SaveData.m_Licence[0].SetLicenceName("LATER");
+        s_error = error;
+        output = Save();
+        EXPECT_TRUE(Has(output, "mc_autosave: not saved\n")) << output;
+        EXPECT_TRUE(Has(output, "kart: save: not saved: not enough free space on the storage\n")) << output;
+        EXPECT_TRUE(Has(output, "mc_message: Storage full: Your progress was not saved: the console's storage is full. "
+                                "The game goes on and saves again after your next race.\nmc_message: OK\n"))
+            << output;
+        EXPECT_EQ(m_storage.Read("savedata.bin"), stored);
+        EXPECT_TRUE(g_KoMemCard.m_bAutosaveEnabled);
+        s_error = 0;
+        EXPECT_TRUE(Has(Save(), "mc_autosave: saved\n"));
+    }
+    host_nand::SetWriteFault(nullptr);
+}
+
 // The storage as a power cut left it: every next start loads a whole save,
 // the one stored before the cut or the new one (or, when the first save
 // was cut before its save file was whole, makes it), and goes on saving.
@@ -389,11 +437,6 @@ protected:
         g_SaveData.m_Licence[0].SetLicenceName("LIVE");
         EXPECT_TRUE(Has(Restart(), "mc_autoload: loaded\n"));
         EXPECT_STREQ(g_SaveData.m_Licence[0].GetLicenceName(), "AFTER");
-    }
-    void EmptyStorage() const
-    {
-        std::filesystem::remove(m_storage.PathOf("savedata.bin"));
-        std::filesystem::remove(m_storage.PathOf("banner.bin"));
     }
 };
 

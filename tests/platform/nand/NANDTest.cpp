@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,6 +270,33 @@ TEST_F(NANDTest, AWriteThatFailsPartWayLeavesTheOldFileAndTheCloseSaysSo)
     EXPECT_EQ(ReadFile("savedata.bin"), "old save");
     EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
     EXPECT_EQ(WriteFile("savedata.bin", "next save"), kNANDResultOk); // the next writer is not held up
+    EXPECT_EQ(ReadFile("savedata.bin"), "next save");
+}
+
+// No room on the host (its disk full, or the user's quota spent) is the
+// storage full, which a person can mend: whether the writer's copy or the
+// write itself meets it, the old file stays whole.
+TEST_F(NANDTest, AHostWriteWithNoRoomAnswersFullAndLeavesTheOldFile)
+{
+    ASSERT_EQ(Create("savedata.bin"), kNANDResultOk);
+    ASSERT_EQ(WriteFile("savedata.bin", "old save"), kNANDResultOk);
+    static int s_writesLeft = 0;
+    static int s_error = 0;
+    host_nand::SetWriteFault([] { return s_writesLeft-- > 0 ? 0 : s_error; });
+    for (const int error : {ENOSPC, EDQUOT}) {
+        // None left: the copy of the old file, made as the writer opens, meets
+        // it; one left: the copy goes in, and the write meets it.
+        for (const int left : {0, 1}) {
+            SCOPED_TRACE(std::to_string(error) + " after " + std::to_string(left) + " writes");
+            s_error = error;
+            s_writesLeft = left;
+            EXPECT_EQ(WriteFile("savedata.bin", std::string(3 * kNANDBlockSize, 'n')), kNANDResultMaxBlocks);
+            EXPECT_EQ(ReadFile("savedata.bin"), "old save");
+            EXPECT_FALSE(std::filesystem::exists(HomeHostPath("savedata.bin#new")));
+        }
+    }
+    host_nand::SetWriteFault(nullptr);
+    EXPECT_EQ(WriteFile("savedata.bin", "next save"), kNANDResultOk);
     EXPECT_EQ(ReadFile("savedata.bin"), "next save");
 }
 
