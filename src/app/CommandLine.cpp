@@ -1,13 +1,16 @@
 #include "app/CommandLine.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
+#include "app/CommandLineCheck.h"
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
+#include "framework/RunFailure.h"
 #include "framework/Settings.h"
+#include "race/manager/RaceManager.h"
 
-const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
+constexpr CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
     {"cmdline_mode", kCommandLineString, "-mode",
      ".. -mode <time_trial|race|split_screen|mission_mode|model_viewer|ai_test|network_test|traffic_test|car_viewer|"
      "tso_viewer|render_test|video_capture>"},
@@ -43,6 +46,108 @@ const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
 
 namespace {
 
+// The numbers each number option takes, checked as they are read: a whole
+// number typed as digits alone (no sign, space, base or exponent: "1e3" is
+// no number of seconds), or for a float plain decimals, within the range its
+// use allows. "<option> <text>: <what> <min> to <max> <unit>" says a refusal.
+struct NumberRange {
+    const char* option;
+    double min;
+    double max;
+    const char* what;
+    const char* unit;
+    // A refusal of an option that describes the race asked for leaves a
+    // person's run at the front end's menu rather than racing without it.
+    bool describesRace = false;
+};
+
+constexpr const char* kSwitch = "(0 off, 1 on)";
+constexpr NumberRange kNumberRanges[] = {
+    {"-seed", 0, 4294967295.0, "a seed is", ""},
+    {"-lag", 0, 10000, "a lag is", "ms"},
+    {"-debug_hud", 0, 1, "it is", kSwitch},
+    {"-ai_speed", 0, 1, "the computer racers' speed is", ""},
+    {"-audio", 0, 1, "it is", kSwitch},
+    {"-rumble", 0, 1, "it is", kSwitch},
+    {"-updatelimit", 0, 1, "it is", kSwitch},
+    {"-autotimeout", 0, 86400, "the idle time-out is", "seconds (0: ten minutes)"},
+    {"-mission_hud", 0, 1, "it is", kSwitch},
+    {"-auto_sh_gen", 0, 1, "it is", kSwitch},
+    {"-sh_gen", 0, 1, "it is", kSwitch},
+    {"-shad_cmp_mt", 0, 1, "it is", kSwitch},
+    {"-coleventofflne", 0, 1, "it is", kSwitch},
+    {"-30hz", 0, 1, "it is", kSwitch},
+    {"-num_laps", RaceManager::kMinLaps, RaceManager::kMaxLaps, "a race has", "laps", true},
+    {"-audio_debug_text", 0, 1, "it is", kSwitch},
+    {"-reset_status", 0, 1, "it is", kSwitch},
+    {"-no_ai_racers", 0, 1, "it is", kSwitch},
+    {"-quickstart", 0, 1, "it is", kSwitch},
+    {"-master", 0, 3, "the master controller is", ""},
+    {"-shaderbuild", 0, 1, "it is", kSwitch},
+    {"-num_consoles", kMinCommandLineConsoles, kMaxCommandLineConsoles, "a network test waits for", "consoles", true},
+};
+
+constexpr const NumberRange* RangeOf(const char* option)
+{
+    for (const NumberRange& range : kNumberRanges) {
+        const char* a = range.option;
+        const char* b = option;
+        while (*a != '\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b)
+            return &range;
+    }
+    return nullptr;
+}
+
+constexpr bool EveryNumberHasItsRange()
+{
+    for (const CommandLineOption& row : g_CommandLineOptions)
+        if ((row.type == kCommandLineInteger || row.type == kCommandLineFloat) && RangeOf(row.option) == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryNumberHasItsRange(), "every number option has the range its use allows");
+
+// `text` as digits, and for a float an optional fraction after a point;
+// false for anything else or past `max` (checked as it is read, so nothing
+// long wraps).
+bool ReadNumber(const char* text, bool fraction, double max, double* value)
+{
+    double number = 0.0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        number = number * 10.0 + (*c - '0');
+        if (number > max)
+            return false;
+    }
+    const bool digits = c != text;
+    if (fraction && *c == '.') {
+        double scale = 0.1;
+        const char* first = ++c;
+        for (; *c >= '0' && *c <= '9'; ++c, scale /= 10.0)
+            number += (*c - '0') * scale;
+        if (!digits && c == first)
+            return false;
+    } else if (!digits) {
+        return false;
+    }
+    *value = number;
+    return *c == '\0';
+}
+
+// The numbers refused as the line is read, said once it is read whole (an
+// automatic run is known by then).
+struct RefusedNumber {
+    const NumberRange* range;
+    const char* text;
+};
+constexpr int kMaxRefused = 8;
+RefusedNumber s_refused[kMaxRefused];
+int s_refusedCount = 0;
+
 // Switches the first channel named by `value` ("-name" disables); false when
 // no channel has that name.
 bool SwitchTTYChannel(const char* value)
@@ -62,25 +167,54 @@ bool SwitchTTYChannel(const char* value)
     return false;
 }
 
+// A number option's value, stored when it is one its use allows; else
+// nothing is stored (the option is not given) and the refusal kept.
+void ApplyNumber(const CommandLineOption& row, const char* value)
+{
+    const NumberRange& range = *RangeOf(row.option);
+    double number = 0.0;
+    if (ReadNumber(value, row.type == kCommandLineFloat, range.max, &number) && number >= range.min &&
+        number <= range.max) {
+        if (row.type == kCommandLineFloat)
+            g_GameSettings.Set(Hash(row.key), static_cast<float>(number));
+        else
+            g_GameSettings.Set(Hash(row.key), static_cast<uint32_t>(number));
+        return;
+    }
+    if (s_refusedCount < kMaxRefused)
+        s_refused[s_refusedCount++] = {&range, value};
+}
+
 bool Apply(const CommandLineOption& row, const char* value)
 {
-    const uint32_t key = Hash(row.key);
     switch (row.type) {
     case kCommandLineString:
-        g_GameSettings.Set(key, value);
+        g_GameSettings.Set(Hash(row.key), value);
         return true;
     case kCommandLineInteger:
-        // atoi's result without its undefined overflow: out-of-range text
-        // saturates in strtol and then wraps to 32 bits.
-        g_GameSettings.Set(key, static_cast<uint32_t>(std::strtol(value, nullptr, 10)));
-        return true;
     case kCommandLineFloat:
-        g_GameSettings.Set(key, static_cast<float>(std::strtod(value, nullptr)));
+        ApplyNumber(row, value);
         return true;
     case kCommandLineTTY:
         return SwitchTTYChannel(value);
     }
     return false;
+}
+
+// Says each refused number; an automatic run stops on it, a person's runs
+// without it, at the front end's menu when it described the race.
+void SayRefusedNumbers()
+{
+    for (int i = 0; i < s_refusedCount; ++i) {
+        const NumberRange& range = *s_refused[i].range;
+        char limits[64];
+        std::snprintf(limits, sizeof limits, "%.10g to %.10g", range.min, range.max);
+        RefuseRun(kRefusedOptionStatus, "%s %.32s: %s %s%s%s", range.option, s_refused[i].text, range.what, limits,
+                  range.unit[0] != '\0' ? " " : "", range.unit);
+        if (range.describesRace)
+            g_GameSettings.Set(Hash("cmdline_mode"), "");
+    }
+    s_refusedCount = 0;
 }
 
 } // namespace
@@ -110,4 +244,5 @@ void ReadCommandLine(int argc, char** argv)
         }
         i += matched ? 2 : 1;
     }
+    SayRefusedNumbers();
 }

@@ -1,7 +1,6 @@
 #include "app/CommandLineCheck.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,8 +27,7 @@ bool TextSetting(const char* key, char* text, size_t size)
 }
 
 // The text given after the last `option` on the command line; null when
-// none was. The setting keeps only its conversion ("abc" is 0, and
-// "4294967297" wraps to 1).
+// none was.
 const char* OptionText(const char* option)
 {
     const char* text = nullptr;
@@ -37,36 +35,6 @@ const char* OptionText(const char* option)
         if (std::strcmp(s_argv[i], option) == 0)
             text = s_argv[i + 1];
     return text;
-}
-
-// A whole number from `min` (not below 0) to `max`, typed as digits only
-// (no sign, space or base), else as stored.
-bool NumberAccepted(const char* text, int stored, int min, int max)
-{
-    if (text == nullptr)
-        return stored >= min && stored <= max;
-    long number = 0;
-    const char* c = text;
-    for (; *c >= '0' && *c <= '9' && number <= max; ++c)
-        number = number * 10 + (*c - '0');
-    return c != text && *c == '\0' && number >= min && number <= max;
-}
-
-// Refuses the integer `option` (stored under `key`) unless it is a whole
-// number from `min` to `max`: "<option> <value>: <what> <min> to <max> <unit>".
-bool CheckNumberOption(const char* key, const char* option, int min, int max, const char* what, const char* unit)
-{
-    if (!g_GameSettings.Exists(Hash(key)))
-        return true;
-    const int stored = g_GameSettings.Get(key).get<int>();
-    const char* text = OptionText(option);
-    if (NumberAccepted(text, stored, min, max))
-        return true;
-    char value[32];
-    std::snprintf(value, sizeof value, "%d", stored);
-    RefuseRun(kRefusedOptionStatus, "%s %.32s: %s %d to %d %s", option, text != nullptr ? text : value, what, min, max,
-              unit);
-    return false;
 }
 
 bool IsMode(const char* mode)
@@ -148,12 +116,6 @@ bool CheckCommandLineSettings()
         RefuseRun(kRefusedOptionStatus, "-mode %s: no such mode (kart --help lists them)", mode);
         accepted = false;
     }
-    accepted = CheckNumberOption("cmdline_num_laps", "-num_laps", RaceManager::kMinLaps, RaceManager::kMaxLaps,
-                                 "a race has", "laps") &&
-               accepted;
-    accepted = CheckNumberOption("cmdline_num_consoles", "-num_consoles", kMinCommandLineConsoles,
-                                 kMaxCommandLineConsoles, "a network test waits for", "consoles") &&
-               accepted;
     char track[RaceManager::kTrackNameSize + 1] = "";
     if (TextSetting("cmdline_track", track, sizeof track)) {
         if (const char* why = TrackRefusal(track, mode)) {

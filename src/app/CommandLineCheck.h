@@ -25,10 +25,10 @@ inline constexpr int kMaxCommandLineConsoles = 8;
 void SetCommandLineToCheck(int argc, char** argv);
 bool IsCommandLineToCheck();
 
-// Checks "-mode", "-num_laps", "-num_consoles" (numbers typed as digits),
-// "-track" (a mission of the mission table with "-mode mission_mode", which
-// needs one; a track or a cup with "-mode race") and "-car", and says which
-// of them the mode has no use for. Needs the set-ups registered and the
+// Checks "-mode", "-track" (a mission of the mission table with "-mode
+// mission_mode", which needs one; a track or a cup with "-mode race") and
+// "-car", and says which options naming a race's part the mode has no use
+// for (the numbers were checked as the command line was read). Needs the set-ups registered and the
 // tables loaded. False when one was refused (an automatic run refuses the
 // options its mode has no use for too).
 bool CheckCommandLineSettings();

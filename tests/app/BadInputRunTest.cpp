@@ -76,6 +76,10 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
         {"-mode race -num_laps +2", "kart: -num_laps +2: a race has 1 to 99 laps\n"},
         {"-mode race -num_laps ' 3'", "kart: -num_laps  3: a race has 1 to 99 laps\n"},
         {"-mode race -num_laps 0x3", "kart: -num_laps 0x3: a race has 1 to 99 laps\n"},
+        // Every number is read so, not only the race's.
+        {"-mode race -autotimeout 1e3",
+         "kart: -autotimeout 1e3: the idle time-out is 0 to 86400 seconds (0: ten minutes)\n"},
+        {"-mode race -ai_speed 2", "kart: -ai_speed 2: the computer racers' speed is 0 to 1\n"},
         {"-mode mission_mode", "kart: -mode mission_mode: name the mission with -track"},
         {"-mode model_viewer -num_laps 2", "kart: -num_laps 2: -mode model_viewer has no use for it\n"},
         {"-mode car_viewer -track harbour_easy", "kart: -track harbour_easy: -mode car_viewer has no use for it\n"},

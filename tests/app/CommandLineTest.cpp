@@ -10,6 +10,7 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
+#include "platform/host/HostStop.h"
 
 namespace {
 
@@ -37,24 +38,57 @@ protected:
 TEST_F(CommandLineTest, OptionsStoreTheirTypedValues)
 {
     g_activeTTYOutputTypes = 0;
-    Read({"kart", "-seed", "1234", "-tty", "audio", "-ai_speed", "0.25", "-track", "Harbour", "-num_laps", "abc"});
+    Read({"kart", "-seed", "1234", "-tty", "audio", "-ai_speed", "0.25", "-track", "Harbour", "-num_laps", "12"});
     EXPECT_EQ(Setting("cmdline_seed").m_type, SCVT_UINT);
     EXPECT_EQ(Setting("cmdline_seed").m_data.valu, 1234u);
     EXPECT_EQ(g_activeTTYOutputTypes, tty::kAudio);
     EXPECT_EQ(Setting("cmdline_aispeed").m_type, SCVT_FLOAT);
     EXPECT_EQ(Setting("cmdline_aispeed").m_data.valf, 0.25f);
     EXPECT_EQ(Text("cmdline_track"), "Harbour");
-    // Values are converted as they stand: text that is no number gives 0.
-    EXPECT_TRUE(g_GameSettings.Exists(Hash("cmdline_num_laps")));
-    EXPECT_EQ(Setting("cmdline_num_laps").m_data.valu, 0u);
+    EXPECT_EQ(Setting("cmdline_num_laps").m_data.valu, 12u);
 }
 
-TEST_F(CommandLineTest, NumbersConvertLikeTheCLibraryWithoutOverflow)
+// Every number is read checked: digits alone (a float's plain decimals)
+// within the range its use allows, to the ends of that range; anything else
+// is not taken, and said once the line is read: "1e3" is not a thousand
+// seconds, nor "-1" the largest lag.
+TEST_F(CommandLineTest, NumbersAreTakenOnlyAsDigitsWithinTheirRange)
 {
-    Read({"kart", "-lag", "-1", "-master", "99999999999999999999999", "-ai_speed", "abc"});
-    EXPECT_EQ(Setting("cmdline_lag").m_data.valu, 0xFFFFFFFFu);
-    EXPECT_EQ(Setting("cmdline_master").m_data.valu, 0xFFFFFFFFu);
-    EXPECT_EQ(Setting("cmdline_aispeed").m_data.valf, 0.0f);
+    g_GameSettings.Clear(); // a person's run: nothing stops
+    struct Case {
+        const char* option;
+        const char* key;
+        const char* text;
+        const char* line; // null: taken
+    };
+    const Case cases[] = {
+        {"-seed", "cmdline_seed", "4294967295", nullptr},
+        {"-seed", "cmdline_seed", "4294967296", "kart: -seed 4294967296: a seed is 0 to 4294967295\n"},
+        {"-autotimeout", "cmdline_autotimeout", "1e3",
+         "kart: -autotimeout 1e3: the idle time-out is 0 to 86400 seconds (0: ten minutes)\n"},
+        {"-autotimeout", "cmdline_autotimeout", "86400", nullptr},
+        {"-lag", "cmdline_lag", "-1", "kart: -lag -1: a lag is 0 to 10000 ms\n"},
+        {"-master", "cmdline_master", "99999999999999999999999",
+         "kart: -master 99999999999999999999999: the master controller is 0 to 3\n"},
+        {"-audio", "cmdline_audio", "2", "kart: -audio 2: it is 0 to 1 (0 off, 1 on)\n"},
+        {"-audio", "cmdline_audio", "0", nullptr},
+        {"-ai_speed", "cmdline_aispeed", "abc", "kart: -ai_speed abc: the computer racers' speed is 0 to 1\n"},
+        {"-ai_speed", "cmdline_aispeed", "1.5", "kart: -ai_speed 1.5: the computer racers' speed is 0 to 1\n"},
+        {"-ai_speed", "cmdline_aispeed", "nan", "kart: -ai_speed nan: the computer racers' speed is 0 to 1\n"},
+        {"-ai_speed", "cmdline_aispeed", ".5", nullptr},
+        {"-num_laps", "cmdline_num_laps", "0x3", "kart: -num_laps 0x3: a race has 1 to 99 laps\n"},
+    };
+    for (const Case& c : cases) {
+        g_GameSettings.Clear();
+        g_GameSettings.Set(Hash("cmdline_mode"), "race");
+        ::testing::internal::CaptureStderr();
+        Read({"kart", c.option, c.text});
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line != nullptr ? c.line : "") << c.option << " " << c.text;
+        EXPECT_EQ(g_GameSettings.Exists(Hash(c.key)), c.line == nullptr) << c.option << " " << c.text;
+        // A refused number that describes the race leaves the front end's menu.
+        EXPECT_EQ(Text("cmdline_mode"), std::strcmp(c.option, "-num_laps") == 0 ? "" : "race") << c.option;
+    }
+    EXPECT_EQ(::host_stop::ExitStatus(), 0) << "a person's run goes on";
 }
 
 TEST_F(CommandLineTest, ChannelsSwitchByNameAndAnUnknownNameIsNoMatch)
