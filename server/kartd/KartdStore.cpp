@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,46 @@ DROP INDEX IF EXISTS rankings_order;
 DROP INDEX IF EXISTS rankings_region_order;
 )";
 
+// The columns each table of the schema has, in order: name, type, whether
+// it may be null, its place in the primary key (0: none). A table of the
+// name that an older or a foreign program made stays as it was under
+// "CREATE TABLE IF NOT EXISTS": it must be checked for these.
+struct Column {
+    const char* name;
+    const char* type;
+    bool notNull;
+    int key;
+};
+struct TableShape {
+    const char* table;
+    std::vector<Column> columns;
+};
+const TableShape kShapes[] = {
+    {"accounts", {{"profile_id", "INTEGER", false, 1}, {"public_key", "BLOB", true, 0}}},
+    {"friends", {{"owner", "INTEGER", true, 1}, {"friend", "INTEGER", true, 2}}},
+    {"rankings",
+     {{"tbl", "INTEGER", true, 1},
+      {"profile_id", "INTEGER", true, 2},
+      {"region", "INTEGER", true, 0},
+      {"score", "INTEGER", true, 0},
+      {"updated", "INTEGER", true, 0},
+      {"data", "BLOB", true, 0}}},
+};
+
+// A column as the messages give it: "score INTEGER NOT NULL".
+std::string ColumnText(const char* name, const char* type, bool notNull, int key)
+{
+    return std::string(name) + " " + type + (notNull ? " NOT NULL" : "") + (key != 0 ? " KEY" : "");
+}
+
+std::string ListText(const std::vector<std::string>& columns)
+{
+    std::string text = "(";
+    for (size_t i = 0; i < columns.size(); ++i)
+        text += (i > 0 ? ", " : "") + columns[i];
+    return text + ")";
+}
+
 } // namespace
 
 KartdStore::~KartdStore() { sqlite3_close(m_db); }
@@ -88,9 +130,41 @@ bool KartdStore::Open(const std::string& path, std::string& error)
         error = "database " + path + " keeps accounts as token hashes, which can log in when copied: start a new one";
         return false;
     }
+    if (!CheckShape(error)) {
+        error = "database " + path + " " + error + ": start a new one, or give --db another file";
+        return false;
+    }
     if (!LoadRankIndex()) {
         error = "cannot read the rankings of database " + path + ": " + sqlite3_errmsg(m_db);
         return false;
+    }
+    return true;
+}
+
+bool KartdStore::CheckShape(std::string& found)
+{
+    for (const TableShape& shape : kShapes) {
+        Statement info(Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"));
+        if (!info) {
+            found = std::string("cannot be read: ") + sqlite3_errmsg(m_db);
+            return false;
+        }
+        sqlite3_bind_text(*info, 1, shape.table, -1, SQLITE_STATIC);
+        std::vector<std::string> has;
+        while (sqlite3_step(*info) == SQLITE_ROW) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(*info, 0));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(*info, 1));
+            has.push_back(ColumnText(name != nullptr ? name : "", type != nullptr ? type : "",
+                                     sqlite3_column_int(*info, 2) != 0, sqlite3_column_int(*info, 3)));
+        }
+        std::vector<std::string> wanted;
+        for (const Column& c : shape.columns)
+            wanted.push_back(ColumnText(c.name, c.type, c.notNull, c.key));
+        if (has != wanted) {
+            found = std::string("has a table ") + shape.table + " of the columns " + ListText(has) +
+                    " where the service keeps " + ListText(wanted);
+            return false;
+        }
     }
     return true;
 }

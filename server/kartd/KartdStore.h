@@ -65,6 +65,9 @@ private:
     bool Exec(const char* sql);
     sqlite3_stmt* Prepare(const char* sql);
     // Every table's rows into the ranking index.
+    // Whether every table has the columns the service keeps; else what the
+    // database has instead, in `found`.
+    bool CheckShape(std::string& found);
     bool LoadRankIndex();
     // The rows' stored records, read by their keys.
     std::vector<kartd::RankRow> Read(uint32_t table, const std::vector<KartdRankIndex::Ranked>& ranked);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "KartdProcess.h"
@@ -98,6 +99,41 @@ TEST(OnlineKartdRestart, AKeyFileOthersMayReadIsRefused)
     KartdProcess kartd(dir, WriteKeyFile(dir, 0644));
     EXPECT_EQ(kartd.port, 0);
     EXPECT_EQ(kartd.exitStatus, 1);
+}
+
+// A database another program (or an older service) made with tables of the
+// service's names but other columns is refused at start with what it has,
+// rather than served: every sign-in would fail without a word.
+TEST(OnlineKartdRestart, ADatabaseOfAnotherShapeIsRefusedAtStartWithWhatItHas)
+{
+    struct Case {
+        const char* tables;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE accounts (id INTEGER PRIMARY KEY, name TEXT);",
+         "has a table accounts of the columns (id INTEGER KEY, name TEXT) where the service keeps (profile_id "
+         "INTEGER KEY, public_key BLOB NOT NULL)"},
+        {"CREATE TABLE rankings (tbl INTEGER NOT NULL, profile_id INTEGER NOT NULL, score INTEGER NOT NULL, "
+         "PRIMARY KEY (tbl, profile_id));",
+         "has a table rankings of the columns (tbl INTEGER NOT NULL KEY, profile_id INTEGER NOT NULL KEY, score "
+         "INTEGER NOT NULL) where the service keeps (tbl INTEGER NOT NULL KEY, profile_id INTEGER NOT NULL KEY, "
+         "region INTEGER NOT NULL, score INTEGER NOT NULL, updated INTEGER NOT NULL, data BLOB NOT NULL)"},
+    };
+    ASSERT_NE(std::getenv("KARTD_PROGRAM"), nullptr);
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string database = dir / "kartd.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.tables, nullptr, nullptr, nullptr), SQLITE_OK) << c.tables;
+        sqlite3_close(db);
+        KartdProcess kartd(dir, WriteKeyFile(dir, 0600));
+        EXPECT_EQ(kartd.port, 0) << c.tables;
+        EXPECT_EQ(kartd.exitStatus, 1) << c.tables;
+        EXPECT_EQ(dir.Read("kartd.out.err"), "kartd: database " + database + " " + c.said +
+                                                 ": start a new one, or give --db another file\n");
+    }
 }
 
 } // namespace
