@@ -97,8 +97,17 @@ TEST_F(BlindDataKinds, ARowsValueOutOfItsRangeIsRefusedOrBroughtInWithItsLine)
         {kScoreType_BattleRace, "0", {"BlindData1 word 0 \"0\" is outside 1 to 9: taken as 1"},
          [this](BlindDataKinds&) { return TheRacer(1).m_uMaxHealth == 1; }},
         {kScoreType_AboveSpeedSeconds, "NONE",
-         {"ScoreType_Data -60 is no speed above 0 km/h: not taken, no speed counts"},
+         {"ScoreType_Data -60 is no speed above 0 km/h that a kart reaches (1609 at most): not taken, no speed counts"},
          [](BlindDataKinds&) { return Rule().fScore[1] == 0.0f; }, -60.0f},
+        {kScoreType_AboveSpeedSeconds, "NONE",
+         {"ScoreType_Data 3e+38 is no speed above 0 km/h that a kart reaches (1609 at most): not taken, no speed "
+          "counts"},
+         [](BlindDataKinds&) { return Rule().fScore[1] == 0.0f; }, 3e38f},
+        // A word short: the points of what the move destroys are none, not
+        // what the last mission's row gave.
+        {kScoreType_InfiniteRevenge, "Ring 5 Pot",
+         {"BlindData1 holds 3 of the 4 words the kind reads (the trigger object, its count, the object to destroy, "
+          "its points): the rest taken as none"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -26,6 +26,9 @@ uint32_t uDestroyObjectHash = 0;
 uint32_t uPointsForDestroy = 0;
 // The state a destroyed object takes.
 constexpr uint32_t kRevengeDestroyedState = 0x69ECB501u;
+// The blind words the kind reads: trigger object, count, object to destroy,
+// points.
+constexpr uint32_t kRevengeWords = 4;
 // The objects to destroy, placed when a move is unlocked.
 constexpr uint32_t kRevengeTargetGroup = Hash("MISSION1_SuperKivoRevenge");
 
@@ -56,16 +59,27 @@ void Infinite_Revenge_Mission_Startup(Mission* mission, MissionRule* rule)
     rule->SetScore(MissionKind::Threshold(*rule, RANK_E));
     for (Mission_RevengeInfo& info : MissionInfo)
         info = {false, 0};
+    // The row's own words, never what the last mission's row left.
     uTriggerObjectHash = 0;
     uTriggerCount = 0;
+    uDestroyObjectHash = 0;
+    uPointsForDestroy = 0;
+    // A row of some words but not the four would unlock the move at once,
+    // or give nothing for what it destroys: said once, in the first racer's
+    // start-up.
+    const uint32_t words = rule->GetBlindDataCount();
+    if (words > 0 && words < kRevengeWords && mission->iMissionRacerID == 0)
+        MissionKind::SayOfMissionValue("BlindData1",
+                                       "holds %u of the 4 words the kind reads (the trigger object, its count, the "
+                                       "object to destroy, its points): the rest taken as none",
+                                       words);
     if (const char* word = rule->GetBlindDataValue(0))
         uTriggerObjectHash = Hash(word);
     uTriggerCount =
         static_cast<uint32_t>(MissionKind::BlindWhole(*rule, 1, 0, std::numeric_limits<int32_t>::max(), 0));
     if (const char* word = rule->GetBlindDataValue(2))
         uDestroyObjectHash = Hash(word);
-    uPointsForDestroy = static_cast<uint32_t>(
-        MissionKind::BlindWhole(*rule, 3, 0, MissionKind::kMostItemPoints, static_cast<int32_t>(uPointsForDestroy)));
+    uPointsForDestroy = static_cast<uint32_t>(MissionKind::BlindWhole(*rule, 3, 0, MissionKind::kMostItemPoints, 0));
 }
 
 void Infinite_Revenge_Mission_Runtime(Mission* mission, MissionRule* rule)

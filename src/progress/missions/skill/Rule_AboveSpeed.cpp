@@ -14,13 +14,15 @@ namespace {
 
 // Metres a second to kilometres an hour.
 constexpr float kAboveSpeedToKph = 3.6f;
+// No kart goes faster: the vehicle tuning's top speed is 1000 mph at most.
+constexpr float kMostKph = 1609.0f;
 
-// The speed above which driving counts, in km/h: a finite number above 0,
-// or none.
+// The speed above which driving counts, in km/h: a finite number above 0 that
+// a kart can reach, or none.
 bool AboveSpeedLimit(const GameSetup& game, float* kph)
 {
     *kph = game.m_fScoreTypeData;
-    return std::isfinite(*kph) && *kph > 0.0f;
+    return std::isfinite(*kph) && *kph > 0.0f && *kph <= kMostKph;
 }
 
 } // namespace
@@ -34,8 +36,10 @@ void AboveSpeed_Mission_Startup(Mission* mission, MissionRule* rule)
     float kph = 0.0f;
     const GameSetup* game = MissionSheet::CurrentGameSetup();
     if (game != nullptr && !AboveSpeedLimit(*game, &kph) && mission->iMissionRacerID == 0)
-        MissionKind::SayOfMissionValue("ScoreType_Data", "%g is no speed above 0 km/h: not taken, no speed counts",
-                                       static_cast<double>(kph));
+        MissionKind::SayOfMissionValue("ScoreType_Data",
+                                       "%g is no speed above 0 km/h that a kart reaches (%g at most): not taken, no "
+                                       "speed counts",
+                                       static_cast<double>(kph), static_cast<double>(kMostKph));
 }
 
 void AboveSpeed_Mission_Runtime(Mission* mission, MissionRule* rule)
