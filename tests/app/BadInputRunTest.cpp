@@ -456,16 +456,17 @@ uint32_t CellValueAt(const std::vector<uint8_t>& table, const char* sheet, const
 }
 
 // A tuning value outside the range its use allows (a torque that would send
-// the kart off at once, or keep the race from ever ending) is refused with
-// the table, the worksheet, the column and the range; the start-up then
-// registers no set-up, and an automatic run stops before any race.
+// the kart off at once, or keep the race from ever ending; a lighting value
+// that draws the karts dark) is refused with the table, the worksheet, the
+// column and the range; the start-up then registers no set-up, and an
+// automatic run stops before any race.
 TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
 {
     TempDir work;
     const std::filesystem::path disc = work / "disc";
     std::filesystem::copy(KART_SAMPLE_DISC, disc, std::filesystem::copy_options::recursive);
-    const std::filesystem::path file = disc / "Resource" / "RacerParams.dat";
     struct Case {
+        const char* table; // in Resource/
         const char* sheet;
         const char* column;
         const char* row;
@@ -473,19 +474,31 @@ TEST(BadInput, ATuningValueOutsideItsRangeStopsAnAutomaticRunBeforeAnyRace)
         const char* said;
     };
     const Case cases[] = {
-        {"Engine", "Blaze", "TorqueCurve3000", 1e38f,
+        {"RacerParams.dat", "Engine", "Blaze", "TorqueCurve3000", 1e38f,
          "worksheet \"Engine\" column \"Blaze\": TorqueCurve3000 of 1e+38 is outside 0 to 10000"},
-        {"Vehicle", "Marla", "Mass", 0.0f, "worksheet \"Vehicle\" column \"Marla\": Mass of 0 is outside 1 to 100000"},
+        {"RacerParams.dat", "Vehicle", "Marla", "Mass", 0.0f,
+         "worksheet \"Vehicle\" column \"Marla\": Mass of 0 is outside 1 to 100000"},
+        {"TrackParams.dat", "Easy", "harbour_easy", "PCRT_SH_LightContribMul", 1e30f,
+         "worksheet \"Easy\" column \"harbour_easy\": PCRT_SH_LightContribMul of 1e+30 is outside 0 to 10"},
+        // The renderer clamps between the two: the lower may not pass the upper.
+        {"TrackParams.dat", "Easy", "harbour_easy", "PCRT_SH_BrightnessMin", 5.0f,
+         "worksheet \"Easy\" column \"harbour_easy\": PCRT_SH_BrightnessMin of 5 is above PCRT_SH_BrightnessMax "
+         "of 1"},
+        {"MiscParams.dat", "LightingSetup", "Podium", "Fog_EndDensity", 3e38f,
+         "worksheet \"LightingSetup\" column \"Podium\": Fog_EndDensity of 3e+38 is outside 0 to 1"},
     };
-    const std::vector<uint8_t> good = ReadFile(file);
     for (const Case& c : cases) {
+        const std::filesystem::path file = disc / "Resource" / c.table;
+        const std::vector<uint8_t> good = ReadFile(file);
         std::vector<uint8_t> table = good;
         StoreBE32(table.data() + CellValueAt(table, c.sheet, c.column, c.row), std::bit_cast<uint32_t>(c.value));
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
         const RunResult run = RunRace(disc.string(), "-mode race -autotest 1", 600);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(std::string("kart: Resource/RacerParams.dat: ") + c.said + "\n"), std::string::npos)
+        EXPECT_NE(run.output.find(std::string("kart: Resource/") + c.table + ": " + c.said + "\n"), std::string::npos)
             << run.output;
         EXPECT_EQ(Count(run.output, "kart: "), 1u) << run.output;
         EXPECT_EQ(run.output.find(kLoading), std::string::npos);
