@@ -161,6 +161,7 @@ void CriMovieControl::StartMovie(const char* path, bool loop)
         m_pMvEasy->Stop();
     if (m_decthread != nullptr)
         m_decthread->Start(Decode, m_pMvEasy);
+    std::snprintf(m_szPath, sizeof m_szPath, "%s", path != nullptr ? path : "");
     m_pMvEasy->SetFile(path);
     m_pMvEasy->SetLoopFlag(loop);
     m_pMvEasy->Start();
@@ -222,11 +223,14 @@ void CriMovieControl::DecodeNextFrame()
         if (!m_pMvEasy->GetMovieInfo(info))
             return;
         // The frame buffers hold 640 x 480 at most: a larger movie is stopped
-        // rather than decoded past their end.
+        // rather than decoded past their end, said as the player's own
+        // refusals are, and the front end goes on without it.
         if (info.width == 0 || info.height == 0 || info.width > kMaxWidth || info.height > kMaxHeight) {
-            DebugTTYPrint(tty::kSystem, "Movie: a frame of %u x %u is larger than %d x %d; stopped\n", info.width,
-                          info.height, kMaxWidth, kMaxHeight);
+            char message[sizeof m_szPath + 96];
+            std::snprintf(message, sizeof message, "%s: its pictures of %u x %u are larger than the %d x %d shown",
+                          m_szPath, info.width, info.height, kMaxWidth, kMaxHeight);
             StopMovie();
+            host_movie::ReportError(message);
             return;
         }
         m_iMovieWidth = static_cast<int32_t>(info.width);

@@ -73,6 +73,7 @@ private:
     uint8_t* m_pFrameBuffers[2] = {nullptr, nullptr};
     bool m_bFrameBufferCleared[2] = {false, false};
     CriSmpMvDecodingThread* m_decthread = nullptr;
+    char m_szPath[128] = {}; // the movie playing, for what is said of it
 };
 
 extern CriMovieControl g_criMovieControl;

@@ -1,7 +1,9 @@
 #include "platform/movie/MovieStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,56 @@ constexpr long kMaxWaitingBytes = 8 << 20;
 bool IsTheoraHeader(const ogg_packet& packet)
 {
     return packet.bytes >= 7 && packet.packet[0] == 0x80 && std::memcmp(packet.packet + 1, "theora", 6) == 0;
+}
+
+// The picture `bytes` decode to on a decoder of their own (a key frame needs
+// no other), its planes' rows one after another; false when Theora refuses
+// them.
+bool DecodeAlone(const th_info& info, const th_setup_info* setup, const ogg_packet& packet,
+                 const std::vector<unsigned char>& bytes, std::vector<unsigned char>* picture)
+{
+    th_dec_ctx* decoder = th_decode_alloc(&info, setup);
+    if (decoder == nullptr)
+        return false;
+    ogg_packet copy = packet;
+    copy.packet = const_cast<unsigned char*>(bytes.data());
+    copy.bytes = static_cast<long>(bytes.size());
+    th_ycbcr_buffer image;
+    const bool decoded = th_decode_packetin(decoder, &copy, nullptr) == 0 && th_decode_ycbcr_out(decoder, image) == 0;
+    picture->clear();
+    for (int p = 0; decoded && p < 3; ++p)
+        for (int y = 0; y < image[p].height; ++y)
+            picture->insert(picture->end(), image[p].data + y * image[p].stride,
+                            image[p].data + y * image[p].stride + image[p].width);
+    th_decode_free(decoder);
+    return decoded;
+}
+
+// Whether a stream's first picture is coded at the frame size its headers
+// state. Coded for another size it decodes without a complaint into
+// garbage, so the decoder's reading tells: at the stated size it reads the
+// packet to its end and no further. Bytes after the end must change nothing
+// (a larger stated size reads on into them), and the last quarter changed two
+// ways must change the picture (a smaller one never reaches it).
+bool CodedAtTheStatedSize(const th_info& info, const th_setup_info* setup, const ogg_packet& packet)
+{
+    std::vector<unsigned char> bytes(packet.packet, packet.packet + packet.bytes);
+    std::vector<unsigned char> stated;
+    std::vector<unsigned char> other;
+    if (bytes.size() < 8 || th_packet_iskeyframe(const_cast<ogg_packet*>(&packet)) != 1 ||
+        !DecodeAlone(info, setup, packet, bytes, &stated))
+        return true; // nothing to compare with: the decoding's own checks decide
+    bytes.insert(bytes.end(), 64, 0xA5);
+    if (!DecodeAlone(info, setup, packet, bytes, &other) || other != stated)
+        return false;
+    bytes.resize(static_cast<size_t>(packet.bytes));
+    const size_t lastQuarter = bytes.size() - bytes.size() / 4;
+    for (const unsigned char fill : {0x00, 0xFF}) {
+        std::fill(bytes.begin() + static_cast<long>(lastQuarter), bytes.end(), fill);
+        if (!DecodeAlone(info, setup, packet, bytes, &other) || other != stated)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -274,9 +326,8 @@ MovieStream::Got MovieStream::StartData(MovieFramePool::Layout* layout)
         return Got::kFailed;
     }
     *layout = info.picture;
+    // The set-up stays until the stream's first picture is checked with it.
     m_decoder = th_decode_alloc(&m_theoraInfo, m_setup);
-    th_setup_free(m_setup);
-    m_setup = nullptr;
     if (m_decoder == nullptr) {
         Fail("damaged: its picture headers are not Theora's");
         return Got::kFailed;
@@ -337,6 +388,15 @@ MovieStream::Got MovieStream::NextFrame(MovieFramePool& frames)
     ogg_packet packet;
     if (const Got got = TakePacket(m_video, &packet, "damaged: a page of its pictures is missing"); got != Got::kSome)
         return got == Got::kNone && m_video.done ? Got::kSome : got;
+    if (m_setup != nullptr) {
+        const bool stated = CodedAtTheStatedSize(m_theoraInfo, m_setup, packet);
+        th_setup_free(m_setup);
+        m_setup = nullptr;
+        if (!stated) {
+            Fail("damaged: its pictures are not coded at the frame size its headers state");
+            return Got::kFailed;
+        }
+    }
     // A packet with no data repeats the last picture (TH_DUPFRAME).
     const int decoded = th_decode_packetin(m_decoder, &packet, nullptr);
     th_ycbcr_buffer image;

@@ -154,17 +154,22 @@ TEST_F(MoviePlayerTest, FramesAreFittedToTheScreen)
     }
 }
 
-// A frame larger than the frame buffers is never decoded: the movie stops.
-TEST_F(MoviePlayerTest, AMovieLargerThanTheFrameBuffersIsStopped)
+// A frame larger than the frame buffers is never decoded: the movie stops,
+// said once on standard error however often it is asked for.
+TEST_F(MoviePlayerTest, AMovieLargerThanTheFrameBuffersIsStoppedAndSaid)
 {
     WriteMovie("big", Movie(720, 576, 1));
     ASSERT_TRUE(BKTMoviePlayer::Initialise());
-    ASSERT_TRUE(BKTMoviePlayer::PlayMovie("big", false));
-    TTYCapture tty(tty::kSystem);
-    BKTMoviePlayer::Update();
-    EXPECT_EQ(tty.Take(), "Movie: a frame of 720 x 576 is larger than 640 x 480; stopped\n");
-    EXPECT_EQ(Control().GetFrameInfo().frame_id, -1);
-    EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
+    testing::internal::CaptureStderr();
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(BKTMoviePlayer::PlayMovie("big", false));
+        BKTMoviePlayer::Update();
+        EXPECT_EQ(Control().GetFrameInfo().frame_id, -1);
+        EXPECT_FALSE(BKTMoviePlayer::IsMovieRunning());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kart: Resource/Movie/big_Wii_16_9_30.usm: its pictures of 720 x 576 are larger than the 640 x 480 "
+              "shown\n");
 }
 
 // With a UI callback registered only the UI scene draws the movie, into the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,6 +129,53 @@ Decoded Decode(const std::vector<uint8_t>& file, size_t piece, int passes = 1)
     return out;
 }
 
+// A movie of `width` x `height` pictures of noise (every block coded), no
+// sound.
+std::vector<uint8_t> NoisyMovie(uint32_t width, uint32_t height)
+{
+    MovieFormat format;
+    format.width = width;
+    format.height = height;
+    std::vector<std::vector<uint8_t>> frames;
+    uint32_t seed = 7;
+    for (int f = 0; f < 3; ++f) {
+        std::vector<uint8_t> picture(size_t{width} * height * 3);
+        for (uint8_t& c : picture) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<uint8_t>(seed >> 24);
+        }
+        frames.push_back(picture);
+    }
+    return WriteMovie(format, frames, {});
+}
+
+// The file with its picture header stating a frame `blocksWide` macroblocks
+// (of 16 pixels) wide, the picture as wide, and its page's checksum made
+// again: a header a tool wrote wrong, not bytes damaged on the way.
+std::vector<uint8_t> StatingWidth(std::vector<uint8_t> file, uint16_t blocksWide)
+{
+    const uint8_t tag[] = {0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    const auto header = std::search(file.begin(), file.end(), std::begin(tag), std::end(tag)) - file.begin();
+    const uint32_t pixels = blocksWide * 16u;
+    file[header + 10] = static_cast<uint8_t>(blocksWide >> 8);
+    file[header + 11] = static_cast<uint8_t>(blocksWide);
+    file[header + 14] = static_cast<uint8_t>(pixels >> 16);
+    file[header + 15] = static_cast<uint8_t>(pixels >> 8);
+    file[header + 16] = static_cast<uint8_t>(pixels);
+    for (size_t at = 0; at < file.size();) {
+        const size_t segments = file[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += file[at + 27 + i];
+        ogg_page page{file.data() + at, static_cast<long>(27 + segments), file.data() + at + 27 + segments,
+                      static_cast<long>(body)};
+        if (static_cast<size_t>(header) >= at && static_cast<size_t>(header) < at + 27 + segments + body)
+            ogg_page_checksum_set(&page);
+        at += 27 + segments + body;
+    }
+    return file;
+}
+
 // Each picture in order, at its time and colour (within the codec's loss),
 // the sound's two channels whole, and the end: alike however the file
 // arrives.
@@ -184,6 +232,11 @@ TEST(MovieStream, AFileFedAgainPlaysOnFromTheEndOfTheFirstPass)
 // decoded before it.
 TEST(MovieStream, RefusesWhatItCannotPlayWhole)
 {
+    // The noise, stated as coded, plays whole.
+    const Decoded noise = Decode(StatingWidth(NoisyMovie(64, 48), 4), 4096);
+    EXPECT_EQ(noise.last, Step::kEnd) << noise.error;
+    EXPECT_EQ(noise.indexes.size(), 3u);
+
     const std::vector<uint8_t> file = SmallMovie();
     std::vector<uint8_t> flipped = file;
     flipped[flipped.size() / 2] ^= 0x40;
@@ -200,6 +253,12 @@ TEST(MovieStream, RefusesWhatItCannotPlayWhole)
         {"a byte changed", flipped, "damaged"},
         {"pictures too large", SmallMovie(1040, 16), "larger than this player plays"},
         {"too many frames a second", SmallMovie(kWidth, kHeight, 200), "frame rate"},
+        // Pictures coded at 64 x 48 decode without a complaint into garbage
+        // at another stated size.
+        {"a stated frame narrower than its pictures", StatingWidth(NoisyMovie(64, 48), 2),
+         "damaged: its pictures are not coded at the frame size its headers state"},
+        {"a stated frame wider than its pictures", StatingWidth(NoisyMovie(64, 48), 8),
+         "damaged: its pictures are not coded at the frame size its headers state"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
