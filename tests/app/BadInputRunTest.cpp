@@ -15,6 +15,8 @@
 #include "RunKart.h"
 #include "TestPaths.h"
 #include "CollisionMeshDump.h"
+#include "ModelImage.h"
+#include "ModelText.h"
 #include "TrackFile.h"
 #include "TrackFileCheck.h"
 #include "foundation/ByteOrder.h"
@@ -413,6 +415,31 @@ TEST(BadInput, TrackDataThatFailsStopsTheRaceAndTheToolsRefuseIt)
         ASSERT_NE(at, std::string::npos) << line << "\n" << person.output;
     }
     EXPECT_EQ(person.output.find("race: lap"), std::string::npos);
+    g_activeTTYOutputTypes = savedTTY;
+}
+
+// The model tool refuses what the game would: a tree whose walks would need
+// more pending branches than they hold (here a root of 140 children, the
+// draw walk's whole sibling chain), said with the game's own reason; the
+// same tree of 100 children is written.
+TEST(BadInput, AModelTheGameWouldRefuseIsRefusedByTheTool)
+{
+    const uint32_t savedTTY = g_activeTTYOutputTypes;
+    g_activeTTYOutputTypes = 0;
+    for (const int children : {100, 140}) {
+        std::string text = "forest wide\ntree root\n";
+        for (int i = 0; i < children; ++i)
+            text += "branch b" + std::to_string(i) + " root\n";
+        std::vector<std::pair<std::string, model::Forest>> forests;
+        std::string error;
+        ASSERT_TRUE(model::ParseModelText(text, forests, error)) << error;
+        const model::ModelFile file = model::BuildModelFile(forests);
+        std::string reason;
+        EXPECT_EQ(CheckChunkedFile(file.vif, file.vig, &reason), children == 100) << children;
+        EXPECT_EQ(reason, children == 100 ? "" : "its FORE chunk: render forest 0 of 1: tree too deep for the walks "
+                                                 "at byte 48")
+            << children;
+    }
     g_activeTTYOutputTypes = savedTTY;
 }
 

@@ -1,13 +1,15 @@
 // Builds a model file from its text form (MODEL_FORMAT.md):
 //   kartmodel SOURCE OUT.vif
 // writes OUT.vif (the forests in a FORE chunk) and OUT.vig (their texels and
-// vertex arrays).
+// vertex arrays), once the game's own check takes them.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "ModelImage.h"
 #include "ModelText.h"
+#include "TrackFileCheck.h"
+#include "foundation/DebugTTY.h"
 
 namespace {
 
@@ -40,6 +42,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const model::ModelFile file = model::BuildModelFile(forests);
+    // What the text allows but the game refuses (a tree deeper than its walks
+    // go, say) is refused here too, rather than written for the game to
+    // refuse.
+    g_activeTTYOutputTypes = 0; // the game's own lines would repeat the reason said here
+    if (std::string reason; !CheckChunkedFile(file.vif, file.vig, &reason)) {
+        std::fprintf(stderr, "%s: the game refuses the model: %s\n", argv[1], reason.c_str());
+        return 1;
+    }
     std::string companion = argv[2];
     if (companion.empty() || companion.back() != 'f') {
         std::fprintf(stderr, "kartmodel: %s does not end in .vif\n", argv[2]);

@@ -39,8 +39,12 @@ std::string ChunkName(uint32_t id)
 
 } // namespace
 
-bool CheckTrackFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, const char* trackName,
-                    std::string* reason)
+namespace {
+
+// Links the file as the game does; then, with a track name, asks what a
+// circuit asks of its data.
+bool CheckLinked(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, const char* trackName,
+                 std::string* reason)
 {
     reason->clear();
     std::vector<uint8_t> bytes;
@@ -66,11 +70,24 @@ bool CheckTrackFile(const std::vector<uint8_t>& stored, const std::vector<uint8_
     else {
         if (const KViffLoader::Refusal* refusal = loader.FindRefusal(handle))
             *reason = "its " + ChunkName(refusal->chunkId) + " chunk: " + refusal->reason;
-        else if (const char* fault = FindTrackDataFault(trackName))
+        else if (const char* fault = trackName != nullptr ? FindTrackDataFault(trackName) : nullptr)
             *reason = fault;
         taken = reason->empty();
         loader.UnlinkFile(handle);
     }
     SetForestHooks({});
     return taken;
+}
+
+} // namespace
+
+bool CheckTrackFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, const char* trackName,
+                    std::string* reason)
+{
+    return CheckLinked(stored, graphics, trackName, reason);
+}
+
+bool CheckChunkedFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, std::string* reason)
+{
+    return CheckLinked(stored, graphics, nullptr, reason);
 }

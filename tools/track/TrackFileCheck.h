@@ -15,3 +15,8 @@
 // program routes global new to the game's heaps.
 bool CheckTrackFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, const char* trackName,
                     std::string* reason);
+
+// The same link without what a circuit asks of the data: a chunked file the
+// game loads for its forests (a model file). False, with the game's reason,
+// for a chunk the game refuses.
+bool CheckChunkedFile(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& graphics, std::string* reason);
