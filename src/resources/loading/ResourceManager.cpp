@@ -365,16 +365,13 @@ void ResourceManager::SayStartupRefusal(const ResDataBase& record) const
     char file[256];
     DiscFileName(record.m_pFileName, file, sizeof file);
     if (record.m_eLoadState == LoadState_LoadFailed) {
-        // A UI set loaded for a set-up (a move's overlay) has no caller of
-        // its own to say it: the game goes on without its screens.
         const bool uiSet = record.m_eType == Res_VornToolFile || record.m_eType == Res_CompressedVornToolFile;
-        StartupNeed need = StartupNeedOf(record.m_pFileName);
-        need = need == StartupNeed::Unlisted && uiSet ? StartupNeed::Optional : need;
+        const auto say = uiSet ? SayUiSetFailed : SayStartupFileFailed;
         const LoadRefusal* refusal = FirstLoadRefusal();
         if (refusal != nullptr)
-            SayFileFailed(need, refusal->file[0] != '\0' ? refusal->file : file, refusal->reason);
+            say(record.m_pFileName, refusal->file[0] != '\0' ? refusal->file : file, refusal->reason);
         else
-            SayFileFailed(need, file, "could not be loaded");
+            say(record.m_pFileName, file, "could not be loaded");
         return;
     }
     if (record.m_eType != Res_ViffFile || record.m_resource.p_viff == nullptr ||

@@ -150,6 +150,13 @@ void SayFileFailed(StartupNeed need, const char* file, const char* reason)
         host_stop::Fail(kFailedLoadStatus);
 }
 
+void SayUiSetFailed(const char* requested, const char* file, const char* reason)
+{
+    const StartupNeed need = StartupNeedOf(requested);
+    SayFileFailed(need == StartupNeed::Unlisted ? StartupNeed::Optional : need,
+                  file != nullptr && *file != '\0' ? file : requested, reason);
+}
+
 bool FileSaidUnder(const char* folder)
 {
     const size_t length = std::strlen(folder);

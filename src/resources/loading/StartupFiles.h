@@ -26,6 +26,11 @@ void SayStartupFileFailed(const char* requested, const char* file, const char* r
 // The same for a file whose need its loader knows itself.
 void SayFileFailed(StartupNeed need, const char* file, const char* reason);
 
+// The same for a UI set or package: one the start-up does not list (a
+// move's overlay, the online screens) has no other caller to say it, and
+// the game goes on without its screens.
+void SayUiSetFailed(const char* requested, const char* file, const char* reason);
+
 // Whether a file under `folder` (its disc name starts so, either slash, any
 // case) was said failed since the last reset: what later files miss of it
 // follows from that line.

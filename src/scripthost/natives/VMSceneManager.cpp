@@ -106,7 +106,7 @@ void SceneManager_CreateVornToolResourceInMemory(ScriptVM* vm, Args* args)
     if (package != nullptr && package->IsFailed()) {
         char why[240];
         std::snprintf(why, sizeof why, "corrupt package: %s", package->FailReason());
-        SayStartupFileFailed(path, path, why);
+        SayUiSetFailed(path, path, why);
     }
     if (package == nullptr || package->IsFailed() || package->IsReady())
         return;

@@ -19,7 +19,9 @@
 #include "engine/state/KoHWRenderState.h"
 #include "platform/gx/GXState.h"
 #include "platform/os/HostArena.h"
+#include "foundation/ByteOrder.h"
 #include "resources/RegionLanguageIds.h"
+#include "resources/loading/StartupFiles.h"
 #include "resources/setup/SetupManager.h"
 #include "resources/formats/VornToolCompressedPackage.h"
 #include "resources/formats/VornToolSetHooks.h"
@@ -153,6 +155,51 @@ SceneManager_UnloadResource("UI/Menu");
     EXPECT_FALSE(g_scene_manager.IsSceneCreated(Hash("MENU")));
     EXPECT_EQ(VornToolCompressedPackage::GetPackage(Hash("UI/Menu_EN.stz")), nullptr);
     EXPECT_EQ(ResourceManager::s_pResourceManager->FindRecord(Hash("UI/Menu_EN.stz"), 0), nullptr);
+    SetVornToolSetHooks({});
+}
+
+// A package that inflates whole but holds files the UI runtime refuses is
+// said once on standard error, however often the script asks; no scene of
+// it is made, and the script goes on without it.
+TEST_F(SceneManagerNativesTest, AScriptsPackageTheRuntimeRefusesIsSaidOnceAndMakesNoScene)
+{
+    UiSetSource source;
+    std::string error;
+    ASSERT_TRUE(ParseUiSource(kMenu, &source, &error)) << error;
+    UiSetFiles files = MakeUiSetFiles(source.common, source.language);
+    StoreBE32(files[1].data() + 24, 0x00FFFFF0u); // the first relocation, far past its chunk
+    m_disc.Write("UI/Menu_EN.stz", WriteCompressedPackage(files));
+    const VornToolSetHooks hooks = ViffResourceHooks();
+    SetVornToolSetHooks(hooks);
+    static const bool registered = (hooks.registerHandlers(), hooks.registerTextureHandler(), true);
+    (void)registered;
+    ResetStartupFileFailures();
+    Load({{"menu", R"(
+global done;
+done = 0;
+SceneManager_LoadResource("UI/Menu", 1);
+SceneManager_CreateVornToolResourceInMemory("UI/Menu");
+SceneManager_CreateVornToolResourceInMemory("UI/Menu");
+SceneManager_CreateScene(#"MENU");
+done = 1 + SceneManager_IsSceneCreated(#"MENU");
+while (true) { wait -1; }
+)"}});
+    testing::internal::CaptureStderr();
+    Start("menu");
+    for (int i = 0; i < 50 && Global("done") == "0"; ++i) {
+        Update();
+        ResourceManager::s_pResourceManager->Update();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kart: UI/Menu_EN.stz: corrupt package: its common data is refused: relocated word outside the payload "
+              "(offset 20)\n");
+    EXPECT_EQ(Global("done"), "1");
+    EXPECT_EQ(g_scene_manager.GetScene(Hash("MENU")), nullptr);
+    if (VornToolCompressedPackage* package = VornToolCompressedPackage::GetPackage(Hash("UI/Menu_EN.stz"))) {
+        VornToolCompressedPackage::RemovePackage(package);
+        delete package;
+    }
+    ResourceManager::s_pResourceManager->UnloadResource("UI/Menu_EN.stz");
     SetVornToolSetHooks({});
 }
 

@@ -83,6 +83,9 @@ void Use(const uint8_t* input, size_t size, const KoRenderForest& forest)
     for (int32_t v = -1; v < static_cast<int32_t>(cameras); ++v)
         for (uint32_t i = 0; i <= items; ++i)
             VisManager::IsVisible(i, vis.GetItemVolumeRuns(v));
+    // The race's check of the chunk against its forest, then the instances
+    // (made whatever it found, as a developer's tools may).
+    FindVisTreeFault(reinterpret_cast<const char*>(&data), vis.GetDataSize(), forest);
     vis.CreateInstances(forest);
     vis.PrepareForRendering(KoFloatInVec(0.5f), 0.02f);
     vis.UpdateInstances();
