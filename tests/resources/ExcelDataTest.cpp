@@ -81,6 +81,14 @@ TEST_F(ExcelDataTest, CellsAreFoundByWorksheetColumnAndRow)
     EXPECT_EQ(flags->GetInt("Alice", 0), -3);
     // The cell's type is not checked for numbers: a float reads as its bits.
     EXPECT_EQ(speed->GetUint("Alice", 0u), 0x40100000u);
+
+    // A number whatever its cell's kind; text and no cell give the default.
+    EXPECT_EQ(speed->GetNumber("Alice", 0.0f), 2.25f);
+    EXPECT_EQ(model->GetNumber("Alice", 0.0f), 7.0f);
+    EXPECT_EQ(flags->GetNumber("Alice", 0.0f), -3.0f);
+    EXPECT_EQ(flags->GetNumber("Bob", 0.0f), 2147483649.0f);
+    EXPECT_EQ(model->GetNumber("Bob", -1.0f), -1.0f);
+    EXPECT_EQ(model->GetNumber("Carol", -1.0f), -1.0f);
 }
 
 TEST_F(ExcelDataTest, AnEmptyWorkbookFixesUpToNoWorksheets)

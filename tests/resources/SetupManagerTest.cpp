@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../framework/TTYCapture.h"
+#include "ExcelTableWriter.h"
 #include "TestDisc.h"
 #include "foundation/VornHash.h"
 #include "framework/Settings.h"
@@ -334,6 +335,43 @@ TEST_F(SetupManagerTest, RecordsThatCannotLoadAreSkippedBothWays)
     EXPECT_EQ(RefCount("t.tpl"), 1u);
     EXPECT_EQ(Records((std::string(kMaxTrackFileStem, 'b') + ".zif").c_str()), 0u);
     EXPECT_EQ(CountOf(tty.Take(), "longer than"), 1); // at the load only
+}
+
+// The track parameters' light settings are read as numbers of any cell kind:
+// an integer is checked as the number it is, text where a number belongs is
+// refused, as is a number outside its range.
+TEST(TuningTableRanges, ALightSettingIsANumberWithinItsRange)
+{
+    struct Case {
+        ExcelCellSource cell;
+        const char* why; // null: taken
+    };
+    const Case cases[] = {
+        {Cell("PCRT_SH_LightContribMul", 0.25f), nullptr},
+        {Cell("PCRT_SH_LightContribMul", 10), nullptr},
+        {Cell("PCRT_SH_LightContribMul", 11), "PCRT_SH_LightContribMul of 11 is outside 0 to 10"},
+        {CellU("PCRT_SH_LightMax", 0x7FC00000u), "PCRT_SH_LightMax of 2.14329e+09 is outside 0 to 255"},
+        {Cell("PCRT_SH_LightMax", "bright"), "PCRT_SH_LightMax is not a number"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteExcelTable({{"Easy", {{"harbour_easy", {Cell("Name", "harbour_easy"), c.cell}}}}}, &bytes,
+                                    &error))
+            << error;
+        ExcelData table;
+        table.m_pBuffer = reinterpret_cast<char*>(bytes.data());
+        table.m_uBufferSize = static_cast<uint32_t>(bytes.size());
+        ASSERT_TRUE(table.FixupData());
+        char why[256] = {};
+        const bool taken = SM::TuningTableInRange("Resource\\TrackParams.dat", table, why, sizeof why);
+        EXPECT_EQ(taken, c.why == nullptr) << c.cell.row;
+        if (c.why != nullptr) {
+            EXPECT_EQ(why, std::string("worksheet \"Easy\" column \"harbour_easy\": ") + c.why);
+        }
+        // The tables without ranged numbers take it as it is.
+        EXPECT_TRUE(SM::TuningTableInRange("Resource\\RumbleParams.dat", table, why, sizeof why));
+    }
 }
 
 } // namespace

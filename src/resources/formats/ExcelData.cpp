@@ -17,6 +17,8 @@ constexpr uint32_t kRecordSize = 72; // a worksheet or a column, without what fo
 constexpr uint32_t kCellSize = sizeof(ExcelCellData);
 constexpr uint32_t kStringType = Hash("string");
 constexpr uint32_t kFloatType = Hash("float");
+constexpr uint32_t kIntType = Hash("int");
+constexpr uint32_t kUintType = Hash("uint");
 
 uint32_t HostWord(const char* p)
 {
@@ -220,6 +222,20 @@ float Column::GetFloat(uint32_t rowHash, float defaultValue) const
 }
 
 float Column::GetFloat(const char* row, float defaultValue) const { return GetFloat(Hash(row), defaultValue); }
+
+float Column::GetNumber(const char* row, float defaultValue) const
+{
+    const ExcelCellData* cell = FindCell(Hash(row));
+    if (cell == nullptr)
+        return defaultValue;
+    if (cell->type == kFloatType)
+        return std::bit_cast<float>(cell->value);
+    if (cell->type == kIntType)
+        return static_cast<float>(static_cast<int32_t>(cell->value));
+    if (cell->type == kUintType)
+        return static_cast<float>(cell->value);
+    return defaultValue;
+}
 
 const char* Column::GetString(uint32_t rowHash, const char* defaultValue) const
 {

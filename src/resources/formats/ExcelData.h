@@ -36,6 +36,9 @@ public:
     int32_t GetInt(const char* row, int32_t defaultValue) const;
     float GetFloat(uint32_t rowHash, float defaultValue) const;
     float GetFloat(const char* row, float defaultValue) const;
+    // A number cell's value: a float as stored, an integer converted; the
+    // default for text or no cell.
+    float GetNumber(const char* row, float defaultValue) const;
     // The default also for a cell that is not a string.
     const char* GetString(uint32_t rowHash, const char* defaultValue) const;
     const char* GetString(const char* row, const char* defaultValue) const;

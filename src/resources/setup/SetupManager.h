@@ -58,6 +58,11 @@ public:
     static bool ReloadItemProfilesParams();
     // Lists every registered setup with its kind on the game channel.
     static void ReportSetups();
+    // Whether the fixed-up start-up tuning table `file` (named as the disc
+    // names it) holds only numbers its readers allow where they divide,
+    // compare or clamp with them; else false and why in `why`. A table
+    // without such numbers always does.
+    static bool TuningTableInRange(const char* file, const ExcelData& data, char* why, uint32_t whySize);
     // Refuses what a start-up file holds (a tuning cell, a setup's
     // attribute): the first refusal is said as the start-up file's failure
     // ("kart: <file>: <reason>", StartupFiles.h), and InitParams2 then

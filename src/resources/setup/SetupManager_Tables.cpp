@@ -189,7 +189,12 @@ bool CellsInRange(const ExcelData& data, const TableRanges& ranges, char* why, u
             float value = 0.0f;
             for (const CellRange& range : ranges.cells) {
                 const ExcelCellData* cell = FindCell(column, range.row);
-                if (cell != nullptr && CellNumber(data, *cell, &value) && !(value >= range.min && value <= range.max)) {
+                if (cell != nullptr && !CellNumber(data, *cell, &value)) {
+                    std::snprintf(why, whySize, "worksheet \"%s\" column \"%s\": %s is not a number", sheet->name,
+                                  column.name, range.row);
+                    return false;
+                }
+                if (cell != nullptr && !(value >= range.min && value <= range.max)) {
                     std::snprintf(why, whySize, "worksheet \"%s\" column \"%s\": %s of %g is outside %g to %g",
                                   sheet->name, column.name, range.row, static_cast<double>(value),
                                   static_cast<double>(range.min), static_cast<double>(range.max));
@@ -248,6 +253,14 @@ bool FixUpTable(const TuningTable& table, void (*readTable)(ExcelData&))
 }
 
 } // namespace
+
+bool SetupManager::TuningTableInRange(const char* file, const ExcelData& data, char* why, uint32_t whySize)
+{
+    for (const TuningTable& table : kTables)
+        if (std::strcmp(table.file, file) == 0)
+            return table.ranges == nullptr || CellsInRange(data, *table.ranges, why, whySize);
+    return true;
+}
 
 bool SetupManager::InitParams1()
 {

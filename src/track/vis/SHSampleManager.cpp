@@ -86,7 +86,7 @@ void SHSampleManager::Init(Navigation* nav, const TrackSetup* setup)
     if (column == nullptr)
         return;
     for (const SettingRow& r : kSettingRows)
-        *r.value = column->GetFloat(r.row, 0.0f);
+        *r.value = column->GetNumber(r.row, 0.0f);
     m_bInitialised = true;
 }
 

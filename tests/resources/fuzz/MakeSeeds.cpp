@@ -2,6 +2,7 @@
 //   resources_fuzz_seeds DIR formats          chunked file, tuning table, package
 //   resources_fuzz_seeds DIR zipped           zipped files
 //   resources_fuzz_seeds DIR input            an input script using every field
+//   resources_fuzz_seeds DIR tables CSV...    one tuning table of the CSV files' worksheets
 //   resources_fuzz_seeds DIR prefix N FILE... each FILE behind a byte N
 #include <array>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "CompressedWriters.h"
 #include "ExcelTableWriter.h"
+#include "TuningTableSeeds.h"
 #include "ViffFileWriter.h"
 #include "foundation/VornHash.h"
 #include "resources/formats/ChunkHeader.h"
@@ -120,10 +122,13 @@ int main(int argc, char** argv)
         ok = Save(dir / "counting", WriteZippedFile(counting)) && Save(dir / "one", WriteZippedFile({7}));
     } else if (mode == "input" && argc == 3) {
         ok = Save(dir / "devices", Text(kInputScript));
+    } else if (mode == "tables" && argc >= 4) {
+        std::vector<ExcelWorksheetSource> sheets;
+        ok = ReadWorksheets(argc, argv, 3, &sheets) && SaveTuningTable(dir / "sample", sheets);
     } else if (mode == "prefix" && argc >= 4) {
         ok = Prefixed(dir, static_cast<uint8_t>(std::stoi(argv[3])), argc - 4, argv + 4);
     } else {
-        std::fprintf(stderr, "usage: resources_fuzz_seeds DIR formats|zipped|input|prefix N FILE...\n");
+        std::fprintf(stderr, "usage: resources_fuzz_seeds DIR formats|zipped|input|tables CSV...|prefix N FILE...\n");
         return 2;
     }
     return ok ? 0 : 1;
