@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <unordered_map>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -45,7 +46,9 @@ struct KartdServer::Connection {
     bool closing = false;
     uint64_t acceptedMs = 0;
     uint64_t partialSinceMs = 0; // 0: no part of a frame waits
-    uint64_t lastRequestMs = 0; // the last whole request came then
+    // The last request came then; a keep-alive moves it at most once in the
+    // keep-alive credit.
+    uint64_t lastActiveMs = 0;
     kartd::Digest challenge{};
     uint32_t profileId = 0; // 0 until logged in
     uint8_t status = DWC_STATUS_OFFLINE;
@@ -66,15 +69,31 @@ struct KartdServer::Connection {
 // A friend server: its members by node id (the host is node 0) and the
 // consoles whose attempt to join waits for the host's answer.
 struct KartdServer::Match {
+    struct Waiting {
+        uint32_t profileId = 0;
+        uint64_t sinceMs = 0;
+    };
     uint32_t id = 0;
     kartd::Digest secret{}; // never leaves the service: each pair's key comes from it
     uint8_t maxMembers = 0;
     bool anyone = false; // a match-anyone group, else a friend server
+    // Its host let an attempt go unanswered: no search is offered it again
+    // until the host answers one.
+    bool unanswering = false;
     uint32_t filter = 0;
     std::vector<Connection*> members; // index: node id; null for a free node
-    std::vector<uint32_t> waiting;
+    std::vector<Waiting> waiting;
     size_t Count() const { return static_cast<size_t>(std::count_if(members.begin(), members.end(), [](Connection* c) { return c != nullptr; })); }
 };
+
+// A connection for the log: its address and account.
+std::string KartdServer::Describe(const Connection& connection)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u profile %u", connection.address >> 24, connection.address >> 16 & 255,
+                  connection.address >> 8 & 255, connection.address & 255, connection.profileId);
+    return text;
+}
 
 KartdServer::KartdServer() = default;
 
@@ -131,15 +150,24 @@ void KartdServer::Stop()
 void KartdServer::Run()
 {
     for (;;) {
+        // First: what the time-outs queue (a passed-over console's next
+        // offer) is waited on as the replies of the last turn are.
+        const int timeout = ExpireConnections();
         std::vector<pollfd> fds;
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listener, POLLIN, 0});
         for (auto& connection : m_connections)
             fds.push_back({connection->fd, static_cast<short>(POLLIN | (connection->out.empty() ? 0 : POLLOUT)), 0});
-        if (poll(fds.data(), fds.size(), ExpireConnections()) < 0 && errno != EINTR)
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents)
+        if (fds[0].revents) {
+            // Each console hears why its link goes; what cannot be sent at
+            // once is not waited for.
+            for (auto& connection : m_connections)
+                if (!connection->closing)
+                    CloseFor(*connection, kartd::kCloseStopping);
             return;
+        }
         // Served by index: handling a request may close others (a second
         // login of one account), never add to the list.
         const size_t count = m_connections.size();
@@ -180,25 +208,52 @@ int KartdServer::ExpireConnections()
 {
     const uint64_t now = NowMs();
     uint64_t next = UINT64_MAX;
-    const auto expire = [&](Connection& connection, uint64_t since, uint32_t timeout) {
+    const auto expire = [&](Connection& connection, uint64_t since, uint32_t timeout, uint8_t reason) {
         if (since == 0 || connection.closing)
             return;
         if (now >= since + timeout)
-            connection.closing = true;
+            CloseFor(connection, reason);
         else
             next = std::min(next, since + timeout);
     };
     for (auto& connection : m_connections) {
         const bool signedIn = connection->profileId != 0;
-        expire(*connection, signedIn ? 0 : connection->acceptedMs, m_settings.loginTimeoutMs);
-        expire(*connection, signedIn ? connection->lastRequestMs : 0, m_settings.idleTimeoutMs);
-        expire(*connection, connection->partialSinceMs, m_settings.frameTimeoutMs);
+        expire(*connection, signedIn ? 0 : connection->acceptedMs, m_settings.loginTimeoutMs, kartd::kCloseLoginTime);
+        expire(*connection, signedIn ? connection->lastActiveMs : 0, m_settings.idleTimeoutMs, kartd::kCloseSilent);
+        expire(*connection, connection->partialSinceMs, m_settings.frameTimeoutMs, kartd::kCloseHalfFrame);
     }
+    ExpireAttempts(now, next);
     // Closed ones are taken away at once, without waiting for traffic.
     for (auto& connection : m_connections)
         if (connection->closing)
             return 0;
     return next == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(next - now, 60000));
+}
+
+void KartdServer::ExpireAttempts(uint64_t now, uint64_t& next)
+{
+    // Newcomers passed over, taken out of the matches before they go on:
+    // searching on may open a match, which the loop must not meet.
+    std::vector<std::pair<uint32_t, bool>> passedOver; // profile, asked a match-anyone group
+    for (auto& [id, match] : m_matches)
+        std::erase_if(match.waiting, [&](const Match::Waiting& waiting) {
+            if (now < waiting.sinceMs + m_settings.attemptTimeoutMs) {
+                next = std::min(next, waiting.sinceMs + m_settings.attemptTimeoutMs);
+                return false;
+            }
+            match.unanswering = true;
+            passedOver.emplace_back(waiting.profileId, match.anyone);
+            return true;
+        });
+    for (const auto& [profileId, anyone] : passedOver) {
+        Connection* newcomer = Online(profileId);
+        if (newcomer == nullptr || newcomer->matchId != 0)
+            continue;
+        if (anyone)
+            SearchOn(*newcomer);
+        else
+            JoinRefused(*newcomer, DWC_ERROR_NOT_FRIEND_SERVER);
+    }
 }
 
 bool KartdServer::MayRegister(uint32_t address)
@@ -212,66 +267,101 @@ bool KartdServer::MayRegister(uint32_t address)
     return true;
 }
 
+uint32_t KartdServer::Block(uint32_t address) const
+{
+    const uint32_t bits = std::min<uint32_t>(m_settings.sharePrefixBits, 32);
+    return bits == 0 ? 0 : address >> (32 - bits);
+}
+
+template <class Counted, class Eligible, class Before>
+KartdServer::Connection* KartdServer::ChooseByShare(Counted counted, Eligible eligible, Before before) const
+{
+    std::unordered_map<uint32_t, uint32_t> byBlock, byAddress;
+    for (const auto& connection : m_connections)
+        if (!connection->closing && counted(*connection)) {
+            ++byBlock[Block(connection->address)];
+            ++byAddress[connection->address];
+        }
+    Connection* chosen = nullptr;
+    uint32_t chosenBlock = 0, chosenAddress = 0;
+    for (const auto& connection : m_connections) {
+        if (connection->closing || !eligible(*connection))
+            continue;
+        const uint32_t block = byBlock[Block(connection->address)];
+        const uint32_t address = byAddress[connection->address];
+        if (chosen == nullptr || block > chosenBlock ||
+            (block == chosenBlock && (address > chosenAddress || (address == chosenAddress && before(*connection, *chosen))))) {
+            chosen = connection.get();
+            chosenBlock = block;
+            chosenAddress = address;
+        }
+    }
+    return chosen;
+}
+
 void KartdServer::MakeRoomToSignIn(const Connection& signingIn)
 {
     const uint32_t share = m_settings.maxConnections > m_settings.reservedForSignIn
                                ? m_settings.maxConnections - m_settings.reservedForSignIn
                                : 1;
-    size_t signedIn = 0;
-    Connection* silent = nullptr;
+    const auto signedIn = [&](const Connection& c) { return c.profileId != 0 && &c != &signingIn; };
+    size_t count = 0;
     for (const auto& connection : m_connections)
-        if (!connection->closing && connection->profileId != 0 && connection.get() != &signingIn) {
-            ++signedIn;
-            if (silent == nullptr || connection->lastRequestMs < silent->lastRequestMs)
-                silent = connection.get();
-        }
-    if (signedIn >= share && silent != nullptr)
-        silent->closing = true;
+        count += !connection->closing && signedIn(*connection) ? 1 : 0;
+    if (count < share)
+        return;
+    Connection* party = ChooseByShare(signedIn, signedIn, [](const Connection& a, const Connection& b) {
+        return a.lastActiveMs < b.lastActiveMs;
+    });
+    if (party != nullptr)
+        CloseFor(*party, kartd::kCloseMadeRoom);
 }
 
 bool KartdServer::MakeRoom(uint32_t address)
 {
     // Connections still open count; those closing go this turn.
-    size_t open = 0, fromAddress = 0;
+    size_t open = 0, fromAddress = 0, fromBlock = 0;
     for (const auto& connection : m_connections)
         if (!connection->closing) {
             ++open;
             fromAddress += connection->address == address ? 1 : 0;
+            fromBlock += Block(connection->address) == Block(address) ? 1 : 0;
         }
-    // The oldest connection of `from` that has not signed in makes way.
-    const auto evict = [&](uint32_t from) {
+    // At the address's cap its own oldest connection that has not signed in
+    // makes way.
+    if (fromAddress >= m_settings.maxPerAddress) {
         Connection* oldest = nullptr;
         for (const auto& connection : m_connections)
-            if (!connection->closing && connection->profileId == 0 && connection->address == from &&
+            if (!connection->closing && connection->profileId == 0 && connection->address == address &&
                 (oldest == nullptr || connection->acceptedMs < oldest->acceptedMs))
                 oldest = connection.get();
-        if (oldest != nullptr) {
-            oldest->closing = true;
-            --open;
-        }
-        return oldest != nullptr;
-    };
-    // An address at its cap makes way with its own idle connections only.
-    if (fromAddress >= m_settings.maxPerAddress && !evict(address))
-        return false;
+        if (oldest == nullptr)
+            return false;
+        CloseFor(*oldest, kartd::kCloseFull);
+        --open;
+    }
     if (open < m_settings.maxConnections)
         return true;
-    // Full: the address holding the most connections that have not signed
-    // in gives up its oldest, so a crowd of idle connections cannot keep a
-    // console that signs in promptly out, and one that has signed in is
-    // never pushed out.
-    std::map<uint32_t, size_t> idleByAddress;
-    for (const auto& connection : m_connections)
-        if (!connection->closing && connection->profileId == 0)
-            ++idleByAddress[connection->address];
-    uint32_t crowded = 0;
-    size_t most = 0;
-    for (const auto& [from, idle] : idleByAddress)
-        if (idle > most) {
-            most = idle;
-            crowded = from;
-        }
-    return most != 0 && evict(crowded);
+    // Full: the largest party's oldest connection that has not signed in
+    // makes way, unless the new connection's own party is the larger.
+    Connection* party = ChooseByShare([](const Connection&) { return true; },
+                                      [](const Connection& c) { return c.profileId == 0; },
+                                      [](const Connection& a, const Connection& b) { return a.acceptedMs < b.acceptedMs; });
+    if (party == nullptr)
+        return false;
+    if (party->address != address) {
+        size_t partyBlock = 0, partyAddress = 0;
+        for (const auto& connection : m_connections)
+            if (!connection->closing) {
+                partyBlock += Block(connection->address) == Block(party->address) ? 1 : 0;
+                partyAddress += connection->address == party->address ? 1 : 0;
+            }
+        const bool sameBlock = Block(party->address) == Block(address);
+        if (sameBlock ? fromAddress + 1 > partyAddress : fromBlock + 1 > partyBlock)
+            return false;
+    }
+    CloseFor(*party, kartd::kCloseFull);
+    return true;
 }
 
 void KartdServer::Accept()
@@ -284,6 +374,10 @@ void KartdServer::Accept()
             return;
         const uint32_t address = ntohl(peer.sin_addr.s_addr);
         if (!MakeRoom(address)) {
+            // Told why in one small frame, sent or not: nothing waits on it.
+            uint8_t frame[16];
+            const size_t size = kartd::EncodeReply(kartd::ClosedReply{kartd::kCloseFull}, frame, sizeof frame);
+            [[maybe_unused]] const ssize_t sent = send(fd, frame, size, MSG_NOSIGNAL | MSG_DONTWAIT);
             close(fd);
             continue;
         }
@@ -334,7 +428,10 @@ void KartdServer::Receive(Connection& connection)
             break;
         }
         used += frame.frameSize;
-        connection.lastRequestMs = NowMs();
+        const uint64_t now = NowMs();
+        if (!std::holds_alternative<kartd::KeepAliveRequest>(*request) ||
+            now >= connection.lastActiveMs + m_settings.keepAliveCreditMs)
+            connection.lastActiveMs = now;
         Handle(connection, *request);
     }
     connection.in.erase(connection.in.begin(), connection.in.begin() + static_cast<std::ptrdiff_t>(used));
@@ -377,6 +474,23 @@ void KartdServer::Refuse(Connection& connection, uint8_t error)
     Send(connection, refused);
     Flush(connection);
     connection.closing = true;
+    if (m_settings.log)
+        std::fprintf(m_settings.log, "kartd: closed %s: a request refused (error %u)\n", Describe(connection).c_str(),
+                     static_cast<unsigned>(error));
+}
+
+void KartdServer::CloseFor(Connection& connection, uint8_t reason)
+{
+    if (connection.closing)
+        return;
+    kartd::ClosedReply closed;
+    closed.reason = reason;
+    Send(connection, closed);
+    Flush(connection);
+    connection.closing = true;
+    if (m_settings.log)
+        std::fprintf(m_settings.log, "kartd: closed %s: %s\n", Describe(connection).c_str(),
+                     kartd::CloseReasonText(reason));
 }
 
 void KartdServer::Handle(Connection& connection, const kartd::Request& request)
@@ -436,11 +550,17 @@ void KartdServer::OpenMatch(Connection& connection, uint8_t maxMembers, bool any
 void KartdServer::AskHost(Connection& connection, Match& match,
                           const std::array<uint8_t, kartd::kConnectionUserData>& userData)
 {
-    match.waiting.push_back(connection.profileId);
+    match.waiting.push_back({connection.profileId, NowMs()});
     kartd::AttemptReply attempt;
     attempt.profileId = connection.profileId;
     attempt.userData = userData;
     Send(*match.members[0], attempt);
+}
+
+bool KartdServer::OpenToAnyone(const Match& match, const Connection& connection)
+{
+    return match.anyone && !match.unanswering && match.members[0] && match.maxMembers == connection.anyMembers &&
+           match.Count() + match.waiting.size() < match.maxMembers;
 }
 
 void KartdServer::AnyStart(Connection& connection, const kartd::AnyStartRequest& request)
@@ -449,21 +569,25 @@ void KartdServer::AnyStart(Connection& connection, const kartd::AnyStartRequest&
         request.maxMembers > kartd::kMaxMembers || request.udpPort == 0)
         return JoinRefused(connection, DWC_ERROR_PARAM);
     connection.udpPort = request.udpPort;
+    connection.anyMembers = request.maxMembers;
+    connection.anyFilter = request.filter;
+    connection.anyUserData = request.userData;
+    SearchOn(connection);
+}
+
+void KartdServer::SearchOn(Connection& connection)
+{
     // Open groups of the same size; the console's own evaluation compares
     // the filters and picks one.
     kartd::AnyCandidatesReply candidates;
     for (auto& [id, match] : m_matches)
-        if (match.anyone && match.maxMembers == request.maxMembers && match.members[0] &&
-            match.Count() + match.waiting.size() < match.maxMembers && candidates.count < kartd::kMaxCandidates) {
+        if (OpenToAnyone(match, connection) && candidates.count < kartd::kMaxCandidates) {
             candidates.matchIds[candidates.count] = id;
             candidates.filters[candidates.count++] = match.filter;
         }
+    connection.anySearching = candidates.count != 0;
     if (candidates.count == 0)
-        return OpenMatch(connection, request.maxMembers, true, request.filter);
-    connection.anySearching = true;
-    connection.anyMembers = request.maxMembers;
-    connection.anyFilter = request.filter;
-    connection.anyUserData = request.userData;
+        return OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
     Send(connection, candidates);
 }
 
@@ -472,20 +596,16 @@ void KartdServer::AnyChoose(Connection& connection, const kartd::AnyChooseReques
     if (!connection.anySearching)
         return;
     connection.anySearching = false;
-    const auto open = [&](const Match& match) {
-        return match.anyone && match.members[0] && match.maxMembers == connection.anyMembers &&
-               match.Count() + match.waiting.size() < match.maxMembers;
-    };
     const auto found = m_matches.find(request.matchId);
     if (found == m_matches.end())
         return OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
-    if (open(found->second))
+    if (OpenToAnyone(found->second, connection))
         return AskHost(connection, found->second, connection.anyUserData);
     // The group chosen filled while the console rated it (consoles that
     // search at once are offered the same groups): another open group with
     // the same filter is one its rating accepted alike.
     for (auto& [id, match] : m_matches)
-        if (open(match) && match.filter == found->second.filter)
+        if (OpenToAnyone(match, connection) && match.filter == found->second.filter)
             return AskHost(connection, match, connection.anyUserData);
     OpenMatch(connection, connection.anyMembers, true, connection.anyFilter);
 }
@@ -527,7 +647,11 @@ void KartdServer::AttemptAnswer(Connection& connection, const kartd::AttemptAnsw
     if (found == m_matches.end())
         return;
     Match& match = found->second;
-    const auto waiting = std::find(match.waiting.begin(), match.waiting.end(), request.profileId);
+    // The host answers: it is offered to searches again, whether this
+    // attempt still waits or was passed over.
+    match.unanswering = false;
+    const auto waiting = std::find_if(match.waiting.begin(), match.waiting.end(),
+                                      [&](const Match::Waiting& w) { return w.profileId == request.profileId; });
     if (waiting == match.waiting.end())
         return;
     match.waiting.erase(waiting);
@@ -586,7 +710,7 @@ void KartdServer::Leave(Connection& connection)
     // search waiting for its choice, no place in a host's queue.
     connection.anySearching = false;
     for (auto& [id, match] : m_matches)
-        std::erase(match.waiting, connection.profileId);
+        std::erase_if(match.waiting, [&](const Match::Waiting& w) { return w.profileId == connection.profileId; });
     auto found = m_matches.find(connection.matchId);
     connection.matchId = 0;
     if (found == m_matches.end())
@@ -604,14 +728,16 @@ void KartdServer::Leave(Connection& connection)
                 member->matchId = 0;
         }
     if (node == 0) {
-        for (uint32_t id : match.waiting) {
-            Connection* waiting = Online(id);
-            if (waiting && match.anyone)
-                OpenMatch(*waiting, match.maxMembers, true, waiting->anyFilter);
-            else if (waiting)
-                JoinRefused(*waiting, DWC_ERROR_NOT_FRIEND_SERVER);
-        }
+        const std::vector<Match::Waiting> waiting = std::move(match.waiting);
+        const bool anyone = match.anyone;
         m_matches.erase(found);
+        for (const Match::Waiting& w : waiting) {
+            Connection* newcomer = Online(w.profileId);
+            if (newcomer && anyone)
+                SearchOn(*newcomer);
+            else if (newcomer)
+                JoinRefused(*newcomer, DWC_ERROR_NOT_FRIEND_SERVER);
+        }
     }
 }
 
@@ -643,7 +769,7 @@ void KartdServer::Login(Connection& connection, const kartd::LoginRequest& reque
     }
     // A console signing in again replaces its earlier connection.
     if (Connection* earlier = Online(reply.profileId))
-        earlier->closing = true;
+        CloseFor(*earlier, kartd::kCloseSignedInElsewhere);
     MakeRoomToSignIn(connection);
     reply.nameAccepted = IsRude(request.screenName) ? 0 : 1;
     connection.profileId = reply.profileId;

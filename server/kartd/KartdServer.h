@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,23 +21,37 @@ struct KartdSettings {
     std::string rankingKey;
     std::vector<std::string> words; // profanity, lower case
     // A connection that has not logged in after this long, or has held part
-    // of a frame this long, is closed; so is a signed-in one that has sent
-    // no request for idleTimeoutMs (a console sends a keep-alive every 30 s
-    // while it has nothing else to say).
+    // of a frame this long, is closed; so is a signed-in one that has done
+    // nothing for idleTimeoutMs (a console sends a keep-alive every 30 s
+    // while it has nothing else to say). A keep-alive counts as something
+    // done at most once in keepAliveCreditMs, so that sending them faster
+    // buys nothing.
     uint32_t loginTimeoutMs = 10000;
     uint32_t frameTimeoutMs = 10000;
     uint32_t idleTimeoutMs = 90000;
+    uint32_t keepAliveCreditMs = 25000;
+    // A host that leaves a join attempt unanswered this long is passed over:
+    // the console asking searches on (with anyone), or hears that the host
+    // is not there (a friend's server).
+    uint32_t attemptTimeoutMs = 4000;
     // Connections in all and from one address; new accounts from one address
-    // in any hour. When a cap is reached a connection that has not signed in
-    // makes way: one of the same address for its cap, else the oldest of the
-    // address holding the most of them. Signed-in connections fill all but
-    // reservedForSignIn of the connections: past that the one silent the
-    // longest makes way for a new sign-in, so consoles that sign in and sit
-    // idle cannot keep the others out.
+    // in any hour. Signed-in connections fill all but reservedForSignIn of the
+    // connections. When the room is full, the party holding the most makes
+    // way: the block of addresses (the first sharePrefixBits bits) with the
+    // most connections, within it the address with the most, within that
+    // the one silent the longest (signed in) or the oldest (not signed in).
+    // A connection that has signed in makes way only for a sign-in, and a
+    // new connection of a party larger than the one that would make way is
+    // refused instead. So no crowd, however it spreads over the addresses of
+    // its block, keeps out or pushes out a console elsewhere while it holds
+    // more than that console's own party.
     uint32_t maxConnections = 4096;
     uint32_t maxPerAddress = 64;
     uint32_t reservedForSignIn = 16;
     uint32_t registrationsPerHour = 32;
+    uint32_t sharePrefixBits = 16;
+    // Why each connection was closed, a line each; null says nothing.
+    std::FILE* log = nullptr;
 };
 
 // One TCP listener serving every console: sign-in, friend lists, statuses
@@ -64,15 +79,26 @@ private:
     struct Match;
 
     void Accept();
-    // Whether a new connection from `address` may be taken, closing an idle
-    // one (not signed in) to make room when the caps are reached.
+    // Whether a new connection from `address` may be taken, closing one that
+    // has not signed in to make room when the caps are reached.
     bool MakeRoom(uint32_t address);
-    // Closes the connections whose time is up; the milliseconds until the
-    // next one's is (-1: none waits).
+    // Closes the connections whose time is up and passes over the hosts that
+    // leave an attempt unanswered; the milliseconds until the next time is
+    // up (-1: none waits).
     int ExpireConnections();
-    // Closes the signed-in connection silent the longest, other than
-    // `signingIn`, when signed-in connections fill their share.
+    // The attempts past their time; the next deadline lowered into `next`.
+    void ExpireAttempts(uint64_t now, uint64_t& next);
+    // When signed-in connections fill their share, the one of the largest
+    // party other than `signingIn` makes way.
     void MakeRoomToSignIn(const Connection& signingIn);
+    // Of the connections `counted` holds, the one `eligible` holds in the
+    // largest party (block, then address), the first by `before` in it.
+    template <class Counted, class Eligible, class Before>
+    Connection* ChooseByShare(Counted counted, Eligible eligible, Before before) const;
+    uint32_t Block(uint32_t address) const;
+    // Says why, closes after the replies queued so far.
+    void CloseFor(Connection& connection, uint8_t reason);
+    static std::string Describe(const Connection& connection);
     // Whether `address` may register another account now (and counts it).
     bool MayRegister(uint32_t address);
     void Receive(Connection& connection);
@@ -98,6 +124,11 @@ private:
     void JoinRefused(Connection& connection, uint8_t error);
     void AnyStart(Connection& connection, const kartd::AnyStartRequest& request);
     void AnyChoose(Connection& connection, const kartd::AnyChooseRequest& request);
+    // A match-anyone console offered the open groups again (its evaluation
+    // picks one), or opening its own when there are none.
+    void SearchOn(Connection& connection);
+    // Whether `match` takes a match-anyone console of `connection`'s search.
+    static bool OpenToAnyone(const Match& match, const Connection& connection);
     // Opens a match hosted by `connection`; match-anyone groups carry their filter.
     void OpenMatch(Connection& connection, uint8_t maxMembers, bool anyone, uint32_t filter);
     // The key of the datagrams between two members of a match.

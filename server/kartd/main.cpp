@@ -101,6 +101,8 @@ int main(int argc, char** argv)
         return std::fprintf(stderr, "kartd: %s\n", error.c_str()), 1;
     settings.gameKey = keys.gameKey;
     settings.rankingKey = keys.rankingKey;
+    // Why each connection was closed, on standard error.
+    settings.log = stderr;
 
     KartdServer server;
     if (!server.Start(settings, error))

@@ -265,7 +265,8 @@ void Network_SignIn(ScriptVM* vm, Args* args)
     // Without the service there is no online play: an automatic run ends
     // here with the reason rather than waiting for a match that never comes.
     if (!signIn->IsInitialised() || signIn->IsError()) {
-        const char* why = wfcLoginFailure();
+        char why[160];
+        wfcGetOfflineReason(why, sizeof why);
         RefuseRun(kFailedLoadStatus, "online: not signed in%s%s", *why != '\0' ? ": " : "", why);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dwc/DWC.h"
@@ -47,9 +48,9 @@ bool wfcIsBusy(int32_t* error);
 int32_t wfcGetError();
 void wfcClrError();
 bool wfcIsOnline();
-// Why the last sign-in failed, in words ("" when it did not): read once the
-// login command has been answered.
-const char* wfcLoginFailure();
+// Why the console is not signed in, in words, into `out` of `size` bytes:
+// the last sign-in's failure or the link lost since ("" when neither).
+void wfcGetOfflineReason(char* out, size_t size);
 void wfcCancel();
 void wfcSetDiscErrorDisconnect(bool disconnect);
 // The disc-error handling's report: while online (and the setting is on) the

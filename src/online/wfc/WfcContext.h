@@ -125,6 +125,10 @@ void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcLogoutCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcFriendSyncCmd(wfcCtx& ctx, wfcPrm& record);
 void wfcCheckUserNameProfanityCmd(wfcCtx& ctx, wfcPrm& record);
+// In the update command: a signed-in link the library lost leaves the
+// console offline, saying why, and fails a match that ran on it; the
+// update's error then (0 while the link holds).
+int32_t wfcCheckSignedOut(wfcCtx& ctx);
 // The connection commands: match-anyone (3, 4), the friend server (5, 6),
 // joining and leaving a friend's server (7, 8) and the cleanup (9), which
 // ends whichever connection runs.

@@ -12,6 +12,7 @@
 #include "online/wfc/Usr.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcContext.h"
+#include "platform/dwc/DWCHost.h"
 #include "platform/dwc/KartdCodec.h"
 #include "platform/dwc/OnlineKeys.h"
 #include "platform/host/HostOptions.h"
@@ -27,20 +28,30 @@ constexpr uint32_t kNameUnits = 63;
 
 enum : int32_t { WFC_ERROR_NAME_REFUSED = 20, WFC_ERROR_NO_PROFILE = 21 };
 
-// Written by the worker during the login command, read by the game once the
-// command is answered (the command slot hands it over).
-char s_loginFailure[160] = "";
+// Why the console is not signed in: written by the worker (a login that
+// failed, a link that was lost), read by the game at any time; common lock
+// 0 guards it.
+char s_offlineReason[160] = "";
+
+void SetOfflineReason(const char* text)
+{
+    comMutexLock(0);
+    std::snprintf(s_offlineReason, sizeof s_offlineReason, "%s", text);
+    comMutexUnlock(0);
+}
 
 // `how`: "refused" where the console's own set-up is wrong, "failed" where
 // the network or the service is.
 void SayLoginFailure(const char* how, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SayLoginFailure(const char* how, const char* format, ...)
 {
+    char reason[sizeof s_offlineReason];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(s_loginFailure, sizeof s_loginFailure, format, args);
+    std::vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in %s: %s\n", how, s_loginFailure);
+    SetOfflineReason(reason);
+    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: sign-in %s: %s\n", how, reason);
 }
 
 // The service this console signs in to: --online's, else the default.
@@ -106,7 +117,7 @@ int32_t Login(wfcCtx& ctx)
     net_printf("*** wfcLoginCmd()\n");
     if (comIsOnline())
         return 0;
-    s_loginFailure[0] = '\0';
+    SetOfflineReason("");
     wfcFriendFlushMessages();
     ctx.ProfileDat = usrGetProfile();
     if (!ctx.ProfileDat) {
@@ -181,7 +192,33 @@ int32_t Login(wfcCtx& ctx)
 
 void wfcLoginCmd(wfcCtx& ctx, wfcPrm& record) { record.Ret = Login(ctx); }
 
-const char* wfcLoginFailure() { return s_loginFailure; }
+void wfcGetOfflineReason(char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    comMutexLock(0);
+    std::snprintf(out, size, "%s", s_offlineReason);
+    comMutexUnlock(0);
+}
+
+int32_t wfcCheckSignedOut(wfcCtx& ctx)
+{
+    // The link went while online (the service closed it, stopped or did
+    // not answer): offline at once, so that the next sign-in logs in anew,
+    // and a match that ran on the link fails.
+    const char* why = DWCHostLinkLost();
+    if (!comIsOnline() || why == nullptr)
+        return 0;
+    // The library's error is this update's: taken now, it is not left to
+    // fail the next login.
+    const int32_t error = wfcCheckSystemError(nullptr);
+    comSetOnline(false);
+    TearDown();
+    SetOfflineReason(why);
+    DebugTTYPrint(tty::kSystem | tty::kNetwork, "online: signed out: %s\n", why);
+    ctx.ServerClosed.store(true);
+    return error != 0 ? error : DWC_ECODE_DISCONNECTED;
+}
 
 void wfcLogoutCmd(wfcCtx&, wfcPrm& record)
 {

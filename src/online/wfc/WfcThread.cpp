@@ -78,6 +78,8 @@ void UpdateCmd(wfcCtx& ctx, wfcPrm& record)
     record.Ret = wfcOnlineProcess(ctx);
     if (record.Ret == 0)
         DWC_ProcessFriendsMatch();
+    if (const int32_t signedOut = wfcCheckSignedOut(ctx); record.Ret == 0)
+        record.Ret = signedOut;
 }
 
 void GetScoresCmd(wfcCtx&, wfcPrm& record) { record.Ret = rnkGetScores(record.Pa, record.Pb); }

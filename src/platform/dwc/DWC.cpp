@@ -78,9 +78,13 @@ bool Connect(Context& context)
     return true;
 }
 
-void LostConnection(Context& context)
+// `why`: the link's end in words when the service did not say it.
+void LostConnection(Context& context, const char* why = "the link to the online service was lost")
 {
     const bool online = context.phase == Phase::Online;
+    if (online)
+        context.lostWhy =
+            context.closeReason != kartd::kCloseUnsaid ? kartd::CloseReasonText(context.closeReason) : why;
     const bool loggingIn = context.phase == Phase::AwaitChallenge || context.phase == Phase::AwaitLogin;
     // A match-anyone host waiting for its first member is still searching.
     const bool matching = context.matching || context.anyHostWaiting;
@@ -187,7 +191,9 @@ void Dispatch(Context& context, const kartd::Reply& reply)
     else if (const auto* candidates = std::get_if<kartd::AnyCandidatesReply>(&reply))
         OnAnyCandidates(context, *candidates);
     else if (std::get_if<kartd::RefusedReply>(&reply))
-        LostConnection(context);
+        LostConnection(context, "the online service refused a request");
+    else if (const auto* closed = std::get_if<kartd::ClosedReply>(&reply))
+        context.closeReason = closed->reason; // the close itself follows
 }
 
 // A reply, decoded in a block from the allocator rather than on a worker's
@@ -282,7 +288,8 @@ bool GiveUp(Context& context)
     if (!cancelled && now - context.waitingSinceMs < g_replyTimeoutMs.load(std::memory_order_relaxed))
         return false;
     SetError(context, DWC_ERROR_NETWORK, cancelled ? DWC_ECODE_NETWORK : DWC_ECODE_TIMEOUT, DWC_ETYPE_SHUTDOWN_FM);
-    LostConnection(context);
+    LostConnection(context, cancelled ? "the link to the online service was cancelled"
+                                      : "the online service did not answer");
     return true;
 }
 
@@ -369,6 +376,12 @@ void DWCHostSetReplyTimeout(uint32_t milliseconds) { dwc::g_replyTimeoutMs = mil
 void DWCHostSetKeepAlive(uint32_t milliseconds) { dwc::g_keepAliveMs = milliseconds; }
 
 void DWCHostCancel(bool cancel) { dwc::g_cancelled = cancel; }
+
+const char* DWCHostLinkLost()
+{
+    const Context* context = dwc::g_context;
+    return context != nullptr ? context->lostWhy : nullptr;
+}
 
 DWCHostState* DWCHostDetach()
 {
@@ -464,6 +477,8 @@ BOOL DWC_LoginAsync(const uint16_t* ingamesn, const char*, DWCLoginCallback call
         dwc::SetError(*context, DWC_ERROR_NETWORK, DWC_ECODE_NETWORK, DWC_ETYPE_SHUTDOWN_FM);
         return false;
     }
+    context->closeReason = kartd::kCloseUnsaid;
+    context->lostWhy = nullptr;
     context->phase = dwc::Phase::AwaitChallenge;
     return true;
 }

@@ -32,6 +32,11 @@ struct Context {
     size_t outSize = 0;
     uint64_t waitingSinceMs = 0; // a request waits for its answer since (0: none)
     uint64_t lastSentMs = 0; // the last request went to the service then
+    // Why the service closed the link, as it said (a CloseReason) before
+    // closing; kCloseUnsaid while none was said.
+    uint8_t closeReason = kartd::kCloseUnsaid;
+    // Why the last signed-in link was lost, in words; null while none was.
+    const char* lostWhy = nullptr;
 
     // Friends match.
     bool friendsMatch = false;

@@ -33,6 +33,10 @@ void DWCHostSetReplyTimeout(uint32_t milliseconds);
 // sends a keep-alive (30 s unless set): the service closes a connection
 // that stays silent past its idle limit.
 void DWCHostSetKeepAlive(uint32_t milliseconds);
+// Why the current console's signed-in link was lost, in words (as the
+// service said it when it said why); null while none was lost since the
+// last login began.
+const char* DWCHostLinkLost();
 // Any thread: every wait on the service ends at the next processing call
 // with a network error, so that a worker blocked on it can stop; false
 // lets the service be used again.

@@ -166,6 +166,8 @@ template <class IO> void Transfer(IO& io, ProfanityReply& m)
 
 template <class IO> void Transfer(IO& io, RefusedReply& m) { io.U8(m.error); }
 
+template <class IO> void Transfer(IO& io, ClosedReply& m) { io.U8(m.reason); }
+
 template <class IO> void Transfer(IO& io, MatchHostRequest& m)
 {
     io.U8(m.maxMembers);
@@ -280,6 +282,21 @@ size_t EncodeReply(const Reply& reply, uint8_t* buffer, size_t capacity) { retur
 bool DecodeRequest(const Frame& frame, Request& request) { return Decode(frame, request); }
 
 bool DecodeReply(const Frame& frame, Reply& reply) { return Decode(frame, reply); }
+
+const char* CloseReasonText(uint8_t reason)
+{
+    static constexpr const char* kTexts[kCloseReasons] = {
+        "the online service closed the link",
+        "the sign-in took too long",
+        "nothing was said to the online service for too long",
+        "a request to the online service stalled half sent",
+        "the online service was full and made room for another sign-in",
+        "the same player signed in elsewhere",
+        "the online service stopped",
+        "the online service is full",
+    };
+    return kTexts[reason < kCloseReasons ? reason : uint8_t{kCloseUnsaid}];
+}
 
 LoginMessage MakeLoginMessage(const Digest& challenge, uint32_t profileId)
 {

@@ -63,6 +63,7 @@ enum MessageType : uint8_t {
     kMember = 74,
     kMemberGone = 75,
     kAnyCandidates = 76,
+    kClosed = 77,
 };
 
 // A login: `signature` is the console's Ed25519 signature of LoginMessage
@@ -241,6 +242,27 @@ struct RefusedReply {
     uint8_t error = 0;
 };
 
+// Why the service closes a connection, said in a ClosedReply just before.
+enum CloseReason : uint8_t {
+    kCloseUnsaid = 0, // a reason this build does not know
+    kCloseLoginTime = 1, // not signed in within the time allowed
+    kCloseSilent = 2, // signed in, and nothing said for too long
+    kCloseHalfFrame = 3, // part of a request held too long
+    kCloseMadeRoom = 4, // the service was full: this connection made way for a sign-in
+    kCloseSignedInElsewhere = 5, // the account signed in on another connection
+    kCloseStopping = 6, // the service stops
+    kCloseFull = 7, // no room for this connection
+    kCloseReasons,
+};
+// The reason in words, for logs and the console's own screens.
+const char* CloseReasonText(uint8_t reason);
+
+// The service closes the connection after it, for `reason`.
+struct ClosedReply {
+    static constexpr MessageType kType = kClosed;
+    uint8_t reason = 0;
+};
+
 // A member of a match as one console is told of it. `pairKey` keys the
 // tags of the datagrams between that console and this member, both ways;
 // the service derives one key for each pair of members and gives it only
@@ -297,7 +319,7 @@ using Request = std::variant<LoginRequest, SetFriendsRequest, SetStatusRequest, 
                              MatchLeaveRequest, AnyStartRequest, AnyChooseRequest, KeepAliveRequest>;
 using Reply = std::variant<ChallengeReply, LoginReply, FriendsReply, FriendStatusReply, RankPutReply, RankRowsReply,
                            ProfanityReply, RefusedReply, MatchedReply, AttemptReply, MemberReply, MemberGoneReply,
-                           AnyCandidatesReply>;
+                           AnyCandidatesReply, ClosedReply>;
 
 // Whole frames into `buffer`; 0 when the message does not fit or breaks a limit.
 size_t EncodeRequest(const Request& request, uint8_t* buffer, size_t capacity);

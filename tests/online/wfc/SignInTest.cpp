@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "online/NetLocalsWfc.h"
 #include "online/NetSignIn.h"
 #include "platform/dwc/DWCHost.h"
+#include "platform/dwc/KartdMessages.h"
 #include "platform/host/HostOptions.h"
 #include "platform/so/SO.h"
 #include "progress/SaveData.h"
@@ -157,6 +159,59 @@ TEST_F(SignIn, ASignedInConsoleHasItsCodeAndASecondSignInReturnsAtOnce)
     TTYCapture asked(tty::kNetwork);
     EXPECT_TRUE(locals.CanUsersReceiveContent());
     EXPECT_EQ(asked.Take(), "NetLocals::CanUsersReceiveContent\n");
+}
+
+// A console whose link the service drops (for its silence, or because the
+// service stopped and started again) is offline at once, says why, and its
+// next sign-in logs in afresh.
+TEST_F(SignIn, AConsoleWhoseLinkIsDroppedIsOfflineSaysWhyAndSignsInAgain)
+{
+    DWCHostSetKeepAlive(600000);
+    for (const uint8_t reason : {kartd::kCloseSilent, kartd::kCloseStopping}) {
+        const auto start = [&](uint16_t port) {
+            return std::make_unique<KartdTestServer>([&](KartdSettings& s) {
+                s.port = port;
+                s.database = m_keys / "restarted.db";
+                s.gameKey = m_kartd.settings.gameKey;
+                s.idleTimeoutMs = reason == kartd::kCloseSilent ? 300 : 60000;
+            });
+        };
+        auto service = start(0);
+        ASSERT_TRUE(service->started);
+        const uint16_t port = service->Port();
+        DWCHostSetService("127.0.0.1", port);
+        NetSignIn signIn;
+        ASSERT_EQ(SignInNow(signIn), 0);
+        ASSERT_TRUE(signIn.IsInitialised());
+
+        TTYCapture tty(tty::kSystem);
+        if (reason == kartd::kCloseStopping) {
+            service.reset();
+            service = start(port);
+            ASSERT_TRUE(service->started);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (wfcIsOnline() && std::chrono::steady_clock::now() < end) {
+            wfcUpdate();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        wfcUpdate(); // the update that went offline is answered
+        EXPECT_FALSE(wfcIsOnline()) << int(reason);
+        EXPECT_FALSE(signIn.IsInitialised());
+        EXPECT_NE(wfcGetError(), 0);
+        char why[160];
+        wfcGetOfflineReason(why, sizeof why);
+        EXPECT_STREQ(why, kartd::CloseReasonText(reason));
+        EXPECT_NE(tty.Take().find(std::string("online: signed out: ") + why + "\n"), std::string::npos);
+
+        wfcClrError();
+        EXPECT_EQ(SignInNow(signIn), 0) << "signs in again";
+        EXPECT_TRUE(signIn.IsInitialised());
+        signIn.Reset();
+        EXPECT_TRUE(PumpUntilIdle());
+    }
+    DWCHostSetKeepAlive(30000);
+    DWCHostSetService("127.0.0.1", m_kartd.Port());
 }
 
 TEST_F(SignIn, ALogoutLeavesOtherUsersSocketsOpen)

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -508,6 +510,8 @@ public:
     }
     ~RawConnection() { close(m_fd); }
     void Write(const void* data, size_t size) { ASSERT_EQ(send(m_fd, data, size, MSG_NOSIGNAL), ssize_t(size)); }
+    // Sends without checking (from another thread than the test's).
+    void Send(const void* data, size_t size) { [[maybe_unused]] const ssize_t sent = send(m_fd, data, size, MSG_NOSIGNAL); }
     // Every reply until the service closes the connection (bounded).
     std::vector<uint8_t> ReadToClose()
     {
@@ -788,6 +792,21 @@ std::vector<uint8_t> ReplyTypes(const std::vector<uint8_t>& bytes)
     return types;
 }
 
+// The reason of the last reply in a stream when it says why the service
+// closes; -1 when it does not.
+int CloseReason(const std::vector<uint8_t>& bytes)
+{
+    int reason = -1;
+    kartd::Frame frame;
+    for (size_t at = 0; kartd::PeekFrame(bytes.data() + at, bytes.size() - at, frame) == kartd::FrameStatus::Ready;
+         at += frame.frameSize) {
+        kartd::Reply reply;
+        const auto* closed = kartd::DecodeReply(frame, reply) ? std::get_if<kartd::ClosedReply>(&reply) : nullptr;
+        reason = closed != nullptr ? closed->reason : -1;
+    }
+    return reason;
+}
+
 TEST_F(KartdTest, RequestsBeforeLoginAndBrokenFramesCloseTheConnection)
 {
     uint8_t frame[kartd::kMaxFrameBytes];
@@ -954,7 +973,10 @@ TEST_F(KartdTest, ACrowdOfIdleConnectionsCannotLockConsolesOut)
 // served throughout.
 TEST_F(KartdTest, ASignedInConnectionSilentPastTheIdleLimitIsClosed)
 {
-    KartdTestServer quick([](KartdSettings& s) { s.idleTimeoutMs = 500; });
+    KartdTestServer quick([](KartdSettings& s) {
+        s.idleTimeoutMs = 500;
+        s.keepAliveCreditMs = 100;
+    });
     DWCHostSetKeepAlive(100);
     TestConsole a(quick.Port());
     ASSERT_EQ(a.Login(), DWC_ERROR_NONE);
@@ -968,9 +990,9 @@ TEST_F(KartdTest, ASignedInConnectionSilentPastTheIdleLimitIsClosed)
 }
 
 // kartd as shipped, filled with 4,096 accounts (32 from each of 128
-// addresses, within its caps) that sign in and sit idle: a console that
-// signs in next is served within two seconds, the idlers silent longest
-// having made way.
+// addresses of one block, within its caps) that sign in and sit idle: a
+// console that signs in next is served within two seconds, one of the
+// crowd having made way.
 TEST_F(KartdTest, SignedInIdlersFillingTheServiceCannotLockAConsoleOut)
 {
     constexpr uint32_t kAddresses = 128, kPerAddress = 32;
@@ -984,13 +1006,199 @@ TEST_F(KartdTest, SignedInIdlersFillingTheServiceCannotLockAConsoleOut)
         for (size_t i = first; i < idlers.size(); ++i)
             ASSERT_TRUE(idlers[i]->SignedIn()) << "idler " << i;
     }
+    // Those the last sign-ins pushed out have gone by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<uint8_t> bytes;
+    const auto closed = [&] {
+        uint32_t count = 0;
+        for (auto& idler : idlers) {
+            idler->connection.ReadAvailable(bytes);
+            count += idler->connection.closed ? 1 : 0;
+        }
+        return count;
+    };
+    const uint32_t before = closed();
     TestConsole a(service.Port());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(a.Login(), DWC_ERROR_NONE);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(a.Update()) << "and served";
-    EXPECT_TRUE(idlers.front()->connection.ClosesWithin(5000)) << "the first idler made way";
-    EXPECT_FALSE(idlers.back()->connection.ClosesWithin(100)) << "the last one is still in";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(closed(), before + 1) << "one idler made way";
+}
+
+// Every connection the service closes of its own accord hears why just
+// before, and the service's log says it too: a sign-in too slow, part of a
+// request held, a signed-in console silent too long, the account signed in
+// on another connection, and the service stopping.
+TEST_F(KartdTest, EachConnectionClosedIsToldWhyAndTheLogSaysIt)
+{
+    TempDir logDir;
+    const struct {
+        const char* what;
+        uint8_t reason;
+    } cases[] = {
+        {"login", kartd::kCloseLoginTime}, {"half", kartd::kCloseHalfFrame}, {"silent", kartd::kCloseSilent},
+        {"elsewhere", kartd::kCloseSignedInElsewhere}, {"stop", kartd::kCloseStopping},
+    };
+    for (const auto& c : cases) {
+        std::FILE* log = std::fopen((logDir / c.what).c_str(), "w");
+        ASSERT_NE(log, nullptr);
+        std::vector<uint8_t> bytes;
+        {
+            auto quick = std::make_unique<KartdTestServer>([&](KartdSettings& s) {
+                s.loginTimeoutMs = c.reason == kartd::kCloseLoginTime ? 200 : 60000;
+                s.frameTimeoutMs = 200;
+                s.idleTimeoutMs = 300;
+                s.log = log;
+            });
+            RawConnection raw(quick->Port());
+            ASSERT_TRUE(raw.connected);
+            std::vector<uint8_t> in;
+            kartd::Reply reply;
+            ASSERT_TRUE(raw.ReadReply(in, reply));
+            const auto& challenge = std::get<kartd::ChallengeReply>(reply);
+            std::array<uint8_t, kartd::kSeedBytes> seed{};
+            kartd::SecureRandom(seed.data(), seed.size());
+            uint8_t frame[kartd::kMaxFrameBytes];
+            if (c.reason == kartd::kCloseHalfFrame) {
+                raw.Write(frame, kartd::EncodeRequest(SignUp(challenge, seed), frame, sizeof frame) - 1);
+            } else if (c.reason != kartd::kCloseLoginTime) {
+                raw.Write(frame, kartd::EncodeRequest(SignUp(challenge, seed), frame, sizeof frame));
+                ASSERT_TRUE(raw.ReadReply(in, reply));
+                const uint32_t profile = std::get<kartd::LoginReply>(reply).profileId;
+                if (c.reason == kartd::kCloseSignedInElsewhere) {
+                    // The same account from a second connection.
+                    RawConnection again(quick->Port());
+                    std::vector<uint8_t> againIn;
+                    ASSERT_TRUE(again.ReadReply(againIn, reply));
+                    kartd::LoginRequest login = SignUp(std::get<kartd::ChallengeReply>(reply), seed);
+                    login.profileId = profile;
+                    const kartd::LoginMessage message =
+                        kartd::MakeLoginMessage(std::get<kartd::ChallengeReply>(reply).nonce, profile);
+                    kartd::Ed25519Sign(seed.data(), message.data(), message.size(), login.signature);
+                    again.Write(frame, kartd::EncodeRequest(login, frame, sizeof frame));
+                    ASSERT_TRUE(again.ReadReply(againIn, reply));
+                    EXPECT_EQ(std::get<kartd::LoginReply>(reply).error, 0);
+                    bytes = raw.ReadToClose();
+                } else if (c.reason == kartd::kCloseStopping) {
+                    quick.reset(); // stops it
+                }
+            }
+            if (bytes.empty())
+                bytes = raw.ReadToClose();
+            EXPECT_TRUE(raw.closed) << c.what;
+        }
+        std::fclose(log);
+        EXPECT_EQ(CloseReason(bytes), c.reason) << c.what;
+        std::ifstream written(logDir / c.what);
+        const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::string(": ") + kartd::CloseReasonText(c.reason) + "\n"), std::string::npos)
+            << c.what << ": " << text;
+    }
+}
+
+// A crowd that signs in from one address and fills the room of sign-ins,
+// each of its connections sending keep-alives ten times as fast as a
+// console would, never pushes a console out: each console that signs in
+// after it is served, and every sign-in past the room closes one of the
+// crowd, which hears that it made room. The consoles stay silent longer
+// than the crowd throughout.
+TEST_F(KartdTest, AKeepAliveCrowdFromOneAddressMakesRoomAndNoConsoleIsPushedOut)
+{
+    constexpr uint32_t kRoom = 24, kConsoles = 6;
+    KartdTestServer crowded([](KartdSettings& s) {
+        s.maxConnections = kRoom + 4;
+        s.reservedForSignIn = 4;
+        s.registrationsPerHour = 100;
+        s.keepAliveCreditMs = 200;
+    });
+    std::vector<std::unique_ptr<SignedInIdler>> crowd;
+    for (uint32_t i = 0; i < kRoom; ++i)
+        crowd.push_back(std::make_unique<SignedInIdler>(crowded.Port(), 0x7F030001u));
+    for (auto& member : crowd)
+        member->SendLogin();
+    for (auto& member : crowd)
+        ASSERT_TRUE(member->SignedIn());
+    std::atomic<bool> stop{false};
+    std::vector<std::vector<uint8_t>> heard(kRoom);
+    std::thread keepAlive([&] {
+        uint8_t frame[16];
+        const size_t size = kartd::EncodeRequest(kartd::KeepAliveRequest{}, frame, sizeof frame);
+        while (!stop) {
+            for (uint32_t i = 0; i < kRoom; ++i)
+                if (!crowd[i]->connection.closed) {
+                    crowd[i]->connection.Send(frame, size);
+                    crowd[i]->connection.ReadAvailable(heard[i]);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::vector<std::unique_ptr<TestConsole>> consoles;
+    for (uint32_t i = 0; i < kConsoles; ++i) {
+        consoles.push_back(std::make_unique<TestConsole>(crowded.Port()));
+        EXPECT_EQ(consoles.back()->Login(), DWC_ERROR_NONE) << "console " << i;
+        // Silent a while, as a console on a menu is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    for (auto& console : consoles)
+        EXPECT_TRUE(console->Update()) << "still served";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    keepAlive.join();
+    uint32_t madeRoom = 0;
+    for (uint32_t i = 0; i < kRoom; ++i)
+        if (crowd[i]->connection.closed) {
+            EXPECT_EQ(CloseReason(heard[i]), kartd::kCloseMadeRoom) << "crowd " << i;
+            ++madeRoom;
+        }
+    EXPECT_EQ(madeRoom, kConsoles);
+}
+
+// A match-anyone host that never answers an attempt to join catches no one
+// for long: the console asking is passed over to another open group with
+// its filter when there is one, else hosts its own, within a few seconds,
+// and the silent group is offered to no later search.
+TEST_F(KartdTest, ASilentMatchAnyoneHostIsPassedOverAndTheNewcomerSearchesOn)
+{
+    for (const bool anotherGroup : {true, false}) {
+        KartdTestServer quick([](KartdSettings& s) { s.attemptTimeoutMs = 300; });
+        // Opens a group and answers nothing after it.
+        HandMadeConsole silent(quick.Port());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (silent.match.matchId == 0 && std::chrono::steady_clock::now() < end) {
+            silent.Serve(2, 0x107);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(silent.match.matchId, 0u);
+        TestConsole other(quick.Port()), newcomer(quick.Port()), later(quick.Port());
+        for (TestConsole* console : {&other, &newcomer, &later})
+            ASSERT_EQ(console->Login(), DWC_ERROR_NONE);
+        if (anotherGroup) {
+            // The search comes after the silent group's: it joins it and
+            // waits, so the other console opens a group of its own.
+            ASSERT_TRUE(other.SearchAnyone(2, 0x107));
+            ASSERT_TRUE(other.PumpUntil([] { return DWC_GetMyAID() == 0; }, {}, std::chrono::seconds(3)));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(newcomer.SearchAnyone(2, 0x107));
+        if (anotherGroup) {
+            ASSERT_TRUE(newcomer.PumpUntil([&] { return newcomer.matched; }, {&other}, std::chrono::seconds(3)));
+            EXPECT_EQ(newcomer.matchedError, DWC_ERROR_NONE);
+            EXPECT_EQ(DWC_GetMyAID(), 1) << "in the other console's group";
+        } else {
+            ASSERT_TRUE(newcomer.PumpUntil([] { return DWC_GetMyAID() == 0; }, {}, std::chrono::seconds(3)))
+                << "hosts its own";
+            EXPECT_FALSE(newcomer.matched);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        silent.Serve(2, 0x107);
+        // A later search is not offered the silent group: it hosts at once
+        // or joins the newcomer's.
+        ASSERT_TRUE(later.SearchAnyone(2, 0x107));
+        EXPECT_TRUE(later.PumpUntil([&] { return later.matched || DWC_GetMyAID() == 0; }, {&newcomer, &other},
+                                    std::chrono::milliseconds(250)));
+    }
 }
 
 // Ranking reads are bounded whatever the table's size: the top list and the

@@ -83,5 +83,6 @@ inline std::vector<kartd::Reply> SampleReplies()
     member.member = {3, 44, 0x7F000001, 4100, {}};
     member.member.pairKey.fill(11);
     return {challenge, kartd::LoginReply{2, 9, 1}, rows, status, words, kartd::RefusedReply{13}, matched, candidates,
-            member, kartd::MemberGoneReply{1}, kartd::AttemptReply{8, {1, 2, 3, 4}}};
+            member, kartd::MemberGoneReply{1}, kartd::AttemptReply{8, {1, 2, 3, 4}},
+            kartd::ClosedReply{kartd::kCloseMadeRoom}};
 }
