@@ -43,10 +43,11 @@ void KoApplication::CheckSoftResetCauses()
         return;
     if (Input().IsControllerTimedOut())
         RequestSoftReset(kSoftResetReasonControllerTimeout, 0);
-    // An accepted invite to another match than the one running wins over
-    // the time-out.
+    // An invite to another match than the one running, once the person has
+    // taken it, wins over the time-out; one only waiting changes nothing.
     const NetEvents* events = g_NetManager.GetEvents();
-    if (events != nullptr && events->IsResetEvent() && events->IsMatchInviteIdChanged())
+    if (events != nullptr && events->IsResetEvent() && events->IsResetEventAccepted() &&
+        events->IsMatchInviteIdChanged())
         RequestSoftReset(kSoftResetReasonNetwork, 0);
 }
 

@@ -23,17 +23,31 @@ public:
     // Polls the console for invites, once a frame.
     void Update() { PlatformUpdate(); }
 
-    void ClearResetEvent() { m_eResetType = RESET_NO_EVENT; }
+    void ClearResetEvent()
+    {
+        m_eResetType = RESET_NO_EVENT;
+        m_bAccepted = false;
+    }
     bool IsResetEvent() const { return m_eResetType != RESET_NO_EVENT; }
     ResetType GetResetType() const { return m_eResetType; }
     uint8_t GetResetPadIndex() const { return m_uResetPadIndex; }
     NetMatchId GetResetMatchInviteId() const { return m_MatchInviteId; }
-    // An invite accepted on controller `padIndex`; ignored while another
-    // event is pending, so the first one stands. While a person plays (the
-    // menus, a race) the application takes it as a network soft reset: the
-    // front end leaves the race for its title and then joins the invited
-    // match, which clears the event.
+    // A friend's invite for controller `padIndex`; ignored while another
+    // event is pending, so the first one stands. The console's own screen
+    // asked the player before it raised the event; this host has none, so
+    // the event waits (the front end shows a band) until the person takes
+    // it: on the online page, which joins the match at once, or from the
+    // HOME menu while playing (Accept), which the application takes as a
+    // network soft reset: the front end leaves the race for its title and
+    // then joins the invited match, which clears the event.
     void SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId);
+    // The person took the waiting invite from the HOME menu.
+    void AcceptResetEvent()
+    {
+        if (IsResetEvent())
+            m_bAccepted = true;
+    }
+    bool IsResetEventAccepted() const { return m_bAccepted; }
     // Whether the invite is for another match than the one running; with no
     // match running, always.
     bool IsMatchInviteIdChanged() const { return true; }
@@ -48,4 +62,5 @@ private:
     ResetType m_eResetType = RESET_NO_EVENT;
     uint8_t m_uResetPadIndex = 0;
     NetMatchId m_MatchInviteId = 0;
+    bool m_bAccepted = false;
 };

@@ -141,12 +141,14 @@ TEST(KartSoftReset, APersonIdleInARaceComesBackToTheTitle)
     EXPECT_FALSE(s_seen.racing);
 }
 
-// An invitation accepted while racing reaches the application as the
-// network's reset event (what accepting an invitation reports); set here
-// at the first frame from `s_inviteFrom` in state `s_inviteIn`.
+// An invitation reaches the application as the network's reset event (what
+// a friend's invite raises); set here at the first frame from
+// `s_inviteFrom` in state `s_inviteIn`, and taken at once with
+// `s_takeAtOnce`, else left for the person to take.
 StateID s_inviteIn = STATE_Racing;
 uint32_t s_inviteFrom = 0;
 bool s_invited = false;
+bool s_takeAtOnce = true;
 bool s_eventLeft = true;
 
 void AcceptAnInvitation(uint32_t count)
@@ -154,6 +156,8 @@ void AcceptAnInvitation(uint32_t count)
     NetEvents* events = g_NetManager.GetEvents();
     if (!s_invited && count >= s_inviteFrom && events != nullptr && RaceHandler::GetCurrentState() == s_inviteIn) {
         events->SetResetMatchInvite(0, 7);
+        if (s_takeAtOnce)
+            events->AcceptResetEvent();
         s_invited = true;
     }
     if (count == s_lookAt && events != nullptr)
@@ -161,12 +165,13 @@ void AcceptAnInvitation(uint32_t count)
 }
 
 // A race a person drives from the command line (one lap, remote 0 held
-// sideways): the invitation taken mid-race ends the race for the title and
-// the game is saved, whole; the invitation waits through the title, with
-// no second reset, and the press that passes it opens the menus, which
-// follow it to the online page (here without a service, which says so)
-// and are done with it.
-TEST(KartSoftReset, AnInvitationAcceptedInARaceLeavesItForTheTitle)
+// sideways): an invitation arriving mid-race changes nothing until the
+// person takes it, from the HOME menu (which offers it under "close");
+// taken, it ends the race for the title and the game is saved, whole; the
+// invitation waits through the title, with no second reset, and the press
+// that passes it opens the menus, which follow it to the online page (here
+// without a service, which says so) and are done with it.
+TEST(KartSoftReset, AnInvitationInARaceWaitsUntilTakenFromHomeAndThenLeavesItForTheTitle)
 {
     TempDir work;
     std::filesystem::create_directory(work / "nand");
@@ -174,23 +179,29 @@ TEST(KartSoftReset, AnInvitationAcceptedInARaceLeavesItForTheTitle)
                               "206 remote0 alone acc=0,0,1 buttons=A\n210 remote0 alone acc=0,0,1\n"
                               "406 remote0 alone acc=0,0,1 buttons=A\n410 remote0 alone acc=0,0,1\n"
                               "606 remote0 alone acc=0,0,1 buttons=A,2\n610 remote0 alone acc=0,0,1\n"
-                              "806 remote0 alone acc=0,0,1 buttons=2\n1300 remote0 alone acc=0,0,1\n"
+                              "806 remote0 alone acc=0,0,1 buttons=2\n1300 remote0 alone acc=0,0,1 buttons=2,HOME\n"
+                              "1304 remote0 alone acc=0,0,1\n1320 remote0 alone acc=0,0,1 buttons=down\n"
+                              "1324 remote0 alone acc=0,0,1\n1340 remote0 alone acc=0,0,1 buttons=A\n"
+                              "1344 remote0 alone acc=0,0,1\n"
                               "1800 remote0 alone acc=0,0,1 buttons=+\n1804 remote0 alone acc=0,0,1\n");
     s_inviteIn = STATE_Racing;
     s_inviteFrom = 1100;
     s_invited = false;
+    s_takeAtOnce = false;
     s_lookAt = 1999;
     host_vi::SetRetraceObserver(AcceptAnInvitation);
     const auto [status, output] =
         Play(work / "nand", 2000, {"-mode", "race", "-car", "blaze", "-num_laps", "1", "--input", work / "drive.input",
                                    "-tty", "system", "-tty", "game", "-tty", "script"});
     host_vi::SetRetraceObserver(nullptr);
+    s_takeAtOnce = true;
     ASSERT_EQ(status, 0) << output;
     ASSERT_TRUE(s_invited) << output;
-    ExpectInOrder(output, {"New state = <STATE_Racing>", "RequestSoftReset\n", "results: soft reset: the race is left\n",
-                           "race: left at a soft reset\n", "menu: soft reset (invitation): back to the title\n",
-                           "menu: title\n", "menu: screen main (7 rows)\n", "menu: online: following the invitation\n",
-                           "menu: online: cannot sign in\n"});
+    ExpectInOrder(output, {"New state = <STATE_Racing>", "HOME menu: the invitation taken\n", "RequestSoftReset\n",
+                           "results: soft reset: the race is left\n", "race: left at a soft reset\n",
+                           "menu: soft reset (invitation): back to the title\n", "menu: title\n",
+                           "menu: screen main (7 rows)\n", "menu: online: following the invitation\n",
+                           "menu: online: cannot sign in"});
     ExpectInOrder(output, {"results: soft reset: the race is left\n", "mc_autosave: saved\n"});
     EXPECT_EQ(Count(output, "RequestSoftReset\n"), 1u) << output;
     EXPECT_FALSE(s_eventLeft);

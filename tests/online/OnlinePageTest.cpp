@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -89,25 +90,33 @@ TEST_F(OnlineRace, TwoConsolesBecomeFriendsRaceByInvitationAndQuickMatchAndReadT
     }
 }
 
-// An invitation a person accepts while playing: the second console, a
-// person's (no -autotest), is on the online page when the first invites it
-// (as in online_a.input and online_b.input), so its game goes back to the
-// title; past the title its menus join the invited race, with no second
-// reset of the invitation. (A race left for the title at an invitation is
-// in tests/app/KartSoftResetTest.cpp.)
-TEST_F(OnlineRace, AnInvitationAcceptedWhilePlayingIsJoinedPastTheTitle)
+// An invitation a person takes from the HOME menu while playing: the
+// second console, a person's (no -autotest), is on the online page when the
+// first invites it (as in online_a.input and online_b.input); the
+// invitation only waits (its band shows) until the person opens HOME and
+// takes it there, when the game goes back to the title; past the title its
+// menus join the invited race, with no second reset of the invitation. (A
+// race left for the title at an invitation is in
+// tests/app/KartSoftResetTest.cpp.)
+TEST_F(OnlineRace, AnInvitationTakenFromHomeWhilePlayingIsJoinedPastTheTitle)
 {
     auto a = StartMenus("a", InputUpTo("online_a.input", "14500", "a.input"));
-    auto b = StartMenus("b", InputUpTo("online_b.input", "16000", "b.input"), false);
+    const std::string b = InputUpTo("online_b.input", "7000", "b.input");
+    std::ofstream(b, std::ios::app) << "7000 remote0 nunchuk buttons=HOME\n7010 remote0 nunchuk\n"
+                                       "7040 remote0 nunchuk stick=0,-1\n7050 remote0 nunchuk\n"
+                                       "7080 remote0 nunchuk buttons=A\n7090 remote0 nunchuk\n"
+                                       "7400 remote0 nunchuk buttons=A\n7410 remote0 nunchuk\n";
+    // A person's console (no -autotest), its HOME menu's lines printed too.
+    auto bConsole = Launch("b", b, {"-num_laps", "1", "-tty", "script", "-tty", "system"});
     const bool done = WaitForAll({"a", "b"}, std::regex("netrace: racing with 2 consoles\n"), std::chrono::seconds(120));
     a->Stop();
-    b->Stop();
+    bConsole->Stop();
     ASSERT_TRUE(done) << Output("a") << Output("b");
     const std::string output = Output("b");
-    const std::vector<std::string> order = {"menu: soft reset (invitation): back to the title\n", "menu: title\n",
+    const std::vector<std::string> order = {"online: an invitation to a race waits\n", "HOME menu: the invitation taken\n",
+                                            "menu: soft reset (invitation): back to the title\n", "menu: title\n",
                                             "menu: online: following the invitation\n",
-                                            "menu: start online race: invite", "netrace: joining PLAYER's race\n",
-                                            "netrace: racing with 2 consoles\n"};
+                                            "menu: start online race: invite", "netrace: racing with 2 consoles\n"};
     size_t at = 0;
     for (const std::string& line : order) {
         at = output.find(line, at);

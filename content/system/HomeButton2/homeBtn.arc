@@ -4,3 +4,4 @@ title HOME Menu
 close Back to the game
 menu System menu
 reset Reset
+invite Take the invitation

@@ -3,3 +3,4 @@ title Menu HOME
 close Retour au jeu
 menu Menu système
 reset Redémarrer
+invite Accepter l'invitation

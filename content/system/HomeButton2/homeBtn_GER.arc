@@ -3,3 +3,4 @@ title HOME-Menü
 close Zurück zum Spiel
 menu Systemmenü
 reset Neustart
+invite Einladung annehmen

@@ -3,3 +3,4 @@ title Menu HOME
 close Torna al gioco
 menu Menu di sistema
 reset Riavvia
+invite Accetta l'invito

@@ -3,3 +3,4 @@ title HOME-menu
 close Terug naar het spel
 menu Systeemmenu
 reset Opnieuw starten
+invite Uitnodiging aannemen

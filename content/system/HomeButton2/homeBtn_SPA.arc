@@ -3,3 +3,4 @@ title Menú HOME
 close Volver al juego
 menu Menú del sistema
 reset Reiniciar
+invite Aceptar la invitación

@@ -18,6 +18,9 @@
 #include "foundation/DebugTTY.h"
 #include "foundation/memory/GlobalAllocation.h"
 #include "foundation/memory/debug/MemoryLibDebug.h"
+#include "online/NetEvents.h"
+#include "online/NetManager.h"
+#include "online/match/NetMatch.h"
 #include "platform/MTX.h"
 #include "platform/host/SC.h"
 #include "resources/loading/VornLoader.h"
@@ -132,10 +135,23 @@ void LoadIcon()
 // The menu may not open: a reset or lock, errors shown over the running game
 // online, or a save-data operation that the error screen's blocking loop is
 // not already covering.
+// An invitation waits to be taken and no online match would freeze under
+// the menu: the console's own screen asked about it over the game, which
+// this host stands in for with the HOME menu.
+bool InvitationToTake()
+{
+    const NetEvents* events = g_NetManager.GetEvents();
+    const NetMatch* match = g_NetManager.GetMatch();
+    return events != nullptr && events->IsResetEvent() && !events->IsResetEventAccepted() &&
+           (match == nullptr || !match->IsInitialised());
+}
+
 bool HomeForbidden()
 {
+    // Signed in, the game runs on under its error screens and the menu may
+    // not freeze it, but for an invitation to take.
     if (g_fResetPending || g_yResetLock != 0 ||
-        WiiErrorScreen::ms_ePreferredErrorMode == eErrorDispMode_Network)
+        (WiiErrorScreen::ms_ePreferredErrorMode == eErrorDispMode_Network && !InvitationToTake()))
         return true;
     const bool errorLoop = (WiiBlockingLoopHandler::ms_yActive & (1u << WiiBlockingLoopHandler::eContext_ErrorScreen)) != 0;
     return g_yInhibitHBMDueToMemcardOp != 0 && !errorLoop;
@@ -280,6 +296,14 @@ void RunOpenMenu()
     if (HBMCalc(&s_HomeInfo.m_conData) < 0)
         return;
     switch (HBMGetSelectBtnNum()) {
+    case HBM_SELECT_GAME:
+        // The invitation taken: the application leaves for the title and
+        // the menus join its race.
+        if (NetEvents* events = g_NetManager.GetEvents()) {
+            events->AcceptResetEvent();
+            DebugTTYPrint(tty::kSystem, "HOME menu: the invitation taken\n");
+        }
+        break;
     case HBM_SELECT_BTN1:
         Leave(eUserReset_ReturnToMenu, WiiHandOver::ReturnToMenu);
         break;
@@ -329,6 +353,9 @@ void Open()
     s_HomeInfo.m_hbmInfo.adjust.x = wide ? kWideAdjustX : 1.0f;
     s_HomeInfo.m_hbmInfo.adjust.y = 1.0f;
     s_HBMFrameDelta = s_HomeInfo.m_hbmInfo.frameDelta = g_ftFrameScale;
+    // An invitation waiting can be taken from here, as the console's own
+    // screen would have offered it.
+    host_hbm::SetGameChoice(InvitationToTake() ? "invite" : nullptr);
     HBMCreate(&s_HomeInfo.m_hbmInfo);
     HBMInit();
     HBMSetAdjustFlag(1);

@@ -240,6 +240,18 @@ void Network_ClearLastWfcErrorCode(ScriptVM*, Args* args)
     args->result = 0;
 }
 
+// Why the console is not signed in, in words (the online layer keeps the
+// text the console's own error screens would show); 0 when there is none.
+void Network_GetLastWfcErrorString(ScriptVM*, Args* args)
+{
+    char why[160];
+    wfcGetOfflineReason(why, sizeof why);
+    if (why[0] != '\0')
+        args->result = VrnScriptVM::CreateRefString(why);
+    else
+        args->result = 0;
+}
+
 void Network_SignIn_IsSignedIn(ScriptVM*, Args* args)
 {
     const NetSignIn* signIn = g_NetManager.GetSignIn();
@@ -354,7 +366,7 @@ constexpr NativeBinding kStatusNatives[] = {
     {"Network_IsWfcBusy", Network_IsWfcBusy},
     {"Network_GetLastWfcErrorCode", Network_GetLastWfcErrorCode},
     {"Network_ClearLastWfcErrorCode", Network_ClearLastWfcErrorCode},
-    {"Network_GetLastWfcErrorString", IntResult<0>},
+    {"Network_GetLastWfcErrorString", Network_GetLastWfcErrorString},
     {"Network_SignIn_IsSignedIn", Network_SignIn_IsSignedIn},
     {"Network_SignIn", Network_SignIn},
     {"Network_SignIn_Is_Active", Network_SignIn_Is_Active},

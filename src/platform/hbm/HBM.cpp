@@ -12,6 +12,7 @@ host_hbm::Status s_status{};
 HBMSelectButton s_selected = HBM_SELECT_NULL;
 HBMSelectButton s_scripted = HBM_SELECT_NULL;
 uint32_t s_scriptedAt = 0; // the value of calcs at which the scripted choice is made
+const char* s_gameChoice = nullptr; // the layout key of the game's own choice
 
 } // namespace
 
@@ -25,7 +26,7 @@ void HBMCreate(const HBMDataInfo* info)
     s_status.blackOut = false;
     s_status.info = *info;
     s_selected = HBM_SELECT_NULL;
-    s_menu.Create(*info);
+    s_menu.Create(*info, s_gameChoice);
 }
 
 void HBMInit()
@@ -103,6 +104,8 @@ bool Available() { return s_available; }
 
 void SetAvailable(bool available) { s_available = available; }
 
+void SetGameChoice(const char* key) { s_gameChoice = key; }
+
 void ScriptChoice(HBMSelectButton choice, uint32_t calls)
 {
     s_scripted = choice;
@@ -120,6 +123,7 @@ void Reset()
     s_selected = HBM_SELECT_NULL;
     s_scripted = HBM_SELECT_NULL;
     s_scriptedAt = 0;
+    s_gameChoice = nullptr;
 }
 
 } // namespace host_hbm

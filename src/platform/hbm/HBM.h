@@ -11,7 +11,10 @@ class HBMMenu;
 //
 // Here it is the host's own small menu (HBMMenu.h): close, system menu and
 // reset, with the words of the files the game gives it, driven by the
-// remotes and drawn over the frozen game. Tests may take the library away
+// remotes and drawn over the frozen game. The console's own screens asked
+// the player about what came over the network (an invitation to a race);
+// this host has none, so its menu may offer one choice of the game's own
+// (host_hbm::SetGameChoice). Tests may take the library away
 // (host_hbm::SetAvailable) or script what the player chooses.
 
 // What a remote gives the menu each frame.
@@ -59,6 +62,7 @@ enum HBMSelectButton : int32_t {
     HBM_SELECT_CLOSE = 0,  // back to the game
     HBM_SELECT_BTN1 = 1,   // to the system menu
     HBM_SELECT_BTN2 = 2,   // reset
+    HBM_SELECT_GAME = 3,   // the host's: the game's own choice (SetGameChoice)
 };
 
 void HBMCreate(const HBMDataInfo* info);
@@ -78,6 +82,11 @@ void HBMDeleteSound();
 namespace host_hbm {
 
 bool Available();
+
+// The menus created from now on offer, under "close", one choice of the
+// game's own, labelled by the layout's text for `key` (an invitation taken:
+// "invite"); choosing it reports HBM_SELECT_GAME. Null offers none.
+void SetGameChoice(const char* key);
 
 // Tests.
 void SetAvailable(bool available);

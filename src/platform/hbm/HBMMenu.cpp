@@ -16,13 +16,13 @@ constexpr float kPanelBottom = -190.0f;
 constexpr float kTitleTop = 170.0f;
 constexpr float kButtonHalfWidth = 160.0f;
 constexpr float kButtonHalfHeight = 24.0f;
-constexpr float kButtonCentres[HBMMenu::kButtons] = {75.0f, 5.0f, -65.0f};
+// Centres of three buttons, and of four when the game offers a choice.
+constexpr float kThreeCentres[HBMMenu::kMaxButtons] = {75.0f, 5.0f, -65.0f, 0.0f};
+constexpr float kFourCentres[HBMMenu::kMaxButtons] = {110.0f, 50.0f, -10.0f, -70.0f};
 constexpr float kMessageTop = -105.0f;
 constexpr float kTextScale = 0.75f;
 constexpr int kMessageLineChars = 36;
 
-constexpr const char* kKeys[HBMMenu::kButtons] = {"close", "menu", "reset"};
-constexpr HBMSelectButton kChoices[HBMMenu::kButtons] = {HBM_SELECT_CLOSE, HBM_SELECT_BTN1, HBM_SELECT_BTN2};
 
 // UTF-8 into ISO 8859-1, the font's codes; what it cannot show becomes '?'.
 void CopyLatin1(char* to, size_t size, const char* from, size_t length)
@@ -109,16 +109,26 @@ void Quad(float left, float top, float right, float bottom, GXColor colour)
 
 } // namespace
 
-void HBMMenu::Create(const HBMDataInfo& info)
+void HBMMenu::Create(const HBMDataInfo& info, const char* gameKey)
 {
     const auto layout = static_cast<const char*>(info.layoutBuf);
     const auto messages = static_cast<const char*>(info.msgBuf);
     const int column = info.region >= 0 && info.region <= 9 ? info.region + 1 : 2;
     if (!LayoutText(layout, "title", m_title, sizeof m_title))
         std::snprintf(m_title, sizeof m_title, "%s", "HOME");
-    for (int b = 0; b < kButtons; ++b)
-        if (!LayoutText(layout, kKeys[b], m_labels[b], sizeof m_labels[b]))
-            std::snprintf(m_labels[b], sizeof m_labels[b], "%s", kKeys[b]);
+    // Close first, the game's choice (when offered) under it, then the rest.
+    m_buttons = 0;
+    const auto add = [&](const char* key, int32_t choice) {
+        if (!LayoutText(layout, key, m_labels[m_buttons], kTextLength))
+            std::snprintf(m_labels[m_buttons], kTextLength, "%s", key);
+        m_choices[m_buttons++] = choice;
+    };
+    add("close", HBM_SELECT_CLOSE);
+    if (gameKey != nullptr)
+        add(gameKey, HBM_SELECT_GAME);
+    add("menu", HBM_SELECT_BTN1);
+    add("reset", HBM_SELECT_BTN2);
+    m_centres = m_buttons == kMaxButtons ? kFourCentres : kThreeCentres;
     if (!MessageText(messages, "nosave", column, m_message, sizeof m_message) &&
         !MessageText(messages, "nosave", 2, m_message, sizeof m_message))
         m_message[0] = '\0';
@@ -173,9 +183,9 @@ uint16_t HBMMenu::ButtonsNow(int32_t chan) const
 
 int HBMMenu::ButtonAt(float x, float y) const
 {
-    for (int b = 0; b < kButtons; ++b)
-        if (x >= -kButtonHalfWidth && x <= kButtonHalfWidth && y <= kButtonCentres[b] + kButtonHalfHeight &&
-            y >= kButtonCentres[b] - kButtonHalfHeight)
+    for (int b = 0; b < m_buttons; ++b)
+        if (x >= -kButtonHalfWidth && x <= kButtonHalfWidth && y <= m_centres[b] + kButtonHalfHeight &&
+            y >= m_centres[b] - kButtonHalfHeight)
             return b;
     return -1;
 }
@@ -206,11 +216,11 @@ int32_t HBMMenu::Calc(const HBMControllerData& controllers)
         if ((pressed & (kWPADButtonB | kWPADButtonHome)) != 0)
             choice = HBM_SELECT_CLOSE;
         else if ((pressed & kWPADButtonA) != 0)
-            choice = kChoices[m_cursor];
+            choice = m_choices[m_cursor];
         else if ((pressed & kWPADButtonUp) != 0)
-            m_cursor = (m_cursor + kButtons - 1) % kButtons;
+            m_cursor = (m_cursor + m_buttons - 1) % m_buttons;
         else if ((pressed & kWPADButtonDown) != 0)
-            m_cursor = (m_cursor + 1) % kButtons;
+            m_cursor = (m_cursor + 1) % m_buttons;
     }
     return choice;
 }
@@ -285,18 +295,18 @@ void HBMMenu::Draw(float halfWidth, float halfHeight)
     // Past the edges: the caller's extent is the game's, near enough.
     Quad(-2.0f * halfWidth, 2.0f * halfHeight, 2.0f * halfWidth, -2.0f * halfHeight, GXColor{0, 0, 0, 140});
     Quad(-kPanelHalfWidth, kPanelTop, kPanelHalfWidth, kPanelBottom, GXColor{30, 40, 70, 230});
-    for (int b = 0; b < kButtons; ++b) {
+    for (int b = 0; b < m_buttons; ++b) {
         const GXColor colour = b == m_cursor ? GXColor{70, 140, 230, 255} : GXColor{60, 70, 100, 255};
-        Quad(-kButtonHalfWidth, kButtonCentres[b] + kButtonHalfHeight, kButtonHalfWidth,
-             kButtonCentres[b] - kButtonHalfHeight, colour);
+        Quad(-kButtonHalfWidth, m_centres[b] + kButtonHalfHeight, kButtonHalfWidth, m_centres[b] - kButtonHalfHeight,
+             colour);
     }
 
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
     const float lineHeight = m_pFont != nullptr ? m_pFont->cellHeight * kTextScale : 24.0f;
     DrawText(m_title, 0.0f, kTitleTop, 1.0f, 255);
-    for (int b = 0; b < kButtons; ++b)
-        DrawText(m_labels[b], 0.0f, kButtonCentres[b] + 0.5f * lineHeight, kTextScale, b == m_cursor ? 255 : 200);
+    for (int b = 0; b < m_buttons; ++b)
+        DrawText(m_labels[b], 0.0f, m_centres[b] + 0.5f * lineHeight, kTextScale, b == m_cursor ? 255 : 200);
     // The warning on two lines when it is long, broken at a space.
     char first[sizeof m_message];
     std::snprintf(first, sizeof first, "%s", m_message);

@@ -103,6 +103,34 @@ TEST_F(HBMMenuTest, TheRemotesChooseAndClose)
     EXPECT_EQ(m_menu.Cursor(), 2) << "down held two retraces is one press: on to reset";
 }
 
+// The game's own choice, when it offers one, stands under "close" with its
+// words from the layout (or its key), and choosing it reports it; the
+// system's choices keep their answers below it.
+TEST_F(HBMMenuTest, TheGamesOwnChoiceStandsUnderCloseAndReportsItself)
+{
+    Play("0 remote0 alone\n"
+         "2 remote0 alone buttons=down\n"
+         "3 remote0 alone\n"
+         "4 remote0 alone buttons=A\n"
+         "5 remote0 alone\n"
+         "6 remote0 alone buttons=down\n"
+         "7 remote0 alone\n"
+         "8 remote0 alone buttons=A\n");
+    Frame();
+    m_menu.Create(Info(1), "invite");
+    ASSERT_EQ(m_menu.Buttons(), 4);
+    EXPECT_STREQ(m_menu.Label(0), "Zur\xFC" "ck");
+    EXPECT_STREQ(m_menu.Label(1), "invite") << "no words for it in this layout: its key";
+    EXPECT_STREQ(m_menu.Label(2), "Systemmen\xFC");
+    std::vector<int32_t> choices(2, HBM_SELECT_NULL);
+    while (choices.size() <= 8)
+        choices.push_back(Frame());
+    EXPECT_EQ(choices[4], HBM_SELECT_GAME);
+    EXPECT_EQ(choices[8], HBM_SELECT_BTN1) << "the system menu, one further down";
+    m_menu.Create(Info(1));
+    EXPECT_EQ(m_menu.Buttons(), 3) << "offered no more";
+}
+
 // A pointer picks the button it moves onto; one that stays where the menu
 // found it picks nothing.
 TEST_F(HBMMenuTest, APointerPicksTheButtonItMovesOnto)
