@@ -307,7 +307,16 @@ bool NetMatch::SetOptions(const NetMatchOptions& options)
     if (!m_bHost || IsError() || HasRoundStarted() || options.IsRanked() != m_Options.IsRanked())
         return false;
     m_Options = options;
+    ResetRoster();
     return true;
+}
+
+void NetMatch::ResetRoster()
+{
+    m_Roster.Reset();
+    m_Roster.SetCoOpType(NetMatchRosterGenerator::CO_OP_ANYWHERE);
+    const uint32_t players = m_Options.GetTotalPlayers();
+    m_Roster.SetTeamNumAndSize(players, players, 1);
 }
 
 bool NetMatch::SetSetup(const NetMatchSetup& setup)

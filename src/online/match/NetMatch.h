@@ -162,6 +162,11 @@ public:
     void ProcessCharSelectResult(NetInPacket& payload, NetMatchPeer& peer);
     void UpdateRosterChars();
     const NetMatchRosterGenerator& GetRoster() const { return m_Roster; }
+    NetMatchRosterGenerator& GetRoster() { return m_Roster; }
+    // The host regenerates the roster every update between rounds while
+    // this is set. No operation of the match sets it: the automatic roster
+    // is there for whoever asks for it (the front end builds its own).
+    void SetAutoGenerateRoster(bool generate) { m_bAutoGenerateRoster = generate; }
     // The setup rebuilt from the peers: players still present keep their
     // slots, newcomers follow with no character, computer players fill the
     // rest; the host adopts it between rounds.
@@ -235,6 +240,10 @@ private:
     void UpdatePeerToPeerCheck();
     void SetupStateInOutManagers(NetMatchPeer& peer);
     void Run();
+    // The roster back to one player a team, anywhere, for the options'
+    // players.
+    void ResetRoster();
+    void GenerateRoster();
     void ResetJoin();
     bool IsMigrating() const;
     void UpdateStartMigration();
@@ -272,9 +281,7 @@ private:
     bool m_bPrivate = false;
     bool m_bSpectator = false;
     bool m_bHost = false;
-    // The host would regenerate the roster between rounds while this is set;
-    // no operation of the match sets it, so the roster is only ever built by
-    // UpdatePlayerList and the character arbitration.
+    // The host regenerates the roster between rounds while this is set.
     bool m_bAutoGenerateRoster = false;
     NetSizedOutSequencePacket<256> m_HostStatePeersListPacket{NetSequencePacket::MATCH_STATE_PEER_LIST};
     NetSizedOutSequencePacket<256> m_HostStateMatchPacket{NetSequencePacket::MATCH_STATE_MATCH};

@@ -95,6 +95,11 @@ void NetMatch::UpdateRosterChars()
         m_Roster.UpdateChars(m_Setup, *this, GameTime::GetLogicFrameCount(), CharsGrantFrames());
 }
 
+void NetMatch::GenerateRoster()
+{
+    m_Roster.GenerateRoster(m_Setup, *this, GameTime::GetLogicFrameCount(), CharsGrantFrames());
+}
+
 void NetMatch::UpdatePlayerList()
 {
     if (m_eState != STATE_ACTIVE)

@@ -353,7 +353,7 @@ void NetMatch::UpdatePeerToPeerCheck()
 void NetMatch::Run()
 {
     m_pMyPeer->SetStatus(PEER_LOBBY);
-    m_Roster.Reset();
+    ResetRoster();
     if (m_pTeam != nullptr)
         m_pTeam->SetMatchId(m_Presence.GetId());
 }

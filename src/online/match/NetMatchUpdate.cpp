@@ -61,6 +61,8 @@ void NetMatch::Connected()
         me->SetId(NetId::GetPeerNetId());
         me->init_my_data();
         me->SetStatus(m_pTeam != nullptr ? PEER_TEAM_TEST : PEER_LOBBY);
+        if (m_pTeam == nullptr)
+            ResetRoster();
     } else {
         m_bHost = false;
         me->init_my_data();
@@ -113,6 +115,8 @@ void NetMatch::UpdateActive()
             m_pPlay->Update();
     }
     WriteMyStatePackets();
+    if (m_bHost && m_bAutoGenerateRoster && m_eState == STATE_ACTIVE && !HasRoundStarted())
+        GenerateRoster();
     if (m_bHost)
         fill_host_Sequence_packets();
     ServeOnePeer();

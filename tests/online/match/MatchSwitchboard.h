@@ -65,10 +65,12 @@ protected:
         host.match.Host(options, locals, nullptr, 0);
     }
 
-    void Join(uint32_t console)
+    // Joins with `players` local users on pads 0 up.
+    void Join(uint32_t console, uint8_t players = 1)
     {
         NetLocals locals;
-        locals.Add(0);
+        for (uint8_t pad = 0; pad < players; ++pad)
+            locals.Add(pad);
         Console& client = *m_consoles[console];
         client.present = true;
         m_service.node = client.node;

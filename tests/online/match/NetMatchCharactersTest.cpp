@@ -166,4 +166,89 @@ TEST_F(MatchCharacters, APeerThatLeftLosesItsSlotsToComputerPlayersAtTheEnd)
     ASSERT_TRUE(FramesUntil([&] { return Match(2).GetSetup().GetHumanPlayerNumber() == 2; }));
 }
 
+// The automatic roster, built by the host at every update between rounds
+// once asked for: every console's players are placed (a console's two in
+// one team when teams race together), computer players fill the rest from
+// the characters given, in order, skipping one a human holds; a console
+// that leaves gives its slot to a computer player. New options set it back.
+TEST_F(MatchCharacters, TheAutomaticRosterPlacesThePeersPlayersAndFillsTheRest)
+{
+    const char* const kComs[] = {"blaze", "marla", "sorel", "zed", "wingpod", "sprayline"};
+    struct Case {
+        const char* what;
+        NetMatchRosterGenerator::CoOpType coOp;
+        uint32_t teams, teamSize;
+        uint8_t secondPlayers; // console 1's players
+        bool secondLeaves;
+        // host, c1, c1b (console 1's second player), c2, a computer's
+        // character, or com: a computer player once the characters ran out.
+        std::vector<std::string> slots;
+    };
+    const Case cases[] = {
+        {"one a team, anywhere", NetMatchRosterGenerator::CO_OP_ANYWHERE, 8, 1, 1, false,
+         {"host", "c1", "c2", "blaze", "sorel", "zed", "wingpod", "sprayline"}},
+        {"a console leaves", NetMatchRosterGenerator::CO_OP_ANYWHERE, 8, 1, 1, true,
+         {"host", "blaze", "c2", "sorel", "zed", "wingpod", "sprayline", "com"}},
+        {"teams of two, a console's two together", NetMatchRosterGenerator::CO_OP_SAME_TEAM, 4, 2, 2, false,
+         {"host", "c2", "c1", "c1b", "blaze", "sorel", "zed", "wingpod"}},
+        {"teams of two, anywhere", NetMatchRosterGenerator::CO_OP_ANYWHERE, 3, 2, 2, false,
+         {"host", "c1", "c1b", "c2", "blaze", "sorel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTYCapture tty(tty::kNetwork | tty::kGame);
+        Host(Options(8));
+        Join(1, c.secondPlayers);
+        Join(2);
+        ASSERT_TRUE(FramesUntil([&] {
+            return Match(1).IsRunning() && Match(2).IsRunning() && Match(0).GetNumPeers() == 3 &&
+                   Match(1).GetNumPeers() == 3 && Match(2).GetNumPeers() == 3;
+        }));
+        Match(0).SetLocalCharacter(0, CharsTestCharacter("marla"));
+        NetMatchRosterGenerator& roster = Match(0).GetRoster();
+        roster.SetCoOpType(c.coOp);
+        roster.SetTeamNumAndSize(8, c.teams, c.teamSize);
+        std::vector<NetCharacter> coms;
+        for (const char* name : kComs)
+            coms.push_back(CharsTestCharacter(name));
+        roster.SetComCharacters(coms.data(), static_cast<uint32_t>(coms.size()));
+        Match(0).SetAutoGenerateRoster(true);
+        ASSERT_TRUE(FramesUntil([&] { return Match(0).GetSetup().GetHumanPlayerNumber() == 3u + (c.secondPlayers - 1); }));
+        if (c.secondLeaves) {
+            Leave(1);
+            ASSERT_TRUE(FramesUntil([&] { return Match(0).GetSetup().GetHumanPlayerNumber() == 2u; }));
+        }
+        Frame();
+        const auto who = [&](uint32_t slot) -> std::string {
+            const NetMatchSetup& setup = Match(0).GetSetup();
+            if (setup.IsHumanPlayer(slot)) {
+                const NetId id = setup.GetPlayerId(slot);
+                for (const auto& [name, console] : {std::pair{"host", 0u}, {"c1", 1u}, {"c2", 2u}})
+                    if (Match(console).IsInitialised() && id.GetPeerId() == Match(console).GetMyPeerId().GetPeerId())
+                        return std::string(name) + (id.GetUserNum() == 1 ? "b" : "");
+                return "?";
+            }
+            if (!setup.IsComPlayer(slot))
+                return "-";
+            for (const char* name : kComs)
+                if (setup.GetCharacter(slot).GetPlayerHash() == Hash(name))
+                    return name;
+            return setup.GetCharacter(slot).GetPlayerHash() == 0 ? "com" : "?";
+        };
+        std::vector<std::string> slots;
+        for (uint32_t slot = 0; slot < NetMatchSetup::kMaxPlayers; ++slot)
+            if (slot < c.slots.size() || who(slot) != "-")
+                slots.push_back(who(slot));
+        EXPECT_EQ(slots, c.slots);
+        // New options set the roster back: one player a team, anywhere.
+        ASSERT_TRUE(Match(0).SetOptions(Options(6)));
+        EXPECT_EQ(roster.GetCoOpType(), NetMatchRosterGenerator::CO_OP_ANYWHERE);
+        EXPECT_EQ(roster.GetTeamNum(), 6u);
+        EXPECT_EQ(roster.GetTeamSize(), 1u);
+        for (uint32_t console = 0; console < 3; ++console)
+            Match(console).Reset(false);
+        FramesUntil([] { return false; }, 5);
+    }
+}
+
 } // namespace
