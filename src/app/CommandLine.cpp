@@ -42,6 +42,7 @@ constexpr CommandLineOption g_CommandLineOptions[kNumCommandLineOptions] = {
     {"cmdline_shaderbuild", kCommandLineInteger, "-shaderbuild", ".. -shaderbuild<...>"},
     {"cmdline_num_consoles", kCommandLineInteger, "-num_consoles",
      ".. -num_consoles <consoles a network test waits for>"},
+    {"cmdline_items", kCommandLineInteger, "-items", ".. -items <0|1 - off|on: a network test's items>"},
 };
 
 namespace {
@@ -85,6 +86,7 @@ constexpr NumberRange kNumberRanges[] = {
     {"-master", 0, 3, "the master controller is", ""},
     {"-shaderbuild", 0, 1, "it is", kSwitch},
     {"-num_consoles", kMinCommandLineConsoles, kMaxCommandLineConsoles, "a network test waits for", "consoles", true},
+    {"-items", 0, 1, "a network test's items are", "(off or on)", true},
 };
 
 constexpr const NumberRange* RangeOf(const char* option)

@@ -22,7 +22,7 @@ struct CommandLineOption {
     const char* help;   // usage text, printed by --help
 };
 
-inline constexpr int kNumCommandLineOptions = 27;
+inline constexpr int kNumCommandLineOptions = 28;
 extern const CommandLineOption g_CommandLineOptions[kNumCommandLineOptions];
 
 // Every argument, the program name included, is tried as an option whose

@@ -76,6 +76,7 @@ const OptionUse kOptionUses[] = {
     {"cmdline_num_laps", "-num_laps",
      {"", "race", "time_trial", "split_screen", "mission_mode", "ai_test", "traffic_test", "network_test"}},
     {"cmdline_num_consoles", "-num_consoles", {"", "network_test"}},
+    {"cmdline_items", "-items", {"", "network_test"}},
 };
 
 // Says which options `mode` has no use for; true when one was said.

@@ -87,6 +87,7 @@
 #include "online/NetManagerRaceServices.h"
 #include "online/boards/BKTBoards.h"
 #include "online/NetRacerServices.h"
+#include "online/play/NetEventTally.h"
 #include "online/transport/NetRejectCounters.h"
 #include "online/natives/VMBoards.h"
 #include "online/natives/VMNetwork.h"
@@ -735,6 +736,7 @@ void KoApplication::Shutdown()
     StopScriptDebugger();
     ResourceManager::Destroy();
     g_NetRejectCounters.PrintIfAny();
+    g_NetEventTally.PrintIfAny();
 }
 
 KoGui* KoApplication::GetDebugGui()

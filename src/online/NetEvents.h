@@ -48,6 +48,11 @@ public:
             m_bAccepted = true;
     }
     bool IsResetEventAccepted() const { return m_bAccepted; }
+
+    // A friend's game message of another kind than an invite, taken off the
+    // shared queue here, is kept for the front end: false when none waits.
+    bool TakeFriendMessage(int32_t& sender, int32_t& kind, int32_t& a, int32_t& b, int32_t& c);
+    static constexpr uint32_t kMaxFriendMessages = 8;
     // Whether the invite is for another match than the one running; with no
     // match running, always.
     bool IsMatchInviteIdChanged() const { return true; }
@@ -63,4 +68,9 @@ private:
     uint8_t m_uResetPadIndex = 0;
     NetMatchId m_MatchInviteId = 0;
     bool m_bAccepted = false;
+    struct FriendMessage {
+        int32_t sender, kind, a, b, c;
+    };
+    FriendMessage m_FriendMessages[kMaxFriendMessages] = {};
+    uint32_t m_uFriendMessageNum = 0;
 };

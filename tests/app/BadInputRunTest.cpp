@@ -89,6 +89,8 @@ TEST(BadInput, AnAutomaticRunRefusesEachBadOptionBeforeTheRaceLoads)
         {"-mode network_test -car marla", "kart: -car marla: -mode network_test has no use for it\n"},
         {"-mode race -num_consoles 1", "kart: -num_consoles 1: a network test waits for 2 to 8 consoles\n"},
         {"-mode race -num_consoles 9x", "kart: -num_consoles 9x: a network test waits for 2 to 8 consoles\n"},
+        {"-mode race -items 1", "kart: -items 1: -mode race has no use for it\n"},
+        {"-mode network_test -items 2", "kart: -items 2: a network test's items are 0 to 1 (off or on)\n"},
         {"-mode RACE", "kart: -mode RACE: no such mode (kart --help lists them)\n"},
         {"-mode nosuchmode -track harbour_easy", "kart: -mode nosuchmode: no such mode (kart --help lists them)\n"},
         {"-mode race -track harbour_easy -car marla -num_laps 1", nullptr},

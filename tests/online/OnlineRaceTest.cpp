@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -200,6 +201,42 @@ TEST_F(OnlineRace, AClientHeldUpAtItsHostsFinishTakesTheHostsResults)
     const std::vector<std::string> results = Results("a");
     EXPECT_EQ(results.size(), 8u) << Output("a");
     EXPECT_EQ(results, Results("b")) << Output("a") << Output("b");
+}
+
+// The last line of a console's output that starts with `start`.
+std::string LastLine(const std::string& output, const std::string& start)
+{
+    std::string last;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            last = line;
+    return last;
+}
+
+// A race with items (-items 1): gadgets are picked up, fired and hit, and
+// every console applies the same gameplay events (the tally each prints at
+// exit: the pick-ups, the gadgets fired and the hits among them), and
+// prints the same results.
+TEST_F(OnlineRace, WithItemsEveryConsoleAppliesTheSameGameplayEvents)
+{
+    const std::vector<std::string> items = {"-items", "1", "-tty", "network"};
+    auto a = Start("a", "net_a.input", items);
+    auto b = Start("b", "net_b.input", items);
+    const bool done = WaitForAll({"a", "b"}, std::regex("race: done\n"));
+    // The tally is printed as the program ends.
+    a->Stop();
+    b->Stop();
+    ASSERT_TRUE(done) << Output("a") << Output("b");
+    const std::string events = LastLine(Output("a"), "net: events applied: ");
+    EXPECT_EQ(events, LastLine(Output("b"), "net: events applied: ")) << Output("b");
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(events, counts, std::regex("pickup (\\d+).* activate (\\d+).* collided (\\d+)")))
+        << events;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_GT(std::stoi(counts[i]), 0) << events;
+    EXPECT_EQ(Results("a").size(), 8u) << Output("a");
+    EXPECT_EQ(Results("a"), Results("b")) << Output("a") << Output("b");
 }
 
 } // namespace

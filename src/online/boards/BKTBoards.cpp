@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collision/body/CollidableBody.h"
+#include "online/boards/NetBoards.h"
 #include "online/wfc/Rnk.h"
 #include "online/wfc/Wfc.h"
 #include "race/GhostData.h"
@@ -24,29 +25,34 @@ BKTBoards::~BKTBoards()
         s_pInstance = nullptr;
 }
 
-int32_t BKTBoards::Read(int32_t, int32_t table, int32_t order)
-{
-    rnkSelect(order, table);
-    return 0;
-}
-
-const BKTBoards::tBoardInfo& BKTBoards::GetInfo(int32_t order, int32_t index)
+const BKTBoards::tBoardInfo& BKTBoards::GetInfo(int32_t kind, int32_t index)
 {
     m_tBoardInfo = {};
-    rnkEnt entry{};
-    if (!rnkGetEnt(order, index, &entry) || entry.Score == 0)
+    const NetBoardsTableRead* reader = Reader(kind);
+    if (reader == nullptr || index < 0 || static_cast<uint32_t>(index) >= reader->GetNumRecords())
         return m_tBoardInfo;
-    std::memcpy(m_szInfoName, entry.Name, sizeof m_szInfoName);
-    m_tBoardInfo.rank = entry.Rank;
-    m_tBoardInfo.score = ~entry.Score;
+    const NetBoardRecord& record = reader->GetRecord(static_cast<uint32_t>(index));
+    std::memcpy(m_szInfoName, record.name, sizeof m_szInfoName);
+    m_tBoardInfo.rank = static_cast<int32_t>(record.uRank);
+    m_tBoardInfo.score = ~static_cast<int32_t>(record.iScore);
     m_tBoardInfo.pName = m_szInfoName;
-    m_tBoardInfo.nationality = entry.Nationality;
-    m_tBoardInfo.character = static_cast<int32_t>(rnkCharacterHash(entry.Character));
+    m_tBoardInfo.nationality = record.userFields.eNationality;
+    m_tBoardInfo.character = static_cast<int32_t>(rnkCharacterHash(reader->GetCharacter(static_cast<uint32_t>(index))));
     return m_tBoardInfo;
 }
 
-int32_t BKTBoards::GetMyRecordNumber(int32_t order) const { return rnkGetMyEntry(order); }
-int32_t BKTBoards::GetNumRecords(int32_t order) const { return rnkGetCount(order); }
+int32_t BKTBoards::GetMyRecordNumber(int32_t kind) const
+{
+    const NetBoardsTableRead* reader = Reader(kind);
+    return reader != nullptr ? reader->GetOwnRecord() : -1;
+}
+
+int32_t BKTBoards::GetNumRecords(int32_t kind) const
+{
+    const NetBoardsTableRead* reader = Reader(kind);
+    return reader != nullptr ? static_cast<int32_t>(reader->GetNumRecords()) : 0;
+}
+
 int32_t BKTBoards::GetTableSize(int32_t order) const { return rnkGetMax(order); }
 
 int32_t BKTBoards::UploadScore(int32_t, int32_t table, int32_t score, uint32_t characterHash)

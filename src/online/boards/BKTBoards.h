@@ -4,9 +4,10 @@
 
 #include "online/boards/BKTBoardsBase.h"
 
-// The leaderboards on this console: a thin layer over the rankings module,
-// which keeps every table in the save data and fetches them in the
-// background. One instance exists while the application runs.
+// The leaderboards on this console: the boards' readers over the rankings
+// module, which keeps every table in the save data (and fetches them in the
+// background too), and uploads through it. One instance exists while the
+// application runs.
 class BKTBoards : public BKTBoardsBase {
 public:
     BKTBoards();
@@ -14,16 +15,13 @@ public:
 
     static BKTBoards* s_pInstance;
 
-    // Shows `table` for `order` (and asks for it first).
-    int32_t Read(int32_t ignored, int32_t table, int32_t order) override;
-    int32_t Update(int32_t, int32_t, int32_t) override { return 0; }
     int32_t HasGameClip(int32_t, int32_t) override { return 0; }
     int32_t ReadNext(int32_t) { return 0; }
     int32_t ReadPrevious(int32_t) { return 0; }
-    // Entry `index` of the table shown for `order`: all zero with a null
-    // name when there is none. Stored scores are complemented times, so the
-    // shown score is the complement again.
-    const tBoardInfo& GetInfo(int32_t order, int32_t index);
+    // Record `index` of the last read of `kind`: all zero with a null name
+    // when there is none. Stored scores are complemented times, so the shown
+    // score is the complement again.
+    const tBoardInfo& GetInfo(int32_t kind, int32_t index);
     int32_t GetMyRecordNumber(int32_t order) const;
     int32_t GetStartIndex(int32_t) const { return 0; }
     int32_t GetNumRecords(int32_t order) const;

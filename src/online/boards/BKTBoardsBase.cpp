@@ -36,30 +36,39 @@ int32_t BKTBoardsBase::GetBoardNumber(int32_t type, int32_t boardCode)
     return 3 * track + mode;
 }
 
-int32_t BKTBoardsBase::Read(int32_t type, int32_t boardCode, int32_t)
+int32_t BKTBoardsBase::Read(int32_t type, int32_t boardCode, int32_t kind)
 {
     if (s_pBoardRanks != nullptr)
         s_pBoardRanks->Reset();
     if (s_pBoardFriends != nullptr)
         s_pBoardFriends->Reset();
-    return GetBoardNumber(type, boardCode) < 0 ? -1 : 0;
-}
-
-namespace {
-
-template <typename Reader>
-int32_t ReaderState(const Reader* reader)
-{
+    const int32_t board = GetBoardNumber(type, boardCode);
+    if (board < 0)
+        return -1;
+    NetBoardsTableRead* reader = Reader(kind);
     if (reader == nullptr)
-        return 0;
-    return reader->IsBusy() ? 1 : -static_cast<int32_t>(reader->IsError());
+        return -1;
+    const bool started = kind == 2 ? s_pBoardFriends->Read(board) : s_pBoardRanks->Read(board, kind == 1);
+    return started && !reader->IsError() ? 0 : -1;
 }
 
-} // namespace
+NetBoardsTableRead* BKTBoardsBase::Reader(int32_t kind) const
+{
+    if (kind == 2)
+        return s_pBoardFriends;
+    return kind == 0 || kind == 1 ? s_pBoardRanks : nullptr;
+}
 
 int32_t BKTBoardsBase::Update(int32_t, int32_t, int32_t kind)
 {
-    return kind == 2 ? ReaderState(s_pBoardFriends) : ReaderState(s_pBoardRanks);
+    if (s_pBoardRanks != nullptr)
+        s_pBoardRanks->Update();
+    if (s_pBoardFriends != nullptr)
+        s_pBoardFriends->Update();
+    const NetBoardsTableRead* reader = Reader(kind);
+    if (reader == nullptr)
+        return 0;
+    return reader->IsBusy() ? 1 : -static_cast<int32_t>(reader->IsError());
 }
 
 // Clips are neither downloaded nor uploaded on this console.
@@ -68,10 +77,6 @@ int32_t BKTBoardsBase::ReadGameClipUpdate(int32_t, int32_t) { return 0; }
 
 int32_t BKTBoardsBase::HasGameClip(int32_t kind, int32_t index)
 {
-    const NetBoardRecord* record = nullptr;
-    if (kind == 2 && s_pBoardFriends != nullptr)
-        record = &s_pBoardFriends->GetRecord(static_cast<uint32_t>(index));
-    else if (s_pBoardRanks != nullptr)
-        record = &s_pBoardRanks->GetRecord(static_cast<uint32_t>(index));
-    return record != nullptr && record->bGameClip ? 1 : 0;
+    const NetBoardsTableRead* reader = Reader(kind);
+    return reader != nullptr && reader->GetRecord(static_cast<uint32_t>(index)).bGameClip ? 1 : 0;
 }

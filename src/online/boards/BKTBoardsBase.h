@@ -4,6 +4,7 @@
 
 class NetBoardsReadFriends;
 class NetBoardsReadRanks;
+class NetBoardsTableRead;
 
 // The game's leaderboards as the front end and the time-trial states see
 // them: board numbers, the record of one entry and the record of a racer's
@@ -39,7 +40,9 @@ public:
     // The two readers and the clip buffer.
     virtual void Init();
     virtual void Release();
-    // Starts reading a board: 0, or -1 for an unknown board.
+    // Starts reading a board in one of three kinds: its top list (0), the
+    // rows round this console's own (1), its friends' (2); 0, or -1 for an
+    // unknown board or kind, or a reader in error.
     virtual int32_t Read(int32_t type, int32_t boardCode, int32_t kind);
     // 1 while the reader of that kind is busy, else minus its error.
     virtual int32_t Update(int32_t type, int32_t boardCode, int32_t kind);
@@ -59,6 +62,9 @@ public:
     static int32_t GetBoardNumber(int32_t type, int32_t boardCode);
 
 protected:
+    // The reader of a read's kind; null for another kind or before Init.
+    NetBoardsTableRead* Reader(int32_t kind) const;
+
     NetBoardsReadRanks* s_pBoardRanks = nullptr;
     NetBoardsReadFriends* s_pBoardFriends = nullptr;
     void* s_pBoardsHiScoreWrite = nullptr;

@@ -7,6 +7,8 @@
 #include "online/match/NetMatch.h"
 #include "online/match/NetMatchFound.h"
 #include "online/match/NetNationality.h"
+#include "online/NetEvents.h"
+#include "online/NetManager.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "online/wfc/Wfc.h"
 #include "online/wfc/WfcFriend.h"
@@ -111,7 +113,12 @@ void Network_Wii_FriendGetMessage(ScriptVM*, Args* args)
 {
     int32_t sender = 0, kind = 0, a = 0, b = 0, c = 0;
     VrnScriptVM::VMValue message;
-    if (!wfcFriendRecvMessage(&sender, &kind, &a, &b, &c) || !VrnScriptVMArrayTypeHandler::CreateArray(&message, 5)) {
+    // The network events take the messages off the queue every frame and
+    // keep those that are not invites for the front end.
+    NetEvents* events = g_NetManager.GetEvents();
+    const bool taken = events != nullptr ? events->TakeFriendMessage(sender, kind, a, b, c)
+                                         : wfcFriendRecvMessage(&sender, &kind, &a, &b, &c);
+    if (!taken || !VrnScriptVMArrayTypeHandler::CreateArray(&message, 5)) {
         args->result = 0;
         return;
     }
@@ -119,6 +126,16 @@ void Network_Wii_FriendGetMessage(ScriptVM*, Args* args)
     for (uint32_t i = 0; i < 5; ++i)
         SetElement(message, i, static_cast<int>(fields[i]));
     args->result = message;
+}
+
+// A game message (kind and three integers) to friend slot `slot`, or to
+// every friend with -1; 1 when it was queued.
+void Network_Wii_FriendSendMessage(ScriptVM*, Args* args)
+{
+    args->result = wfcFriendSendMessage(Arg<int32_t>(args, 0), Arg<int32_t>(args, 1), Arg<int32_t>(args, 2),
+                                        Arg<int32_t>(args, 3), Arg<int32_t>(args, 4))
+                       ? 1
+                       : 0;
 }
 
 // Latent: waits while the online layer runs the synchronisation.
@@ -163,6 +180,7 @@ constexpr NativeBinding kFriendNatives[] = {
     {"Network_Wii_FriendGetMessage", Network_Wii_FriendGetMessage},
     {"Network_Wii_SyncFriendList", Network_Wii_SyncFriendList},
     {"Network_Wii_CheckNameProfanity", Network_Wii_CheckNameProfanity},
+    {"Network_Wii_FriendSendMessage", Network_Wii_FriendSendMessage},
 };
 
 } // namespace

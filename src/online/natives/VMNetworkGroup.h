@@ -43,6 +43,12 @@ NetMatch* SoundMatch();
 // at least `count` elements, which the callers treat as "change nothing".
 bool ArrayArg(const Args* args, int arg, int32_t* out, int count);
 
+// The options a host offers (g_MatchOptions), from the script's options
+// array in argument `arg` (players, private slots, track, laps, AI, items,
+// catch-up) and the first local user; false, changing nothing, when it is
+// not such an array.
+bool OfferOptionsArg(const Args* args, int arg);
+
 // The track a script names by its set-up's name hash, and the stage and
 // difficulty its network id packs (stage + 10 x difficulty); 0 and 0 for
 // a track that is not known.

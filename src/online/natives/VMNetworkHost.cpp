@@ -62,6 +62,19 @@ void OfferOptions(const int32_t (&e)[kOptionsElements])
     g_MatchOptions.SetRandomSeed(RandGame.getRandMT_uint32_t());
 }
 
+} // namespace
+
+bool OfferOptionsArg(const Args* args, int arg)
+{
+    int32_t options[kOptionsElements];
+    if (!ArrayArg(args, arg, options, kOptionsElements))
+        return false;
+    OfferOptions(options);
+    return true;
+}
+
+namespace {
+
 // Hosting and joining any match: -1 while a match is under way, 0 when a
 // failed match was reset (the script may try again) or nothing could start.
 template <void (NetMatch::*enter)(const NetMatchOptions&, const NetLocals&, NetTeam*, uint32_t)>
@@ -79,10 +92,8 @@ void EnterMatch(ScriptVM*, Args* args)
         args->result = -1;
         return;
     }
-    int32_t options[kOptionsElements];
-    if (NetLocals::AreOffline() || !ArrayArg(args, 0, options, kOptionsElements))
+    if (NetLocals::AreOffline() || !OfferOptionsArg(args, 0))
         return;
-    OfferOptions(options);
     (match->*enter)(g_MatchOptions, g_Locals, nullptr, 0);
     args->result = 1;
 }

@@ -6,7 +6,9 @@
 #include "online/NetEvents.h"
 #include "online/NetManager.h"
 #include "online/match/NetMatch.h"
+#include "online/match/NetMatchInviteJoin.h"
 #include "online/match/NetMatchSearch.h"
+#include "online/match/NetQuickMatch.h"
 #include "online/natives/VMNetworkGroup.h"
 #include "script/VrnScriptVMArrayTypeHandler.h"
 
@@ -155,6 +157,74 @@ void Network_JoinMatch(ScriptVM*, Args* args)
     args->result = 1u;
 }
 
+// The driver the scripts last started to enter a match.
+enum class EntryDriver { None, QuickMatch, InviteJoin };
+EntryDriver s_entryDriver = EntryDriver::None;
+
+// A match the scripts may enter now: one in error is left first; null
+// while one is under way or the local users are offline.
+NetMatch* MatchToEnter()
+{
+    NetMatch* match = Match();
+    if (match == nullptr || match->IsBusy() || match->IsRunning() || NetLocals::AreOffline())
+        return nullptr;
+    if (match->IsError())
+        match->Reset(false);
+    return match;
+}
+
+// A quick match among friends through its driver: the first race a friend
+// hosts is joined, else one is hosted with the options of argument 0 (the
+// hosting natives' array); 1 when it started.
+void Network_StartQuickMatch(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    if (MatchToEnter() == nullptr || !OfferOptionsArg(args, 0))
+        return;
+    NetMatchFilters filters;
+    filters.SetMinSlotsFree(static_cast<int32_t>(g_Locals.GetNumLocals()));
+    filters.SetSlotType(NetMatchFilters::SLOT_USER_PLAYER);
+    filters.SetFriends(true);
+    NetQuickMatch* quick = g_NetManager.CreateQuickMatch();
+    if (quick == nullptr || !quick->Start(filters, g_MatchOptions, g_Locals))
+        return;
+    s_entryDriver = EntryDriver::QuickMatch;
+    args->result = 1;
+}
+
+// The race of the invitation waiting joined through its driver; 1 when it
+// started.
+void Network_StartInviteJoin(ScriptVM*, Args* args)
+{
+    args->result = 0;
+    const NetEvents* events = g_NetManager.GetEvents();
+    if (events == nullptr || !events->IsResetEvent() || MatchToEnter() == nullptr)
+        return;
+    NetMatchInviteJoin* invite = g_NetManager.CreateInviteJoin();
+    if (invite == nullptr || !invite->Start(events->GetResetMatchInviteId(), g_Locals))
+        return;
+    s_entryDriver = EntryDriver::InviteJoin;
+    args->result = 1;
+}
+
+// How the driver last started is doing: 0 while it works, 1 once its match
+// runs, -1 when it failed, -2 when the invited race was not found.
+void Network_GetMatchEntryState(ScriptVM*, Args* args)
+{
+    args->result = -1;
+    if (s_entryDriver == EntryDriver::QuickMatch) {
+        const NetQuickMatch* quick = g_NetManager.GetQuickMatch();
+        if (quick != nullptr && quick->GetState() != NetQuickMatch::STATE_ERROR)
+            args->result = quick->GetState() == NetQuickMatch::STATE_DONE ? 1 : 0;
+    } else if (s_entryDriver == EntryDriver::InviteJoin) {
+        const NetMatchInviteJoin* invite = g_NetManager.GetInviteJoin();
+        if (invite != nullptr && invite->GetState() == NetMatchInviteJoin::STATE_ERROR)
+            args->result = invite->GetError() == NetMatchInviteJoin::ERROR_MATCH_NOT_FOUND ? -2 : -1;
+        else if (invite != nullptr)
+            args->result = invite->GetState() == NetMatchInviteJoin::STATE_DONE ? 1 : 0;
+    }
+}
+
 void Network_IsJoinedMatch(ScriptVM*, Args* args)
 {
     const NetMatch* match = Match();
@@ -173,6 +243,9 @@ constexpr NativeBinding kSearchNatives[] = {
     {"Network_SortMatches", Network_SortMatches},
     {"Network_JoinMatch", Network_JoinMatch},
     {"Network_IsJoinedMatch", Network_IsJoinedMatch},
+    {"Network_StartQuickMatch", Network_StartQuickMatch},
+    {"Network_StartInviteJoin", Network_StartInviteJoin},
+    {"Network_GetMatchEntryState", Network_GetMatchEntryState},
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "online/play/DeterministicEventManagerOnline.h"
 
+#include "online/play/NetEventTally.h"
+
 #include <algorithm>
 
 #include "foundation/bits/NetInPacket.h"
@@ -410,8 +412,10 @@ void DeterministicEventManagerOnline::DeliverWindow() const
     });
     for (uint32_t c = 0; c < n; ++c)
         for (uint32_t slot = 0; slot < consoles[c].count && slot < kWindowEvents; ++slot)
-            if (const DeterministicEvent* event = consoles[c].window->events[slot]; event && !consoles[c].window->refused[slot])
+            if (const DeterministicEvent* event = consoles[c].window->events[slot]; event && !consoles[c].window->refused[slot]) {
                 Deliver(Determinism::EVENT_CALLBACK_SYNCHRONISED, event, consoles[c].id);
+                g_NetEventTally.Count(event->GetType());
+            }
 }
 
 void DeterministicEventManagerOnline::RotateWindows()

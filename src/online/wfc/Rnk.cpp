@@ -468,4 +468,14 @@ bool rnkIsUploaded(int32_t table)
     return *Uploaded(sav, table) != 0;
 }
 
+bool rnkHasLocalScore(int32_t table)
+{
+    rnkCtx* ctx = rnkContext;
+    uint8_t* sav = ctx ? ctx->Sav.load() : nullptr;
+    if (!sav || !TableInRange(table))
+        return false;
+    RankingLock lock;
+    return host_bytes::Load32(LocalEntry(sav, table) + kRnkEntScoreAt) != 0;
+}
+
 uint32_t rnkGetShortRows() { return rnkContext ? rnkContext->ShortRows.load() : 0; }

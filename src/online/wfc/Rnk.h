@@ -107,5 +107,7 @@ bool rnkHasUpdated(int32_t order, int32_t table);
 void rnkClearUpdated(int32_t order, int32_t table);
 // Whether table `table`'s local best has been accepted by the server.
 bool rnkIsUploaded(int32_t table);
+// Whether table `table` holds a local best at all.
+bool rnkHasLocalScore(int32_t table);
 // Rows skipped so far because their user data was shorter than a record.
 uint32_t rnkGetShortRows();

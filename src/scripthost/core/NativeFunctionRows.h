@@ -1058,6 +1058,12 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {34, 128, "Network_Other_StartDialog", "a*"},
     {34, 129, "Network_Wii_SyncFriendList", ""},
     {34, 130, "Network_Wii_CheckNameProfanity", ""},
+    // The group's own, after the shared interface's: entering a match through
+    // the quick-match and invite-join drivers, and a friend message sent.
+    {34, 131, "Network_StartQuickMatch", "a"},
+    {34, 132, "Network_StartInviteJoin", ""},
+    {34, 133, "Network_GetMatchEntryState", ""},
+    {34, 134, "Network_Wii_FriendSendMessage", "iiiii"},
     // Leaderboards
     {35, 0, "Boards_Init", ""},
     {35, 1, "Boards_Release", ""},

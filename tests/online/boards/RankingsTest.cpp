@@ -79,38 +79,46 @@ TEST_F(Rankings, TwoNewBestsUploadTheLowerTableFirstAndTheOtherOneRequestLater)
     EXPECT_TRUE(rnkIsUploaded(7));
 }
 
-TEST_F(Rankings, ASelectedTableIsFetchedAtTheNextRequestAndReadThroughTheBoards)
+// A board read through the boards' readers right after a new best, with no
+// request of the background rotation yet: the best goes up first and the
+// table comes down after it, so the read shows it, with its name, time and
+// character; a later read of another kind shows the same row.
+TEST_F(Rankings, ABoardReadAfterANewBestShowsIt)
 {
     wfcSetLocalPlayerName("Ada");
     SignIn();
     wfcSetScore(4, ~58000, static_cast<int32_t>(Hash("skatto")));
     ASSERT_TRUE(PumpUntilIdle());
-    After(kLoginDelaySeconds + kRnkRequestSeconds);
-    ASSERT_TRUE(rnkIsUploaded(4));
+    ASSERT_FALSE(rnkIsUploaded(4)) << "the login delays the rotation's first request";
 
     BKTBoards boards;
-    boards.Read(0, 4, 0);
-    EXPECT_FALSE(rnkHasUpdated(0, 4));
-    After(kRnkRequestSeconds);
-    EXPECT_TRUE(rnkHasUpdated(0, 4));
-    EXPECT_FALSE(rnkHasUpdated(0, 0)) << "the rotation waits for the selected table";
-    rnkClearUpdated(0, 4);
-    EXPECT_FALSE(rnkHasUpdated(0, 4));
+    boards.Init();
+    constexpr int32_t kCode = 11; // board 4: the second kind of track 1
+    for (const int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(boards.Read(0, kCode, kind), 0);
+        for (int i = 0; i < 100 && boards.Update(0, kCode, kind) == 1; ++i)
+            wfcUpdate();
+        ASSERT_EQ(boards.Update(0, kCode, kind), 0);
+        EXPECT_TRUE(rnkIsUploaded(4));
+        EXPECT_TRUE(rnkHasUpdated(kind, 4));
+        EXPECT_EQ(boards.GetNumRecords(kind), 1);
+        EXPECT_EQ(boards.GetMyRecordNumber(kind), 0);
+        const BKTBoards::tBoardInfo& info = boards.GetInfo(kind, 0);
+        EXPECT_EQ(info.rank, 1);
+        EXPECT_EQ(info.score, 58000);
+        ASSERT_NE(info.pName, nullptr);
+        EXPECT_STREQ(info.pName, "Ada");
+        EXPECT_EQ(static_cast<uint32_t>(info.character), Hash("skatto"));
 
-    EXPECT_EQ(boards.GetNumRecords(0), 1);
-    EXPECT_EQ(boards.GetMyRecordNumber(0), 0);
-    const BKTBoards::tBoardInfo& info = boards.GetInfo(0, 0);
-    EXPECT_EQ(info.rank, 1);
-    EXPECT_EQ(info.score, 58000);
-    ASSERT_NE(info.pName, nullptr);
-    EXPECT_STREQ(info.pName, "Ada");
-    EXPECT_EQ(static_cast<uint32_t>(info.character), Hash("skatto"));
-
-    const BKTBoards::tBoardInfo& empty = boards.GetInfo(0, 1);
-    EXPECT_EQ(empty.rank, 0);
-    EXPECT_EQ(empty.score, 0);
-    EXPECT_EQ(empty.pName, nullptr);
-    EXPECT_EQ(empty.character, 0);
+        const BKTBoards::tBoardInfo& empty = boards.GetInfo(kind, 1);
+        EXPECT_EQ(empty.rank, 0);
+        EXPECT_EQ(empty.score, 0);
+        EXPECT_EQ(empty.pName, nullptr);
+        EXPECT_EQ(empty.character, 0);
+    }
+    EXPECT_EQ(boards.Read(0, 9, 0), -1) << "no such board";
+    boards.Release();
 }
 
 TEST_F(Rankings, WithoutSaveDataTheGettersGiveNothing)
