@@ -721,16 +721,17 @@ void KartdServer::Leave(Connection& connection)
     kartd::MemberGoneReply gone;
     gone.node = node;
     for (Connection* member : match.members)
-        if (member) {
+        if (member)
             Send(*member, gone);
-            // Without its host the match is over for everyone.
-            if (node == 0)
-                member->matchId = 0;
-        }
-    if (node == 0) {
+    // The members a host leaves stay together with their keys (they may hand
+    // the match on among themselves), but nobody joins a match without its
+    // host; one that nobody is left in is over.
+    if (node == 0 || match.Count() == 0) {
         const std::vector<Match::Waiting> waiting = std::move(match.waiting);
         const bool anyone = match.anyone;
-        m_matches.erase(found);
+        match.waiting.clear();
+        if (match.Count() == 0)
+            m_matches.erase(found);
         for (const Match::Waiting& w : waiting) {
             Connection* newcomer = Online(w.profileId);
             if (newcomer && anyone)

@@ -18,8 +18,9 @@ void NetManager::PlatformInit()
 {
     net_printf("NetManager::PlatformInit\n");
     wfcInit();
-    // The worker learns that the host's connection closed; the match fails
-    // on the main thread, its host gone.
+    // The worker learns that the service's link is lost: the match fails on
+    // the main thread, its host out of reach. It learns that the match's
+    // host left: the match decides whether its consoles go on without it.
     wfcSetServerClosedHandler([] {
         NetMatch* match = g_NetManager.GetMatch();
         if (match == nullptr)
@@ -27,6 +28,10 @@ void NetManager::PlatformInit()
         if (NetMatchPeer* host = match->GetHostPeer(); host != nullptr && !match->IsHost())
             host->SetStatus(PEER_DYING);
         match->TriggerError();
+    });
+    wfcSetHostLeftHandler([] {
+        if (NetMatch* match = g_NetManager.GetMatch())
+            match->HostLeft();
     });
     NetLocals::SetPlatform(&s_wfcLocals);
     // From now on the save data points the layer at the current profile.
@@ -42,6 +47,7 @@ void NetManager::PlatformRelease()
 {
     SetProgressOnlineHooks({});
     wfcSetServerClosedHandler(nullptr);
+    wfcSetHostLeftHandler(nullptr);
     NetLocals::SetPlatform(nullptr);
     wfcExit();
     net_printf("NetManager::PlatformRelease\n");

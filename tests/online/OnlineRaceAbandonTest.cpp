@@ -11,8 +11,9 @@ namespace {
 const std::regex kRacing("New state = <STATE_Racing>");
 const std::regex kAbandoned("race: abandoned: [a-z ]+\n");
 
-// The host stopped mid-race: the console left says the race was abandoned
-// and why, and shows no results as if they had been agreed.
+// The host stopped mid-race, and the console left alone: it says the race
+// was abandoned and why, and shows no results as if they had been agreed
+// (two or more left hand the match on: OnlineRaceJoinDropTest.cpp).
 TEST_F(OnlineRace, AConsoleWhoseHostStopsMidRaceAbandonsIt)
 {
     auto a = Start("a", "net_a.input");

@@ -53,4 +53,45 @@ TEST_F(OnlineRace, AConsoleJoinsTheLobbyLateAndAnotherLeavesMidRace)
         EXPECT_EQ(Output(name).find("net: refused"), std::string::npos) << Output(name);
 }
 
+// Three consoles race and the host stops mid-race: the other two hand the
+// match on (the longest-standing of them hosts it), race on and print the
+// same results, the host's racers among them.
+TEST_F(OnlineRace, TheHostLeavesMidRaceAndTheOthersRaceOnUnderANewHost)
+{
+    const std::vector<std::string> three = {"-num_consoles", "3", "-tty", "network"};
+    std::vector<std::unique_ptr<ChildProcess>> consoles;
+    const std::vector<std::string> names = {"a", "b", "c"};
+    for (const std::string& name : names)
+        consoles.push_back(Start(name, name == "a" ? "net_a.input" : "net_b.input", three));
+    ASSERT_TRUE(WaitForAll(names, std::regex("New state = <STATE_Racing>")))
+        << Output("a") << Output("b") << Output("c");
+    size_t host = names.size();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (Output(names[i]).find("netrace: in a match, host 1\n") != std::string::npos)
+            host = i;
+    ASSERT_LT(host, names.size());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    consoles[host]->Stop();
+
+    std::vector<std::string> stayers;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (i != host)
+            stayers.push_back(names[i]);
+    const bool done = WaitForAll(stayers, std::regex("race: done\n"));
+    for (auto& console : consoles)
+        console->Stop();
+    ASSERT_TRUE(done) << Output(stayers[0]) << Output(stayers[1]);
+    const std::string handedOn = "net: the host left: handing the match on\n";
+    size_t hosts = 0;
+    for (const std::string& name : stayers) {
+        EXPECT_NE(Output(name).find(handedOn), std::string::npos) << Output(name);
+        EXPECT_EQ(Output(name).find("race: abandoned"), std::string::npos) << Output(name);
+        hosts += Output(name).find("netrace: the host left: this console hosts the match now\n") != std::string::npos;
+    }
+    EXPECT_EQ(hosts, 1u) << Output(stayers[0]) << Output(stayers[1]);
+    const std::vector<std::string> results = Results(stayers[0]);
+    EXPECT_EQ(results.size(), 8u) << Output(stayers[0]);
+    EXPECT_EQ(results, Results(stayers[1])) << Output(stayers[0]) << Output(stayers[1]);
+}
+
 } // namespace

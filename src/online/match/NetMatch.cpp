@@ -145,6 +145,7 @@ void NetMatch::Reset(bool sendQuit)
     m_Roster.Reset();
     m_bArbitratingChar = false;
     m_MigrationReason = 0;
+    m_bHostLeft = false;
     m_pNewHost = nullptr;
     m_uMigrationTimer = 0;
     // The recent players stay until the next match connects.

@@ -64,6 +64,8 @@ public:
     static constexpr uint32_t kPeerCheckFrames = 1000;
     static constexpr uint32_t kMigrateTimeoutFrames = 250;
     static constexpr uint32_t kMsPerFrame = 20; // one network update, at 50 a second
+    // The migration reason of a host gone: 1 and 2 are the front end's.
+    static constexpr uint32_t kMigrationHostLeft = 3;
 
     // The updates that last as long, on a clock run faster than the wall's,
     // as `frames` do at the console's own pace. The waits that judge a peer
@@ -87,6 +89,11 @@ public:
     void Reset(bool sendQuit);
     // The online service closed the connection: unless idle, STATE_ERROR.
     void TriggerError();
+    // The online service says the host's console left the match. In a round
+    // two or more others hand the match on among themselves (a migration
+    // for kMigrationHostLeft, which ends with the elected console hosting);
+    // otherwise the match fails, its host gone.
+    void HostLeft();
     void Update();
 
     bool IsInitialised() const { return m_eState != STATE_IDLE; }
@@ -248,6 +255,8 @@ private:
     bool IsMigrating() const;
     void UpdateStartMigration();
     NetId ElectNewHost(bool playingOnly) const;
+    // The elected console hosts from now on and the gone host's record goes.
+    void FinishMigration();
     void ClientReadyToMigrate(NetMatchPeer* sender);
     static bool net_client_read_state_peers_list_callback(NetInPacket& payload, void* peer, void* match);
     static bool net_client_read_state_match_callback(NetInPacket& payload, void* peer, void* match);
@@ -304,6 +313,7 @@ private:
     NetNotifications m_Notifications;
     NetMatchRosterGenerator m_Roster;
     uint32_t m_MigrationReason = 0;
+    bool m_bHostLeft = false; // the service said the host left: a hand-over runs
     NetMatchPeer* m_pNewHost = nullptr;
     uint32_t m_uMigrationTimer = 0;
     bool m_bArbitratingChar = false;

@@ -45,7 +45,10 @@ bool NetMatch::StartMigration(uint32_t reason, bool excludeHost)
 
 void NetMatch::StartPeersMigrating(uint32_t reason)
 {
-    if (m_eState != STATE_ACTIVE)
+    // A hand-over for a gone host is this console's own business once it
+    // has heard the host left (a console slower to elect asks after the
+    // others have handed over, and would start another).
+    if (m_eState != STATE_ACTIVE || (reason == kMigrationHostLeft && !m_bHostLeft))
         return;
     for (uint32_t i = 0; i < m_uNumPeers; ++i) {
         NetMatchPeer& peer = *m_pPeers[i];
@@ -112,4 +115,66 @@ void NetMatch::UpdateStartMigration()
     m_Presence.StartMigrationClient(newHost->GetAddr(), newHost == m_pMyPeer);
     m_pMyPeer->SetStatus(PEER_MIGRATING);
     m_uMigrationTimer = 0;
+    if (m_MigrationReason == kMigrationHostLeft)
+        FinishMigration();
+}
+
+void NetMatch::HostLeft()
+{
+    if (m_eState == STATE_IDLE || m_bHost)
+        return;
+    // Mid-race the consoles still in it go on, when there are two or more
+    // of them; every one of them hears it from the service and enters the
+    // migration, the gone host left out. One that stalled past the time a
+    // host waits for it was dropped already, whatever reached it since.
+    if (m_eState == STATE_ACTIVE && HasRoundStarted() && m_pHostPeer != nullptr && m_pMyPeer != nullptr &&
+        m_uNumPeers > 2 && !m_bKickedOut && !IsMigrating()) {
+        net_printf("net: the host left: handing the match on\n");
+        m_bHostLeft = true;
+        StartMigration(kMigrationHostLeft, true);
+        return;
+    }
+    if (m_pHostPeer != nullptr)
+        m_pHostPeer->SetStatus(PEER_DYING);
+    TriggerError();
+}
+
+void NetMatch::FinishMigration()
+{
+    NetMatchPeer* gone = m_pHostPeer;
+    m_bHostLeft = false;
+    m_pHostPeer = m_pNewHost;
+    m_bHost = m_pHostPeer == m_pMyPeer;
+    m_pNewHost = nullptr;
+    m_uMigrationTimer = 0;
+    if (gone != nullptr && gone != m_pHostPeer)
+        RemovePeer(gone);
+    // The others' statuses were set to the migration's here; what they send
+    // next only says what changes, so they go back to the round's.
+    const NetMatchPeerState status = HasRoundStarted() ? PEER_IN_ROUND : PEER_LOBBY;
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        NetMatchPeer& peer = *m_pPeers[i];
+        peer.SetMigrationState(NetMatchPeer::kMigration_Off);
+        peer.SetFinishMigration(false);
+        if (peer.GetStatus() == PEER_START_MIGRATING || peer.GetStatus() == PEER_MIGRATING)
+            peer.SetStatus(status);
+    }
+    // The new host's streams of the peer list and the match state.
+    for (uint32_t i = 0; i < m_uNumPeers; ++i) {
+        NetMatchPeer& peer = *m_pPeers[i];
+        if (&peer == m_pMyPeer)
+            continue;
+        if (m_bHost) {
+            peer.GetStateOutManager().Add(NetPacket::STATE_DATA_0 + 0, &m_HostStatePeersListPacket);
+            peer.GetStateOutManager().Add(NetPacket::STATE_DATA_0 + 1, &m_HostStateMatchPacket);
+        } else if (&peer == m_pHostPeer) {
+            peer.GetStateInManager().Add(NetPacket::STATE_DATA_0 + 0, net_client_read_state_peers_list_callback, this);
+            peer.GetStateInManager().Add(NetPacket::STATE_DATA_0 + 1, net_client_read_state_match_callback, this);
+        }
+    }
+    m_pMyPeer->SetStatus(PEER_LOBBY);
+    m_pMyPeer->set_my_data();
+    const char* name = m_pHostPeer->GetNumPlayers() > 0 ? m_pHostPeer->GetPlayer(0).GetName() : "";
+    net_printf("***** %s hosts the match now *****\n", name);
+    m_Notifications.AddNotification(kNotify_HostChanged, name);
 }

@@ -21,6 +21,7 @@ namespace {
 // Set at program start: a disc removed while online ends the session.
 bool g_bDiskErrorCausesDisconnect = true;
 void (*s_serverClosedHandler)() = nullptr;
+void (*s_hostLeftHandler)() = nullptr;
 
 constexpr int32_t kExitWaitMs = 2000;
 
@@ -170,6 +171,8 @@ void wfcUpdate()
     WaitForWorkerIfVirtual(*ctx);
     if (ctx->ServerClosed.exchange(false) && s_serverClosedHandler)
         s_serverClosedHandler();
+    if (ctx->HostLeft.exchange(false) && s_hostLeftHandler)
+        s_hostLeftHandler();
 
     OSMessage message = nullptr;
     if (OSReceiveMessage(&ctx->RecvQueueHnd, &message, OS_MESSAGE_NOBLOCK)) {
@@ -300,6 +303,8 @@ int32_t wfcGetStat(int32_t index)
 }
 
 void wfcSetServerClosedHandler(void (*handler)()) { s_serverClosedHandler = handler; }
+
+void wfcSetHostLeftHandler(void (*handler)()) { s_hostLeftHandler = handler; }
 
 void wfcCountLibraryBlocks(int32_t delta)
 {

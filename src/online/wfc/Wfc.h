@@ -74,10 +74,11 @@ void wfcGetLocalPlayerName(char* name);
 // This console's friend code; with `text` (15 bytes) also its grouped form.
 uint64_t wfcGetOwnFriendKey(char* text);
 
-// What the main thread runs when the worker learns that the server of the
-// connection closed it (the running match fails). Called from wfcUpdate, on
-// the main thread; null for none.
+// What the main thread runs when the worker learns that the link to the
+// service was lost (the running match fails), and when the host of the
+// match left it. Called from wfcUpdate, on the main thread; null for none.
 void wfcSetServerClosedHandler(void (*handler)());
+void wfcSetHostLeftHandler(void (*handler)());
 
 // Datagrams. wfcSend queues one for node `aid` (bytes queued); wfcRecv takes
 // the oldest received one (bytes read, 0 for none).

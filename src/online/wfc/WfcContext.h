@@ -108,9 +108,11 @@ struct wfcCtx {
     // never shows in what a run does or prints.
     std::atomic<uint32_t> Posted;
     std::atomic<uint32_t> Answered;
-    // Set on the worker when the server closed the connection; the pump
-    // turns it into the handler's call on the main thread.
+    // Set on the worker when the service link was lost, and when the host of
+    // the match left it; the pump turns each into its handler's call on the
+    // main thread.
     std::atomic<bool> ServerClosed;
+    std::atomic<bool> HostLeft;
 };
 
 extern wfcCtx* wfcContext;

@@ -31,7 +31,7 @@ void wfcClosedCb(DWCError error, BOOL, BOOL isServer, uint8_t aid, int index, vo
 {
     // The match belongs to the main thread: the worker only raises the flag.
     if (isServer && wfcContext)
-        wfcContext->ServerClosed.store(true);
+        wfcContext->HostLeft.store(true);
     net_printf("*** wfcClosedCb(Error:%d, Aid:%d, Idx:%d)\n", error, aid, index);
 }
 

@@ -175,14 +175,10 @@ void OnMemberGone(Context& context, const kartd::MemberGoneReply& reply)
     const int index = IndexOfNode(context, reply.node);
     context.transport.RemovePeer(reply.node);
     context.nodeProfile[reply.node] = 0;
+    // A host that leaves leaves the others connected to each other: the
+    // game decides whether they go on without it.
     if (context.closedCallback)
         context.closedCallback(DWC_ERROR_NONE, false, reply.node == 0, reply.node, index, context.closedParam);
-    // Without its host the match is over; the service has closed it already.
-    if (reply.node == 0) {
-        context.matchId = 0;
-        EndMatch(context);
-        context.ownStatus = DWC_STATUS_ONLINE;
-    }
 }
 
 void ReceiveDatagrams(Context& context)

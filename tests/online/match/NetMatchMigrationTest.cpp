@@ -9,6 +9,26 @@ namespace {
 
 class MatchMigration : public MatchSwitchboard {
 protected:
+    // The host starts a round and every console in it races.
+    void RoundRacing(uint32_t consoles)
+    {
+        for (uint32_t c = 0; c < consoles; ++c)
+            Match(c).GetMyPeer()->SetLobbyReady(true);
+        Match(0).UpdatePlayerList();
+        ASSERT_TRUE(FramesUntil([&] { return Match(0).CanStartRound(); }));
+        ASSERT_TRUE(Match(0).StartRound());
+        for (uint32_t c = 0; c < consoles; ++c) {
+            Match(c).GetMyPeer()->SetJoinedGameLogic(true);
+            Match(c).GetMyPeer()->SetGameLogicState(3);
+        }
+        ASSERT_TRUE(FramesUntil([&] {
+            for (uint32_t c = 0; c < consoles; ++c)
+                if (!Match(c).HasRoundStarted() || !Match(c).GetMyPeer()->IsPlaying())
+                    return false;
+            return true;
+        }));
+    }
+
     void Running(uint32_t clients)
     {
         Host(Options(8));
@@ -156,6 +176,48 @@ TEST_F(MatchMigration, AConsoleJoiningDuringAMigrationIsTurnedAway)
     Join(2);
     ASSERT_TRUE(FramesUntil([&] { return Match(2).IsError(); }, 200));
     EXPECT_EQ(Match(2).GetError(), NetMatch::ERROR_UNSPECIFIED);
+}
+
+// The host leaves mid-round: each console still racing hears it from the
+// service, enters the migration without it and elects the same new host,
+// the longest-standing racing console, which hosts from then on: the gone
+// host's record is gone and the others follow the new host's match state
+// (its round's end reaches them).
+TEST_F(MatchMigration, WhenTheHostLeavesMidRoundTheOthersHandTheMatchOn)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(3);
+    RoundRacing(4);
+    Leave(0);
+    for (uint32_t c = 1; c < 4; ++c)
+        Match(c).HostLeft();
+    ASSERT_TRUE(FramesUntil([&] {
+        for (uint32_t c = 1; c < 4; ++c)
+            if (Match(c).GetNumPeers() != 3 || Match(c).GetHostPeer() != Match(c).GetPeer(Match(1).GetMyPeerId()))
+                return false;
+        return true;
+    }));
+    for (uint32_t c = 1; c < 4; ++c) {
+        EXPECT_TRUE(Match(c).IsRunning()) << c;
+        EXPECT_EQ(Match(c).IsHost(), c == 1) << c;
+        for (uint32_t i = 0; i < Match(c).GetNumPeers(); ++i)
+            EXPECT_EQ(Match(c).GetPeer(i)->GetStatus(), PEER_IN_ROUND) << c << ": every console back in the round";
+    }
+    Match(1).EndRound();
+    EXPECT_TRUE(FramesUntil([&] { return !Match(2).HasRoundStarted() && !Match(3).HasRoundStarted(); }));
+    for (uint32_t c = 1; c < 4; ++c)
+        EXPECT_TRUE(Match(c).IsRunning()) << c;
+}
+
+// Between rounds a host that leaves ends the match.
+TEST_F(MatchMigration, AHostLeavingBetweenRoundsFailsTheMatch)
+{
+    TTYCapture tty(tty::kNetwork);
+    Running(2);
+    Leave(0);
+    Match(1).HostLeft();
+    Frame();
+    EXPECT_TRUE(Match(1).IsError());
 }
 
 } // namespace

@@ -166,12 +166,12 @@ TEST_F(Wfc, ARemovedDiscIsAnErrorOnlyWhileOnline)
     comSetOnline(false);
 }
 
-TEST_F(Wfc, AServerClosedOnTheWorkerReachesTheMainThreadOnTheNextPump)
+TEST_F(Wfc, AHostLeavingOnTheWorkerReachesTheMainThreadOnTheNextPump)
 {
     static std::thread::id calledOn;
     static int calls = 0;
     calls = 0;
-    wfcSetServerClosedHandler([] {
+    wfcSetHostLeftHandler([] {
         calledOn = std::this_thread::get_id();
         ++calls;
     });
@@ -186,7 +186,7 @@ TEST_F(Wfc, AServerClosedOnTheWorkerReachesTheMainThreadOnTheNextPump)
     EXPECT_EQ(calledOn, std::this_thread::get_id());
     wfcUpdate();
     EXPECT_EQ(calls, 1);
-    wfcSetServerClosedHandler(nullptr);
+    wfcSetHostLeftHandler(nullptr);
 }
 
 // Offline, the worker is woken for an update only when a function that acts
