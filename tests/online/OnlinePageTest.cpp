@@ -79,6 +79,12 @@ TEST_F(OnlineRace, TwoConsolesBecomeFriendsRaceByInvitationAndQuickMatchAndReadT
     for (const char* name : {"a", "b"}) {
         const std::vector<std::string> own = Matches(Output(name), raceTime);
         ASSERT_EQ(own.size(), 2u) << Output(name);
+        // The time put up is written as the results write it, a person's
+        // racer named by the person.
+        for (const std::string& time : own)
+            EXPECT_TRUE(std::ranges::any_of(results, [&](const std::string& line) {
+                return line.ends_with(" PLAYER human " + time);
+            })) << time << "\n" << Output(name);
         const std::string best = std::min(own[0], own[1]);
         const std::vector<std::string> boards =
             Matches(Output(name), std::regex("menu: ranking Harbour online race [A-Za-z ]+: (1\\. .*)"));

@@ -143,9 +143,12 @@ void SayLobbyError(uint32_t error)
     if (error == s_saidError)
         return;
     s_saidError = error;
-    if (const int32_t service = wfcGetError(); service == DWC_ECODE_DISCONNECTED || service == DWC_ECODE_NETWORK)
-        RefuseRun(kFailedLoadStatus, "online: the connection to the online service was lost");
-    else if (service == DWC_ECODE_TIMEOUT)
+    if (const int32_t service = wfcGetError(); service == DWC_ECODE_DISCONNECTED || service == DWC_ECODE_NETWORK) {
+        char why[160];
+        wfcGetOfflineReason(why, sizeof why);
+        RefuseRun(kFailedLoadStatus, "online: the connection to the online service was lost%s%s", *why != '\0' ? ": " : "",
+                  why);
+    } else if (service == DWC_ECODE_TIMEOUT)
         RefuseRun(kFailedLoadStatus, "online: the online service stopped answering");
     else if (service != 0)
         RefuseRun(kFailedLoadStatus, "online: the online service failed (error %d)", service);
