@@ -254,7 +254,9 @@ private:
             m_home = 1;
             break;
         case RestartKind::Invitation:
+            // An invitation arrives and the person takes it (from HOME).
             g_NetManager.GetEvents()->SetResetMatchInvite(0, 7);
+            g_NetManager.GetEvents()->AcceptResetEvent();
             m_waitingForTitle = true;
             break;
         }
