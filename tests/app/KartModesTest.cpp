@@ -139,7 +139,8 @@ TEST(KartModes, EveryModeRunsThroughTheFrontEndAndPrintsWhatItDoes)
         {"model_viewer", "", {"model_viewer: [1-9][0-9]* model files on the disc"}, false},
         // Without the online service it cannot sign in, says why and stops.
         {"network_test", "",
-         {"kart: online: not signed in: no online key file: give --online-keys FILE", "netrace: not signed in"},
+         {"kart: online: not signed in: no online key file: give --online-keys FILE",
+          "netrace: not signed in: no online key file: give --online-keys FILE"},
          false, 1},
     };
     for (const Row& row : rows) {

@@ -126,6 +126,7 @@ TEST_F(SoftResetTest, AcceptedInviteRequestsANetworkResetOverATimeout)
     m_app.SetSoftResetEnabled(true);
 
     events.SetResetMatchInvite(1, 7);
+    events.AcceptResetEvent();
     m_app.Update();
     events.ClearResetEvent();
     EXPECT_EQ(m_app.GetSoftResetReason(), kSoftResetReasonNetwork);

@@ -52,11 +52,11 @@
 //                      stores a time-trial time (stored complemented, as
 //                      the time trials do) as that table's local best and
 //                      waits until the service has it ("uploaded TABLE")
-//   select ORDER TABLE shows that table for the order (0 top, 1 near the
-//                      player, 2 friends) and waits for its download
-//                      ("selected ORDER TABLE")
-//   entries ORDER      prints "entry INDEX NAME TIME RANK" for each filled
-//                      entry of the order's table
+//   select ORDER TABLE reads that table for the order (0 top, 1 near the
+//                      player, 2 friends) through the boards' reader and
+//                      waits for its download ("selected ORDER TABLE")
+//   entries ORDER      prints "entry INDEX NAME TIME RANK" for each record
+//                      the order's reader read
 //   play N             attaches the online event manager to the match once
 //                      its setup lists N players ("play")
 //   turn               starts the turn and waits until it runs ("turn SEED")
@@ -97,7 +97,7 @@
 #include "online/NetSignIn.h"
 #include "online/transport/NetSocket.h"
 #include "foundation/DebugTTY.h"
-#include "online/boards/BKTBoards.h"
+#include "online/boards/NetBoards.h"
 #include "foundation/VornHash.h"
 #include "framework/determinism/DeterministicEventFactory.h"
 #include "framework/determinism/GameplayEvents.h"
@@ -359,7 +359,9 @@ bool Run(const Settings& settings)
 {
     NetSignIn& signIn = *g_NetManager.GetSignIn();
     NetSocket socket;
-    BKTBoards boards;
+    NetBoardsLocalStore store;
+    NetBoardsReadRanks ranks(&store);
+    NetBoardsReadFriends friends;
     const std::vector<std::string>& commands = settings.commands;
     for (size_t i = 0; i < commands.size(); ++i) {
         const std::string& command = commands[i];
@@ -565,17 +567,22 @@ bool Run(const Settings& settings)
         } else if (command == "select" && i + 2 < commands.size()) {
             const int32_t order = std::atoi(commands[++i].c_str());
             const int32_t table = std::atoi(commands[++i].c_str());
+            NetBoardsTableRead& reader = order == 2 ? static_cast<NetBoardsTableRead&>(friends) : ranks;
             rnkClearUpdated(order, table);
-            boards.Read(0, table, order);
-            if (!RunUntil(settings, "the download", [&] { return rnkHasUpdated(order, table); }))
+            const bool started = order == 2 ? friends.Read(table) : ranks.Read(table, order == 1);
+            if (!started || !RunUntil(settings, "the download", [&] {
+                    reader.Update();
+                    return !reader.IsBusy() && rnkHasUpdated(order, table);
+                }))
                 return false;
             Say("selected %d %d", order, table);
         } else if (command == "entries" && hasArgument) {
-            const int32_t order = std::atoi(commands[++i].c_str());
-            for (int32_t e = 0; e < boards.GetTableSize(order); ++e) {
-                const BKTBoards::tBoardInfo& info = boards.GetInfo(order, e);
-                if (info.pName != nullptr)
-                    Say("entry %d %s %d %d", e, info.pName, info.score, info.rank);
+            const NetBoardsTableRead& reader = std::atoi(commands[++i].c_str()) == 2
+                                                   ? static_cast<const NetBoardsTableRead&>(friends)
+                                                   : ranks;
+            for (uint32_t e = 0; e < reader.GetNumRecords(); ++e) {
+                const NetBoardRecord& record = reader.GetRecord(e);
+                Say("entry %u %s %d %u", e, record.name, ~static_cast<int32_t>(record.iScore), record.uRank);
             }
         } else if (command == "play" && hasArgument) {
             const uint32_t players = static_cast<uint32_t>(std::atoi(commands[++i].c_str()));
