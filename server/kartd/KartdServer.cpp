@@ -235,7 +235,8 @@ void KartdServer::ExpireAttempts(uint64_t now, uint64_t& next)
     // Newcomers passed over, taken out of the matches before they go on:
     // searching on may open a match, which the loop must not meet.
     std::vector<std::pair<uint32_t, bool>> passedOver; // profile, asked a match-anyone group
-    for (auto& [id, match] : m_matches)
+    for (auto& entry : m_matches) {
+        Match& match = entry.second;
         std::erase_if(match.waiting, [&](const Match::Waiting& waiting) {
             if (now < waiting.sinceMs + m_settings.attemptTimeoutMs) {
                 next = std::min(next, waiting.sinceMs + m_settings.attemptTimeoutMs);
@@ -245,6 +246,7 @@ void KartdServer::ExpireAttempts(uint64_t now, uint64_t& next)
             passedOver.emplace_back(waiting.profileId, match.anyone);
             return true;
         });
+    }
     for (const auto& [profileId, anyone] : passedOver) {
         Connection* newcomer = Online(profileId);
         if (newcomer == nullptr || newcomer->matchId != 0)

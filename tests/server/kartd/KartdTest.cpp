@@ -936,11 +936,18 @@ TEST_F(KartdTest, ACrowdOfIdleConnectionsCannotLockConsolesOut)
         for (uint32_t address = 1; address <= kAddresses; ++address)
             for (uint32_t i = 0; i < kPerAddress; ++i)
                 sockets.emplace_back(open(address), address);
+        // Whether the service closed it (after saying why): what waits is read
+        // up to the end.
+        const auto closed = [](int fd) {
+            uint8_t chunk[4096];
+            for (pollfd poll_fd{fd, POLLIN, 0}; poll(&poll_fd, 1, 0) > 0; poll_fd.revents = 0)
+                if (recv(fd, chunk, sizeof chunk, 0) <= 0)
+                    return true;
+            return false;
+        };
         while (!stop) {
             for (auto& [fd, address] : sockets) {
-                pollfd poll_fd{fd, POLLIN, 0};
-                uint8_t chunk[4096];
-                if (fd >= 0 && (poll(&poll_fd, 1, 0) <= 0 || recv(fd, chunk, sizeof chunk, 0) > 0))
+                if (fd >= 0 && !closed(fd))
                     continue;
                 if (fd >= 0)
                     close(fd);
@@ -963,6 +970,9 @@ TEST_F(KartdTest, ACrowdOfIdleConnectionsCannotLockConsolesOut)
     }
     for (auto& console : consoles)
         EXPECT_TRUE(console->Update()) << "still served";
+    // The crowd looks at its connections every few milliseconds.
+    for (int i = 0; i < 200 && reopened.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     crowd.join();
     EXPECT_GT(reopened.load(), 0u) << "the crowd made way and came back";
