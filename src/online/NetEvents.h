@@ -36,12 +36,13 @@ public:
     // event is pending, so the first one stands. The console's own screen
     // asked the player before it raised the event; this host has none, so
     // the event waits (the front end shows a band) until the person takes
-    // it: on the online page, which joins the match at once, or from the
-    // HOME menu while playing (Accept), which the application takes as a
-    // network soft reset: the front end leaves the race for its title and
-    // then joins the invited match, which clears the event.
+    // it: on the online page, which joins the match at once, or while
+    // playing from the HOME menu or a race's pause menu (Accept), which the
+    // application takes as a network soft reset: the front end leaves the
+    // race for its title and then joins the invited match, which clears the
+    // event.
     void SetResetMatchInvite(uint8_t padIndex, NetMatchId matchId);
-    // The person took the waiting invite from the HOME menu.
+    // The person took the waiting invite from the HOME or pause menu.
     void AcceptResetEvent()
     {
         if (IsResetEvent())

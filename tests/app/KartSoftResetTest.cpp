@@ -166,48 +166,67 @@ void AcceptAnInvitation(uint32_t count)
 
 // A race a person drives from the command line (one lap, remote 0 held
 // sideways): an invitation arriving mid-race changes nothing until the
-// person takes it, from the HOME menu (which offers it under "close");
-// taken, it ends the race for the title and the game is saved, whole; the
-// invitation waits through the title, with no second reset, and the press
-// that passes it opens the menus, which follow it to the online page (here
-// without a service, which says so) and are done with it.
-TEST(KartSoftReset, AnInvitationInARaceWaitsUntilTakenFromHomeAndThenLeavesItForTheTitle)
+// person takes it, from the HOME menu (which offers it under "close") or in
+// the pause menu (under Quit); taken, it ends the race for the title and
+// the game is saved, whole; the invitation waits through the title, with no
+// second reset, and the press that passes it opens the menus, which follow
+// it to the online page (here without a service, which says so) and are
+// done with it.
+TEST(KartSoftReset, AnInvitationInARaceWaitsUntilTakenFromHomeOrThePauseMenuAndThenLeavesItForTheTitle)
 {
-    TempDir work;
-    std::filesystem::create_directory(work / "nand");
-    work.Write("drive.input", "0 remote0 alone acc=0,0,1\n"
-                              "206 remote0 alone acc=0,0,1 buttons=A\n210 remote0 alone acc=0,0,1\n"
-                              "406 remote0 alone acc=0,0,1 buttons=A\n410 remote0 alone acc=0,0,1\n"
-                              "606 remote0 alone acc=0,0,1 buttons=A,2\n610 remote0 alone acc=0,0,1\n"
-                              "806 remote0 alone acc=0,0,1 buttons=2\n1300 remote0 alone acc=0,0,1 buttons=2,HOME\n"
-                              "1304 remote0 alone acc=0,0,1\n1320 remote0 alone acc=0,0,1 buttons=down\n"
-                              "1324 remote0 alone acc=0,0,1\n1340 remote0 alone acc=0,0,1 buttons=A\n"
-                              "1344 remote0 alone acc=0,0,1\n"
-                              "1800 remote0 alone acc=0,0,1 buttons=+\n1804 remote0 alone acc=0,0,1\n");
-    s_inviteIn = STATE_Racing;
-    s_inviteFrom = 1100;
-    s_invited = false;
-    s_takeAtOnce = false;
-    s_lookAt = 1999;
-    host_vi::SetRetraceObserver(AcceptAnInvitation);
-    const auto [status, output] =
-        Play(work / "nand", 2000, {"-mode", "race", "-car", "blaze", "-num_laps", "1", "--input", work / "drive.input",
-                                   "-tty", "system", "-tty", "game", "-tty", "script"});
-    host_vi::SetRetraceObserver(nullptr);
-    s_takeAtOnce = true;
-    ASSERT_EQ(status, 0) << output;
-    ASSERT_TRUE(s_invited) << output;
-    ExpectInOrder(output, {"New state = <STATE_Racing>", "HOME menu: the invitation taken\n", "RequestSoftReset\n",
-                           "results: soft reset: the race is left\n", "race: left at a soft reset\n",
-                           "menu: soft reset (invitation): back to the title\n", "menu: title\n",
-                           "menu: screen main (7 rows)\n", "menu: online: following the invitation\n",
-                           "menu: online: cannot sign in"});
-    ExpectInOrder(output, {"results: soft reset: the race is left\n", "mc_autosave: saved\n"});
-    EXPECT_EQ(Count(output, "RequestSoftReset\n"), 1u) << output;
-    EXPECT_FALSE(s_eventLeft);
-    EXPECT_EQ(output.find("race: result"), std::string::npos) << output;
-    const std::string report = SaveReport(work / "nand");
-    EXPECT_EQ(report.find("normalised"), std::string::npos) << report;
+    struct Way {
+        const char* presses; // from frame 1300
+        const char* taken;
+    };
+    const Way ways[] = {
+        {"1300 remote0 alone acc=0,0,1 buttons=2,HOME\n1304 remote0 alone acc=0,0,1\n"
+         "1320 remote0 alone acc=0,0,1 buttons=down\n1324 remote0 alone acc=0,0,1\n"
+         "1340 remote0 alone acc=0,0,1 buttons=A\n1344 remote0 alone acc=0,0,1\n",
+         "HOME menu: the invitation taken\n"},
+        // Down is left on a remote held sideways, and 2 chooses.
+        {"1300 remote0 alone acc=0,0,1 buttons=+\n1304 remote0 alone acc=0,0,1\n"
+         "1320 remote0 alone acc=0,0,1 buttons=left\n1324 remote0 alone acc=0,0,1\n"
+         "1340 remote0 alone acc=0,0,1 buttons=left\n1344 remote0 alone acc=0,0,1\n"
+         "1360 remote0 alone acc=0,0,1 buttons=left\n1364 remote0 alone acc=0,0,1\n"
+         "1380 remote0 alone acc=0,0,1 buttons=2\n1384 remote0 alone acc=0,0,1\n",
+         "pause: invitation at "},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.taken);
+        TempDir work;
+        std::filesystem::create_directory(work / "nand");
+        work.Write("drive.input", std::string("0 remote0 alone acc=0,0,1\n"
+                                              "206 remote0 alone acc=0,0,1 buttons=A\n210 remote0 alone acc=0,0,1\n"
+                                              "406 remote0 alone acc=0,0,1 buttons=A\n410 remote0 alone acc=0,0,1\n"
+                                              "606 remote0 alone acc=0,0,1 buttons=A,2\n610 remote0 alone acc=0,0,1\n"
+                                              "806 remote0 alone acc=0,0,1 buttons=2\n") +
+                                      way.presses +
+                                      "1800 remote0 alone acc=0,0,1 buttons=+\n1804 remote0 alone acc=0,0,1\n");
+        s_inviteIn = STATE_Racing;
+        s_inviteFrom = 1100;
+        s_invited = false;
+        s_takeAtOnce = false;
+        s_lookAt = 1999;
+        host_vi::SetRetraceObserver(AcceptAnInvitation);
+        const auto [status, output] = Play(work / "nand", 2000,
+                                           {"-mode", "race", "-car", "blaze", "-num_laps", "1", "--input",
+                                            work / "drive.input", "-tty", "system", "-tty", "game", "-tty", "script"});
+        host_vi::SetRetraceObserver(nullptr);
+        s_takeAtOnce = true;
+        ASSERT_EQ(status, 0) << output;
+        ASSERT_TRUE(s_invited) << output;
+        ExpectInOrder(output, {"New state = <STATE_Racing>", way.taken, "RequestSoftReset\n",
+                               "results: soft reset: the race is left\n", "race: left at a soft reset\n",
+                               "menu: soft reset (invitation): back to the title\n", "menu: title\n",
+                               "menu: screen main (7 rows)\n", "menu: online: following the invitation\n",
+                               "menu: online: cannot sign in"});
+        ExpectInOrder(output, {"results: soft reset: the race is left\n", "mc_autosave: saved\n"});
+        EXPECT_EQ(Count(output, "RequestSoftReset\n"), 1u) << output;
+        EXPECT_FALSE(s_eventLeft);
+        EXPECT_EQ(output.find("race: result"), std::string::npos) << output;
+        const std::string report = SaveReport(work / "nand");
+        EXPECT_EQ(report.find("normalised"), std::string::npos) << report;
+    }
 }
 
 // A soft reset once the person has crossed the line: the race goes on to

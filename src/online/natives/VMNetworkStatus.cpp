@@ -215,6 +215,18 @@ void Network_ClearResetEvent(ScriptVM*, Args*)
         events->ClearResetEvent();
 }
 
+// The person took the waiting invitation in the game's own menu, as from
+// HOME: the application leaves for the title and the menus join its race.
+// 1 when an invitation waited.
+void Network_AcceptResetEvent(ScriptVM*, Args* args)
+{
+    NetEvents* events = g_NetManager.GetEvents();
+    const bool waiting = events != nullptr && events->IsResetEvent();
+    if (waiting)
+        events->AcceptResetEvent();
+    args->result = waiting ? 1 : 0;
+}
+
 void Network_RenderNotifications(ScriptVM*, Args*)
 {
     if (NetMatch* match = Match())
@@ -364,6 +376,7 @@ constexpr NativeBinding kStatusNatives[] = {
     {"Network_IsMatchInviteIdChanged", Network_IsMatchInviteIdChanged},
     {"Network_GetResetPadIndex", Network_GetResetPadIndex},
     {"Network_ClearResetEvent", Network_ClearResetEvent},
+    {"Network_AcceptResetEvent", Network_AcceptResetEvent},
     {"Network_RenderNotifications", Network_RenderNotifications},
     {"Network_GetUsageStats", Network_GetUsageStats},
     {"Network_IsWfcBusy", Network_IsWfcBusy},

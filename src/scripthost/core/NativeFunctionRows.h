@@ -1059,11 +1059,13 @@ inline constexpr NativeFunctionRow kNativeFunctionRows[] = {
     {34, 129, "Network_Wii_SyncFriendList", ""},
     {34, 130, "Network_Wii_CheckNameProfanity", ""},
     // The group's own, after the shared interface's: entering a match through
-    // the quick-match and invite-join drivers, and a friend message sent.
+    // the quick-match and invite-join drivers, a friend message sent, and a
+    // waiting invitation taken in the game's own menu.
     {34, 131, "Network_StartQuickMatch", "a"},
     {34, 132, "Network_StartInviteJoin", ""},
     {34, 133, "Network_GetMatchEntryState", ""},
     {34, 134, "Network_Wii_FriendSendMessage", "iiiii"},
+    {34, 135, "Network_AcceptResetEvent", ""},
     // Leaderboards
     {35, 0, "Boards_Init", ""},
     {35, 1, "Boards_Release", ""},

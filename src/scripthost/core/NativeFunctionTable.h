@@ -55,7 +55,7 @@ using NativeFunction = void (*)(ScriptVM* vm, VrnScriptVM_IndexFunctionArgs* arg
     X(31, Hud, 28)                   \
     X(32, SaveData, 24)              \
     X(33, MissionRuleScript, 38)     \
-    X(34, Network, 135)              \
+    X(34, Network, 136)              \
     X(35, Leaderboards, 26)
 
 // Each group's table, g_native_function_table_<Group>, sized by its count
@@ -75,7 +75,7 @@ struct sNativeFunctionGroup {
 };
 
 inline constexpr uint32_t kNumNativeFunctionGroups = 36;
-inline constexpr uint32_t kNumNativeFunctions = 1032;
+inline constexpr uint32_t kNumNativeFunctions = 1033;
 
 extern const sNativeFunctionGroup g_native_function_groups[kNumNativeFunctionGroups];
 
