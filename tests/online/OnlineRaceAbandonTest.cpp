@@ -52,22 +52,28 @@ TEST_F(OnlineRace, AConsoleWhoseHostIsLostDuringTheIntroAbandonsTheRace)
     EXPECT_TRUE(Results(survivor).empty()) << Output(survivor);
 }
 
-// A client held up mid-race past the time its host waits for a silent
-// console (ten seconds of the wall): the host drops it and finishes the
-// race; the client, running again, says it was dropped, not that its host
-// left.
+// A client held up mid-race until its host has dropped it for its silence
+// (the host's limit is seconds of its own clock, which a busy machine
+// stretches, so the hold lasts until the host says so rather than for a
+// set time): the host finishes the race; the client, running again, says it
+// was dropped, not that its host left.
 TEST_F(OnlineRace, AConsoleHeldPastItsHostsLimitIsToldItWasDropped)
 {
-    auto a = Start("a", "net_a.input");
-    auto b = Start("b", "net_b.input");
+    const std::vector<std::string> network = {"-tty", "network"};
+    auto a = Start("a", "net_a.input", network);
+    auto b = Start("b", "net_b.input", network);
     ASSERT_TRUE(WaitForAll({"a", "b"}, kRacing)) << Output("a") << Output("b");
     const bool aHosts = Output("a").find("netrace: in a match, host 1\n") != std::string::npos;
     const std::string host = aHosts ? "a" : "b", client = aHosts ? "b" : "a";
+    ChildProcess& held = aHosts ? *b : *a;
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    (aHosts ? b : a)->Pause(std::chrono::seconds(10));
-    const bool done = WaitForAll({host, client}, std::regex("race: done\n"));
+    held.Hold();
+    const bool dropped = WaitForAll({host}, std::regex("net: client connection idle timeout"));
+    held.Release();
+    const bool done = dropped && WaitForAll({host, client}, std::regex("race: done\n"));
     a->Stop();
     b->Stop();
+    ASSERT_TRUE(dropped) << Output(host);
     ASSERT_TRUE(done) << Output(host) << Output(client);
     EXPECT_NE(Output(client).find("race: abandoned: dropped by the host\n"), std::string::npos) << Output(client);
     EXPECT_EQ(Results(host).size(), 8u) << Output(host);

@@ -71,15 +71,26 @@ public:
         return m_exit;
     }
 
-    // Holds the process (SIGSTOP) for `pause` and lets it go on, as a
-    // machine too busy to run it would.
+    // Holds the process (SIGSTOP), as a machine too busy to run it would,
+    // until Release lets it go on. A held process still ends at Stop (its
+    // SIGKILL reaches a stopped process).
+    void Hold()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGSTOP);
+    }
+    void Release()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGCONT);
+    }
+
+    // Holds the process for `pause` and lets it go on.
     void Pause(std::chrono::milliseconds pause)
     {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGSTOP);
+        Hold();
         std::this_thread::sleep_for(pause);
-        kill(m_pid, SIGCONT);
+        Release();
     }
 
     // Waits, bounded, until the program has its own handler for `signal`:
