@@ -985,7 +985,10 @@ TEST_F(KartdTest, ASignedInConnectionSilentPastTheIdleLimitIsClosed)
 {
     KartdTestServer quick([](KartdSettings& s) {
         s.idleTimeoutMs = 500;
-        s.keepAliveCreditMs = 100;
+        // Below the console's keep-alive period, as shipped (25 s against
+        // 30 s): at equal periods a keep-alive that arrives a little early
+        // is not counted, and the console's silence doubles.
+        s.keepAliveCreditMs = 50;
     });
     DWCHostSetKeepAlive(100);
     TestConsole a(quick.Port());
