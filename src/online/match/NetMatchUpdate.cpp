@@ -17,6 +17,11 @@ constexpr uint32_t kUpdateVoiceContext = 0;
 void NetMatch::Update()
 {
     if (m_eState != STATE_IDLE && m_eState != STATE_ERROR) {
+        // Before anything the stall's aftermath brings (the host's link
+        // closed, the host's peer gone silent) fails the match for another
+        // reason.
+        if (m_eState != STATE_CONNECTING)
+            NoteOwnStall();
         m_Presence.Update();
         if (m_Presence.IsError())
             GotoError();
@@ -99,7 +104,6 @@ void NetMatch::UpdateActive()
         GotoError();
         return;
     }
-    NoteOwnStall();
     read_input();
     for (uint32_t i = 0; i < m_uNumPeers; ++i) {
         m_pPeers[i]->GetStateInManager().UpdateCallbacks();
