@@ -180,6 +180,10 @@ TEST_F(SignIn, AConsoleWhoseLinkIsDroppedIsOfflineSaysWhyAndSignsInAgain)
         ASSERT_TRUE(service->started);
         const uint16_t port = service->Port();
         DWCHostSetService("127.0.0.1", port);
+        // A sign-in starts afresh, as the menus' does: the silent service of
+        // the round before may have dropped its second sign-in too, and that
+        // error has been said.
+        wfcClrError();
         NetSignIn signIn;
         ASSERT_EQ(SignInNow(signIn), 0);
         ASSERT_TRUE(signIn.IsInitialised());
