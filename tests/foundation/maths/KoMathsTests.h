@@ -6,10 +6,9 @@
 #include "foundation/maths/KoVector3.h"
 #include "foundation/maths/KoVector4.h"
 
-// The start-up self-check of the maths library: a quick pass over the vector,
-// matrix and quaternion operations that the application runs once. It prints
-// nothing and changes nothing; each function returns whether all its checks
-// held.
+// The maths library's self-check: a quick pass over the vector, matrix and
+// quaternion operations, which the tests run. It prints nothing and changes
+// nothing; each function returns whether all its checks held.
 bool RunMathsTests();
 
 bool RunTestsFloatInVec();

@@ -1,4 +1,4 @@
-#include "foundation/maths/KoMathsTests.h"
+#include "KoMathsTests.h"
 
 #include <cmath>
 #include <limits>
