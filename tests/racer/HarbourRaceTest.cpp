@@ -1105,6 +1105,94 @@ TEST_F(HarbourRace, TheRacersConditionPicksItsAnimationState)
     g_pCollisionWorld = nullptr;
 }
 
+// Blaze stopped on the grid plays its idle selector: the rest clip twice
+// (a second of clip each, 50 steps), then a glance about. Moving, a drift
+// blends in the lean of its side at full weight once it has grown (0.95 and
+// up counts as full). A shunt from the right of medium weight plays that
+// jolt once and ends the shunt.
+TEST_F(HarbourRace, TheDriverLooksAboutOnTheGridLeansInDriftsAndJoltsInShunts)
+{
+    GameTimeScope time;
+    EmCollisionWorld world;
+    g_pCollisionWorld = &world;
+    {
+        RacerDrawing drawing;
+        RacerControlBase::SetCreator(HeldControl::Create);
+        auto circuit = std::make_unique<Circuit>();
+        circuit->Configure(m_track);
+        circuit->Setup(false);
+        std::vector<std::unique_ptr<Racer>> racers;
+        Racer& r = *Place(racers, 0, KoVector3(-60.0f, 0.5f, -68.0f), KoVector3(0.0f, 0.0f, 1.0f));
+        r.AutoCreateVehicleDynamicObject(&drawing.factory);
+        RacerRenderComponent& c = *r.m_pRenderComponent;
+        ASSERT_NE(c.GetController(), nullptr);
+        const AnimStatesController& controller = *c.GetController();
+        auto playing = [&controller](const char* clip) {
+            for (uint32_t i = 0; i < controller.GetNumActiveAnimations(); ++i)
+                if (controller.GetActiveAnimation(i).m_uAnimationHash == Hash(clip))
+                    return true;
+            return false;
+        };
+        auto step = [&c] {
+            c.UpdateActiveAnimationStates();
+            c.UpdateActiveAnimations();
+        };
+        const char* const glances[] = {"idle_look_left", "idle_look_right", "idle_look_up"};
+        auto glancing = [&] { return std::any_of(std::begin(glances), std::end(glances), playing); };
+
+        m_race.buildup = true;
+        r.m_fSpeed = 0.0f;
+        int rest = 0;
+        for (; rest < 200 && !glancing(); ++rest) {
+            step();
+            ASSERT_EQ(controller.m_uCurrStateId, static_cast<uint32_t>(kStateStartLineIdle));
+            ASSERT_TRUE(controller.IsAnimationNodeActive(Hash("grid_idle")));
+        }
+        EXPECT_TRUE(glancing()) << "no glance in " << rest << " steps";
+        EXPECT_GE(rest, 95); // the rest clip twice first
+        EXPECT_FALSE(playing("idle")) << "a glance plays alone once it has blended in";
+
+        m_race.buildup = false;
+        r.m_fSpeed = 1.0f;
+        r.m_eDriftState = kDriftingLeft;
+        r.m_fDriftAmount = 1.0f;
+        for (int i = 0; i < 60; ++i)
+            step();
+        EXPECT_EQ(controller.m_uCurrStateId, static_cast<uint32_t>(kStateMovement));
+        EXPECT_TRUE(playing("drift_left"));
+        EXPECT_FALSE(playing("drift_right"));
+        r.m_eDriftState = kDriftingRight;
+        for (int i = 0; i < 60; ++i)
+            step();
+        EXPECT_TRUE(playing("drift_right"));
+        EXPECT_FALSE(playing("drift_left"));
+        r.m_eDriftState = kNoDrift;
+        r.m_fDriftAmount = 0.0f;
+
+        r.m_eShuntCollDir = Racer::kShuntCollDir_Right;
+        r.m_eShuntCollSeverity = Racer::kShuntCollSeverity_Med;
+        step();
+        EXPECT_EQ(controller.m_uCurrStateId, static_cast<uint32_t>(kStateShunt));
+        bool jolted = false;
+        int shunt = 0;
+        for (; shunt < 100 && r.m_eShuntCollDir != Racer::kShuntCollDir_Unknown; ++shunt) {
+            jolted = jolted || playing("shunt_right_medium");
+            EXPECT_FALSE(playing("shunt_left_medium") || playing("shunt_right_heavy"));
+            step();
+        }
+        EXPECT_TRUE(jolted);
+        EXPECT_EQ(r.m_eShuntCollDir, Racer::kShuntCollDir_Unknown) << "the jolt ended the shunt";
+        EXPECT_LT(shunt, 30); // 24 frames of clip: 20 steps
+        step();
+        EXPECT_NE(controller.m_uCurrStateId, static_cast<uint32_t>(kStateShunt));
+
+        m_race.racers.clear();
+        racers.clear();
+        circuit->Cleanup(false);
+    }
+    g_pCollisionWorld = nullptr;
+}
+
 // A ghost car animates from its recording while the recording has inputs
 // for the moment, the live steering and the overrides left out; without
 // them it animates from its own driving.
