@@ -17,8 +17,9 @@ namespace model {
 
 namespace {
 
-// Diffuse colour: material float ids 16-19.
+// Diffuse colour: material float ids 16-19; the glow's colour 20-22.
 constexpr size_t kDiffuseId = 16;
+constexpr size_t kGlowId = 20;
 // An emitter whose particles live in its own frame and move with it.
 constexpr uint32_t kEmitterLocalSpaceFlag = 4;
 // Primitive flags: one colour channel; blended; lit through the light
@@ -26,6 +27,8 @@ constexpr uint32_t kEmitterLocalSpaceFlag = 4;
 constexpr uint32_t kOneChannelFlag = 0x10000;
 constexpr uint32_t kTransparentFlag = 0x200000;
 constexpr uint32_t kDiffuseMapFlag = 0x8000;
+// The bloom pass's colour is the material's glow colour.
+constexpr uint32_t kBloomColourFlag = 0x2000;
 // The largest half extent or radius of a collision volume, metres.
 constexpr float kMaxVolumeSize = 1000.0f;
 // The branches a model's body follows, in the order the game looks for
@@ -34,7 +37,7 @@ constexpr const char* kBodyBranches[] = {"Collide_Node", "Root"};
 
 struct Named {
     std::map<std::string, int> textures, materials, branches, meshes, curves;
-    std::map<int, bool> transparent, lit; // by material
+    std::map<int, bool> transparent, lit, glow; // by material
 };
 
 using Vec3 = std::array<float, 3>;
@@ -382,6 +385,13 @@ bool Parser::MaterialLine()
             alphaFloat = index;
         } else if (word == "lit") {
             m_names.lit[static_cast<int>(f->materials.size())] = true;
+        } else if (word == "glow") {
+            uint8_t c[3];
+            if (!Byte(c[0]) || !Byte(c[1]) || !Byte(c[2]))
+                return Fail("glow needs three values 0-255");
+            for (size_t i = 0; i < 3; ++i)
+                floats[kGlowId + i] = c[i] / 255.0f;
+            m_names.glow[static_cast<int>(f->materials.size())] = true;
         } else {
             return Fail("unknown material setting \"" + word + "\"");
         }
@@ -604,6 +614,19 @@ bool Parser::PrimitiveLine()
     p.material = m_names.materials.at(material);
     p.flags = kOneChannelFlag | (m_names.transparent[p.material] ? kTransparentFlag : 0) |
               (m_names.lit[p.material] ? kDiffuseMapFlag : 0);
+    if (m_names.glow[p.material]) {
+        // Drawn again into the bloom pass in the glow's colour, untextured:
+        // the stage passes the channel's colour and alpha on.
+        p.flags |= kBloomColourFlag;
+        p.bloomList = true;
+        Pass glow;
+        glow.texMap = 0xFF;
+        glow.uvSet = 0xFF;
+        glow.materialTexture = 0xFF;
+        glow.colour = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV};
+        glow.alpha = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV};
+        p.bloomPasses.push_back(glow);
+    }
     Mesh& mesh = t->meshes[static_cast<size_t>(m_mesh)];
     mesh.primitives.push_back(p);
     m_primitive = &mesh.primitives.back();

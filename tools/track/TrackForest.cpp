@@ -282,18 +282,26 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     float skydome = 0.0f;
     float crane[3] = {};
     float sea = 0.0f;
-    bool hasCrane = false, hasSea = false;
+    float seaGlow[3] = {};
+    bool hasCrane = false, hasSea = false, hasSeaGlow = false;
     for (const std::string& key : d->KeyNames()) {
         hasCrane = hasCrane || key == "crane";
         hasSea = hasSea || key == "sea";
+        hasSeaGlow = hasSeaGlow || key == "seaglow";
     }
     if (!d->ArgText(0, &name, error) || !d->Float("skydome", &skydome, error) ||
-        !d->Floats("crane", crane, 3, error) || !d->Float("sea", &sea, error))
+        !d->Floats("crane", crane, 3, error) || !d->Float("sea", &sea, error) ||
+        !d->Floats("seaglow", seaGlow, 3, error))
         return false;
     if (skydome < 0.0f)
         return d->Fail("skydome= needs a radius", error);
     if (hasSea && !(skydome > 0.0f && sea > -0.05f * skydome && sea < 0.4f * skydome))
         return d->Fail("sea= needs a sky dome, and a level between its wall's foot and top", error);
+    for (const float c : seaGlow)
+        if (!(c >= 0.0f && c <= 255.0f && c == std::floor(c)))
+            return d->Fail("seaglow= needs three whole values from 0 to 255", error);
+    if (hasSeaGlow && !hasSea)
+        return d->Fail("seaglow= needs a sea", error);
     if (!out->file.Bytes().empty())
         return d->Fail("the forest must be the file's first chunk", error);
     RoadCollisionStyle style;
@@ -320,11 +328,12 @@ bool WriteTrackForest(const TrackSource& source, const CentreLine& road, TrackFi
     // The materials before the first tree.
     std::string materials;
     if (skydome > 0.0f || hasCrane)
-        materials += "material sky colour 120 170 230 255 cull none\nmaterial sea colour 34 76 122 255 cull none\n"
-                     "material crane colour 220 170 40 255 cull back\n";
+        materials += "material sky colour 120 170 230 255 cull none\nmaterial sea colour 34 76 122 255 cull none" +
+                     (hasSeaGlow ? Format(" glow %.9g %.9g %.9g", seaGlow[0], seaGlow[1], seaGlow[2]) : std::string()) +
+                     "\nmaterial crane colour 220 170 40 255 cull back\n";
     if (!lamps.empty())
         materials += "material lamp_post colour 60 64 72 255 cull back\n"
-                     "material lamp_glow colour 255 214 140 255 blend additive cull none\n";
+                     "material lamp_glow colour 255 214 140 255 blend additive cull none glow 255 160 60\n";
     if (!sprays.empty())
         materials += "material breakwater colour 104 104 112 255 cull none\n"
                      "material spray colour 240 248 255 255 blend alpha cull none\n";
