@@ -740,7 +740,8 @@ TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
 
 // A person on remote 0 drives racer 0 one lap through the input script and
 // is placed among the computer racers. Every sound the start-up, the race
-// and the karts ask for is on the disc; the race starts the harbour's spots,
+// and the karts ask for is on the disc; the race starts the harbour's spots
+// and the crane's sounds,
 // the stands' crowd greets the start, reacts to the passes it sees and to
 // the end, and the person's lap cross-fades the ambience into the zone
 // under the harbour master's office.
@@ -754,8 +755,9 @@ TEST(KartRace, APersonDrivesRacerZeroThroughTheInputScript)
     EXPECT_EQ(output.find("Failed to load"), std::string::npos) << output;
     EXPECT_EQ(output.find("Could not be loaded"), std::string::npos) << output;
     const size_t racing = Find(output, "New state = <STATE_Racing>");
-    for (const char* spot : {"HARBOUR_STANDS", "HARBOUR_SPOT_CRANE", "HARBOUR_SPOT_QUAY", "HARBOUR_SPOT_BOAT"})
+    for (const char* spot : {"HARBOUR_STANDS", "HARBOUR_SPOT_QUAY", "HARBOUR_SPOT_BOAT"})
         EXPECT_LT(Find(output, "XoA: Spot " + HashText(spot) + " started\n"), racing) << spot;
+    EXPECT_LT(Find(output, "XoA: Audio group " + HashText("HARBOUR_CRANE") + " started\n"), racing);
     const size_t start = Find(output, "Crowd: AUD_START\n");
     EXPECT_TRUE(std::regex_search(output.substr(start), std::regex("Crowd: AUD_(OOH|YEAH)\n"))) << "a pass by the stands";
     Find(output, "Crowd: AUD_END\n", start);

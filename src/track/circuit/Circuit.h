@@ -9,6 +9,7 @@
 #include "foundation/maths/KoFloatInVec.h"
 #include "foundation/maths/KoVector3.h"
 #include "track/circuit/CircuitAudio.h"
+#include "track/circuit/TrackAudioGroups.h"
 #include "track/circuit/TrackEvent.h"
 
 class Item;
@@ -145,6 +146,8 @@ public:
     // reacts; what happens within its greater distance is within their
     // sight. Null where the track has none.
     XoAL2_Spot* m_pCrowdStands = nullptr;
+    // The sounds riding the track's moving parts.
+    TrackAudioGroups m_AudioGroups;
     bool m_bCircuitAudioOn = false; // the race flow sets it when the track intro begins
     CollisionHeader* m_pCollisionData = nullptr;
     uint32_t m_uForestHash = 0;

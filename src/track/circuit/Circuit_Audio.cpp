@@ -192,6 +192,8 @@ void Circuit::FixupAudio_Circuit()
     }
     for (uint32_t i = 0; i < count && m_pCrowdStands == nullptr; ++i)
         m_pCrowdStands = FindStands(prefixes[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        m_AudioGroups.Bind(prefixes[i]);
     manager->DumpLists();
     XoAL0_HeapManager::OutputReportAllHeaps();
 
@@ -261,13 +263,16 @@ void Circuit::UpdateAudio()
         else if (!wanted && ambience->IsPlaying())
             ambience->Stop();
     }
+    // The spots and the moving parts' sounds play with one view only.
+    const bool placed = m_bCircuitAudioOn && !RaceSwitches::g_bAudioDisableSpotSounds && AppFunctions::GetNumViews() == 1;
     if (XoAL2_SpotManager* spots = XoAudioInterface::m_SpotManager; spots != nullptr) {
-        if (m_bCircuitAudioOn && !RaceSwitches::g_bAudioDisableSpotSounds && AppFunctions::GetNumViews() == 1)
+        if (placed)
             spots->StartAll();
         else
             spots->StopAll();
         spots->SetDebugDraw(RaceSwitches::g_bAudioDebug_DrawSpots);
     }
+    m_AudioGroups.Update(placed, GameTime::ms_fLogicTime.GetAsFloat());
     if (m_CrowdManager != nullptr)
         m_CrowdManager->Update(FloatToU32(1000.0f * GameTime::ms_fLogicTime.v));
 }
@@ -285,6 +290,7 @@ void Circuit::ReleaseAudio()
             group->StopFade(kLevelFull);
     m_AmbienceInfo = AmbienceInfo();
     m_pCrowdStands = nullptr;
+    m_AudioGroups.Release();
     if (m_CrowdManager == nullptr)
         return;
     if (XoAudioInterface::m_SpotManager != nullptr)

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 #include "engine/camera/KoCamera.h"
 #include "engine/camera/KoCameraHooks.h"

@@ -25,6 +25,7 @@
 #include "audio/al1/XoAL1_MixPreset.h"
 #include "audio/al1/XoAL1_Streamer_Wii.h"
 #include "audio/al2/XoAL2_AsyncManager.h"
+#include "audio/al2/XoAL2_AudioGroup.h"
 #include "audio/al2/vehicle/XoAL2_EngineSim.h"
 #include "audio/al2/XoAL2_SoundInfo.h"
 #include "audio/al2/XoAL2_Spot.h"
@@ -455,6 +456,67 @@ INSTANTIATE_TEST_SUITE_P(
                      "kart: Resource/Audio/tracks/harbour.xml: names the event \"HARBOUR_BOAX\", which is not "
                      "there: the spot that plays it is silent\n",
                      nullptr}));
+
+// The harbour's crane: its audio group holds the motor at the cab and the
+// hook's rattle 17 m along the jib. Its owner's level and pitch reach both
+// sounds' channels (the mixer's voices) at the group's next update, not
+// before, and a change of level moves the voices' gains by just that step;
+// the group's turn carries the hook round the cab.
+TEST_F(SampleDiscAudioTest, TheCranesGroupPlaysItsSoundsAtTheLevelItsOwnerSets)
+{
+    WriteContent();
+    const std::string said = Load({"global/global.xml", "cars/common.xml", "tracks/harbour.xml"});
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
+    auto* group = Item<XoAL2_AudioGroup>("HARBOUR_CRANE", Hash_XoAL2_AudioGroup);
+    ASSERT_NE(group, nullptr);
+    XoAL2_Sounder* motor = Item<XoAL2_Sounder>("HARBOUR_CRANE_MOTOR", Hash_XoAL2_Sounder);
+    XoAL2_Sounder* hook = Item<XoAL2_Sounder>("HARBOUR_CRANE_HOOK", Hash_XoAL2_Sounder);
+    ASSERT_NE(motor, nullptr);
+    ASSERT_NE(hook, nullptr);
+
+    // The cab 8.5 m to the listener's left, the jib pointing across it: both
+    // within their nearer distance, so their level is the group's alone.
+    group->SetPosition({-8.5f, 0.0f, 0.0f}, {});
+    group->SetVolume(2400);
+    group->SetFrequencyOffset(0.8f);
+    ASSERT_EQ(group->Start(), 0u);
+    Frames(2);
+    ASSERT_TRUE(motor->IsPlaying());
+    ASSERT_TRUE(hook->IsPlaying());
+    EXPECT_EQ(motor->GetVolume(), 2400);
+    EXPECT_EQ(hook->GetVolume(), 2400);
+    EXPECT_EQ(hook->GetPosition().x, 8.5f);
+    EXPECT_EQ(hook->GetPosition().y, -1.0f);
+    auto* motorVoice = static_cast<XoAL1_Channel_Wii*>(motor->GetChannel());
+    auto* hookVoice = static_cast<XoAL1_Channel_Wii*>(hook->GetChannel());
+    ASSERT_NE(motorVoice, nullptr);
+    ASSERT_NE(hookVoice, nullptr);
+    const uint16_t motorLevel = motorVoice->GetCumulativeVolume();
+    const uint16_t hookLevel = hookVoice->GetCumulativeVolume();
+    const float motorGain = motorVoice->GetVolumeMix().vL + motorVoice->GetVolumeMix().vR;
+    ASSERT_GT(motorGain, 0.0f);
+
+    group->SetVolume(3000); // 6 dB down
+    EXPECT_EQ(motor->GetVolume(), 2400) << "nothing reaches the sounds before the group's update";
+    Frames(1);
+    EXPECT_EQ(motor->GetVolume(), 3000);
+    EXPECT_EQ(motorVoice->GetCumulativeVolume(), motorLevel + 600);
+    EXPECT_EQ(hookVoice->GetCumulativeVolume(), hookLevel + 600);
+    Frames(1); // the voices take their new gains at the manager's next update
+    const float ratio = (motorVoice->GetVolumeMix().vL + motorVoice->GetVolumeMix().vR) / motorGain;
+    EXPECT_NEAR(ratio, 0.5f, 0.02f) << "six decibels";
+
+    // A quarter turn to the left (front along -x): the jib, the group's
+    // right, now points away from the listener.
+    group->SetOrientation({0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f});
+    Frames(1);
+    EXPECT_NEAR(hook->GetPosition().x, -8.5f, 1e-4f);
+    EXPECT_NEAR(hook->GetPosition().z, 17.0f, 1e-4f);
+    EXPECT_EQ(group->Stop(), 0u);
+    Frames(2);
+    EXPECT_FALSE(motor->IsPlaying());
+    EXPECT_FALSE(hook->IsPlaying());
+}
 
 // The items' sounds: every kind the item profiles name has its events,
 // the MOVE one looping and the others playing once.
