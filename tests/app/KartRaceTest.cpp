@@ -738,6 +738,21 @@ TEST(KartRace, TheDebugMenuSwitchesTheTrackEventsOnForTheRace)
     Find(output, "Items: lap 1: 24 placed, ");
 }
 
+// With the track events switched on, a time trial's shows are the ones the
+// harbour's script makes for a racer alone, not the table's: the trial's
+// racer starts the camera-roll show at the gate on lap 3 (its lap 2 begins
+// before the schedule's 20 s have passed) and ends it at the head of the
+// north quay.
+TEST(KartRace, ATimeTrialsTrackEventsAreTheHarbourScriptsOwn)
+{
+    const std::string input = std::string(KART_CONTENT_DIR) + "/input/trackevents.input";
+    const std::string output = RunRace("-car marla -autotest 1 --input " + input, "time_trial", 4200);
+    const size_t started = Find(output, "Showtime: camera-roll show started by racer 0\n");
+    Find(output, "Showtime: camera-roll show ended by racer 0\n", started);
+    for (const char* table : {"gadget-forcing", "pickup-removing", "item-pickup", "item-activate", "item-trigger"})
+        EXPECT_EQ(output.find(std::string("Showtime: ") + table), std::string::npos) << table;
+}
+
 // A person on remote 0 drives racer 0 one lap through the input script and
 // is placed among the computer racers. Every sound the start-up, the race
 // and the karts ask for is on the disc; the race starts the harbour's spots
