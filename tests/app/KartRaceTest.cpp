@@ -753,6 +753,16 @@ TEST(KartRace, ATimeTrialsTrackEventsAreTheHarbourScriptsOwn)
         EXPECT_EQ(output.find(std::string("Showtime: ") + table), std::string::npos) << table;
 }
 
+// The harbour's track intro plays its four scenic shots; the harbour at
+// dusk, whose cameras have none, flies along the racing line instead.
+TEST(KartRace, TheHarbourAtDusksIntroFliesAlongTheRacingLine)
+{
+    Find(RunRace("-autotest 1", "race", 700), "Fly-by: 4 shots of g_ScenicCam\n");
+    const std::string dusk = RunRace("-autotest 1 -track harbour_dusk", "race", 700);
+    Find(dusk, "Fly-by: no shots of g_ScenicCam: flying along the racing line\n");
+    EXPECT_EQ(dusk.find("Fly-by: 4 shots"), std::string::npos) << dusk;
+}
+
 // A person on remote 0 drives racer 0 one lap through the input script and
 // is placed among the computer racers. Every sound the start-up, the race
 // and the karts ask for is on the disc; the race starts the harbour's spots

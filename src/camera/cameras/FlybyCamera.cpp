@@ -13,6 +13,7 @@
 #include "engine/forest/KoRenderForest.h"
 #include "engine/tree/KoRenderInstance.h"
 #include "engine/tree/KoRenderTree.h"
+#include "foundation/DebugTTY.h"
 #include "foundation/VornHash.h"
 #include "foundation/random/MTRandom.h"
 #include "framework/FEMessagePort.h"
@@ -111,9 +112,11 @@ void FlybyCamera::Setup(unsigned long /*forestHash*/, const char* groupName)
         BuildShots(forest, *group);
     if (m_nTracksideCameras != 0) {
         SelectFirstShot();
+        DebugTTYPrint(tty::kGame, "Fly-by: %u shots of %s\n", m_nTracksideCameras, groupName);
     } else {
         m_nCurrentCameraIdx = 0;
         m_nCurrentCamera = kNoSlot;
+        DebugTTYPrint(tty::kGame, "Fly-by: no shots of %s: flying along the racing line\n", groupName);
     }
     m_uNumCameraSwitches = 0;
     m_fFov = kFieldOfView;
