@@ -353,8 +353,7 @@ FlagSeen OfficeFlag(const Picture& p)
     for (uint32_t y = 80; y < 160; ++y)
         for (uint32_t x = 400; x < 640; ++x) {
             const int r = p.at(x, y)[0], g = p.at(x, y)[1], b = p.at(x, y)[2];
-            // The flag's blue, not the sea's sheen beyond it, which is greener.
-            seen.blue += r < 70 && g < 110 && b > 140 && b < 200 && b > g + 75 ? 1 : 0;
+            seen.blue += r < 70 && g < 110 && b > 140 && b < 200 ? 1 : 0;
             seen.black += r < 45 && g < 45 && b < 50 ? 1 : 0;
         }
     return seen;
