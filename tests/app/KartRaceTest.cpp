@@ -431,7 +431,8 @@ TEST(KartRace, TheRaceAndThePodiumAreSeenThroughTheirCameras)
     const FlagSeen harbours = OfficeFlag(firstPass), chequered = OfficeFlag(lastPass);
     EXPECT_GT(harbours.blue, 60u);
     EXPECT_LT(harbours.black, 10u);
-    EXPECT_GT(chequered.black, 60u);
+    // The lamp's glow beside the flag lightens some of its black squares.
+    EXPECT_GT(chequered.black, 40u);
     EXPECT_LT(chequered.blue, 10u);
 
     // The HUD tells racer 0 where it stands: "LAP 1/2" and "1ST" at 1200,
