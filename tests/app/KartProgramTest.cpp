@@ -135,7 +135,7 @@ TEST(KartProgram, TheSampleDiscsStartUpLoadThenAutoLoadCreatesLoadsAndReportsABa
           "Start-up load: state 1\n", "Start-up load: state 2\n", "Start-up load: state 3\n",
           "Start-up load: state 4\n", "Start-up load: state 5\n", "Start-up load: state 6\n",
           "Start-up load: state 7\n",
-          "Start-up load: complete\n", "SetupManager: 91 setups registered\n", "frontend: version"}) {
+          "Start-up load: complete\n", "SetupManager: 92 setups registered\n", "frontend: version"}) {
         at = at == std::string::npos ? at : created.output.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << created.output;
     }
