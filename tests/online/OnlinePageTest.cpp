@@ -135,8 +135,8 @@ TEST_F(OnlineRace, AnInvitationTakenFromHomeWhilePlayingIsJoinedPastTheTitle)
 
 // A time trial a person races after signing in at the online page
 // (content/input/time_trial_online.input) puts its best lap on the time
-// trial's board: the board's top list, empty before, then holds the
-// console's player, at the lap the trial timed.
+// trial's board: the board's top list, read right after the race, holds
+// the console's player at the lap the trial timed.
 TEST_F(OnlineRace, ATimeTrialRacedSignedInPutsItsBestLapOnTheBoard)
 {
     auto a = Launch("a", "time_trial_online.input", {"-seed", "1", "-tty", "script"});
@@ -149,18 +149,15 @@ TEST_F(OnlineRace, ATimeTrialRacedSignedInPutsItsBestLapOnTheBoard)
     ASSERT_TRUE(std::regex_search(output, lap, std::regex("time_trial: laps \\S+ \\S+ \\S+ best (\\d\\d):(\\d\\d)\\.(\\d\\d)")))
         << output;
     ASSERT_TRUE(
-        std::regex_search(output, board, std::regex("menu: ranking Harbour time trial Top: 1\\. PLAYER (\\d\\d):(\\d\\d):(\\d\\d)\n")))
+        std::regex_search(output, board, std::regex("menu: ranking Harbour time trial Top: 1\\. PLAYER (\\d\\d):(\\d\\d)\\.(\\d\\d)\n")))
         << output;
-    // The board's time is the lap's, in whole hundredths (the race rounds
-    // the hundredths it prints, the board drops the rest).
+    // The board's time is the lap's, as the results write it.
     const auto hundredths = [](const std::smatch& m) {
         return (std::stoi(m[1]) * 60 + std::stoi(m[2])) * 100 + std::stoi(m[3]);
     };
-    EXPECT_LE(hundredths(lap) - hundredths(board), 1) << output;
-    EXPECT_GE(hundredths(lap) - hundredths(board), 0) << output;
-    EXPECT_LT(output.find("menu: ranking Harbour time trial Top: No times yet\n"),
-              output.find("menu: ranking Harbour time trial Top: 1. PLAYER"))
-        << output;
+    EXPECT_EQ(hundredths(board), hundredths(lap)) << output;
+    // Read right after the race, the board already holds its lap.
+    EXPECT_EQ(output.find("menu: ranking Harbour time trial Top: No times yet\n"), std::string::npos) << output;
 }
 
 } // namespace
